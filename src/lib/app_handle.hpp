@@ -1,0 +1,36 @@
+#pragma once
+// What a command receives from its host besides its arguments: the managed
+// states, the runtime and the way to emit events to the interface.
+#include <functional>
+#include <string>
+
+#include "lib/json.hpp"
+#include "lib/managed_state.hpp"
+#include "lib/runtime.hpp"
+
+namespace tessaline {
+
+// Delivers one event to the interface; may be called from any thread.
+using EventSink = std::function<void(const std::string& event, const Json& payload)>;
+
+class AppHandle {
+ public:
+  explicit AppHandle(EventSink sink, std::size_t workers = 0);
+  AppHandle(const AppHandle&) = delete;
+  AppHandle& operator=(const AppHandle&) = delete;
+
+  AppState& app_state() { return app_state_; }
+  MpvState& mpv_state() { return mpv_state_; }
+  UserState& user_state() { return user_state_; }
+  Runtime& runtime() { return runtime_; }
+  void emit(const std::string& event, const Json& payload) const;
+
+ private:
+  EventSink sink_;
+  AppState app_state_;
+  MpvState mpv_state_;
+  UserState user_state_;
+  Runtime runtime_;  // last: its threads stop before the states go
+};
+
+}  // namespace tessaline

@@ -1,0 +1,26 @@
+#include "lib/command.hpp"
+
+namespace tessaline {
+
+Args::Args(std::string command, Json object) : command_(std::move(command)), object_(std::move(object)) {
+  if (!object_.is_object()) object_ = Json::object();
+}
+
+std::string Args::error(std::string_view key, const std::string& reason) const {
+  return "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason;
+}
+
+Deferred CommandContext::run_blocking_job(std::string label, std::function<Reply()> job) {
+  auto id = app_.runtime().next_task_id();
+  app_.runtime().spawn_blocking([label = std::move(label), job = std::move(job), responder = responder_, id] {
+    try {
+      responder.send(job());
+    } catch (...) {
+      auto message = current_exception_message();
+      responder.send(Reply::error(label + " task panicked: " + describe_panic(id, message.get())));
+    }
+  });
+  return Deferred{};
+}
+
+}  // namespace tessaline

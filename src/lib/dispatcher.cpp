@@ -1,0 +1,60 @@
+#include "lib/dispatcher.hpp"
+
+namespace tessaline {
+namespace {
+
+Result<Json> parse_args(const std::string& text) {
+  if (text.empty()) return Json::object();
+  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return fail("Failed to parse command arguments as JSON");
+  return parsed;
+}
+
+}  // namespace
+
+std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
+
+Dispatcher::Dispatcher(AppHandle& app, CommandRegistry registry) : app_(app), registry_(std::move(registry)) {}
+
+bool Dispatcher::dispatch_command(Invocation& invocation) {
+  const CommandRegistry::Entry* entry = registry_.find(invocation.name);
+  if (entry == nullptr) return false;
+
+  if (entry->inline_handler) {
+    auto args = parse_args(invocation.args_json);
+    if (!args) {
+      invocation.responder.send(Reply::error(args.error()));
+      return true;
+    }
+    invocation.responder.send(entry->inline_handler(Args(invocation.name, std::move(args).value()), app_));
+    return true;
+  }
+
+  // The calling thread is the window's: hand over without reading anything.
+  auto task_id = app_.runtime().next_task_id();
+  app_.runtime().spawn([this, entry, task_id, name = std::move(invocation.name),
+                        text = std::move(invocation.args_json), responder = invocation.responder]() mutable {
+    try {
+      auto args = parse_args(text);
+      text.clear();
+      text.shrink_to_fit();
+      if (!args) {
+        responder.send(Reply::error(args.error()));
+        return;
+      }
+      CommandContext context(Args(name, std::move(args).value()), app_, responder);
+      Outcome outcome = entry->task_handler(context);
+      if (outcome.reply()) responder.send(std::move(*outcome.reply()));
+    } catch (...) {
+      auto message = current_exception_message();
+      responder.send(Reply::error(name + " task panicked: " + describe_panic(task_id, message.get())));
+    }
+  });
+  return true;
+}
+
+void Dispatcher::invoke(Invocation invocation) {
+  if (!dispatch_command(invocation)) invocation.responder.send(Reply::error(command_not_found(invocation.name)));
+}
+
+}  // namespace tessaline

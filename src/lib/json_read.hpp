@@ -1,0 +1,137 @@
+#pragma once
+// Reading typed values out of JSON with one set of rules and messages:
+// no string is converted to a number, integer kinds refuse fractions,
+// exponents and out-of-range values, null fits only "any JSON" and optionals.
+// Subsystems add their records by specialising JsonRead<T> with RecordReader.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/json.hpp"
+#include "lib/result.hpp"
+
+namespace tessaline {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// How the messages name a value that did not fit: "integer `42`", "string \"x\"", "null", "map".
+std::string describe_json_value(const Json& value);
+std::string invalid_type(const Json& value, std::string_view expected);
+std::string invalid_value(const Json& value, std::string_view expected);
+
+template <class T>
+struct JsonRead;  // static Result<T> read(const Json&)
+
+template <class T>
+Result<T> read_json(const Json& value) {
+  return JsonRead<T>::read(value);
+}
+
+template <>
+struct JsonRead<Json> {
+  static Result<Json> read(const Json& v) { return v; }
+};
+template <>
+struct JsonRead<std::string> {
+  static Result<std::string> read(const Json& v);
+};
+template <>
+struct JsonRead<bool> {
+  static Result<bool> read(const Json& v);
+};
+template <>
+struct JsonRead<double> {
+  static Result<double> read(const Json& v);
+};
+template <>
+struct JsonRead<std::uint64_t> {
+  static Result<std::uint64_t> read(const Json& v);
+};
+template <>
+struct JsonRead<std::int64_t> {
+  static Result<std::int64_t> read(const Json& v);
+};
+template <>
+struct JsonRead<std::uint32_t> {
+  static Result<std::uint32_t> read(const Json& v);
+};
+template <>
+struct JsonRead<std::int32_t> {
+  static Result<std::int32_t> read(const Json& v);
+};
+template <>
+struct JsonRead<std::uint16_t> {
+  static Result<std::uint16_t> read(const Json& v);
+};
+template <>
+struct JsonRead<std::uint8_t> {
+  static Result<std::uint8_t> read(const Json& v);
+};
+
+template <class T>
+struct JsonRead<std::optional<T>> {
+  static Result<std::optional<T>> read(const Json& v) {
+    if (v.is_null()) return std::optional<T>{};
+    TL_TRY(T inner, read_json<T>(v));
+    return std::optional<T>{std::move(inner)};
+  }
+};
+
+template <class T>
+struct JsonRead<std::vector<T>> {
+  static Result<std::vector<T>> read(const Json& v) {
+    if (!v.is_array()) return fail(invalid_type(v, "a sequence"));
+    std::vector<T> out;
+    out.reserve(v.size());
+    for (const auto& item : v) {
+      TL_TRY(T element, read_json<T>(item));
+      out.push_back(std::move(element));
+    }
+    return out;
+  }
+};
+
+// Reads the fields of one record, which may arrive as an object (fields by
+// name, unknown keys ignored, null = absent for optionals) or as an array
+// (fields by position, in declaration order). Call the field readers in
+// declaration order.
+class RecordReader {
+ public:
+  static Result<RecordReader> open(const Json& value, std::string_view record_name, std::size_t field_count);
+
+  template <class T>
+  Result<T> required(std::string_view key) {
+    const Json* v = next(key);
+    if (v == nullptr) return fail(missing_message(key));
+    return read_json<T>(*v);
+  }
+
+  template <class T>
+  Result<std::optional<T>> optional(std::string_view key) {
+    const Json* v = next(key);
+    if (v == nullptr) {
+      if (positional_) return fail(missing_message(key));
+      return std::optional<T>{};
+    }
+    return read_json<std::optional<T>>(*v);
+  }
+
+  // True when the record arrived as an array.
+  bool positional() const { return positional_; }
+
+ private:
+  RecordReader(const Json& value, std::string name, std::size_t fields, bool positional)
+      : value_(&value), name_(std::move(name)), field_count_(fields), positional_(positional) {}
+  const Json* next(std::string_view key);
+  std::string missing_message(std::string_view key) const;
+
+  const Json* value_;
+  std::string name_;
+  std::size_t field_count_;
+  bool positional_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace tessaline

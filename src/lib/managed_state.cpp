@@ -1,0 +1,21 @@
+#include "lib/managed_state.hpp"
+
+namespace tessaline {
+
+Result<std::string> require_current_user(UserState& state) {
+  TL_TRY(auto guard, state.user_id.lock(kUserStateLockFailed));
+  if (!guard->has_value()) return fail(kNoUserMessage);
+  return **guard;
+}
+
+// Frame and image byte sizes are supplied by the renderer when it fills the
+// caches; until then entries count toward the entry limit only.
+DecoderState::DecoderState() : frame_cache(kFrameCacheEntries, kFrameCacheBytes) {}
+
+RendererState::RendererState(std::shared_ptr<DecoderState> d)
+    : decoder(std::move(d)), image_cache(kImageCacheEntries, kImageCacheBytes) {}
+
+AppState::AppState()
+    : decoder(std::make_shared<DecoderState>()), renderer(std::make_shared<RendererState>(decoder)) {}
+
+}  // namespace tessaline

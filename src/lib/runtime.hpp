@@ -1,0 +1,65 @@
+#pragma once
+// The asynchronous runtime: a fixed pool of workers for command tasks and a
+// separate, growing pool for blocking jobs (long computations, file and
+// network waits), so a slow job never starves the command workers.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tessaline {
+
+class ThreadPool {
+ public:
+  // min_threads start at once and stay; up to max_threads are added while
+  // work waits, and an extra thread leaves after `idle_exit_ms` without work.
+  ThreadPool(std::string name, std::size_t min_threads, std::size_t max_threads, int idle_exit_ms);
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  void submit(std::function<void()> job);
+
+ private:
+  void spawn_locked();
+  void run_thread();
+
+  std::string name_;
+  std::size_t min_threads_;
+  std::size_t max_threads_;
+  int idle_exit_ms_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable all_exited_;
+  std::deque<std::function<void()>> queue_;
+  std::size_t threads_ = 0;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+};
+
+class Runtime {
+ public:
+  explicit Runtime(std::size_t workers = 0, std::size_t max_blocking = 512);
+
+  // A command task on a worker.
+  void spawn(std::function<void()> task) { workers_.submit(std::move(task)); }
+  // A job on the blocking pool.
+  void spawn_blocking(std::function<void()> job) { blocking_.submit(std::move(job)); }
+  // Ids name tasks in failure descriptions.
+  std::uint64_t next_task_id();
+
+ private:
+  ThreadPool blocking_;
+  ThreadPool workers_;
+};
+
+// "task 7 panicked with message \"boom\"": how a failed task is described.
+std::string describe_panic(std::uint64_t task_id, const std::string* message);
+// The message of the exception in flight (call inside a catch block), or null.
+std::unique_ptr<std::string> current_exception_message();
+
+}  // namespace tessaline
