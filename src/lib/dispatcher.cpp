@@ -32,7 +32,7 @@ bool Dispatcher::dispatch_command(Invocation& invocation) {
 
   // The calling thread is the window's: hand over without reading anything.
   auto task_id = app_.runtime().next_task_id();
-  app_.runtime().spawn([this, entry, task_id, name = std::move(invocation.name),
+  app_.runtime().spawn([&app = app_, handler = entry->task_handler, task_id, name = std::move(invocation.name),
                         text = std::move(invocation.args_json), responder = invocation.responder]() mutable {
     try {
       auto args = parse_args(text);
@@ -42,8 +42,8 @@ bool Dispatcher::dispatch_command(Invocation& invocation) {
         responder.send(Reply::error(args.error()));
         return;
       }
-      CommandContext context(Args(name, std::move(args).value()), app_, responder);
-      Outcome outcome = entry->task_handler(context);
+      CommandContext context(Args(name, std::move(args).value()), app, responder);
+      Outcome outcome = handler(context);
       if (outcome.reply()) responder.send(std::move(*outcome.reply()));
     } catch (...) {
       auto message = current_exception_message();
