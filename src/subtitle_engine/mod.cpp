@@ -1,0 +1,11 @@
+// The subtitle commands: building cues, translation text, and cue editing.
+// Each command's body sits in the file of the stage it runs.
+#include "lib/command_registry.hpp"
+
+namespace tessaline {
+
+void register_subtitle_commands(CommandRegistry& registry) {
+  (void)registry;
+}
+
+}  // namespace tessaline
