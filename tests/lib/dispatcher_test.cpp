@@ -151,6 +151,22 @@ TEST(Dispatcher, ThousandConcurrentCallsAreEachAnsweredOnce) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+TEST(Dispatcher, GatedCommandsSeeTheUserWhenTheyRunNotWhenDispatched) {
+  AppHandle app(nullptr);
+  CommandRegistry registry;
+  register_inline_commands(registry);
+  registry.add_task("load_folders", [](CommandContext& ctx) -> Outcome {
+    TL_TRY(auto user, require_current_user(ctx.app().user_state()));
+    return Reply::value(user);
+  });
+  Dispatcher dispatcher(app, std::move(registry));
+  EXPECT_EQ(call_json(dispatcher, "load_folders"), err("No user is currently authenticated. Please log in."));
+  ASSERT_EQ(call_json(dispatcher, "set_current_user", {{"userId", "u1"}}), nullptr);
+  EXPECT_EQ(call_json(dispatcher, "load_folders"), "u1");
+  ASSERT_EQ(call_json(dispatcher, "clear_current_user"), nullptr);
+  EXPECT_EQ(call_json(dispatcher, "load_folders"), err("No user is currently authenticated. Please log in."));
+}
+
 TEST(Responder, OnlyTheFirstReplyIsDelivered) {
   int delivered = 0;
   Responder responder([&](Reply) { ++delivered; });
