@@ -8,6 +8,7 @@
 #include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/normalization.hpp"
 #include "subtitle_engine/sentence_reconstruction.hpp"
+#include "subtitle_engine/unicode_text.hpp"
 
 using namespace tessaline;
 using namespace tessaline::engine;
@@ -131,4 +132,86 @@ TEST(EngineStages, ConcurrentCallsGiveTheSameUnits) {
   for (auto& th : threads) th.join();
   for (int m : mismatches) EXPECT_EQ(m, 0);
   EXPECT_GT(reference.size(), tokens.size());
+}
+
+namespace {
+
+std::string without_white_space(std::string_view text) {
+  std::string out;
+  for_each_char(text, [&](const DecodedChar& c) {
+    if (!is_white_space(c.value)) out += text.substr(c.offset, c.length);
+    return true;
+  });
+  return out;
+}
+
+template <class Range>
+bool partitions(const std::vector<Range>& ranges, std::size_t from, std::size_t to) {
+  std::size_t at = from;
+  for (const auto& r : ranges) {
+    if (r.start_unit != at || r.end_unit <= r.start_unit) return false;
+    at = r.end_unit;
+  }
+  return at == to;
+}
+
+}  // namespace
+
+// Mixed random transcripts: no character is lost or repeated on the way to
+// units, and every layer of ranges covers the units exactly once.
+TEST(EngineStages, RandomTranscriptsKeepEveryCharacterAndPartitionTheUnits) {
+  const std::vector<std::pair<const char*, const char*>> pieces = {
+      {"word", "hello"}, {"word", "(quoted),"}, {"word", "However"}, {"word", "and"},  {"word", "我"},
+      {"word", "们"},    {"word", "北京大学"},  {"word", "สวัสดีครับ"}, {"word", "นะ"},   {"word", "คะ"},
+      {"word", "は"},    {"word", "e\u0301"},   {"word", "«»"},        {"word", "「"},   {"punctuation", "."},
+      {"punctuation", "，"}, {"punctuation", "("}, {"punctuation", "?!"}, {"spacing", " "}, {"word", "Hello你好"},
+  };
+  const char* languages[] = {nullptr, "th", "ja", "zh", "en"};
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t bound) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % bound;
+  };
+  for (int round = 0; round < 200; ++round) {
+    SegmentationConfig config;
+    if (const char* lang = languages[round % 5]) config.source_language = lang;
+    std::vector<TimedTokenInput> tokens;
+    double t = 0;
+    const std::uint32_t count = next(40);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const auto& [type, text] = pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+      const double start = t + (next(10) == 0 ? -0.5 : next(3) * 0.4);
+      const double end = start + next(12) * 0.1;
+      std::optional<std::string> speaker;
+      if (next(4) == 0) speaker = next(2) == 0 ? "S1" : "S2";
+      tokens.push_back({text, type, start, end, speaker, std::nullopt, std::nullopt});
+      t = std::max(t, end);
+    }
+    auto normalized = normalize_tokens(tokens, config);
+    std::string token_text;
+    std::string token_marks;
+    for (const auto& n : normalized) (n.is_pause_mark ? token_marks : token_text) += n.text;
+
+    auto units = build_lexical_units(normalized, config);
+    std::string unit_text;
+    std::string unit_marks;
+    for (const auto& u : units) {
+      unit_text += u.leading_punctuation + u.text + u.trailing_punctuation;
+      unit_marks += u.pause_marks;
+      EXPECT_LE(u.start, u.end);
+    }
+    ASSERT_EQ(without_white_space(unit_text), without_white_space(token_text)) << "round " << round;
+    ASSERT_EQ(unit_marks, token_marks) << "round " << round;
+    ASSERT_EQ(units.empty(), normalized.empty());
+
+    auto candidates = find_boundary_candidates(units, config);
+    ASSERT_EQ(candidates.size(), units.empty() ? 0 : units.size() - 1);
+    auto sentences = reconstruct_sentences(units, candidates);
+    auto clauses = segment_clauses(sentences, candidates);
+    auto groups = group_clauses(units, clauses, config);
+    EXPECT_TRUE(partitions(sentences, 0, units.size())) << "round " << round;
+    EXPECT_TRUE(partitions(clauses, 0, units.size())) << "round " << round;
+    EXPECT_TRUE(partitions(groups, 0, units.size())) << "round " << round;
+    for (std::size_t i = 1; i < groups.size(); ++i) EXPECT_LE(groups[i - 1].sentence_index, groups[i].sentence_index);
+  }
 }
