@@ -175,7 +175,8 @@ std::vector<std::size_t> word_boundaries(std::string_view text) {
 }
 
 std::string to_lower(std::string_view text) {
-  if (is_ascii(text)) {
+  // ICU strings hold at most 2^31 units; a longer text is lowered in ASCII only.
+  if (is_ascii(text) || text.size() > static_cast<std::size_t>(INT32_MAX)) {
     std::string out(text);
     for (char& c : out) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
