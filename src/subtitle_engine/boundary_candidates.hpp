@@ -1,0 +1,34 @@
+#pragma once
+// The breaks each gap between two units offers, after evening out very
+// short speaker turns, and the word lexicons the break rules consult.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "subtitle_engine/types.hpp"
+#include "subtitle_engine/unicode_text.hpp"
+
+namespace tessaline::engine {
+
+// One candidate per gap, in gap order; smooths the units' speakers in place.
+std::vector<BoundaryCandidate> find_boundary_candidates(std::vector<LexicalUnit>& units,
+                                                        const SegmentationConfig& config);
+
+bool has_kind(const BoundaryCandidate& candidate, BreakKind kind);
+// The candidate of the gap after unit j, or null when there is none.
+const BoundaryCandidate* candidate_after(const std::vector<BoundaryCandidate>& candidates, std::size_t j);
+
+bool is_clause_connective(std::string_view text, const std::optional<std::string>& source_language);
+
+bool is_english_connective(std::string_view text);
+bool is_english_coordinator(std::string_view text);
+bool is_japanese_connective(std::string_view text);
+bool is_japanese_particle(std::string_view text);
+bool is_thai_connective(std::string_view text);
+bool is_thai_coordinator(std::string_view text);
+bool is_thai_polite_particle(std::string_view text);
+bool is_thai_question_tag(std::string_view text);
+bool is_chinese_connective(std::string_view text);
+
+}  // namespace tessaline::engine

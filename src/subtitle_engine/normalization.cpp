@@ -1,0 +1,179 @@
+#include "subtitle_engine/normalization.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "subtitle_engine/unicode_text.hpp"
+
+namespace tessaline::engine {
+namespace {
+
+struct Range {
+  char32_t first;
+  char32_t last;
+};
+
+constexpr Range kNoSpaceRanges[] = {
+    {0x0E00, 0x0EFF}, {0x0F00, 0x0FFF}, {0x1000, 0x109F}, {0x1780, 0x17FF}, {0x1950, 0x197F},
+    {0x19E0, 0x19FF}, {0x1A20, 0x1AAF}, {0x1B00, 0x1B7F}, {0x2E80, 0x2EFF}, {0x2F00, 0x2FDF},
+    {0x3000, 0x303F}, {0x3040, 0x309F}, {0x30A0, 0x30FF}, {0x31F0, 0x31FF}, {0x3400, 0x4DBF},
+    {0x4E00, 0x9FFF}, {0xA000, 0xA4CF}, {0xA980, 0xA9DF}, {0xA9E0, 0xA9FF}, {0xAA60, 0xAA7F},
+    {0xF900, 0xFAFF}, {0xFF65, 0xFF9F},
+};
+
+constexpr char32_t kOpeningBrackets[] = {0x0028, 0x005B, 0x007B, 0x00AB, 0x2018,
+                                         0x201C, 0xFF08, 0x300C, 0x300E, 0x3010};
+
+constexpr char32_t kClosingMarks[] = {
+    0x0021, 0x0022, 0x0027, 0x0029, 0x002C, 0x002E, 0x003A, 0x003B, 0x003F, 0x005D,
+    0x007D, 0x00BB, 0x061F, 0x0964, 0x2013, 0x2014, 0x2019, 0x201D, 0x2026, 0x3001,
+    0x3002, 0x300D, 0x300F, 0x3011, 0xFF01, 0xFF09, 0xFF0C, 0xFF1A, 0xFF1B, 0xFF1F,
+};
+
+bool finite(double v) { return std::isfinite(v); }
+
+std::optional<std::string> trimmed_speaker(const std::optional<std::string>& speaker) {
+  if (!speaker) return std::nullopt;
+  std::string_view t = trim_white_space(*speaker);
+  if (t.empty()) return std::nullopt;
+  return std::string(t);
+}
+
+// Thai spaces become pause marks by how long the speech ran since the last full stop.
+struct ThaiClock {
+  double clock_ms = 0.0;
+  std::optional<double> previous_end;
+
+  void advance_by_token(double start, double end) {
+    if (previous_end) {
+      clock_ms += std::max(end - *previous_end, 0.0) * 1000.0;
+    } else {
+      clock_ms = (end - start) * 1000.0;
+    }
+    previous_end = end;
+  }
+};
+
+}  // namespace
+
+bool is_no_space_char(char32_t c) {
+  for (const auto& r : kNoSpaceRanges) {
+    if (c >= r.first && c <= r.last) return true;
+  }
+  return false;
+}
+
+bool is_opening_bracket(char32_t c) {
+  return std::find(std::begin(kOpeningBrackets), std::end(kOpeningBrackets), c) != std::end(kOpeningBrackets);
+}
+
+bool is_closing_mark(char32_t c) {
+  return std::find(std::begin(kClosingMarks), std::end(kClosingMarks), c) != std::end(kClosingMarks);
+}
+
+std::size_t count_visible_chars(std::string_view text) {
+  std::size_t count = 0;
+  for_each_char(text, [&](const DecodedChar& c) {
+    if (!is_white_space(c.value)) ++count;
+    return true;
+  });
+  return count;
+}
+
+std::vector<NormalizedToken> normalize_tokens(const std::vector<TimedTokenInput>& tokens,
+                                              const SegmentationConfig& config) {
+  std::vector<NormalizedToken> out;
+  out.reserve(tokens.size());
+  const bool thai = language_has_prefix(config.source_language, "th");
+  const bool cap_on = config.max_word_duration_ms > 0.0;
+
+  // Start of the nearest later word or punctuation token, whatever becomes of it.
+  std::vector<std::optional<double>> next_start(tokens.size());
+  std::optional<double> nearest;
+  for (std::size_t i = tokens.size(); i-- > 0;) {
+    next_start[i] = nearest;
+    const auto& t = tokens[i];
+    if ((t.type == "word" || t.type == "punctuation") && finite(t.start)) nearest = std::max(t.start, 0.0);
+  }
+
+  ThaiClock clock;
+  for (std::size_t index = 0; index < tokens.size(); ++index) {
+    const TimedTokenInput& token = tokens[index];
+    const bool is_word = token.type == "word";
+    const bool is_punct = token.type == "punctuation";
+
+    if (thai && token.type == "spacing") {
+      if (!trim_white_space(token.token).empty()) continue;
+      if (!finite(token.start) || !finite(token.end)) continue;
+      const double start = std::max(token.start, 0.0);
+      const double pause = clock.previous_end ? std::max(start - *clock.previous_end, 0.0) * 1000.0 : 0.0;
+      std::string mark;
+      if (pause >= config.soft_pause_ms) {
+        mark = "。";
+        clock.clock_ms = 0.0;
+      } else {
+        clock.clock_ms += pause;
+        if (clock.clock_ms >= config.short_clause_ms) {
+          mark = "。";
+          clock.clock_ms = 0.0;
+        } else {
+          mark = "、";
+        }
+      }
+      const double end = std::max(token.end, start);
+      out.push_back({std::move(mark), trimmed_speaker(token.speaker_id), start, end, true, true});
+      clock.previous_end = end;
+      continue;
+    }
+    if (!is_word && !is_punct) continue;
+
+    const std::string_view text = trim_white_space(token.token);
+    if (text.empty()) continue;
+    if (!finite(token.start) || !finite(token.end)) continue;
+    const double start = std::max(token.start, 0.0);
+    double end = std::max(token.end, start);
+
+    if (cap_on) {
+      std::size_t chars = count_visible_chars(text);
+      if (chars == 0) chars = 1;
+      const double per_char = is_no_space_char(first_char(text)) ? 350.0 : 120.0;
+      const double budget = std::max(static_cast<double>(chars) * per_char + 200.0, 1500.0);
+      const double limit = start + std::min(config.max_word_duration_ms, budget) / 1000.0;
+      end = std::min(end, limit);
+      if (next_start[index] && *next_start[index] >= start) end = std::min(end, *next_start[index]);
+      end = std::max(end, start);
+    }
+    // A token that carries text is kept even when capping or clipping leaves
+    // it no duration (two words with one start, an end before the start):
+    // dropping it would lose a spoken word. Later stages time it.
+
+    std::optional<std::string> speaker = trimmed_speaker(token.speaker_id);
+    if (thai) clock.advance_by_token(start, end);
+
+    if (is_punct) {
+      out.push_back({std::string(text), std::move(speaker), start, end, true, false});
+      continue;
+    }
+
+    // Split brackets and marks glued to the word into tokens of their own.
+    const auto chars = decode_utf8(text);
+    const std::size_t n = chars.size();
+    std::size_t lead = 0;
+    while (lead < n && is_opening_bracket(chars[lead].value)) ++lead;
+    std::size_t trail = 0;
+    while (trail < n && is_closing_mark(chars[n - 1 - trail].value)) ++trail;
+    if (lead + trail < n) {
+      const std::size_t core_begin = lead == 0 ? 0 : chars[lead].offset;
+      const std::size_t core_end = trail == 0 ? text.size() : chars[n - trail].offset;
+      if (lead > 0) out.push_back({std::string(text.substr(0, core_begin)), speaker, start, start, true, false});
+      out.push_back({std::string(text.substr(core_begin, core_end - core_begin)), speaker, start, end, false, false});
+      if (trail > 0) out.push_back({std::string(text.substr(core_end)), speaker, end, end, true, false});
+    } else {
+      out.push_back({std::string(text), std::move(speaker), start, end, true, false});
+    }
+  }
+  return out;
+}
+
+}  // namespace tessaline::engine

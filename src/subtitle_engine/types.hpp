@@ -1,0 +1,168 @@
+#pragma once
+// The engine's records: what crosses its boundary (tokens and settings in,
+// cues out, with their JSON forms) and what its stages hand to each other.
+// Engine times are seconds, settings milliseconds, both as double.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/json.hpp"
+#include "lib/json_read.hpp"
+#include "lib/result.hpp"
+
+namespace tessaline::engine {
+
+// One transcription token as the interface sends it.
+struct TimedTokenInput {
+  std::string token;
+  std::string type;  // "word", "punctuation" or "spacing"; anything else is dropped
+  double start = 0.0;
+  double end = 0.0;
+  std::optional<std::string> speaker_id;
+  std::optional<double> confidence;     // carried, never read
+  std::optional<std::string> raw_type;  // carried, never read
+};
+
+// The settings the interface may send; every one optional.
+struct SegmentationConfigInput {
+  std::optional<double> ignore_pause_ms;  // accepted, has no effect
+  std::optional<double> soft_pause_ms;
+  std::optional<double> hard_pause_ms;
+  std::optional<double> target_cue_ms;
+  std::optional<double> max_cue_ms;
+  std::optional<std::uint64_t> max_lines;
+  std::optional<std::uint64_t> max_chars_per_line;
+  std::optional<double> min_duration_ms;
+  std::optional<double> max_duration_ms;
+  std::optional<double> max_word_duration_ms;
+  std::optional<std::string> source_language;
+  std::optional<std::uint64_t> max_cues;
+};
+
+// The resolved settings every stage reads, plus tuning values no input changes.
+struct SegmentationConfig {
+  std::optional<std::size_t> max_cues;
+  std::optional<std::string> source_language;
+  double soft_pause_ms = 300.0;
+  double hard_pause_ms = 800.0;
+  double short_clause_ms = 1000.0;
+  double target_cue_ms = 3000.0;
+  double max_cue_ms = 6000.0;
+  double overlap_tolerance_ms = 30.0;
+  double min_speaker_turn_ms = 300.0;
+  std::size_t max_lines = 1;
+  std::size_t max_chars_per_line = 42;
+  double min_duration_ms = 1000.0;
+  double max_duration_ms = 7000.0;
+  double max_word_duration_ms = 2000.0;  // 0 switches the word-duration cap off
+  std::size_t max_units_per_cue = 40;
+  double cut_window_start = 0.3;
+  double cut_window_end = 0.7;
+  std::size_t min_tail_chars = 6;
+  double min_tail_ms = 1000.0;
+  bool split_overlong_units = true;
+};
+
+SegmentationConfig resolve_segmentation_config(const std::optional<SegmentationConfigInput>& input);
+
+// True when `language` is present, at least two bytes long and begins with
+// the two bytes `prefix` (byte for byte, case-sensitive: "th-TH" is "th", "TH" is not).
+bool language_has_prefix(const std::optional<std::string>& language, std::string_view prefix);
+
+// One engine cue: the engine's output.
+struct SubtitleCue {
+  std::vector<std::string> lines;
+  double start_time = 0.0;
+  double end_time = 0.0;
+  std::size_t sentence_index = 0;
+  std::size_t clause_group_index = 0;
+  std::string clause_group_id;
+  std::optional<std::string> speaker_id;  // the JSON key is left out when absent
+};
+
+Json subtitle_cue_to_json(const SubtitleCue& cue);
+Json subtitle_cues_to_json(const std::vector<SubtitleCue>& cues);
+
+// A token after normalisation: trimmed text, finite ordered times.
+struct NormalizedToken {
+  std::string text;                    // never empty
+  std::optional<std::string> speaker;  // trimmed, never empty
+  double start = 0.0;
+  double end = 0.0;
+  bool is_punctuation = false;
+  bool is_pause_mark = false;  // a Thai space turned into "、" or "。"
+};
+
+// The smallest piece the engine never cuts inside: a word with the
+// punctuation that clings to it.
+struct LexicalUnit {
+  std::string text;  // empty for a unit of punctuation only
+  std::string leading_punctuation;
+  std::string trailing_punctuation;
+  std::string pause_marks;  // never displayed
+  std::optional<std::string> speaker;
+  double start = 0.0;
+  double end = 0.0;
+  double outer_start = 0.0;  // also covers the attached punctuation tokens
+  double outer_end = 0.0;
+  bool space_before = false;
+};
+
+// A lower code is a stronger break: 0-3 end a sentence, 4-6 a clause,
+// 7 only marks a place where a cue may be cut.
+enum class BreakKind : std::uint8_t {
+  SpeakerChange = 0,
+  HardPause = 1,
+  Overlap = 2,
+  SentenceEnd = 3,
+  Connective = 4,
+  ClausePunctuation = 5,
+  SoftPause = 6,
+  WordBoundary = 7,
+};
+
+// The breaks offered by the gap between unit `unit_index` and the next one.
+struct BoundaryCandidate {
+  std::vector<BreakKind> kinds;  // ascending, each at most once; may be empty
+  std::size_t unit_index = 0;
+};
+
+// Unit ranges [start_unit, end_unit) over the lexical units.
+struct SentenceSpan {
+  std::optional<std::string> speaker;
+  std::size_t start_unit = 0;
+  std::size_t end_unit = 0;
+};
+
+struct ClauseSegment {
+  std::optional<std::string> speaker;
+  std::size_t start_unit = 0;
+  std::size_t end_unit = 0;
+  std::size_t sentence_index = 0;
+};
+
+struct ClauseGroup {
+  std::optional<std::string> speaker;
+  std::size_t start_unit = 0;
+  std::size_t end_unit = 0;
+  std::size_t sentence_index = 0;
+};
+
+}  // namespace tessaline::engine
+
+namespace tessaline {
+
+template <>
+struct JsonRead<engine::TimedTokenInput> {
+  static Result<engine::TimedTokenInput> read(const Json& v);
+};
+
+template <>
+struct JsonRead<engine::SegmentationConfigInput> {
+  static Result<engine::SegmentationConfigInput> read(const Json& v);
+};
+
+}  // namespace tessaline
