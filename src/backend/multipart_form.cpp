@@ -95,11 +95,17 @@ Result<void> MultipartForm::add_file(std::string_view name, std::string_view fil
     body_ += *content_type;
   }
   body_ += "\r\n\r\n";
+  body_.reserve(body_.size() + data.size() + boundary_.size() + 8);
   body_.append(reinterpret_cast<const char*>(data.data()), data.size());
   body_ += "\r\n";
   return {};
 }
 
-std::string MultipartForm::finish() const { return body_ + "--" + boundary_ + "--\r\n"; }
+std::string MultipartForm::finish() {
+  body_ += "--";
+  body_ += boundary_;
+  body_ += "--\r\n";
+  return std::move(body_);
+}
 
 }  // namespace tessaline::backend

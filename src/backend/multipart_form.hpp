@@ -30,8 +30,8 @@ class MultipartForm {
   Result<void> add_file(std::string_view name, std::string_view file_name, std::optional<std::string_view> content_type,
                         const Bytes& data);
 
-  // The whole body, closing delimiter included.
-  std::string finish() const;
+  // The whole body, closing delimiter included. Moves the body out: call once.
+  std::string finish();
 
  private:
   void open_part(std::string_view name);

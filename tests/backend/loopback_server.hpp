@@ -109,6 +109,12 @@ class LoopbackServer {
   std::uint16_t port() const { return port_; }
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
+  // Keeps (default) or drops the bodies of recorded requests.
+  void keep_bodies(bool keep) {
+    std::lock_guard lock(mutex_);
+    keep_bodies_ = keep;
+  }
+
   std::vector<CapturedRequest> requests() const {
     std::lock_guard lock(mutex_);
     return requests_;
@@ -218,11 +224,14 @@ class LoopbackServer {
         request.headers.emplace_back(std::move(name), std::move(value));
       }
       std::size_t body_start = head_end + 4;
+      buffer.reserve(body_start + length);
       if (read_until(fd, buffer, [&] { return buffer.size() >= body_start + length; })) {
         request.body = buffer.substr(body_start, length);
+        buffer = std::string();
         {
           std::lock_guard lock(mutex_);
           requests_.push_back(request);
+          if (!keep_bodies_) requests_.back().body = std::string();
         }
         CannedReply reply = handler_(request, *this);
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
@@ -250,6 +259,7 @@ class LoopbackServer {
   std::size_t held_ = 0;
   bool stopping_ = false;
   bool released_ = false;
+  bool keep_bodies_ = true;
 };
 
 }  // namespace tessaline::testing
