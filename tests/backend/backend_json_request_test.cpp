@@ -60,7 +60,10 @@ class BackendJsonRequestTest : public ::testing::Test {
   Dispatcher dispatcher{app};
 };
 
-TEST_F(BackendJsonRequestTest, AddressIsBaseWithoutTrailingSlashesThenPath) {
+// Suites are named after the subsystem so `ctest -R backend` selects them.
+using backend_json_request = BackendJsonRequestTest;
+
+TEST_F(backend_json_request, AddressIsBaseWithoutTrailingSlashesThenPath) {
   struct Case {
     std::string base_suffix;
     std::string path;
@@ -80,7 +83,7 @@ TEST_F(BackendJsonRequestTest, AddressIsBaseWithoutTrailingSlashesThenPath) {
   }
 }
 
-TEST_F(BackendJsonRequestTest, PathWithoutLeadingSlashIsRefusedBeforeAnyTraffic) {
+TEST_F(backend_json_request, PathWithoutLeadingSlashIsRefusedBeforeAnyTraffic) {
   // Glued as it stands, "@host/x" would make the base's host the user part of
   // another address, and the token would go there.
   for (std::string path : std::vector<std::string>{"usage", "", "@127.0.0.1:" + std::to_string(server.port()) + "/x", ".evil.example/x"}) {
@@ -91,7 +94,7 @@ TEST_F(BackendJsonRequestTest, PathWithoutLeadingSlashIsRefusedBeforeAnyTraffic)
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(BackendJsonRequestTest, MethodsAreUpperCasedAndLimitedToFour) {
+TEST_F(backend_json_request, MethodsAreUpperCasedAndLimitedToFour) {
   struct Case {
     std::string method;
     std::string sent;
@@ -115,7 +118,7 @@ TEST_F(BackendJsonRequestTest, MethodsAreUpperCasedAndLimitedToFour) {
   EXPECT_EQ(server.requests().size(), before) << "nothing is sent for a refused method";
 }
 
-TEST_F(BackendJsonRequestTest, BodyAndTokenHeaders) {
+TEST_F(backend_json_request, BodyAndTokenHeaders) {
   struct Case {
     std::string name;
     Json extra;  // body / authToken keys, or none
@@ -149,7 +152,7 @@ TEST_F(BackendJsonRequestTest, BodyAndTokenHeaders) {
   }
 }
 
-TEST_F(BackendJsonRequestTest, RepliesAndErrorBodies) {
+TEST_F(backend_json_request, RepliesAndErrorBodies) {
   struct Case {
     int status;
     std::string body;
@@ -190,7 +193,7 @@ TEST_F(BackendJsonRequestTest, RepliesAndErrorBodies) {
   EXPECT_EQ(last().target, "/reply/" + std::to_string(i - 1)) << "redirects are not followed";
 }
 
-TEST_F(BackendJsonRequestTest, TimeLimits) {
+TEST_F(backend_json_request, TimeLimits) {
   // A server that answers nothing within the limit.
   Json slow = request({{"path", "/slow"}, {"timeoutSeconds", 1}});
   EXPECT_TRUE(error_starts_with(slow, "Backend request failed: ")) << slow.dump();
@@ -210,7 +213,7 @@ TEST_F(BackendJsonRequestTest, TimeLimits) {
   EXPECT_EQ(request({{"path", "/h"}, {"timeoutSeconds", 5}}), Json({{"ok", true}}));
 }
 
-TEST_F(BackendJsonRequestTest, ArgumentErrorsComeBeforeAnyTraffic) {
+TEST_F(backend_json_request, ArgumentErrorsComeBeforeAnyTraffic) {
   const std::string prefix = "invalid args `timeoutSeconds` for command `backend_json_request`: ";
   struct Case {
     Json args;
@@ -232,7 +235,7 @@ TEST_F(BackendJsonRequestTest, ArgumentErrorsComeBeforeAnyTraffic) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(BackendJsonRequestTest, SendFailuresNameTheCauseButNeverTheToken) {
+TEST_F(backend_json_request, SendFailuresNameTheCauseButNeverTheToken) {
   const std::string token = "tok\r\nX-Injected: 1";
   struct Case {
     std::string base;

@@ -22,7 +22,7 @@ namespace {
 // Two hundred requests wait on a server that does not answer; the command
 // workers must stay free for everything else, and each call must get
 // exactly one reply once the server lets go.
-TEST(BackendLoad, HungServerStallsNoOtherCommand) {
+TEST(backend_load, HungServerStallsNoOtherCommand) {
   setenv("NO_PROXY", "127.0.0.1", 1);
   LoopbackServer server([](const CapturedRequest& r, LoopbackServer& s) -> CannedReply {
     if (r.target == "/hang") s.hold();

@@ -33,7 +33,10 @@ class FetchRemoteFileTest : public ::testing::Test {
   Dispatcher dispatcher{app};
 };
 
-TEST_F(FetchRemoteFileTest, OnlyHttpAndHttpsAddressesAreFetched) {
+// Suites are named after the subsystem so `ctest -R backend` selects them.
+using backend_fetch_remote_file = FetchRemoteFileTest;
+
+TEST_F(backend_fetch_remote_file, OnlyHttpAndHttpsAddressesAreFetched) {
   for (std::string url : std::vector<std::string>{"HTTP://127.0.0.1/x", "Https://127.0.0.1/x", "ftp://127.0.0.1/x", "file:///etc/passwd",
                           " http://127.0.0.1/x", "", "http:/x"}) {
     EXPECT_EQ(fetch(url), err("Only http(s) URLs are supported")) << url;
@@ -41,7 +44,7 @@ TEST_F(FetchRemoteFileTest, OnlyHttpAndHttpsAddressesAreFetched) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(FetchRemoteFileTest, RepliesWithTheBodyBytesOrTheStatus) {
+TEST_F(backend_fetch_remote_file, RepliesWithTheBodyBytesOrTheStatus) {
   struct Case {
     std::string target;
     Json expected;
@@ -59,7 +62,7 @@ TEST_F(FetchRemoteFileTest, RepliesWithTheBodyBytesOrTheStatus) {
   }
 }
 
-TEST_F(FetchRemoteFileTest, FailuresBeforeAndAfterTheHead) {
+TEST_F(backend_fetch_remote_file, FailuresBeforeAndAfterTheHead) {
   struct Case {
     std::string url;
     std::string prefix;

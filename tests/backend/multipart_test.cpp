@@ -14,7 +14,7 @@ namespace {
 
 const std::regex kBoundaryPattern("[0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16}");
 
-TEST(MultipartForm, BoundariesAreFourRandomHexWords) {
+TEST(backend_multipart_form, BoundariesAreFourRandomHexWords) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
     std::string b = random_boundary();
@@ -24,7 +24,7 @@ TEST(MultipartForm, BoundariesAreFourRandomHexWords) {
   EXPECT_EQ(seen.size(), 50u);
 }
 
-TEST(MultipartForm, NameParameterIsPlainOrExtended) {
+TEST(backend_multipart_form, NameParameterIsPlainOrExtended) {
   struct Case {
     std::string name;
     std::string expected;
@@ -41,7 +41,7 @@ TEST(MultipartForm, NameParameterIsPlainOrExtended) {
   for (const auto& c : cases) EXPECT_EQ(disposition_name(c.name), c.expected) << c.name;
 }
 
-TEST(MultipartForm, BodyMatchesTheGoldenFixtureByteForByte) {
+TEST(backend_multipart_form, BodyMatchesTheGoldenFixtureByteForByte) {
   const std::string boundary = "0123456789abcdef-fedcba9876543210-0000000000000000-ffffffffffffffff";
   MultipartForm form(boundary);
   const Json fields = tessaline::testing::golden_fields();
@@ -54,14 +54,14 @@ TEST(MultipartForm, BodyMatchesTheGoldenFixtureByteForByte) {
   EXPECT_EQ(form.content_type(), "multipart/form-data; boundary=" + boundary);
 }
 
-TEST(MultipartForm, FilePartWithoutTypeAndFormWithoutFields) {
+TEST(backend_multipart_form, FilePartWithoutTypeAndFormWithoutFields) {
   MultipartForm form("b");
   ASSERT_TRUE(form.add_file("f", "x.bin", std::nullopt, Bytes{'h', 'i'}).ok());
   EXPECT_EQ(form.finish(),
             "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x.bin\"\r\n\r\nhi\r\n--b--\r\n");
 }
 
-TEST(MultipartForm, ControlCharactersInNamesAreRefused) {
+TEST(backend_multipart_form, ControlCharactersInNamesAreRefused) {
   const std::string field_error = "Invalid form field name: control characters are not allowed";
   const std::string file_error = "Invalid upload file name: control characters are not allowed";
   for (std::string bad : std::vector<std::string>{"a\r\nContent-Type: text/html", "a\nb", "a\rb", "tab\there", std::string("nul\0x", 5),
@@ -74,7 +74,7 @@ TEST(MultipartForm, ControlCharactersInNamesAreRefused) {
   }
 }
 
-TEST(MimeType, AcceptsMediaTypesAndRefusesEverythingElse) {
+TEST(backend_mime_type, AcceptsMediaTypesAndRefusesEverythingElse) {
   for (std::string ok : std::vector<std::string>{"audio/wav", "audio/x-wav", "application/vnd.api+json", "text/plain; charset=utf-8",
                          "text/plain;charset=UTF-8", "multipart/mixed; boundary=\"a b;c\"", "a/b;x=1; y=\"\\\"\""}) {
     EXPECT_TRUE(check_mime_type(ok).ok()) << ok << ": " << check_mime_type(ok).error();

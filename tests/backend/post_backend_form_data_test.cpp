@@ -69,7 +69,10 @@ class PostBackendFormDataTest : public ::testing::Test {
   Dispatcher dispatcher{app};
 };
 
-TEST_F(PostBackendFormDataTest, SendsTheGoldenBodyWithBoundaryAndToken) {
+// Suites are named after the subsystem so `ctest -R backend` selects them.
+using backend_form_upload = PostBackendFormDataTest;
+
+TEST_F(backend_form_upload, SendsTheGoldenBodyWithBoundaryAndToken) {
   std::string path = make_file("take.wav", tessaline::testing::kGoldenFileBytes);
   Json file{{"fieldName", "audio"},
             {"fileName", tessaline::testing::kGoldenFileName},
@@ -93,7 +96,7 @@ TEST_F(PostBackendFormDataTest, SendsTheGoldenBodyWithBoundaryAndToken) {
   EXPECT_NE(boundary_of(server.requests().back()), boundary);
 }
 
-TEST_F(PostBackendFormDataTest, ArrayRecordsEmptyFieldsAndNoContentType) {
+TEST_F(backend_form_upload, ArrayRecordsEmptyFieldsAndNoContentType) {
   std::string path = make_file("a.bin", "xyz");
   struct Case {
     Json payload;
@@ -117,7 +120,7 @@ TEST_F(PostBackendFormDataTest, ArrayRecordsEmptyFieldsAndNoContentType) {
   }
 }
 
-TEST_F(PostBackendFormDataTest, ReplyHandling) {
+TEST_F(backend_form_upload, ReplyHandling) {
   std::string path = make_file("a.bin", "x");
   Json payload{{"fields", Json::object()}, {"file", file_part(path)}};
   EXPECT_EQ(post("/null", payload), nullptr);
@@ -128,7 +131,7 @@ TEST_F(PostBackendFormDataTest, ReplyHandling) {
   EXPECT_EQ(empty["error"].get<std::string>().rfind("Failed to parse backend response JSON: ", 0), 0u) << empty;
 }
 
-TEST_F(PostBackendFormDataTest, FileIsRemovedAfterEveryOutcomeWhenAsked) {
+TEST_F(backend_form_upload, FileIsRemovedAfterEveryOutcomeWhenAsked) {
   struct Case {
     std::string name;
     std::string path;
@@ -164,7 +167,7 @@ TEST_F(PostBackendFormDataTest, FileIsRemovedAfterEveryOutcomeWhenAsked) {
   }
 }
 
-TEST_F(PostBackendFormDataTest, MissingFileIsReportedAndItsRemovalLogged) {
+TEST_F(backend_form_upload, MissingFileIsReportedAndItsRemovalLogged) {
   std::string path = (dir.path() / "gone.wav").string();
   ::testing::internal::CaptureStderr();
   Json got = post("/ok", {{"fields", Json::object()}, {"file", file_part(path, "audio/wav", true)}});
@@ -174,7 +177,7 @@ TEST_F(PostBackendFormDataTest, MissingFileIsReportedAndItsRemovalLogged) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(PostBackendFormDataTest, PayloadDecodingErrorsSendAndRemoveNothing) {
+TEST_F(backend_form_upload, PayloadDecodingErrorsSendAndRemoveNothing) {
   std::string path = make_file("keep.wav", "RIFF");
   const std::string prefix = "invalid args `payload` for command `post_backend_form_data`: ";
   struct Case {

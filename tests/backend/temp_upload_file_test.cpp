@@ -25,7 +25,7 @@ std::string read_file(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST(TempUploadFileName, LastWindowsPathComponentSanitised) {
+TEST(backend_temp_upload_name, LastWindowsPathComponentSanitised) {
   struct Case {
     std::string given;
     std::string expected;
@@ -76,7 +76,10 @@ class WriteTempUploadFileTest : public ::testing::Test {
   Dispatcher dispatcher{app};
 };
 
-TEST_F(WriteTempUploadFileTest, WritesStampedFilesIntoTheUploadFolder) {
+// Suites are named after the subsystem so `ctest -R backend` selects them.
+using backend_temp_upload_file = WriteTempUploadFileTest;
+
+TEST_F(backend_temp_upload_file, WritesStampedFilesIntoTheUploadFolder) {
   const std::regex name_pattern("([1-9][0-9]*)-clip_one\\.wav");
   Json first = write({{"fileName", "C:\\media\\clip one.wav"}, {"data", {0, 1, 254, 255}}});
   ASSERT_TRUE(first.is_string()) << first;
@@ -103,7 +106,7 @@ TEST_F(WriteTempUploadFileTest, WritesStampedFilesIntoTheUploadFolder) {
   EXPECT_EQ(fs::file_size(empty.get<std::string>()), 0u);
 }
 
-TEST_F(WriteTempUploadFileTest, ArgumentAndFileErrors) {
+TEST_F(backend_temp_upload_file, ArgumentAndFileErrors) {
   const std::string data_error = "invalid args `data` for command `write_temp_upload_file`: ";
   struct Case {
     Json args;
@@ -135,7 +138,7 @@ TEST_F(WriteTempUploadFileTest, ArgumentAndFileErrors) {
   }
 }
 
-TEST_F(WriteTempUploadFileTest, CacheFolderFromTheEnvironment) {
+TEST_F(backend_temp_upload_file, CacheFolderFromTheEnvironment) {
   // A relative XDG_CACHE_HOME is ignored in favour of ~/.cache.
   setenv("XDG_CACHE_HOME", "relative/cache", 1);
   std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";

@@ -51,7 +51,7 @@ class SelfSignedServer {
   int port_ = 0;
 };
 
-TEST(Tls, SelfSignedServerIsRefusedByEveryCommand) {
+TEST(backend_tls, SelfSignedServerIsRefusedByEveryCommand) {
   setenv("NO_PROXY", "127.0.0.1", 1);
   tessaline::testing::TempDir dir;
   SelfSignedServer server(dir);

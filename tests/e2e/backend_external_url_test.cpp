@@ -76,7 +76,10 @@ class ExternalUrlTest : public ::testing::Test {
   std::map<std::string, std::string> env;
 };
 
-TEST_F(ExternalUrlTest, AllowedLinksReachTheDefaultHandler) {
+// Suites are named after the subsystem so `ctest -R backend` selects them.
+using backend_external_url = ExternalUrlTest;
+
+TEST_F(backend_external_url, AllowedLinksReachTheDefaultHandler) {
   std::vector<std::string> urls = {"https://example.com/sign-in?state=a%20b&x=1", "http://example.com/",
                                    "mailto:someone@example.com", "tel:+15551234567", "https://"};
   for (const auto& url : urls) EXPECT_EQ(open(url), "null\n") << url;
@@ -84,7 +87,7 @@ TEST_F(ExternalUrlTest, AllowedLinksReachTheDefaultHandler) {
   EXPECT_EQ(recorded(urls.size()), urls);
 }
 
-TEST_F(ExternalUrlTest, OtherSchemesAreRefusedAndNeverOpened) {
+TEST_F(backend_external_url, OtherSchemesAreRefusedAndNeverOpened) {
   for (std::string url : std::vector<std::string>{"HTTPS://example.com", "Http://example.com", " https://example.com",
                                                   "file:///etc/passwd", "javascript:alert(1)", "ftp://example.com",
                                                   "mailto", "tel", "", "x-tessaline:https://example.com"}) {
@@ -103,7 +106,9 @@ class ExternalUrlWithoutHandlerTest : public ExternalUrlTest {
   }
 };
 
-TEST_F(ExternalUrlWithoutHandlerTest, OpenerFailureNamesTheCause) {
+using backend_external_url_without_handler = ExternalUrlWithoutHandlerTest;
+
+TEST_F(backend_external_url_without_handler, OpenerFailureNamesTheCause) {
   Json reply = Json::parse(open("tel:+15551234567"));
   ASSERT_TRUE(reply.contains("error")) << reply;
   std::string message = reply["error"];
