@@ -211,6 +211,7 @@ TEST_F(backend_json_request, TimeLimits) {
   EXPECT_EQ(request({{"path", "/h"}}), Json({{"ok", true}}));
   EXPECT_EQ(request({{"path", "/h"}, {"timeoutSeconds", nullptr}}), Json({{"ok", true}}));
   EXPECT_EQ(request({{"path", "/h"}, {"timeoutSeconds", 5}}), Json({{"ok", true}}));
+  EXPECT_EQ(request({{"path", "/h"}, {"timeoutSeconds", UINT64_MAX}}), Json({{"ok", true}}));
 }
 
 TEST_F(backend_json_request, ArgumentErrorsComeBeforeAnyTraffic) {

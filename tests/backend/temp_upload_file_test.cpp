@@ -6,8 +6,6 @@
 #include <iterator>
 #include <regex>
 
-#include <unistd.h>
-
 #include "backend/temp_upload_file.hpp"
 #include "support/dispatch_sync.hpp"
 #include "support/temp_dir.hpp"
@@ -127,15 +125,10 @@ TEST_F(backend_temp_upload_file, ArgumentAndFileErrors) {
   setenv("XDG_CACHE_HOME", (dir.path() / "plain-file").c_str(), 1);
   EXPECT_EQ(write({{"fileName", "a"}, {"data", {1}}}), err("Failed to create uploads dir: Not a directory"));
 
-  // A read-only upload folder takes no new file.
+  // A name longer than the file system allows cannot be written.
   setenv("XDG_CACHE_HOME", dir.path().c_str(), 1);
-  ASSERT_TRUE(write({{"fileName", "a"}, {"data", {1}}}).is_string());
-  fs::permissions(uploads(), fs::perms::owner_read | fs::perms::owner_exec);
-  Json denied = write({{"fileName", "a"}, {"data", {1}}});
-  fs::permissions(uploads(), fs::perms::owner_all);
-  if (geteuid() != 0) {
-    EXPECT_EQ(denied, err("Failed to write temp upload file: Permission denied"));
-  }
+  EXPECT_EQ(write({{"fileName", std::string(300, 'n')}, {"data", {1}}}),
+            err("Failed to write temp upload file: File name too long"));
 }
 
 TEST_F(backend_temp_upload_file, CacheFolderFromTheEnvironment) {
