@@ -1,0 +1,16 @@
+#include "backend/backend_error_message.hpp"
+
+#include "backend/json_text.hpp"
+
+namespace tessaline::backend {
+
+std::string backend_error_message(std::string_view body, std::uint16_t status) {
+  auto parsed = parse_json_text(body);
+  if (parsed && parsed->is_object()) {
+    auto it = parsed->find("error");
+    if (it != parsed->end() && it->is_string()) return it->get<std::string>();
+  }
+  return "Backend request failed with status " + std::to_string(status);
+}
+
+}  // namespace tessaline::backend
