@@ -1,0 +1,20 @@
+#pragma once
+// Preparing a signed-in user's tree: base folders, layout.json, and removal
+// of the media folder of the oldest layout.
+#include <string>
+#include <string_view>
+
+#include "lib/result.hpp"
+
+namespace tessaline {
+
+// The exact bytes of layout.json.
+std::string_view layout_json_text();
+
+// The write messages shared by every JSON file in the user's tree.
+struct AtomicWriteMessages;
+const AtomicWriteMessages& json_write_messages();
+
+Status ensure_layout(const std::string& user_id);
+
+}  // namespace tessaline
