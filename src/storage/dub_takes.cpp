@@ -21,7 +21,7 @@ struct DubTake {
   std::string audio_base64;
 };
 
-Result<RecordValue> save_take(const std::string& user, const DubTake& take) {
+Result<Json> save_take(const std::string& user, const DubTake& take) {
   auto bytes = decode_base64_strict(take.audio_base64);
   if (!bytes) return fail("Invalid dub audio encoding: " + bytes.error());
   TL_TRY(std::string clause_group, validate_path_segment(take.clause_group_id, "clause_group_id"));
@@ -31,7 +31,7 @@ Result<RecordValue> save_take(const std::string& user, const DubTake& take) {
                                             "Failed to finalize dub audio: "};
   std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   TL_CHECK(write_file_atomically(target, data, messages));
-  return RecordValue(to_utf8_lossy(target.string()));
+  return Json(to_utf8_lossy(target.string()));
 }
 
 }  // namespace

@@ -11,16 +11,16 @@ namespace {
 
 using std::filesystem::path;
 
-Result<RecordValue> load_folders(const std::string& user) {
+Result<Json> load_folders(const std::string& user) {
   TL_TRY(path folder, storage_dir(user));
-  TL_TRY(std::optional<RecordValue> value, read_json_file(folder / "folders.json"));
-  return value ? std::move(*value) : RecordValue::array();
+  TL_TRY(std::optional<Json> value, read_json_file(folder / "folders.json"));
+  return value ? std::move(*value) : Json::array();
 }
 
-Result<RecordValue> save_folders(const std::string& user, const RecordValue& folders) {
+Result<Json> save_folders(const std::string& user, const Json& folders) {
   TL_TRY(path folder, storage_dir(user));
   TL_CHECK(write_json_atomic(folder / "folders.json", folders));
-  return RecordValue();
+  return Json();
 }
 
 }  // namespace
@@ -30,9 +30,8 @@ void add_folder_commands(CommandRegistry& registry) {
     return run_storage_command(ctx, [](const std::string& user) { return load_folders(user); });
   });
   registry.add_task("save_folders", [](CommandContext& ctx) -> Outcome {
-    TL_TRY(Json folders, ctx.args().required<Json>("folders"));
-    RecordValue value = to_record_value(folders);
-    return run_storage_command(ctx, [&](const std::string& user) { return save_folders(user, value); });
+    TL_TRY(const Json* folders, any_json_argument(ctx.args(), "folders"));
+    return run_storage_command(ctx, [&](const std::string& user) { return save_folders(user, *folders); });
   });
 }
 

@@ -82,17 +82,17 @@ Status migrate_folder(const path& legacy, const path& destination) {
   return {};
 }
 
-Result<RecordValue> migrate(const std::string& user) {
+Result<Json> migrate(const std::string& user) {
   TL_TRY(path legacy_storage, legacy_storage_dir());
   TL_TRY(path legacy_artifacts, legacy_artifacts_dir());
   const bool storage_part = takes_part(legacy_storage);
   const bool artifacts_part = takes_part(legacy_artifacts);
-  if (!storage_part && !artifacts_part) return RecordValue(false);
+  if (!storage_part && !artifacts_part) return Json(false);
   TL_TRY(path user_storage, storage_dir(user));
   TL_TRY(path user_artifacts, artifacts_dir(user));
   if (storage_part) TL_CHECK(migrate_folder(legacy_storage, user_storage));
   if (artifacts_part) TL_CHECK(migrate_folder(legacy_artifacts, user_artifacts));
-  return RecordValue(true);
+  return Json(true);
 }
 
 }  // namespace

@@ -22,58 +22,58 @@ Result<path> checked_file(const std::string& user, const std::string& project_id
   return media_metadata_path(user, project_id);
 }
 
-Result<RecordValue> save_media(const std::string& user, const std::string& project_id, const std::string& media_id,
-                               RecordValue metadata) {
+Result<Json> save_media(const std::string& user, const std::string& project_id, const std::string& media_id,
+                        const Json& metadata) {
   TL_TRY(path file, checked_file(user, project_id, media_id));
-  TL_TRY(MediaMetadataMap map, load_media_metadata_map(file));
-  map.insert_or_assign(media_id, std::move(metadata));
-  TL_CHECK(write_json_atomic(file, RecordValue(std::move(map))));
-  return RecordValue();
+  TL_TRY(Json map, load_media_metadata_map(file));
+  map[media_id] = metadata;
+  TL_CHECK(write_json_atomic(file, map));
+  return Json();
 }
 
-Result<RecordValue> load_media(const std::string& user, const std::string& project_id, const std::string& media_id) {
+Result<Json> load_media(const std::string& user, const std::string& project_id, const std::string& media_id) {
   TL_TRY(path file, checked_file(user, project_id, media_id));
-  TL_TRY(MediaMetadataMap map, load_media_metadata_map(file));
+  TL_TRY(Json map, load_media_metadata_map(file));
   auto it = map.find(media_id);
-  return it == map.end() ? RecordValue() : std::move(it->second);
+  return it == map.end() ? Json() : std::move(*it);
 }
 
-Result<RecordValue> load_all_media(const std::string& user, const std::string& project_id) {
+Result<Json> load_all_media(const std::string& user, const std::string& project_id) {
   TL_TRY(path file, media_metadata_path(user, project_id));
-  TL_TRY(MediaMetadataMap map, load_media_metadata_map(file));
-  RecordValue records = RecordValue::array();
-  for (auto& entry : map) records.push_back(std::move(entry.second));
+  TL_TRY(Json map, load_media_metadata_map(file));
+  Json records = Json::array();
+  for (auto& record : map) records.push_back(std::move(record));  // in media-id order
   return records;
 }
 
-Result<RecordValue> delete_media(const std::string& user, const std::string& project_id, const std::string& media_id) {
+Result<Json> delete_media(const std::string& user, const std::string& project_id, const std::string& media_id) {
   TL_TRY(path file, checked_file(user, project_id, media_id));
-  TL_TRY(MediaMetadataMap map, load_media_metadata_map(file));
+  TL_TRY(Json map, load_media_metadata_map(file));
   map.erase(media_id);
   if (!map.empty()) {
-    TL_CHECK(write_json_atomic(file, RecordValue(std::move(map))));
-    return RecordValue();
+    TL_CHECK(write_json_atomic(file, map));
+    return Json();
   }
   auto removed = remove_file_if_present(file);
   if (!removed) return fail("Failed to remove media metadata file: " + os_error_text(removed.error()));
-  return RecordValue();
+  return Json();
 }
 
-Result<RecordValue> clear_media(const std::string& user, const std::string& project_id) {
+Result<Json> clear_media(const std::string& user, const std::string& project_id) {
   TL_TRY(path file, media_metadata_path(user, project_id));
   auto removed = remove_file_if_present(file);
   if (!removed) return fail("Failed to clear media metadata: " + os_error_text(removed.error()));
-  return RecordValue();
+  return Json();
 }
 
-Result<RecordValue> clear_all_media(const std::string& user) {
+Result<Json> clear_all_media(const std::string& user) {
   TL_TRY(path folder, media_metadata_dir(user));
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   if (ec) return fail("Failed to clear media metadata dir: " + os_error_text(ec));
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail("Failed to recreate media metadata dir: " + os_error_text(ec));
-  return RecordValue();
+  return Json();
 }
 
 struct ProjectAndMedia {
@@ -92,10 +92,9 @@ Result<ProjectAndMedia> read_ids(const Args& args) {
 void add_media_metadata_commands(CommandRegistry& registry) {
   registry.add_task("save_media_metadata", [](CommandContext& ctx) -> Outcome {
     TL_TRY(ProjectAndMedia ids, read_ids(ctx.args()));
-    TL_TRY(Json metadata, ctx.args().required<Json>("metadata"));
-    RecordValue value = to_record_value(metadata);
+    TL_TRY(const Json* metadata, any_json_argument(ctx.args(), "metadata"));
     return run_storage_command(ctx, [&](const std::string& user) {
-      return save_media(user, ids.project_id, ids.media_id, std::move(value));
+      return save_media(user, ids.project_id, ids.media_id, *metadata);
     });
   });
   registry.add_task("load_media_metadata", [](CommandContext& ctx) -> Outcome {

@@ -4,11 +4,11 @@
 
 namespace tessaline {
 
-Result<MediaMetadataMap> load_media_metadata_map(const std::filesystem::path& file) {
-  TL_TRY(std::optional<RecordValue> value, read_json_file(file));
-  if (!value) return MediaMetadataMap{};
+Result<Json> load_media_metadata_map(const std::filesystem::path& file) {
+  TL_TRY(std::optional<Json> value, read_json_file(file));
+  if (!value) return Json::object();
   if (!value->is_object()) return fail("Media metadata file is corrupted");
-  return std::move(value->get_ref<MediaMetadataMap&>());
+  return std::move(*value);
 }
 
 }  // namespace tessaline

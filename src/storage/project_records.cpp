@@ -13,51 +13,51 @@ namespace {
 
 using std::filesystem::path;
 
-Result<RecordValue> save_project(const std::string& user, const std::string& project_id, const RecordValue& project) {
+Result<Json> save_project(const std::string& user, const std::string& project_id, const Json& project) {
   TL_TRY(path file, project_record_path(user, project_id));
   TL_CHECK(write_json_atomic(file, project));
-  return RecordValue();
+  return Json();
 }
 
-Result<RecordValue> load_project(const std::string& user, const std::string& project_id) {
+Result<Json> load_project(const std::string& user, const std::string& project_id) {
   TL_TRY(path file, project_record_path(user, project_id));
-  TL_TRY(std::optional<RecordValue> value, read_json_file(file));
-  return value ? std::move(*value) : RecordValue();
+  TL_TRY(std::optional<Json> value, read_json_file(file));
+  return value ? std::move(*value) : Json();
 }
 
-Result<RecordValue> load_all_projects(const std::string& user) {
+Result<Json> load_all_projects(const std::string& user) {
   TL_TRY(path folder, projects_dir(user));
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return fail("Failed to read projects dir: " + os_error_text(ec));
-  RecordValue records = RecordValue::array();
+  Json records = Json::array();
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     // Only "<name>.json": not .json.tmp, not .JSON, not a bare ".json".
     const path& entry = it->path();
     if (entry.extension() != ".json" || entry.stem().empty()) continue;
-    TL_TRY(std::optional<RecordValue> value, read_json_file(entry));
+    TL_TRY(std::optional<Json> value, read_json_file(entry));
     if (value) records.push_back(std::move(*value));
   }
   if (ec) return fail("Failed to read project entry: " + os_error_text(ec));
   return records;
 }
 
-Result<RecordValue> delete_project(const std::string& user, const std::string& project_id) {
+Result<Json> delete_project(const std::string& user, const std::string& project_id) {
   TL_TRY(path file, project_record_path(user, project_id));
   auto removed = remove_file_if_present(file);  // a missing record is no error
   if (!removed) return fail("Failed to delete project record: " + os_error_text(removed.error()));
-  return RecordValue();
+  return Json();
 }
 
-Result<RecordValue> clear_projects(const std::string& user) {
+Result<Json> clear_projects(const std::string& user) {
   TL_TRY(path folder, projects_dir(user));
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   if (ec) return fail("Failed to clear project records: " + os_error_text(ec));
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail("Failed to recreate projects dir: " + os_error_text(ec));
-  return RecordValue();
+  return Json();
 }
 
 }  // namespace
@@ -65,10 +65,8 @@ Result<RecordValue> clear_projects(const std::string& user) {
 void add_project_record_commands(CommandRegistry& registry) {
   registry.add_task("save_project_record", [](CommandContext& ctx) -> Outcome {
     TL_TRY(std::string project_id, ctx.args().required<std::string>("projectId"));
-    TL_TRY(Json project, ctx.args().required<Json>("project"));
-    RecordValue value = to_record_value(project);
-    project = Json();
-    return run_storage_command(ctx, [&](const std::string& user) { return save_project(user, project_id, value); });
+    TL_TRY(const Json* project, any_json_argument(ctx.args(), "project"));
+    return run_storage_command(ctx, [&](const std::string& user) { return save_project(user, project_id, *project); });
   });
   registry.add_task("load_project_record", [](CommandContext& ctx) -> Outcome {
     TL_TRY(std::string project_id, ctx.args().required<std::string>("projectId"));

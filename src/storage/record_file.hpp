@@ -3,20 +3,18 @@
 #include <filesystem>
 #include <optional>
 
+#include "lib/json.hpp"
 #include "lib/result.hpp"
-#include "storage/record_value.hpp"
 
 namespace tessaline {
 
-// Serialises compactly and replaces `target` atomically through "<name>.json.tmp".
-Status write_json_atomic(const std::filesystem::path& target, const RecordValue& value);
+// Serialises compactly, members in byte order, and replaces `target`
+// atomically through "<name>.json.tmp".
+Status write_json_atomic(const std::filesystem::path& target, const Json& value);
 
 // No value for a missing file or one holding only white space. Any other
-// failure to query or read the file is an error, never "no value".
-Result<std::optional<RecordValue>> read_json_file(const std::filesystem::path& path);
-
-// Parses one JSON text with white space around it allowed; the error is the
-// parser's description.
-Result<RecordValue> parse_record_text(const std::string& text);
+// failure to query or read the file is an error, never "no value". Members
+// of the value come back in byte order.
+Result<std::optional<Json>> read_json_file(const std::filesystem::path& path);
 
 }  // namespace tessaline

@@ -8,7 +8,6 @@
 
 #include "lib/command.hpp"
 #include "lib/poison_lock.hpp"
-#include "storage/record_value.hpp"
 
 namespace tessaline {
 
@@ -28,9 +27,16 @@ auto with_storage_lock(Work&& work) -> decltype(work()) {
 template <class Work>
 Outcome run_storage_command(CommandContext& ctx, Work&& work) {
   TL_TRY(std::string user, require_current_user(ctx.app().user_state()));
-  Result<RecordValue> result = with_storage_lock([&]() -> Result<RecordValue> { return work(user); });
+  Result<Json> result = with_storage_lock([&]() -> Result<Json> { return work(user); });
   if (!result) return Reply::error(std::move(result).error());
-  return Reply::value(to_reply_json(*result));
+  return Reply::value(std::move(result).value());
+}
+
+// An argument of any JSON type, read in place (a project can be megabytes).
+inline Result<const Json*> any_json_argument(const Args& args, std::string_view key) {
+  auto it = args.raw().find(key);
+  if (it == args.raw().end()) return fail(args.required<Json>(key).error());
+  return &*it;
 }
 
 }  // namespace tessaline

@@ -11,17 +11,17 @@ namespace {
 
 using std::filesystem::path;
 
-Result<RecordValue> save_artifact(const std::string& user, const std::string& project_id, const std::string& job_id,
-                                  const RecordValue& artifact) {
+Result<Json> save_artifact(const std::string& user, const std::string& project_id, const std::string& job_id,
+                                  const Json& artifact) {
   TL_TRY(path file, word_timing_path(user, project_id, job_id));
   TL_CHECK(write_json_atomic(file, artifact));
-  return RecordValue();
+  return Json();
 }
 
-Result<RecordValue> load_artifact(const std::string& user, const std::string& project_id, const std::string& job_id) {
+Result<Json> load_artifact(const std::string& user, const std::string& project_id, const std::string& job_id) {
   TL_TRY(path file, word_timing_path(user, project_id, job_id));
-  TL_TRY(std::optional<RecordValue> value, read_json_file(file));
-  return value ? std::move(*value) : RecordValue();
+  TL_TRY(std::optional<Json> value, read_json_file(file));
+  return value ? std::move(*value) : Json();
 }
 
 }  // namespace
@@ -30,9 +30,8 @@ void add_word_timing_commands(CommandRegistry& registry) {
   registry.add_task("save_word_timing_artifact", [](CommandContext& ctx) -> Outcome {
     TL_TRY(std::string project_id, ctx.args().required<std::string>("projectId"));
     TL_TRY(std::string job_id, ctx.args().required<std::string>("jobId"));
-    TL_TRY(Json artifact, ctx.args().required<Json>("artifact"));
-    RecordValue value = to_record_value(artifact);
-    return run_storage_command(ctx, [&](const std::string& user) { return save_artifact(user, project_id, job_id, value); });
+    TL_TRY(const Json* artifact, any_json_argument(ctx.args(), "artifact"));
+    return run_storage_command(ctx, [&](const std::string& user) { return save_artifact(user, project_id, job_id, *artifact); });
   });
   registry.add_task("load_word_timing_artifact", [](CommandContext& ctx) -> Outcome {
     TL_TRY(std::string project_id, ctx.args().required<std::string>("projectId"));

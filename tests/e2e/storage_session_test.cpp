@@ -33,8 +33,8 @@ TEST(storage_session, GatedCommandsWorkOnlyAfterSignIn) {
       no_user, no_user, nullptr, nullptr, false, nullptr, Json::array(), nullptr,
       Json::parse(R"({"a":2,"b":1})"), Json::parse(R"([{"a":2,"b":1}])"), nullptr, no_user,
   };
-  EXPECT_EQ(result.lines(), expected);
-  EXPECT_EQ(result.lines()[8].dump(), R"({"a":2,"b":1})");
+  ASSERT_EQ(result.lines(), expected);
+  EXPECT_EQ(result.lines()[8].dump(), R"({"a":2,"b":1})");  // members in byte order
 
   // A later process sees the stored record.
   auto later = invoke_session({{{"cmd", "set_current_user"}, {"args", {{"userId", "user-1"}}}},

@@ -13,25 +13,25 @@ TEST_F(storage_record_file, WritesCompactSortedJsonAndLeavesNoTemporaryFile) {
   const fs::path target = temp_.path() / "r.json";
   write_text(temp_.path() / "r.json.tmp", "stale leftover of a failed write");
   Json sent = Json::parse(R"({"b":{"z":[3,{"y":1,"x":2}],"a_b":2,"a-b":1,"a":0},"a":"x y","B":true,"_":null})");
-  ASSERT_TRUE(write_json_atomic(target, to_record_value(sent)).ok());
+  ASSERT_TRUE(write_json_atomic(target, sent).ok());
   EXPECT_EQ(read_text(target), R"({"B":true,"_":null,"a":"x y","b":{"a":0,"a-b":1,"a_b":2,"z":[3,{"x":2,"y":1}]}})");
   EXPECT_FALSE(fs::exists(temp_.path() / "r.json.tmp"));
 
-  ASSERT_TRUE(write_json_atomic(target, RecordValue::array()).ok());
+  ASSERT_TRUE(write_json_atomic(target, Json::array()).ok());
   EXPECT_EQ(read_text(target), "[]");
 }
 
 TEST_F(storage_record_file, NumbersKeepTheirKind) {
   const fs::path target = temp_.path() / "n.json";
   Json sent = Json::parse(R"([100.0,100,1e2,-0,18446744073709551615,18446744073709551616,0.30000000000000004,-9223372036854775808])");
-  ASSERT_TRUE(write_json_atomic(target, to_record_value(sent)).ok());
+  ASSERT_TRUE(write_json_atomic(target, sent).ok());
   EXPECT_EQ(read_text(target), "[100.0,100,100.0,0,18446744073709551615,1.8446744073709552e+19,0.30000000000000004,-9223372036854775808]");
 }
 
 TEST_F(storage_record_file, AFolderInPlaceOfTheTargetIsReportedAsTheReplaceStep) {
   const fs::path target = temp_.path() / "r.json";
   fs::create_directories(target / "inside");
-  auto result = write_json_atomic(target, RecordValue::object());
+  auto result = write_json_atomic(target, Json::object());
   ASSERT_FALSE(result.ok());
   EXPECT_TRUE(result.error().starts_with("Failed to replace file: ")) << result.error();
   EXPECT_TRUE(fs::is_directory(target / "inside"));
@@ -70,8 +70,7 @@ TEST_F(storage_record_file, ReaderOutcomes) {
     ASSERT_TRUE(result.ok()) << c.name << ": " << result.error();
     ASSERT_EQ(result->has_value(), c.value.has_value()) << c.name;
     if (c.value) {
-      Json got = to_reply_json(**result);
-      EXPECT_EQ(got.dump(), c.value->dump()) << c.name;  // text, so the member order counts
+      EXPECT_EQ((*result)->dump(), c.value->dump()) << c.name;  // text, so the member order counts
     }
   }
 }
