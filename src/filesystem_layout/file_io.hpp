@@ -36,6 +36,10 @@ struct AtomicWriteMessages {
   const char* finalize;         // the rename itself, or flushing the folder
 };
 
+// The messages of JSON files in the user's tree (records and layout.json).
+inline constexpr AtomicWriteMessages kJsonWriteMessages{"Failed to write temporary file: ", "Failed to replace file: ",
+                                                        "Failed to finalize write: "};
+
 // Replaces `target` with `bytes`: the bytes go to `target` + ".tmp", are
 // flushed to disk, the temporary file is renamed over the target (the old
 // file stays in place until the rename swaps it) and the folder is flushed.

@@ -49,18 +49,12 @@ std::string_view layout_json_text() {
   return text;
 }
 
-const AtomicWriteMessages& json_write_messages() {
-  static const AtomicWriteMessages messages{"Failed to write temporary file: ", "Failed to replace file: ",
-                                            "Failed to finalize write: "};
-  return messages;
-}
-
 Status ensure_layout(const std::string& user_id) {
   TL_CHECK(projects_dir(user_id));
   TL_CHECK(media_metadata_dir(user_id));
   TL_CHECK(artifacts_dir(user_id));
   TL_TRY(std::filesystem::path storage, storage_dir(user_id));
-  TL_CHECK(write_file_atomically(storage / "layout.json", layout_json_text(), json_write_messages()));
+  TL_CHECK(write_file_atomically(storage / "layout.json", layout_json_text(), kJsonWriteMessages));
   TL_TRY(std::filesystem::path base, app_data_dir());
   return remove_legacy_media_dir(base / "media");
 }

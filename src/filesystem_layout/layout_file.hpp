@@ -11,10 +11,6 @@ namespace tessaline {
 // The exact bytes of layout.json.
 std::string_view layout_json_text();
 
-// The write messages shared by every JSON file in the user's tree.
-struct AtomicWriteMessages;
-const AtomicWriteMessages& json_write_messages();
-
 Status ensure_layout(const std::string& user_id);
 
 }  // namespace tessaline

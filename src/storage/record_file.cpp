@@ -1,7 +1,6 @@
 #include "storage/record_file.hpp"
 
 #include "filesystem_layout/file_io.hpp"
-#include "filesystem_layout/layout_file.hpp"
 #include "filesystem_layout/utf8_text.hpp"
 #include "storage/record_value.hpp"
 
@@ -18,14 +17,6 @@ std::string describe(const Json::exception& e) {
   return text;
 }
 
-}  // namespace
-
-Status write_json_atomic(const std::filesystem::path& target, const Json& value) {
-  auto text = serialize_record(value);
-  if (!text) return fail("Failed to serialize JSON: " + text.error());
-  return write_file_atomically(target, *text, json_write_messages());
-}
-
 // One JSON value with JSON white space around it.
 Result<Json> parse_record_text(const std::string& text) {
   // The parser would skip a byte-order mark; a record file never has one.
@@ -37,6 +28,14 @@ Result<Json> parse_record_text(const std::string& text) {
   } catch (const Json::exception& e) {
     return fail(describe(e));
   }
+}
+
+}  // namespace
+
+Status write_json_atomic(const std::filesystem::path& target, const Json& value) {
+  auto text = serialize_record(value);
+  if (!text) return fail("Failed to serialize JSON: " + text.error());
+  return write_file_atomically(target, *text, kJsonWriteMessages);
 }
 
 Result<std::optional<Json>> read_json_file(const std::filesystem::path& path) {

@@ -61,6 +61,14 @@ TEST_F(preferences, KeysAreExactAndValuesArbitraryText) {
             error("invalid args `value` for command `set_preference`: invalid type: integer `1`, expected a string"));
 }
 
+TEST_F(preferences, ALaterDuplicateMemberWinsAndIsTheOneKept) {
+  write_text(file(), R"({"a":"first","b":"x","a":"second"})");
+  EXPECT_EQ(get("a"), Json("second"));
+  EXPECT_TRUE(backups().empty());
+  ASSERT_EQ(set("c", "y"), Json());
+  EXPECT_EQ(stored(), Json({{"a", "second"}, {"b", "x"}, {"c", "y"}}));
+}
+
 TEST_F(preferences, BlankFilesAreEmptyAndNotBackedUp) {
   for (const std::string& blank : {std::string(), std::string(" \n\t\r\n"), std::string("\xC2\xA0\n\xE3\x80\x80")}) {
     write_text(file(), blank);
