@@ -48,11 +48,11 @@ std::size_t clusters(const std::string& text) {
 
 bool on_grid(double t) { return std::fabs(t * 100.0 - std::round(t * 100.0)) < 1e-6; }
 
-void check_invariants(const Json& tokens, const Json& cues, const std::string& name) {
+void check_invariants(const Json& tokens, const Json& cues, const std::string& name, std::size_t kMaxLines = 1,
+                      std::size_t kMaxChars = 42) {
   ASSERT_TRUE(cues.is_array()) << name << ": " << cues.dump().substr(0, 300);
   ASSERT_FALSE(cues.empty()) << name;
   constexpr double kMin = 1.0, kMax = 7.0, kEps = 1e-6;
-  constexpr std::size_t kMaxLines = 1, kMaxChars = 42;
 
   // No word lost, repeated or moved: the text of all cues is the text of all tokens.
   std::string spoken, shown;
@@ -98,6 +98,16 @@ TEST(SegmentationTranscript, EnglishInterviewWithDefaultSettings) {
   std::set<std::string> speakers;
   for (const auto& cue : cues) speakers.insert(cue["speakerId"].get<std::string>());
   EXPECT_EQ(speakers, (std::set<std::string>{"speaker_1", "speaker_2"}));
+}
+
+// The line settings the interface sends for two-line subtitles.
+TEST(SegmentationTranscript, EnglishInterviewOnTwoLines) {
+  const Json tokens = load_fixture("english_interview.json");
+  const Json cues = build({{"tokens", tokens}, {"config", {{"maxLines", 2}, {"maxCharsPerLine", 32}}}});
+  check_invariants(tokens, cues, "english two lines", 2, 32);
+  std::size_t two_line_cues = 0;
+  for (const auto& cue : cues) two_line_cues += cue["lines"].size() == 2;
+  EXPECT_GT(two_line_cues, 0u);
 }
 
 TEST(SegmentationTranscript, ChineseTalkWithDefaultSettings) {
