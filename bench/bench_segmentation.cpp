@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/dispatcher.hpp"
+#include "subtitle_engine/segmentation.hpp"
 
 using namespace tessaline;
 
@@ -124,9 +125,21 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// The engine alone on decoded tokens, to tell its share from JSON and memory.
+void BM_EngineOnly(benchmark::State& state, const std::string& kind) {
+  const Json args = Json::parse(payload(kind, static_cast<std::size_t>(state.range(0))));
+  auto tokens = read_json<std::vector<engine::TimedTokenInput>>(args["tokens"]).value();
+  std::optional<engine::SegmentationConfigInput> config;
+  if (args.contains("config")) config = read_json<engine::SegmentationConfigInput>(args["config"]).value();
+  for (auto _ : state) benchmark::DoNotOptimize(engine::segment_timed_tokens(tokens, config));
+}
+
 BENCHMARK_CAPTURE(BM_Segmentation, english, std::string("english"))->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Segmentation, monologue, std::string("monologue"))->Apply(sizes);
 BENCHMARK_CAPTURE(BM_Segmentation, chinese, std::string("chinese"))->Apply(sizes);
+BENCHMARK_CAPTURE(BM_EngineOnly, english, std::string("english"))->Apply(sizes);
+BENCHMARK_CAPTURE(BM_EngineOnly, monologue, std::string("monologue"))->Apply(sizes);
+BENCHMARK_CAPTURE(BM_EngineOnly, chinese, std::string("chinese"))->Apply(sizes);
 
 // Keeps each run's time so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -146,12 +159,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* kind : {"english", "monologue", "chinese"}) {
-    const std::string base = std::string("BM_Segmentation/") + kind + "/";
-    auto k5 = reporter.times.find(base + "5000/real_time");
-    auto k50 = reporter.times.find(base + "50000/real_time");
-    if (k5 != reporter.times.end() && k50 != reporter.times.end()) {
-      std::printf("%-10s 50k/5k time ratio: %.2f (linear is 10)\n", kind, k50->second / k5->second);
+  for (const char* bench : {"BM_Segmentation", "BM_EngineOnly"}) {
+    for (const char* kind : {"english", "monologue", "chinese"}) {
+      const std::string base = std::string(bench) + "/" + kind + "/";
+      auto k5 = reporter.times.find(base + "5000/real_time");
+      auto k50 = reporter.times.find(base + "50000/real_time");
+      if (k5 != reporter.times.end() && k50 != reporter.times.end()) {
+        std::printf("%-16s %-10s 50k/5k time ratio: %.2f (linear is 10)\n", bench, kind, k50->second / k5->second);
+      }
     }
   }
   benchmark::Shutdown();
