@@ -55,7 +55,9 @@ std::size_t display_size(const LexicalUnit& u) {
 }  // namespace
 
 std::vector<std::size_t> grapheme_boundaries(std::string_view text) {
-  std::vector<std::size_t> out{0};
+  std::vector<std::size_t> out;
+  out.reserve(text.size() + 1);  // at most one boundary per byte; untouched pages cost nothing
+  out.push_back(0);
   if (text.empty()) return out;
   Utf8Text ut(text);
   auto& it = character_iterator();
