@@ -1,0 +1,140 @@
+#include "subtitle_engine/cue_editing.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <random>
+
+#include "subtitle_engine/cue_editing_room.hpp"
+#include "subtitle_engine/cue_editing_text.hpp"
+#include "subtitle_engine/normalization.hpp"
+#include "subtitle_engine/unicode_text.hpp"
+
+namespace tessaline {
+
+LocatedCue locate_target_cue(std::vector<TextElementInput> elements, std::string_view target_id) {
+  LocatedCue located{std::move(elements), std::nullopt};
+  std::stable_sort(located.sorted.begin(), located.sorted.end(),
+                   [](const TextElementInput& a, const TextElementInput& b) { return a.start_time < b.start_time; });
+  for (std::size_t i = 0; i < located.sorted.size(); ++i) {
+    if (located.sorted[i].id == target_id) {
+      located.index = i;
+      break;
+    }
+  }
+  return located;
+}
+
+CueEditResult reject_edit(std::vector<TextElementInput> sorted, std::optional<std::string> selection,
+                          std::string reason) {
+  return CueEditResult{false, std::move(sorted), std::move(selection), std::move(reason)};
+}
+
+CueEditResult refuse_target(LocatedCue located, std::string reason) {
+  std::optional<std::string> selection;
+  if (located.index) selection = located.sorted[*located.index].id;
+  return reject_edit(std::move(located.sorted), std::move(selection), std::move(reason));
+}
+
+std::string join_contents(std::string_view first, std::string_view second) {
+  if (first.empty()) return std::string(second);
+  if (second.empty()) return std::string(first);
+  std::string_view head = trim_end_white_space(first);
+  std::string_view tail = trim_start_white_space(second);
+  std::string joined(head);
+  if (!head.empty() && !tail.empty() && !engine::is_no_space_char(engine::last_char(head)) &&
+      !engine::is_no_space_char(engine::first_char(tail))) {
+    joined.push_back(' ');
+  }
+  joined.append(tail);
+  return joined;
+}
+
+RoomBelow room_below(const std::vector<TextElementInput>& sorted, std::size_t index, double frame_duration,
+                     double timeline_end) {
+  const double end = sorted[index].end();
+  RoomBelow room;
+  if (!(timeline_end > end + kCueEditEps)) {
+    room.refusal = "invalid_timeline_end";
+    return room;
+  }
+  const double limit = index + 1 < sorted.size() ? sorted[index + 1].start_time : timeline_end;
+  room.gap = limit - end;
+  const bool fits = frame_duration > 0 ? frame_duration <= room.gap + kCueEditEps : room.gap > kCueEditEps;
+  if (!fits) room.refusal = "no_gap";
+  return room;
+}
+
+CueCapabilities cue_capabilities(std::vector<TextElementInput> elements, std::string_view target_id,
+                                 double frame_duration, double timeline_end) {
+  LocatedCue located = locate_target_cue(std::move(elements), target_id);
+  if (!located.index) return CueCapabilities{};
+  const std::size_t i = *located.index;
+  CueCapabilities caps;
+  caps.can_merge_down = i + 1 < located.sorted.size();
+  caps.can_add_line = !room_below(located.sorted, i, frame_duration, timeline_end).refusal;
+  return caps;
+}
+
+CueEditResult merge_cue_down(std::vector<TextElementInput> elements, std::string_view target_id) {
+  LocatedCue located = locate_target_cue(std::move(elements), target_id);
+  if (!located.index) return reject_edit(std::move(located.sorted), std::nullopt, "cue_not_found");
+  auto& list = located.sorted;
+  const std::size_t i = *located.index;
+  if (i + 1 >= list.size()) return refuse_target(std::move(located), "next_cue_not_found");
+
+  TextElementInput next = std::move(list[i + 1]);
+  TextElementInput& merged = list[i];
+  merged.content = join_contents(merged.content, next.content);
+  merged.duration = std::max(next.end() - merged.start_time, 0.0);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+
+  // The next cue's clause group joins the merged cue's group, wherever its
+  // other members stand in the list.
+  if (merged.clause_group_id && next.clause_group_id && *merged.clause_group_id != *next.clause_group_id) {
+    const std::string absorbed = *next.clause_group_id;
+    const std::string keeper = *merged.clause_group_id;
+    for (auto& element : list) {
+      if (element.clause_group_id && *element.clause_group_id == absorbed) element.clause_group_id = keeper;
+    }
+  }
+  std::string selection = list[i].id;
+  return CueEditResult{true, std::move(list), std::move(selection), std::nullopt};
+}
+
+CueEditResult delete_cue(std::vector<TextElementInput> elements, std::string_view target_id) {
+  LocatedCue located = locate_target_cue(std::move(elements), target_id);
+  if (!located.index) return reject_edit(std::move(located.sorted), std::nullopt, "cue_not_found");
+  auto& list = located.sorted;
+  const std::size_t i = *located.index;
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+  std::optional<std::string> selection;
+  if (i < list.size()) {
+    selection = list[i].id;
+  } else if (!list.empty()) {
+    selection = list.back().id;
+  }
+  return CueEditResult{true, std::move(list), std::move(selection), std::nullopt};
+}
+
+std::string new_cue_id() {
+  std::random_device source;
+  std::array<unsigned char, 16> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    const std::uint32_t word = source();
+    for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<unsigned char>(word >> (8 * k));
+  }
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string id;
+  id.reserve(36);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) id.push_back('-');
+    id.push_back(kHex[bytes[i] >> 4]);
+    id.push_back(kHex[bytes[i] & 0x0F]);
+  }
+  return id;
+}
+
+}  // namespace tessaline
