@@ -1,12 +1,19 @@
 // The subtitle commands: building cues, translation text, and cue editing.
 // Each command's body sits in the file of the stage it runs.
 #include "lib/command_registry.hpp"
+#include "subtitle_engine/align_to_count.hpp"
 #include "subtitle_engine/cue_editing.hpp"
+#include "subtitle_engine/segmentation.hpp"
+#include "subtitle_engine/translation_segmentation.hpp"
 
 namespace tessaline {
 
 void register_subtitle_commands(CommandRegistry& registry) {
-  (void)registry;
+  // Building cues and cutting or joining translated text.
+  registry.add_task("build_subtitle_blocks_from_timed_tokens", engine::build_subtitle_blocks_command);
+  registry.add_task("segment_translation_text", engine::segment_translation_text_command);
+  registry.add_task("join_cue_texts", engine::join_cue_texts_command);
+  registry.add_task("align_text_to_count", engine::align_text_to_count_command);
   register_cue_editing_commands(registry);
 }
 

@@ -1,0 +1,49 @@
+#include "subtitle_engine/segmentation.hpp"
+
+#include <utility>
+
+#include "subtitle_engine/boundary_candidates.hpp"
+#include "subtitle_engine/clause_grouping.hpp"
+#include "subtitle_engine/clause_segmentation.hpp"
+#include "subtitle_engine/cue_resolution.hpp"
+#include "subtitle_engine/cue_smoothing.hpp"
+#include "subtitle_engine/layout_constraints.hpp"
+#include "subtitle_engine/lexical_units.hpp"
+#include "subtitle_engine/normalization.hpp"
+#include "subtitle_engine/sentence_reconstruction.hpp"
+#include "subtitle_engine/unit_text_counter.hpp"
+
+namespace tessaline::engine {
+
+std::vector<SubtitleCue> segment_timed_tokens(std::vector<TimedTokenInput> tokens,
+                                              const std::optional<SegmentationConfigInput>& config_input) {
+  const SegmentationConfig config = resolve_segmentation_config(config_input);
+  const std::vector<NormalizedToken> normalized = normalize_tokens(tokens, config);
+  tokens.clear();
+  tokens.shrink_to_fit();
+  if (normalized.empty()) return {};
+  std::vector<LexicalUnit> units = build_lexical_units(normalized, config);
+  if (units.empty()) return {};
+  const std::vector<BoundaryCandidate> candidates = find_boundary_candidates(units, config);
+  const auto sentences = reconstruct_sentences(units, candidates);
+  const auto clauses = segment_clauses(sentences, candidates);
+  const auto groups = group_clauses(units, clauses, config);
+  // One counter serves resolution and layout: both measure the smoothed units.
+  const PrefixGraphemeCounter counter(units);
+  auto cues = resolve_cues(units, candidates, groups, config, counter);
+  cues = smooth_cues(std::move(cues), config);
+  auto laid_out = apply_layout_constraints(std::move(cues), units, config, counter);
+  return adjust_cue_timing(std::move(laid_out), config);
+}
+
+Outcome build_subtitle_blocks_command(CommandContext& ctx) {
+  TL_TRY(auto tokens, ctx.args().required<std::vector<TimedTokenInput>>("tokens"));
+  TL_TRY(auto config, ctx.args().optional<SegmentationConfigInput>("config"));
+  if (tokens.size() > kMaxSubtitleTokens) return fail("Subtitle token payload exceeds limit");
+  return ctx.run_blocking_job("Subtitle segmentation",
+                              [tokens = std::move(tokens), config = std::move(config)]() mutable -> Reply {
+                                return Reply::value(subtitle_cues_to_json(segment_timed_tokens(std::move(tokens), config)));
+                              });
+}
+
+}  // namespace tessaline::engine

@@ -1,0 +1,170 @@
+#include "subtitle_engine/translation_segmentation.hpp"
+
+#include <array>
+#include <utility>
+
+#include "subtitle_engine/normalization.hpp"
+#include "subtitle_engine/segmentation.hpp"
+#include "subtitle_engine/unicode_text.hpp"
+
+namespace tessaline::engine {
+
+namespace {
+
+bool word_mode(std::string_view text, const std::optional<std::string>& language) {
+  for (const auto& c : decode_utf8(text)) {
+    if (is_no_space_char(c.value)) return true;
+  }
+  if (!language || language->size() < 2) return false;
+  static constexpr std::array<std::string_view, 8> kPrefixes = {"th", "zh", "cmn", "ja", "lo", "km", "my", "bur"};
+  for (auto prefix : kPrefixes) {
+    if (std::string_view(*language).starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+bool all_white_space(std::string_view text) {
+  for (const auto& c : decode_utf8(text)) {
+    if (!is_white_space(c.value)) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> word_pieces(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  const auto bounds = word_boundaries(text);
+  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+    auto piece = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
+    if (!piece.empty() && !all_white_space(piece)) pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+std::vector<std::string_view> white_space_pieces(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t piece_start = 0;
+  for (const auto& c : decode_utf8(text)) {
+    if (!is_white_space(c.value)) continue;
+    if (c.offset > piece_start) pieces.push_back(text.substr(piece_start, c.offset - piece_start));
+    piece_start = c.offset + c.length;
+  }
+  if (piece_start < text.size()) pieces.push_back(text.substr(piece_start));
+  return pieces;
+}
+
+bool all_punctuation(std::string_view text) {
+  for (const auto& c : decode_utf8(text)) {
+    if (!is_translation_punctuation(c.value)) return false;
+  }
+  return true;
+}
+
+// The joining space goes in unless either side is a no-space character.
+void space_between(std::string& out, std::string_view next) {
+  if (!out.empty() && !next.empty() && !is_no_space_char(last_char(out)) && !is_no_space_char(first_char(next))) {
+    out.push_back(' ');
+  }
+}
+
+}  // namespace
+
+bool is_translation_punctuation(char32_t c) {
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+         (c >= 0x7B && c <= 0x7E) || c == 0xB7 || c == 0x2014 || c == 0x2026 || c == 0x3001 || c == 0x3002 ||
+         (c >= 0x3008 && c <= 0x3011) || (c >= 0xFF01 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) ||
+         (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65);
+}
+
+std::vector<TimedTokenInput> tokenize_translation_text(std::string_view text,
+                                                       const std::optional<std::string>& language) {
+  const auto pieces = word_mode(text, language) ? word_pieces(text) : white_space_pieces(text);
+  std::size_t total_chars = 0;
+  std::vector<std::size_t> piece_chars;
+  piece_chars.reserve(pieces.size());
+  for (auto piece : pieces) {
+    piece_chars.push_back(decode_utf8(piece).size());
+    total_chars += piece_chars.back();
+  }
+  std::vector<TimedTokenInput> tokens;
+  if (total_chars == 0) return tokens;
+  const double H = static_cast<double>(total_chars);
+  double m = 0.0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const double u = (static_cast<double>(piece_chars[i]) / H) * (0.01 * H) + m;
+    const std::string_view trimmed = trim_white_space(pieces[i]);
+    if (!trimmed.empty()) {
+      TimedTokenInput token;
+      token.token = std::string(trimmed);
+      token.type = all_punctuation(trimmed) ? "punctuation" : "word";
+      token.start = m;
+      token.end = u;
+      tokens.push_back(std::move(token));
+    }
+    m = u;
+  }
+  return tokens;
+}
+
+std::vector<std::string> segment_translation(std::string_view text,
+                                             const std::optional<SegmentationConfigInput>& config) {
+  const std::string t(trim_white_space(text));
+  if (t.empty()) return {};
+  auto tokens = tokenize_translation_text(t, config ? config->source_language : std::nullopt);
+  if (tokens.empty()) return {t};
+  std::optional<SegmentationConfigInput> without_target = config;
+  if (without_target) without_target->max_cues.reset();
+  const auto cues = segment_timed_tokens(std::move(tokens), without_target);
+  if (cues.empty()) return {t};
+  std::vector<std::string> out;
+  out.reserve(cues.size());
+  for (const auto& cue : cues) {
+    std::string joined;
+    for (std::size_t i = 0; i < cue.lines.size(); ++i) {
+      if (i > 0) joined.push_back('\n');
+      joined += cue.lines[i];
+    }
+    out.push_back(std::move(joined));
+  }
+  return out;
+}
+
+std::string join_texts(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const auto& text : texts) {
+    if (text.empty()) continue;
+    space_between(out, text);
+    if (text.find('\n') == std::string::npos) {
+      out += text;
+      continue;
+    }
+    std::string_view rest(text);
+    bool first_line = true;
+    while (!rest.empty()) {
+      const std::size_t nl = rest.find('\n');
+      std::string_view line = rest.substr(0, nl);
+      if (nl != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+      if (!first_line) space_between(out, line);
+      out.append(line);
+      first_line = false;
+      if (nl == std::string_view::npos) break;
+      rest.remove_prefix(nl + 1);
+    }
+  }
+  return out;
+}
+
+Outcome segment_translation_text_command(CommandContext& ctx) {
+  TL_TRY(auto text, ctx.args().required<std::string>("translatedText"));
+  TL_TRY(auto config, ctx.args().optional<SegmentationConfigInput>("config"));
+  return ctx.run_blocking_job("Translation segmentation",
+                              [text = std::move(text), config = std::move(config)]() -> Reply {
+                                return Reply::value(Json(segment_translation(text, config)));
+                              });
+}
+
+Outcome join_cue_texts_command(CommandContext& ctx) {
+  TL_TRY(auto texts, ctx.args().required<std::vector<std::string>>("texts"));
+  return Reply::value(Json(join_texts(texts)));
+}
+
+}  // namespace tessaline::engine

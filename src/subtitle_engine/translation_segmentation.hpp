@@ -1,0 +1,29 @@
+#pragma once
+// Translated text has no timing: it is cut into synthetic tokens whose times
+// grow with the characters, and segmented like a transcription. Also the
+// joining rule for putting cue texts back together.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/command.hpp"
+#include "subtitle_engine/types.hpp"
+
+namespace tessaline::engine {
+
+std::vector<TimedTokenInput> tokenize_translation_text(std::string_view text,
+                                                       const std::optional<std::string>& language);
+std::vector<std::string> segment_translation(std::string_view text,
+                                             const std::optional<SegmentationConfigInput>& config);
+std::string join_texts(const std::vector<std::string>& texts);
+
+// The characters that make a synthetic token "punctuation".
+bool is_translation_punctuation(char32_t c);
+
+// segment_translation_text {translatedText, config?}
+Outcome segment_translation_text_command(CommandContext& ctx);
+// join_cue_texts {texts}
+Outcome join_cue_texts_command(CommandContext& ctx);
+
+}  // namespace tessaline::engine

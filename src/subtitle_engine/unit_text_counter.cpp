@@ -1,0 +1,141 @@
+#include "subtitle_engine/unit_text_counter.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "subtitle_engine/lexical_units.hpp"
+#include "subtitle_engine/unicode_text.hpp"
+
+namespace tessaline::engine {
+
+namespace {
+
+// Break iterators keep state: one per thread.
+icu::BreakIterator& character_iterator() {
+  thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) throw std::runtime_error("ICU character break iterator unavailable");
+    return it;
+  }();
+  return *iterator;
+}
+
+// Owns a UText over UTF-8 bytes; positions reported are byte offsets.
+class Utf8Text {
+ public:
+  explicit Utf8Text(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    ut_ = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) throw std::runtime_error("ICU could not open text");
+  }
+  ~Utf8Text() { utext_close(ut_); }
+  Utf8Text(const Utf8Text&) = delete;
+  Utf8Text& operator=(const Utf8Text&) = delete;
+  UText* get() { return ut_; }
+
+ private:
+  UText* ut_ = nullptr;
+};
+
+void set_text(icu::BreakIterator& it, Utf8Text& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  it.setText(text.get(), status);
+  if (U_FAILURE(status)) throw std::runtime_error("ICU could not segment text");
+}
+
+std::size_t display_size(const LexicalUnit& u) {
+  return u.leading_punctuation.size() + u.text.size() + u.trailing_punctuation.size();
+}
+
+}  // namespace
+
+std::vector<std::size_t> grapheme_boundaries(std::string_view text) {
+  std::vector<std::size_t> out{0};
+  if (text.empty()) return out;
+  Utf8Text ut(text);
+  auto& it = character_iterator();
+  set_text(it, ut);
+  for (int32_t p = it.next(); p != icu::BreakIterator::DONE; p = it.next()) out.push_back(static_cast<std::size_t>(p));
+  return out;
+}
+
+std::size_t grapheme_count_appended(std::string_view head, std::size_t head_count, std::string_view tail) {
+  if (head.empty() || head_count == 0) return grapheme_count(std::string(head) + std::string(tail));
+  if (tail.empty()) return head_count;
+  std::size_t last_start = 0;
+  {
+    Utf8Text ut(head);
+    auto& it = character_iterator();
+    set_text(it, ut);
+    it.last();
+    int32_t p = it.previous();
+    if (p != icu::BreakIterator::DONE) last_start = static_cast<std::size_t>(p);
+  }
+  std::string rest(head.substr(last_start));
+  rest.append(tail);
+  return head_count - 1 + grapheme_count(rest);
+}
+
+PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& units) {
+  const std::size_t n = units.size();
+  start_.resize(n);
+  end_.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    append_token_text(text_, units[k]);
+    end_[k] = text_.size();
+    start_[k] = end_[k] - std::min(display_size(units[k]), end_[k]);
+  }
+  next_shown_.assign(n + 1, n);
+  for (std::size_t k = n; k-- > 0;) next_shown_[k] = end_[k] > start_[k] ? k : next_shown_[k + 1];
+
+  bounds_ = grapheme_boundaries(text_);
+  start_rank_.resize(n);
+  end_rank_.resize(n);
+  start_on_boundary_.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    start_rank_[k] = rank(start_[k]);
+    end_rank_[k] = end_[k] > 0 ? rank(end_[k] - 1) : 0;
+    start_on_boundary_[k] = std::binary_search(bounds_.begin(), bounds_.end(), start_[k]);
+  }
+
+  for (std::size_t k = 0; k < n; ++k) {
+    if (start_on_boundary_[k] || end_[k] == start_[k]) continue;
+    std::string_view rest(text_);
+    rest.remove_prefix(start_[k]);
+    Utf8Text ut(rest);
+    auto& it = character_iterator();
+    set_text(it, ut);
+    std::vector<std::size_t> local;
+    for (int32_t p = it.next(); p != icu::BreakIterator::DONE; p = it.next()) {
+      std::size_t pos = start_[k] + static_cast<std::size_t>(p);
+      local.push_back(pos);
+      if (std::binary_search(bounds_.begin(), bounds_.end(), pos)) break;
+    }
+    resync_.emplace(k, std::move(local));
+  }
+}
+
+std::size_t PrefixGraphemeCounter::rank(std::size_t pos) const {
+  return static_cast<std::size_t>(std::upper_bound(bounds_.begin(), bounds_.end(), pos) - bounds_.begin());
+}
+
+std::size_t PrefixGraphemeCounter::count(std::size_t a, std::size_t b) const {
+  const std::size_t n = start_.size();
+  if (b < a || a >= n) return 0;
+  b = std::min(b, n - 1);
+  const std::size_t f = next_shown_[a];
+  if (f > b) return 0;
+  const std::size_t y = end_[b];
+  if (start_on_boundary_[f]) return end_rank_[b] - start_rank_[f] + 1;
+  const auto& local = resync_.at(f);
+  const std::size_t q = local.back();
+  if (y <= q) return static_cast<std::size_t>(std::lower_bound(local.begin(), local.end(), y) - local.begin()) + 1;
+  return (local.size() - 1) + 1 + (end_rank_[b] - rank(q)) + 1;
+}
+
+}  // namespace tessaline::engine
