@@ -14,10 +14,23 @@ namespace tessaline {
 
 LocatedCue locate_target_cue(std::vector<TextElementInput> elements, std::string_view target_id) {
   LocatedCue located{std::move(elements), std::nullopt};
-  std::stable_sort(located.sorted.begin(), located.sorted.end(),
-                   [](const TextElementInput& a, const TextElementInput& b) { return a.start_time < b.start_time; });
-  for (std::size_t i = 0; i < located.sorted.size(); ++i) {
-    if (located.sorted[i].id == target_id) {
+  auto& list = located.sorted;
+  // The interface usually sends its track in order already. Otherwise the
+  // order is found on indices, so each element moves once, not once per pass.
+  auto earlier = [&](std::size_t a, std::size_t b) { return list[a].start_time < list[b].start_time; };
+  bool in_order = true;
+  for (std::size_t i = 1; i < list.size() && in_order; ++i) in_order = !earlier(i, i - 1);
+  if (!in_order) {
+    std::vector<std::size_t> order(list.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), earlier);
+    std::vector<TextElementInput> sorted;
+    sorted.reserve(list.size());
+    for (std::size_t i : order) sorted.push_back(std::move(list[i]));
+    list = std::move(sorted);
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].id == target_id) {
       located.index = i;
       break;
     }
