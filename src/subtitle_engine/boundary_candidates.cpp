@@ -11,10 +11,12 @@ constexpr char32_t kClauseMarks[] = {U',', U':', U';', 0xFF0C, 0xFF1A, 0xFF1B, 0
 
 template <std::size_t N>
 bool contains_any(std::string_view text, const char32_t (&marks)[N]) {
-  for (const auto& c : decode_utf8(text)) {
-    if (std::find(std::begin(marks), std::end(marks), c.value) != std::end(marks)) return true;
-  }
-  return false;
+  bool found = false;
+  for_each_char(text, [&](const DecodedChar& c) {
+    found = std::find(std::begin(marks), std::end(marks), c.value) != std::end(marks);
+    return !found;
+  });
+  return found;
 }
 
 template <std::size_t N>

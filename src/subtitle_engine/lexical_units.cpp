@@ -40,6 +40,7 @@ LexicalUnit word_unit(const NormalizedToken& token) {
 // Pass 1: closing punctuation joins the word before it, opening brackets the word after.
 std::vector<LexicalUnit> attach_tokens(const std::vector<NormalizedToken>& tokens) {
   std::vector<LexicalUnit> units;
+  units.reserve(tokens.size());
   const std::size_t n = tokens.size();
   std::size_t y = 0;
   auto take_trailing = [&](LexicalUnit& unit) {
@@ -91,9 +92,16 @@ std::vector<LexicalUnit> attach_tokens(const std::vector<NormalizedToken>& token
   return units;
 }
 
+bool has_no_space_char(std::string_view text) {
+  bool found = false;
+  for_each_char(text, [&](const DecodedChar& c) { return !(found = is_no_space_char(c.value)); });
+  return found;
+}
+
 bool is_single_no_space_char(std::string_view text) {
-  auto chars = decode_utf8(text);
-  return chars.size() == 1 && is_no_space_char(chars.front().value);
+  if (text.empty()) return false;
+  DecodedChar c = decode_char_at(text, 0);
+  return c.length == text.size() && is_no_space_char(c.value);
 }
 
 // Pass 2: runs of one-character units of no-space scripts (recognisers often
@@ -198,10 +206,9 @@ std::vector<LexicalUnit> join_thai_pairs(std::vector<LexicalUnit> units) {
 
 bool is_only_opening_brackets(std::string_view text) {
   if (text.empty()) return false;
-  for (const auto& c : decode_utf8(text)) {
-    if (!is_opening_bracket(c.value)) return false;
-  }
-  return true;
+  bool all = true;
+  for_each_char(text, [&](const DecodedChar& c) { return all = is_opening_bracket(c.value); });
+  return all;
 }
 
 bool is_thai_compound_pair(std::string_view first, std::string_view second) {
@@ -221,14 +228,7 @@ bool is_thai_compound_pair(std::string_view first, std::string_view second) {
 
 std::vector<LexicalUnit> split_no_space_unit(const LexicalUnit& unit) {
   const std::string& text = unit.text;
-  bool has_no_space = false;
-  for (const auto& c : decode_utf8(text)) {
-    if (is_no_space_char(c.value)) {
-      has_no_space = true;
-      break;
-    }
-  }
-  if (!has_no_space || grapheme_count(text) < 3) return {unit};
+  if (!has_no_space_char(text) || grapheme_count(text) < 3) return {unit};
   auto segments = word_segments(text);
   if (segments.size() < 2) return {unit};
 
@@ -262,15 +262,23 @@ std::vector<LexicalUnit> split_no_space_unit(const LexicalUnit& unit) {
 std::vector<LexicalUnit> build_lexical_units(const std::vector<NormalizedToken>& tokens,
                                              const SegmentationConfig& config) {
   std::vector<LexicalUnit> units = attach_tokens(tokens);
-  if (units.size() > 1) units = merge_single_char_runs(std::move(units), config);
-
-  std::vector<LexicalUnit> split;
-  split.reserve(units.size());
-  for (const auto& unit : units) {
-    auto pieces = split_no_space_unit(unit);
-    for (auto& piece : pieces) split.push_back(std::move(piece));
+  // Passes 2 and 3 only concern text of scripts written without spaces.
+  const bool any_no_space =
+      std::any_of(units.begin(), units.end(), [](const LexicalUnit& u) { return has_no_space_char(u.text); });
+  if (any_no_space) {
+    if (units.size() > 1) units = merge_single_char_runs(std::move(units), config);
+    std::vector<LexicalUnit> split;
+    split.reserve(units.size());
+    for (auto& unit : units) {
+      if (!has_no_space_char(unit.text)) {
+        split.push_back(std::move(unit));
+        continue;
+      }
+      auto pieces = split_no_space_unit(unit);
+      for (auto& piece : pieces) split.push_back(std::move(piece));
+    }
+    units = std::move(split);
   }
-  units = std::move(split);
 
   if (units.size() > 1 && language_has_prefix(config.source_language, "th")) units = join_thai_pairs(std::move(units));
   if (units.size() > 1) {

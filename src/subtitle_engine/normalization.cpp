@@ -74,9 +74,10 @@ bool is_closing_mark(char32_t c) {
 
 std::size_t count_visible_chars(std::string_view text) {
   std::size_t count = 0;
-  for (const auto& ch : decode_utf8(text)) {
-    if (!is_white_space(ch.value)) ++count;
-  }
+  for_each_char(text, [&](const DecodedChar& c) {
+    if (!is_white_space(c.value)) ++count;
+    return true;
+  });
   return count;
 }
 

@@ -7,6 +7,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -61,55 +62,57 @@ bool for_each_boundary(bool words, std::string_view text, Visit visit) {
 
 }  // namespace
 
-std::vector<DecodedChar> decode_utf8(std::string_view text) {
-  std::vector<DecodedChar> out;
-  out.reserve(text.size());
+DecodedChar decode_char_at(std::string_view text, std::size_t offset) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int64_t>(text.size());
-  int64_t i = 0;
-  while (i < length) {
-    int64_t begin = i;
-    char32_t c = s[i++];
-    if (c >= 0x80) {
-      // Decode by hand to keep 64-bit offsets; ICU's macros take int32.
-      int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
-      char32_t value = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
-      bool ok = extra > 0 && c <= 0xF4;
-      for (int k = 0; ok && k < extra; ++k) {
-        if (i >= length || (s[i] & 0xC0) != 0x80) {
+  const std::size_t length = text.size();
+  std::size_t i = offset;
+  char32_t c = s[i++];
+  if (c >= 0x80) {
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
+    char32_t value = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
+    bool ok = extra > 0 && c <= 0xF4;
+    for (int k = 0; ok && k < extra; ++k) {
+      if (i >= length || (s[i] & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      // Refuse overlong forms, surrogates and values above U+10FFFF early.
+      if (k == 0) {
+        uint8_t b = s[i];
+        if ((c == 0xE0 && b < 0xA0) || (c == 0xED && b > 0x9F) || (c == 0xF0 && b < 0x90) || (c == 0xF4 && b > 0x8F)) {
           ok = false;
           break;
         }
-        // Refuse overlong forms, surrogates and values above U+10FFFF early.
-        if (k == 0) {
-          uint8_t b = s[i];
-          if ((c == 0xE0 && b < 0xA0) || (c == 0xED && b > 0x9F) || (c == 0xF0 && b < 0x90) ||
-              (c == 0xF4 && b > 0x8F)) {
-            ok = false;
-            break;
-          }
-        }
-        value = (value << 6) | (s[i++] & 0x3F);
       }
-      c = ok ? value : 0xFFFD;
+      value = (value << 6) | (s[i++] & 0x3F);
     }
-    out.push_back({c, static_cast<std::size_t>(begin), static_cast<std::size_t>(i - begin)});
+    c = ok ? value : 0xFFFD;
   }
+  return {c, offset, i - offset};
+}
+
+std::vector<DecodedChar> decode_utf8(std::string_view text) {
+  std::vector<DecodedChar> out;
+  for_each_char(text, [&](const DecodedChar& c) {
+    out.push_back(c);
+    return true;
+  });
   return out;
 }
 
-char32_t first_char(std::string_view text) {
-  if (text.empty()) return 0;
-  auto chars = decode_utf8(text.substr(0, std::min<std::size_t>(text.size(), 4)));
-  return chars.front().value;
-}
+char32_t first_char(std::string_view text) { return text.empty() ? 0 : decode_char_at(text, 0).value; }
 
 char32_t last_char(std::string_view text) {
   if (text.empty()) return 0;
   std::size_t begin = text.size() - 1;
   while (begin > 0 && text.size() - begin < 4 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
-  auto chars = decode_utf8(text.substr(begin));
-  return chars.back().value;
+  // Step back over at most three continuation bytes to the character's start.
+  DecodedChar c = decode_char_at(text, begin);
+  while (begin + c.length < text.size()) {  // an ill-formed tail: take its last byte
+    begin += c.length;
+    c = decode_char_at(text, begin);
+  }
+  return c.value;
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -133,14 +136,16 @@ void append_utf8(std::string& out, char32_t c) {
 bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 
 std::string_view trim_white_space(std::string_view text) {
-  auto chars = decode_utf8(text);
-  std::size_t first = 0;
-  while (first < chars.size() && is_white_space(chars[first].value)) ++first;
-  if (first == chars.size()) return text.substr(text.size());
-  std::size_t last = chars.size();
-  while (last > first && is_white_space(chars[last - 1].value)) --last;
-  std::size_t begin = chars[first].offset;
-  std::size_t end = chars[last - 1].offset + chars[last - 1].length;
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for_each_char(text, [&](const DecodedChar& c) {
+    if (!is_white_space(c.value)) {
+      begin = std::min(begin, c.offset);
+      end = c.offset + c.length;
+    }
+    return true;
+  });
+  if (begin >= end) return text.substr(text.size());
   return text.substr(begin, end - begin);
 }
 
@@ -170,7 +175,8 @@ std::vector<std::size_t> word_boundaries(std::string_view text) {
 }
 
 std::string to_lower(std::string_view text) {
-  if (is_ascii(text)) {
+  // ICU strings hold at most 2^31 units; a longer text is lowered in ASCII only.
+  if (is_ascii(text) || text.size() > static_cast<std::size_t>(INT32_MAX)) {
     std::string out(text);
     for (char& c : out) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

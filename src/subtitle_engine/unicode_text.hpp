@@ -17,6 +17,17 @@ struct DecodedChar {
   std::size_t length;  // its byte length
 };
 std::vector<DecodedChar> decode_utf8(std::string_view text);
+// The character starting at byte `offset` (which must lie inside the text).
+DecodedChar decode_char_at(std::string_view text, std::size_t offset);
+// Calls visit(DecodedChar) for each character, in order, while it returns true.
+template <class Visit>
+void for_each_char(std::string_view text, Visit visit) {
+  for (std::size_t i = 0; i < text.size();) {
+    DecodedChar c = decode_char_at(text, i);
+    if (!visit(c)) return;
+    i += c.length;
+  }
+}
 // The first and last characters of a text, U+0000 for an empty text.
 char32_t first_char(std::string_view text);
 char32_t last_char(std::string_view text);
