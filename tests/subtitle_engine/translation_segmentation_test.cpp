@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "subtitle_engine/align_to_count.hpp"
+#include "subtitle_engine/translation_segmentation.hpp"
+#include "subtitle_engine/unicode_text.hpp"
+
+using namespace tessaline::engine;
+
+namespace {
+
+TEST(TranslationTokens, TimesGrowWithTheCharacters) {
+  auto tokens = tokenize_translation_text("Hello   world.", std::nullopt);
+  ASSERT_EQ(tokens.size(), 2u);
+  EXPECT_EQ(tokens[0].token, "Hello");
+  EXPECT_EQ(tokens[1].token, "world.");
+  EXPECT_EQ(tokens[0].type, "word");
+  EXPECT_EQ(tokens[1].type, "word");
+  EXPECT_DOUBLE_EQ(tokens[0].start, 0.0);
+  EXPECT_DOUBLE_EQ(tokens[0].end, (5.0 / 11.0) * (0.01 * 11.0));
+  EXPECT_DOUBLE_EQ(tokens[1].start, tokens[0].end);
+  EXPECT_DOUBLE_EQ(tokens[1].end, (6.0 / 11.0) * (0.01 * 11.0) + tokens[0].end);
+  EXPECT_FALSE(tokens[0].speaker_id || tokens[0].confidence || tokens[0].raw_type);
+
+  struct Case {
+    const char* text;
+    std::optional<std::string> language;
+    std::vector<std::string> tokens;
+    std::vector<std::string> types;
+  };
+  const std::vector<Case> cases = {
+      {"Wait ... ok", std::nullopt, {"Wait", "...", "ok"}, {"word", "punctuation", "word"}},
+      {"「 ok", std::nullopt, {"「", "ok"}, {"punctuation", "word"}},
+      {"3.5 km", std::nullopt, {"3.5", "km"}, {"word", "word"}},
+      // One kana character switches the whole text to word boundaries.
+      {"Hello, worldの", std::nullopt, {"Hello", ",", "world", "の"}, {"word", "punctuation", "word", "word"}},
+      {"Hello, world", "ja-JP", {"Hello", ",", "world"}, {"word", "punctuation", "word"}},
+      {"Hello, world", "JA", {"Hello,", "world"}, {"word", "word"}},
+      {"我们今天去北京。", std::nullopt, {"我们", "今天", "去", "北京", "。"}, {"word", "word", "word", "word", "punctuation"}},
+      {" \t\n ", std::nullopt, {}, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got, types;
+    for (const auto& t : tokenize_translation_text(c.text, c.language)) {
+      got.push_back(t.token);
+      types.push_back(t.type);
+    }
+    EXPECT_EQ(got, c.tokens) << c.text;
+    EXPECT_EQ(types, c.types) << c.text;
+  }
+}
+
+TEST(TranslationSegmentation, CutsTextIntoCueSizedPieces) {
+  EXPECT_EQ(segment_translation("  \n ", std::nullopt), std::vector<std::string>{});
+  EXPECT_EQ(segment_translation("  short text  ", std::nullopt), std::vector<std::string>{"short text"});
+  // Nothing but a spacing-free mark that normalisation keeps gives one cue of it.
+  EXPECT_EQ(segment_translation("...", std::nullopt), std::vector<std::string>{"..."});
+
+  const std::string long_text =
+      "This translated sentence is much longer than one subtitle line can hold, so it has to be cut. "
+      "And here is a second one.";
+  auto pieces = segment_translation(long_text, std::nullopt);
+  ASSERT_GT(pieces.size(), 1u);
+  std::string rejoined = join_texts(pieces);
+  EXPECT_EQ(rejoined, long_text);
+  for (const auto& p : pieces) EXPECT_LE(grapheme_count(p), 42u) << p;
+
+  // maxCues has no effect here.
+  SegmentationConfigInput with_target;
+  with_target.max_cues = 1;
+  EXPECT_EQ(segment_translation(long_text, with_target), pieces);
+
+  // Lines of a cue come back joined with a line break.
+  SegmentationConfigInput two_lines;
+  two_lines.max_lines = 2;
+  two_lines.max_chars_per_line = 20;
+  auto broken = segment_translation("one two three four five six seven eight nine", two_lines);
+  EXPECT_EQ(broken, (std::vector<std::string>{"one two three four\nfive", "six seven eight nine"}));
+}
+
+TEST(TextJoining, JoinsWithSpacesExceptBesideNoSpaceScripts) {
+  struct Case {
+    std::vector<std::string> texts;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"a", "b"}, "a b"},
+      {{"你好", "世界"}, "你好世界"},
+      {{"Hello", "世界"}, "Hello世界"},
+      {{"", "", ""}, ""},
+      {{}, ""},
+      {{"", "a", "", "b"}, "a b"},
+      {{"line one\nline two", "next"}, "line one line two next"},
+      {{"one\r\ntwo\n", "three"}, "one two three"},
+      {{"第一\n第二", "x"}, "第一第二x"},
+      {{"a\n\nb"}, "a b"},
+      {{"a ", "b"}, "a  b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(join_texts(c.texts), c.expected) << c.expected;
+}
+
+TEST(AlignToCount, CutsIntoTheRequestedNumberOfPieces) {
+  SegmentationConfigInput roomy;
+  roomy.max_chars_per_line = 100;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::uint64_t count;
+    std::optional<SegmentationConfigInput> config;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty text", "   ", 3, std::nullopt, {}},
+      {"count zero", "one two", 0, std::nullopt, {}},
+      {"count one collapses spaces", " one   two\tthree ", 1, std::nullopt, {"one two three"}},
+      {"fewer units than the count", "one two", 5, std::nullopt, {"one two"}},
+      {"even shares", "one two three four", 2, roomy, {"one two", "three four"}},
+      {"one piece per word", "one two three", 3, std::nullopt, {"one", "two", "three"}},
+      {"sentence end beats evenness", "Yes. I think that is right", 2, roomy, {"Yes.", "I think that is right"}},
+      // 我们|今天|去|北京|看看: 4 and 5 clusters are equally near 4.5; the later cut is nearer the last gap.
+      {"Chinese", "我们今天去北京看看", 2, std::nullopt, {"我们今天去", "北京看看"}},
+      {"only marks", "!!!", 2, std::nullopt, {"!!!"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(align_to_count(c.text, c.count, c.config), c.expected) << c.name;
+}
+
+TEST(AlignToCount, CapacityOutranksBreakStrength) {
+  // Capacity 12: cutting at the full stop would leave 23 clusters for one piece.
+  SegmentationConfigInput tight;
+  tight.max_chars_per_line = 12;
+  auto pieces = align_to_count("Hi. this and that and more", 2, tight);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"Hi. this and", "that and more"}));
+  SegmentationConfigInput roomy;
+  roomy.max_chars_per_line = 100;
+  EXPECT_EQ(align_to_count("Hi. this and that and more", 2, roomy),
+            (std::vector<std::string>{"Hi.", "this and that and more"}));
+}
+
+}  // namespace
