@@ -1,9 +1,6 @@
 #include "subtitle_engine/cue_editing.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <random>
 
 #include "subtitle_engine/cue_editing_room.hpp"
 #include "subtitle_engine/cue_editing_text.hpp"
@@ -128,26 +125,6 @@ CueEditResult delete_cue(std::vector<TextElementInput> elements, std::string_vie
     selection = list.back().id;
   }
   return CueEditResult{true, std::move(list), std::move(selection), std::nullopt};
-}
-
-std::string new_cue_id() {
-  std::random_device source;
-  std::array<unsigned char, 16> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); i += 4) {
-    const std::uint32_t word = source();
-    for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<unsigned char>(word >> (8 * k));
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  id.reserve(36);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) id.push_back('-');
-    id.push_back(kHex[bytes[i] >> 4]);
-    id.push_back(kHex[bytes[i] & 0x0F]);
-  }
-  return id;
 }
 
 }  // namespace tessaline

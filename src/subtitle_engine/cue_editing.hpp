@@ -42,9 +42,6 @@ CueEditResult move_partial_cue(std::vector<TextElementInput> elements, std::stri
 CueEditResult add_cue_below(std::vector<TextElementInput> elements, std::string_view target_id,
                             double frame_duration, double timeline_end);
 
-// A random version-4 UUID in its 36-character lower-case form.
-std::string new_cue_id();
-
 void register_cue_editing_commands(CommandRegistry& registry);
 
 }  // namespace tessaline

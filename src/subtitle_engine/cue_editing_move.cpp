@@ -3,6 +3,7 @@
 #include "subtitle_engine/cue_editing.hpp"
 #include "subtitle_engine/cue_editing_room.hpp"
 #include "subtitle_engine/cue_editing_text.hpp"
+#include "subtitle_engine/random_uuid.hpp"
 
 namespace tessaline {
 
@@ -56,7 +57,7 @@ CueEditResult add_cue_below(std::vector<TextElementInput> elements, std::string_
   if (room.refusal) return refuse_target(std::move(located), *room.refusal);
 
   TextElementInput added = list[i];
-  added.id = new_cue_id();
+  added.id = engine::random_uuid_v4();
   added.content.clear();
   added.start_time = list[i].end();
   added.duration = room.gap;

@@ -5,6 +5,7 @@
 
 #include "subtitle_engine/cue_editing.hpp"
 #include "subtitle_engine/cue_editing_text.hpp"
+#include "subtitle_engine/random_uuid.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/normalization.hpp"
 
@@ -95,7 +96,7 @@ CueEditResult split_cue_at_caret(std::vector<TextElementInput> elements, std::st
   }
 
   TextElementInput second = target;
-  second.id = new_cue_id();
+  second.id = engine::random_uuid_v4();
   second.content = target.content.substr(caret_byte);
   second.start_time = target.start_time + offset;
   second.duration = duration - offset;

@@ -31,18 +31,23 @@ std::optional<std::size_t> scalar_byte_offset(std::string_view text, std::size_t
 }
 
 std::string_view trim_start_white_space(std::string_view text) {
-  for (const auto& c : engine::decode_utf8(text)) {
-    if (!engine::is_white_space(c.value)) return text.substr(c.offset);
-  }
-  return text.substr(text.size());
+  std::size_t kept = text.size();
+  engine::for_each_char(text, [&](const engine::DecodedChar& c) {
+    if (engine::is_white_space(c.value)) return true;
+    kept = c.offset;
+    return false;
+  });
+  return text.substr(kept);
 }
 
 std::string_view trim_end_white_space(std::string_view text) {
-  const auto chars = engine::decode_utf8(text);
-  for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
-    if (!engine::is_white_space(it->value)) return text.substr(0, it->offset + it->length);
+  while (!text.empty()) {
+    std::size_t last = text.size() - 1;
+    while (last > 0 && is_continuation_byte(text[last])) --last;
+    if (!engine::is_white_space(engine::decode_char_at(text, last).value)) break;
+    text = text.substr(0, last);
   }
-  return text.substr(0, 0);
+  return text;
 }
 
 }  // namespace tessaline
