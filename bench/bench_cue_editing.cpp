@@ -163,15 +163,15 @@ void BM_Edit_Split(benchmark::State& s) {
 }
 void BM_Edit_Split60kTokens(benchmark::State& s) {
   static const auto tokens = *read_json<std::vector<engine::TimedTokenInput>>(tokens_json());
-  edit_only(s, [](auto list, const std::string& id) {
-    return split_cue_at_caret(std::move(list), id, 12, 0.04, tokens);
-  });
+  edit_only(s,
+            [](auto list, const std::string& id) { return split_cue_at_caret(std::move(list), id, 12, 0.04, tokens); });
 }
 void BM_Edit_Merge(benchmark::State& s) {
   edit_only(s, [](auto list, const std::string& id) { return merge_cue_down(std::move(list), id); });
 }
 void BM_Edit_Move(benchmark::State& s) {
-  edit_only(s, [](auto list, const std::string& id) { return move_partial_cue(std::move(list), id, 0, 4, "previous"); });
+  edit_only(s,
+            [](auto list, const std::string& id) { return move_partial_cue(std::move(list), id, 0, 4, "previous"); });
 }
 void BM_Edit_AddBelow(benchmark::State& s) {
   edit_only(s, [](auto list, const std::string& id) { return add_cue_below(std::move(list), id, 0.04, 1e5); });

@@ -120,7 +120,9 @@ Result<TransformPositionInput> read_transform_position(const Json& value) {
   return read_record(value, "TransformPositionInput", kPositionRules);
 }
 
-Result<TransformInput> read_transform(const Json& value) { return read_record(value, "TransformInput", kTransformRules); }
+Result<TransformInput> read_transform(const Json& value) {
+  return read_record(value, "TransformInput", kTransformRules);
+}
 
 Result<TextElementInput> read_text_element(const Json& value) {
   return read_record(value, "TextElementInput", kElementRules);

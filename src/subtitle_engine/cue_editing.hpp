@@ -39,8 +39,8 @@ CueEditResult delete_cue(std::vector<TextElementInput> elements, std::string_vie
 
 CueEditResult move_partial_cue(std::vector<TextElementInput> elements, std::string_view target_id,
                                std::int32_t selection_start, std::int32_t selection_end, std::string_view direction);
-CueEditResult add_cue_below(std::vector<TextElementInput> elements, std::string_view target_id,
-                            double frame_duration, double timeline_end);
+CueEditResult add_cue_below(std::vector<TextElementInput> elements, std::string_view target_id, double frame_duration,
+                            double timeline_end);
 
 void register_cue_editing_commands(CommandRegistry& registry);
 

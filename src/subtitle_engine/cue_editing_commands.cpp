@@ -45,8 +45,7 @@ Outcome split_command(CommandContext& ctx) {
   if (over_limit(elements)) return payload_too_large();
   return ctx.run_blocking_job("Cue split", [elements = std::move(elements), target = std::move(target), caret_index,
                                             frame_duration, tokens = std::move(tokens)]() mutable {
-    return edit_reply(
-        split_cue_at_caret(std::move(elements), target, caret_index, frame_duration, std::move(tokens)));
+    return edit_reply(split_cue_at_caret(std::move(elements), target, caret_index, frame_duration, std::move(tokens)));
   });
 }
 
@@ -68,12 +67,11 @@ Outcome move_command(CommandContext& ctx) {
   TL_TRY(std::int32_t selection_end, args.required<std::int32_t>("selectionEnd"));
   TL_TRY(std::string direction, args.required<std::string>("direction"));
   if (over_limit(elements)) return payload_too_large();
-  return ctx.run_blocking_job("Cue partial move",
-                              [elements = std::move(elements), target = std::move(target), selection_start,
-                               selection_end, direction = std::move(direction)]() mutable {
-                                return edit_reply(move_partial_cue(std::move(elements), target, selection_start,
-                                                                   selection_end, direction));
-                              });
+  return ctx.run_blocking_job(
+      "Cue partial move", [elements = std::move(elements), target = std::move(target), selection_start, selection_end,
+                           direction = std::move(direction)]() mutable {
+        return edit_reply(move_partial_cue(std::move(elements), target, selection_start, selection_end, direction));
+      });
 }
 
 Outcome add_below_command(CommandContext& ctx) {
@@ -83,10 +81,10 @@ Outcome add_below_command(CommandContext& ctx) {
   TL_TRY(double frame_duration, args.required<double>("frameDuration"));
   TL_TRY(double timeline_end, args.required<double>("timelineEnd"));
   if (over_limit(elements)) return payload_too_large();
-  return ctx.run_blocking_job("Cue add", [elements = std::move(elements), target = std::move(target), frame_duration,
-                                          timeline_end]() mutable {
-    return edit_reply(add_cue_below(std::move(elements), target, frame_duration, timeline_end));
-  });
+  return ctx.run_blocking_job(
+      "Cue add", [elements = std::move(elements), target = std::move(target), frame_duration, timeline_end]() mutable {
+        return edit_reply(add_cue_below(std::move(elements), target, frame_duration, timeline_end));
+      });
 }
 
 Outcome delete_command(CommandContext& ctx) {

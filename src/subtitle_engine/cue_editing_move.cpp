@@ -47,8 +47,8 @@ CueEditResult move_partial_cue(std::vector<TextElementInput> elements, std::stri
   return CueEditResult{true, std::move(list), std::move(selection), std::nullopt};
 }
 
-CueEditResult add_cue_below(std::vector<TextElementInput> elements, std::string_view target_id,
-                            double frame_duration, double timeline_end) {
+CueEditResult add_cue_below(std::vector<TextElementInput> elements, std::string_view target_id, double frame_duration,
+                            double timeline_end) {
   LocatedCue located = locate_target_cue(std::move(elements), target_id);
   if (!located.index) return refuse_target(std::move(located), "cue_not_found");
   auto& list = located.sorted;

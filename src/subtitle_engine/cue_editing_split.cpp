@@ -5,9 +5,9 @@
 
 #include "subtitle_engine/cue_editing.hpp"
 #include "subtitle_engine/cue_editing_text.hpp"
-#include "subtitle_engine/random_uuid.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/normalization.hpp"
+#include "subtitle_engine/random_uuid.hpp"
 
 namespace tessaline {
 
@@ -18,7 +18,10 @@ std::optional<double> caret_time_from_tokens(const TextElementInput& target, std
   const double end = target.end();
 
   const engine::SegmentationConfig config = engine::resolve_segmentation_config(std::nullopt);
-  std::vector<engine::LexicalUnit> units = engine::build_lexical_units(engine::normalize_tokens(*timed_tokens, config), config);
+  // The whole track, not only the cue's tokens: normalisation and unit
+  // building look at neighbouring tokens.
+  std::vector<engine::LexicalUnit> units =
+      engine::build_lexical_units(engine::normalize_tokens(*timed_tokens, config), config);
   timed_tokens.reset();
 
   std::vector<engine::LexicalUnit> retained;
@@ -55,7 +58,7 @@ std::optional<double> caret_time_from_tokens(const TextElementInput& target, std
   double passed = 0.0;
   for (std::size_t k = 0; k < retained.size(); ++k) {
     const double w = weights[k];
-    if (passed + w + 0.000001 >= share) {
+    if (passed + w + kCueEditEps >= share) {
       const double p = std::min(w, std::max(share - passed, 0.0)) / w;
       time = retained[k].start + (retained[k].end - retained[k].start) * p;
       break;

@@ -32,8 +32,13 @@ Json transcript_tokens() {
   Json tokens = Json::array();
   double t = 0.4;
   for (const auto& w : words_of(kTranscript)) {
-    tokens.push_back({{"token", w}, {"type", "word"}, {"start", t}, {"end", t + 0.3}, {"speakerId", "S1"},
-                      {"confidence", 0.97}, {"rawType", "word"}});
+    tokens.push_back({{"token", w},
+                      {"type", "word"},
+                      {"start", t},
+                      {"end", t + 0.3},
+                      {"speakerId", "S1"},
+                      {"confidence", 0.97},
+                      {"rawType", "word"}});
     t += 0.3;
     tokens.push_back({{"token", " "}, {"type", "spacing"}, {"start", t}, {"end", t + 0.05}});
     t += w.back() == '.' ? 0.7 : 0.05;
@@ -105,7 +110,8 @@ std::vector<std::string> all_words(const Json& elements) {
 void expect_ordered(const Json& elements, const std::string& step) {
   for (std::size_t i = 1; i < elements.size(); ++i) {
     const double previous_end = elements[i - 1]["startTime"].get<double>() + elements[i - 1]["duration"].get<double>();
-    EXPECT_LE(elements[i - 1]["startTime"].get<double>(), elements[i]["startTime"].get<double>()) << step << " at " << i;
+    EXPECT_LE(elements[i - 1]["startTime"].get<double>(), elements[i]["startTime"].get<double>())
+        << step << " at " << i;
     EXPECT_LE(previous_end, elements[i]["startTime"].get<double>() + 1e-6) << step << " at " << i;
   }
 }
@@ -147,8 +153,11 @@ TEST(CueEditingFlow, EditingBuiltCuesKeepsEveryWordOnceAndTimesOrdered) {
   const double original_end = elements[1]["startTime"].get<double>() + elements[1]["duration"].get<double>();
   const auto caret = static_cast<std::int32_t>(words_of(original).front().size() + 1);
   Json split = edit("split_subtitle_cue_at_caret",
-                    {{"elements", elements}, {"targetCueId", target}, {"caretIndex", caret},
-                     {"frameDuration", 1.0 / 25}, {"timedTokens", tokens}},
+                    {{"elements", elements},
+                     {"targetCueId", target},
+                     {"caretIndex", caret},
+                     {"frameDuration", 1.0 / 25},
+                     {"timedTokens", tokens}},
                     "split");
   elements = split["elements"];
   ASSERT_EQ(elements.size(), cues.size() + 1);
@@ -160,8 +169,10 @@ TEST(CueEditingFlow, EditingBuiltCuesKeepsEveryWordOnceAndTimesOrdered) {
   EXPECT_NEAR(elements[at + 1]["startTime"].get<double>() - elements[at]["startTime"].get<double>(), 0.3, 0.02 + 1e-9);
 
   // Capabilities of the first part, then merge it back with the second.
-  EXPECT_EQ(invoke("get_subtitle_cue_capabilities",
-                   {{"elements", elements}, {"targetCueId", target}, {"frameDuration", 1.0 / 25}, {"timelineEnd", timeline_end}})["canMergeDown"],
+  EXPECT_EQ(invoke("get_subtitle_cue_capabilities", {{"elements", elements},
+                                                     {"targetCueId", target},
+                                                     {"frameDuration", 1.0 / 25},
+                                                     {"timelineEnd", timeline_end}})["canMergeDown"],
             true);
   elements = edit("merge_subtitle_cue_down", {{"elements", elements}, {"targetCueId", target}}, "merge")["elements"];
   ASSERT_EQ(elements.size(), cues.size());
@@ -175,8 +186,11 @@ TEST(CueEditingFlow, EditingBuiltCuesKeepsEveryWordOnceAndTimesOrdered) {
   const auto last_space = static_cast<std::int32_t>(first_text.find_last_of(" \n"));
   const std::string moved_word = first_text.substr(static_cast<std::size_t>(last_space) + 1);
   Json moved = edit("move_partial_cue_to_neighbor",
-                    {{"elements", elements}, {"targetCueId", elements[0]["id"]}, {"selectionStart", last_space + 1},
-                     {"selectionEnd", chars}, {"direction", "next"}},
+                    {{"elements", elements},
+                     {"targetCueId", elements[0]["id"]},
+                     {"selectionStart", last_space + 1},
+                     {"selectionEnd", chars},
+                     {"direction", "next"}},
                     "move");
   EXPECT_EQ(words_of(moved["elements"][1]["content"]).front(), moved_word);
   EXPECT_EQ(moved["elements"][0]["startTime"], elements[0]["startTime"]) << "moving text moves no time";
@@ -185,16 +199,19 @@ TEST(CueEditingFlow, EditingBuiltCuesKeepsEveryWordOnceAndTimesOrdered) {
 
   // Add an empty cue below the last one, then delete it again.
   const std::string last = elements.back()["id"];
-  Json added = edit("add_subtitle_cue_below",
-                    {{"elements", elements}, {"targetCueId", last}, {"frameDuration", 1.0 / 25}, {"timelineEnd", timeline_end}},
-                    "add");
+  Json added =
+      edit("add_subtitle_cue_below",
+           {{"elements", elements}, {"targetCueId", last}, {"frameDuration", 1.0 / 25}, {"timelineEnd", timeline_end}},
+           "add");
   elements = added["elements"];
   ASSERT_EQ(elements.back()["id"], added["nextSelectedElementId"]);
   EXPECT_EQ(elements.back()["content"], "");
-  EXPECT_NEAR(elements.back()["startTime"].get<double>() + elements.back()["duration"].get<double>(), timeline_end, 1e-9);
+  EXPECT_NEAR(elements.back()["startTime"].get<double>() + elements.back()["duration"].get<double>(), timeline_end,
+              1e-9);
   EXPECT_EQ(elements.back()["clauseGroupId"], elements[elements.size() - 2]["clauseGroupId"]);
 
-  Json deleted = edit("delete_subtitle_cue", {{"elements", elements}, {"targetCueId", added["nextSelectedElementId"]}}, "delete");
+  Json deleted =
+      edit("delete_subtitle_cue", {{"elements", elements}, {"targetCueId", added["nextSelectedElementId"]}}, "delete");
   EXPECT_EQ(deleted["nextSelectedElementId"], last);
   elements = deleted["elements"];
   ASSERT_EQ(elements.size(), cues.size());
@@ -203,11 +220,24 @@ TEST(CueEditingFlow, EditingBuiltCuesKeepsEveryWordOnceAndTimesOrdered) {
 
 TEST(CueEditingFlow, ErrorsAndLimitsReachTheToolAsErrorLines) {
   Json over = Json::array();
-  Json element = {{"id", "x"}, {"name", "Subtitle"}, {"type", "text"}, {"duration", 1}, {"startTime", 0},
-                  {"trimStart", 0}, {"trimEnd", 0}, {"content", "a"}, {"fontSize", 1}, {"fontFamily", "Arial"},
-                  {"color", "#fff"}, {"backgroundColor", "transparent"}, {"textAlign", "center"},
-                  {"fontWeight", "bold"}, {"fontStyle", "normal"}, {"textDecoration", "none"},
-                  {"transform", {1, {0, 0}, 0}}, {"opacity", 1}};
+  Json element = {{"id", "x"},
+                  {"name", "Subtitle"},
+                  {"type", "text"},
+                  {"duration", 1},
+                  {"startTime", 0},
+                  {"trimStart", 0},
+                  {"trimEnd", 0},
+                  {"content", "a"},
+                  {"fontSize", 1},
+                  {"fontFamily", "Arial"},
+                  {"color", "#fff"},
+                  {"backgroundColor", "transparent"},
+                  {"textAlign", "center"},
+                  {"fontWeight", "bold"},
+                  {"fontStyle", "normal"},
+                  {"textDecoration", "none"},
+                  {"transform", {1, {0, 0}, 0}},
+                  {"opacity", 1}};
   for (int i = 0; i < 5001; ++i) over.push_back(element);
   EXPECT_EQ(invoke("delete_subtitle_cue", {{"elements", over}, {"targetCueId", "x"}}),
             Json({{"error", "Subtitle cue payload exceeds limit"}}));

@@ -51,13 +51,18 @@ TEST_F(CueCommands, EachCommandAnswersWithItsRecord) {
     Json args;
     std::vector<std::string> contents;  // empty for the capabilities
   } cases[] = {
-      {"get_subtitle_cue_capabilities", {{"elements", two}, {"targetCueId", "A"}, {"frameDuration", 0.04}, {"timelineEnd", 10}}, {}},
-      {"split_subtitle_cue_at_caret", {{"elements", two}, {"targetCueId", "A"}, {"caretIndex", 6}, {"frameDuration", 0}, {"timedTokens", nullptr}},
+      {"get_subtitle_cue_capabilities",
+       {{"elements", two}, {"targetCueId", "A"}, {"frameDuration", 0.04}, {"timelineEnd", 10}},
+       {}},
+      {"split_subtitle_cue_at_caret",
+       {{"elements", two}, {"targetCueId", "A"}, {"caretIndex", 6}, {"frameDuration", 0}, {"timedTokens", nullptr}},
        {"Hello ", "there", "world"}},
       {"merge_subtitle_cue_down", {{"elements", two}, {"targetCueId", "A"}}, {"Hello there world"}},
-      {"move_partial_cue_to_neighbor", {{"elements", two}, {"targetCueId", "A"}, {"selectionStart", 6}, {"selectionEnd", 11}, {"direction", "next"}},
+      {"move_partial_cue_to_neighbor",
+       {{"elements", two}, {"targetCueId", "A"}, {"selectionStart", 6}, {"selectionEnd", 11}, {"direction", "next"}},
        {"Hello ", "there world"}},
-      {"add_subtitle_cue_below", {{"elements", two}, {"targetCueId", "A"}, {"frameDuration", 0.04}, {"timelineEnd", 10}},
+      {"add_subtitle_cue_below",
+       {{"elements", two}, {"targetCueId", "A"}, {"frameDuration", 0.04}, {"timelineEnd", 10}},
        {"Hello there", "", "world"}},
       {"delete_subtitle_cue", {{"elements", two}, {"targetCueId", "A"}}, {"world"}},
   };
@@ -86,8 +91,11 @@ TEST_F(CueCommands, RefusalsAreRepliesNotErrors) {
     Json args;
     Json expected_reason;
   } cases[] = {
-      {"split_subtitle_cue_at_caret", {{"elements", two}, {"targetCueId", "A"}, {"caretIndex", -1}, {"frameDuration", 0}}, "invalid_caret"},
-      {"move_partial_cue_to_neighbor", {{"elements", two}, {"targetCueId", "A"}, {"selectionStart", 2}, {"selectionEnd", 4}, {"direction", "up"}},
+      {"split_subtitle_cue_at_caret",
+       {{"elements", two}, {"targetCueId", "A"}, {"caretIndex", -1}, {"frameDuration", 0}},
+       "invalid_caret"},
+      {"move_partial_cue_to_neighbor",
+       {{"elements", two}, {"targetCueId", "A"}, {"selectionStart", 2}, {"selectionEnd", 4}, {"direction", "up"}},
        "invalid_direction"},
       {"merge_subtitle_cue_down", {{"elements", Json::array()}, {"targetCueId", "A"}}, "cue_not_found"},
       {"delete_subtitle_cue", {{"elements", two}, {"targetCueId", ""}}, "cue_not_found"},
@@ -117,29 +125,52 @@ TEST_F(CueCommands, ArgumentsAreReadInTableOrder) {
     Json args;
     Json expected;
   } cases[] = {
-      {"missing elements", "delete_subtitle_cue", {{"targetCueId", "A"}},
+      {"missing elements",
+       "delete_subtitle_cue",
+       {{"targetCueId", "A"}},
        arg_error("elements", "delete_subtitle_cue", "command delete_subtitle_cue missing required key elements")},
-      {"elements null", "merge_subtitle_cue_down", {{"elements", nullptr}, {"targetCueId", "A"}},
+      {"elements null",
+       "merge_subtitle_cue_down",
+       {{"elements", nullptr}, {"targetCueId", "A"}},
        arg_error("elements", "merge_subtitle_cue_down", "invalid type: null, expected a sequence")},
-      {"a bad element fails the whole list", "merge_subtitle_cue_down", {{"elements", bad_element}, {"targetCueId", "A"}},
+      {"a bad element fails the whole list",
+       "merge_subtitle_cue_down",
+       {{"elements", bad_element}, {"targetCueId", "A"}},
        arg_error("elements", "merge_subtitle_cue_down", "missing field `opacity`")},
-      {"target id must be a string", "delete_subtitle_cue", {{"elements", two}, {"targetCueId", 1}},
+      {"target id must be a string",
+       "delete_subtitle_cue",
+       {{"elements", two}, {"targetCueId", 1}},
        arg_error("targetCueId", "delete_subtitle_cue", "invalid type: integer `1`, expected a string")},
-      {"bad caret before bad tokens", split,
-       {{"elements", two}, {"targetCueId", "A"}, {"caretIndex", 2147483648LL}, {"frameDuration", 0}, {"timedTokens", 5}},
+      {"bad caret before bad tokens",
+       split,
+       {{"elements", two},
+        {"targetCueId", "A"},
+        {"caretIndex", 2147483648LL},
+        {"frameDuration", 0},
+        {"timedTokens", 5}},
        arg_error("caretIndex", split, "invalid value: integer `2147483648`, expected i32")},
-      {"caret written with a fraction", split, {{"elements", two}, {"targetCueId", "A"}, {"caretIndex", 3.0}, {"frameDuration", 0}},
+      {"caret written with a fraction",
+       split,
+       {{"elements", two}, {"targetCueId", "A"}, {"caretIndex", 3.0}, {"frameDuration", 0}},
        arg_error("caretIndex", split, "invalid type: floating point `3.0`, expected i32")},
-      {"tokens that are not an array", split,
+      {"tokens that are not an array",
+       split,
        {{"elements", two}, {"targetCueId", "A"}, {"caretIndex", 1}, {"frameDuration", 0}, {"timedTokens", "none"}},
        arg_error("timedTokens", split, "invalid type: string \"none\", expected a sequence")},
-      {"frame length as digits", add, {{"elements", two}, {"targetCueId", "A"}, {"frameDuration", "0.04"}, {"timelineEnd", 10}},
+      {"frame length as digits",
+       add,
+       {{"elements", two}, {"targetCueId", "A"}, {"frameDuration", "0.04"}, {"timelineEnd", 10}},
        arg_error("frameDuration", add, "invalid type: string \"0.04\", expected f64")},
-      {"timeline end null", add, {{"elements", two}, {"targetCueId", "A"}, {"frameDuration", 0}, {"timelineEnd", nullptr}},
+      {"timeline end null",
+       add,
+       {{"elements", two}, {"targetCueId", "A"}, {"frameDuration", 0}, {"timelineEnd", nullptr}},
        arg_error("timelineEnd", add, "invalid type: null, expected f64")},
-      {"selection end missing", move, {{"elements", two}, {"targetCueId", "A"}, {"selectionStart", 0}, {"direction", "next"}},
+      {"selection end missing",
+       move,
+       {{"elements", two}, {"targetCueId", "A"}, {"selectionStart", 0}, {"direction", "next"}},
        arg_error("selectionEnd", move, "command " + move + " missing required key selectionEnd")},
-      {"direction must be a string", move,
+      {"direction must be a string",
+       move,
        {{"elements", two}, {"targetCueId", "A"}, {"selectionStart", 0}, {"selectionEnd", 1}, {"direction", nullptr}},
        arg_error("direction", move, "invalid type: null, expected a string")},
   };
@@ -147,7 +178,8 @@ TEST_F(CueCommands, ArgumentsAreReadInTableOrder) {
 
   // Accepted: the largest caret, integer frame lengths, tokens missing or null, keys the command does not take.
   for (const Json& tokens : {Json(nullptr), Json::array()}) {
-    Json args = {{"elements", two}, {"targetCueId", "A"}, {"caretIndex", 2147483647}, {"frameDuration", 0}, {"extra", {1}}};
+    Json args = {
+        {"elements", two}, {"targetCueId", "A"}, {"caretIndex", 2147483647}, {"frameDuration", 0}, {"extra", {1}}};
     Json without = call(split, args);
     args["timedTokens"] = tokens;
     EXPECT_EQ(call(split, args), without);
@@ -161,17 +193,21 @@ TEST_F(CueCommands, ElementLimitIsJudgedAfterReading) {
   const std::string limit = "Subtitle cue payload exceeds limit";
 
   EXPECT_EQ(call("delete_subtitle_cue", {{"elements", at_limit}, {"targetCueId", "c4999"}})["ok"], true);
-  EXPECT_EQ(call("get_subtitle_cue_capabilities",
-                 {{"elements", at_limit}, {"targetCueId", "c0"}, {"frameDuration", 0}, {"timelineEnd", 1e5}})["canMergeDown"],
-            true);
+  EXPECT_EQ(
+      call("get_subtitle_cue_capabilities",
+           {{"elements", at_limit}, {"targetCueId", "c0"}, {"frameDuration", 0}, {"timelineEnd", 1e5}})["canMergeDown"],
+      true);
   for (const std::string command : {"merge_subtitle_cue_down", "delete_subtitle_cue"}) {
     EXPECT_EQ(call(command, {{"elements", over_limit}, {"targetCueId", "nope"}}), err(limit)) << command;
   }
   EXPECT_EQ(call("split_subtitle_cue_at_caret",
                  {{"elements", over_limit}, {"targetCueId", "c1"}, {"caretIndex", 1}, {"frameDuration", 0}}),
             err(limit));
-  EXPECT_EQ(call("move_partial_cue_to_neighbor", {{"elements", over_limit}, {"targetCueId", "c1"}, {"selectionStart", 0},
-                                                  {"selectionEnd", 1}, {"direction", "previous"}}),
+  EXPECT_EQ(call("move_partial_cue_to_neighbor", {{"elements", over_limit},
+                                                  {"targetCueId", "c1"},
+                                                  {"selectionStart", 0},
+                                                  {"selectionEnd", 1},
+                                                  {"direction", "previous"}}),
             err(limit));
   EXPECT_EQ(call("add_subtitle_cue_below",
                  {{"elements", over_limit}, {"targetCueId", "c1"}, {"frameDuration", 0}, {"timelineEnd", 1e5}}),

@@ -63,10 +63,10 @@ inline bool carries_style_of(const TextElementInput& e, const TextElementInput& 
          e.color == model.color && e.background_color == model.background_color && e.text_align == model.text_align &&
          e.font_weight == model.font_weight && e.font_style == model.font_style &&
          e.text_decoration == model.text_decoration && e.transform.scale == model.transform.scale &&
-         e.transform.position.x == model.transform.position.x &&
-         e.transform.position.y == model.transform.position.y && e.transform.rotate == model.transform.rotate &&
-         e.opacity == model.opacity && e.sentence_index == model.sentence_index &&
-         e.clause_group_index == model.clause_group_index && e.clause_group_id == model.clause_group_id;
+         e.transform.position.x == model.transform.position.x && e.transform.position.y == model.transform.position.y &&
+         e.transform.rotate == model.transform.rotate && e.opacity == model.opacity &&
+         e.sentence_index == model.sentence_index && e.clause_group_index == model.clause_group_index &&
+         e.clause_group_id == model.clause_group_id;
 }
 
 // True for a random version-4 UUID in its 36-character lower-case form.

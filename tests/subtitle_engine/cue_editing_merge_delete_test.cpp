@@ -29,8 +29,8 @@ std::vector<std::pair<std::string, Edit>> all_edits() {
 
 TEST(CueLookup, EveryAnswerListsTheStablySortedCopy) {
   // B before A in input order; C and D share a start and keep their input order.
-  std::vector<TextElementInput> input = {cue("B", 2.0, 0.5, "bb"), cue("C", 1.0, 0.5, "cc"),
-                                         cue("A", 0.0, 0.5, "aa"), cue("D", 1.0, 0.5, "dd")};
+  std::vector<TextElementInput> input = {cue("B", 2.0, 0.5, "bb"), cue("C", 1.0, 0.5, "cc"), cue("A", 0.0, 0.5, "aa"),
+                                         cue("D", 1.0, 0.5, "dd")};
   for (auto& [name, edit] : all_edits()) {
     auto missing = edit(input, "nope");
     EXPECT_FALSE(missing.ok) << name;
@@ -99,8 +99,13 @@ TEST(CueCapabilitiesQuery, MergeAndAddFlags) {
       {"timeline ends within EPS", {cue("B", 5, 4, "b")}, "B", 0.04, 9.0000005, false, false},
       {"gap shorter than a frame", {cue("B", 5, 4, "b")}, "B", 2.0, 10.0, false, false},
       {"gap of exactly a frame", {cue("B", 5, 4, "b")}, "B", 1.0, 10.0, false, true},
-      {"next cue starts at the end, no frame grid", {cue("A", 0, 5, "a"), cue("B", 5, 4, "b")}, "A", 0.0, 20.0,
-       true, false},
+      {"next cue starts at the end, no frame grid",
+       {cue("A", 0, 5, "a"), cue("B", 5, 4, "b")},
+       "A",
+       0.0,
+       20.0,
+       true,
+       false},
       {"next cue a frame later", {cue("A", 0, 5, "a"), cue("B", 5.04, 4, "b")}, "A", 0.04, 20.0, true, true},
       {"next cue overlaps", {cue("A", 0, 5, "a"), cue("B", 4, 4, "b")}, "A", 0.0, 20.0, true, false},
       {"negative frame means no grid", {cue("A", 0, 5, "a"), cue("B", 5.5, 4, "b")}, "A", -1.0, 20.0, true, true},
@@ -155,9 +160,8 @@ TEST(MergeCueDown, ClauseGroupsStayWhenEitherHasNoneOrTheyAgree) {
       {"", "g2", ""},  // an empty id is an id like any other
   };
   for (const auto& c : cases) {
-    auto result = merge_cue_down({cue("A", 0, 1, "a", c.first), cue("B", 1, 1, "b", c.second),
-                                  cue("C", 2, 1, "c", "g2")},
-                                 "A");
+    auto result =
+        merge_cue_down({cue("A", 0, 1, "a", c.first), cue("B", 1, 1, "b", c.second), cue("C", 2, 1, "c", "g2")}, "A");
     ASSERT_TRUE(result.ok);
     EXPECT_EQ(result.elements[0].clause_group_id, c.first);
     EXPECT_EQ(result.elements[1].clause_group_id, c.later_after) << c.first.value_or("none");

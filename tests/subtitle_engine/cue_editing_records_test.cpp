@@ -14,9 +14,9 @@ using tessaline::testing::cue;
 namespace {
 
 const std::vector<std::string> kElementKeys = {
-    "id",        "name",       "type",      "duration",        "startTime",     "trimStart",     "trimEnd",
-    "content",   "fontSize",   "fontFamily", "color",          "backgroundColor", "textAlign",   "fontWeight",
-    "fontStyle", "textDecoration", "transform", "opacity",     "sentenceIndex", "clauseGroupIndex", "clauseGroupId"};
+    "id",        "name",           "type",       "duration", "startTime",       "trimStart",        "trimEnd",
+    "content",   "fontSize",       "fontFamily", "color",    "backgroundColor", "textAlign",        "fontWeight",
+    "fontStyle", "textDecoration", "transform",  "opacity",  "sentenceIndex",   "clauseGroupIndex", "clauseGroupId"};
 
 // The interface's element: the 21 keys, in an order of its own, plus style keys the record does not hold.
 Json interface_element() {
@@ -81,12 +81,16 @@ TEST(TextElementRecord, AcceptedValues) {
     Json patch;  // merged into the interface element; null removes a key
     Json expected_written;
   } cases[] = {
-      {"optional fields absent are written as null", {{"sentenceIndex", nullptr}, {"clauseGroupIndex", nullptr}, {"clauseGroupId", nullptr}},
+      {"optional fields absent are written as null",
+       {{"sentenceIndex", nullptr}, {"clauseGroupIndex", nullptr}, {"clauseGroupId", nullptr}},
        {{"sentenceIndex", nullptr}, {"clauseGroupIndex", nullptr}, {"clauseGroupId", nullptr}}},
       {"an empty clause group id stays a string", {{"clauseGroupId", ""}}, {{"clauseGroupId", ""}}},
-      {"the largest index", {{"clauseGroupIndex", std::numeric_limits<std::uint64_t>::max()}},
+      {"the largest index",
+       {{"clauseGroupIndex", std::numeric_limits<std::uint64_t>::max()}},
        {{"clauseGroupIndex", std::numeric_limits<std::uint64_t>::max()}}},
-      {"no range rule", {{"id", ""}, {"duration", -3}, {"opacity", 7}}, {{"id", ""}, {"duration", -3.0}, {"opacity", 7.0}}},
+      {"no range rule",
+       {{"id", ""}, {"duration", -3}, {"opacity", 7}},
+       {{"id", ""}, {"duration", -3.0}, {"opacity", 7.0}}},
       {"exponent in a number field", {{"startTime", 1e2}}, {{"startTime", 100.0}}},
   };
   for (const auto& c : cases) {
@@ -126,7 +130,8 @@ TEST(TextElementRecord, ErrorsFollowKeyOrderThenFieldOrder) {
   } cases[] = {
       {"a key differing in case is skipped", with({{"Id", "a1"}}, {"id"}), "missing field `id`"},
       {"first missing key in field order", with({}, {"opacity", "name"}), "missing field `name`"},
-      {"a bad value before a missing key", with({{"color", 5}}, {"id"}), "invalid type: integer `5`, expected a string"},
+      {"a bad value before a missing key", with({{"color", 5}}, {"id"}),
+       "invalid type: integer `5`, expected a string"},
       {"of two bad values the key that sorts first", with({{"color", 5}, {"duration", "2"}}),
        "invalid type: integer `5`, expected a string"},
       {"byte order, not text or field order", with({{"transform", 1}, {"startTime", "x"}}),
@@ -179,8 +184,7 @@ TEST(TextElementRecord, PositionalShapeNeedsExactlyTheFieldCount) {
   } cases[] = {
       {"20 values", shorter, "invalid length 20, expected struct TextElementInput with 21 elements"},
       {"22 values", longer, "invalid length 22, expected struct TextElementInput with 21 elements"},
-      {"a bad value is reported before the excess", longer_with_bad_value,
-       "invalid type: string \"2\", expected f64"},
+      {"a bad value is reported before the excess", longer_with_bad_value, "invalid type: string \"2\", expected f64"},
       {"a bad value is reported before the shortage", shorter_with_bad_value,
        "invalid type: integer `1`, expected a string"},
       {"nested record too short", transform_too_short,

@@ -1,11 +1,12 @@
 // Splitting a cue at the caret: checks, text cut, frame snapping and timing by word tokens.
+#include "subtitle_engine/cue_editing_split.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "subtitle_engine/cue_editing.hpp"
 #include "subtitle_engine/cue_editing_fixture.hpp"
-#include "subtitle_engine/cue_editing_split.hpp"
 
 using namespace tessaline;
 using namespace tessaline::testing;
