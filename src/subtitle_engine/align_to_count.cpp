@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <tuple>
 
 #include "subtitle_engine/boundary_candidates.hpp"
@@ -22,7 +23,132 @@ std::uint64_t deviation(std::uint64_t chars, double ideal) {
   return to_count(std::fabs(static_cast<double>(chars) - ideal) * 1000.0);
 }
 
+std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
+  std::uint64_t out = 0;
+  return __builtin_add_overflow(a, b, &out) ? std::numeric_limits<std::uint64_t>::max() : out;
+}
+
 }  // namespace
+
+AlignCutSearch::AlignCutSearch(const std::vector<std::uint64_t>& prefix,
+                               const std::vector<BoundaryCandidate>& candidates)
+    : prefix_(prefix) {
+  const std::size_t gaps = prefix.size() >= 2 ? prefix.size() - 2 : 0;
+  std::vector<const BoundaryCandidate*> by_gap(gaps, nullptr);
+  for (const auto& c : candidates) {
+    if (c.unit_index < gaps) by_gap[c.unit_index] = &c;
+  }
+  std::vector<std::vector<std::size_t>> lists(256);
+  for (std::size_t j = 0; j < gaps; ++j) {
+    if (by_gap[j] == nullptr || has_hard_break(*by_gap[j])) continue;
+    plain_.push_back(j);
+    lists[candidate_rank(*by_gap[j])].push_back(j);
+  }
+  for (std::size_t r = 0; r < lists.size(); ++r) {
+    if (!lists[r].empty()) by_rank_.emplace_back(static_cast<std::uint8_t>(r), std::move(lists[r]));
+  }
+}
+
+std::optional<std::size_t> AlignCutSearch::choose(const Limits& lim) const {
+  using It = std::vector<std::size_t>::const_iterator;
+  const It m0 = std::lower_bound(plain_.begin(), plain_.end(), lim.lo);
+  const It m1 = std::upper_bound(plain_.begin(), plain_.end(), lim.hi);
+  if (m0 >= m1) return std::nullopt;
+  auto overflow = [&](std::uint64_t chars) {
+    return sat_sub(sat_sub(chars, lim.prev_chars), lim.capacity) + sat_sub(sat_sub(lim.total, chars), lim.rest_capacity);
+  };
+  // First gap in [from, to) whose count is at least / above v.
+  auto count_at_least = [&](It from, It to, std::uint64_t v) {
+    return std::partition_point(from, to, [&](std::size_t j) { return x(j) < v; });
+  };
+  auto count_above = [&](It from, It to, std::uint64_t v) {
+    return std::partition_point(from, to, [&](std::size_t j) { return x(j) <= v; });
+  };
+
+  // The overflow is flat on [low, high] and grows away from it.
+  const std::uint64_t a = sat_add(lim.prev_chars, lim.capacity);
+  const std::uint64_t b = sat_sub(lim.total, lim.rest_capacity);
+  const std::uint64_t low = std::min(a, b), high = std::max(a, b);
+  std::vector<std::pair<It, It>> runs;
+  const It flat_begin = count_at_least(m0, m1, low);
+  const It flat_end = count_above(flat_begin, m1, high);
+  if (flat_begin < flat_end) {
+    runs.emplace_back(flat_begin, flat_end);
+  } else {
+    std::optional<std::pair<It, It>> below, above;
+    if (flat_begin > m0) below.emplace(count_at_least(m0, flat_begin, x(*(flat_begin - 1))), flat_begin);
+    if (flat_begin < m1) above.emplace(flat_begin, count_above(flat_begin, m1, x(*flat_begin)));
+    const std::uint64_t ob = below ? overflow(x(*below->first)) : std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t oa = above ? overflow(x(*above->first)) : std::numeric_limits<std::uint64_t>::max();
+    if (below && ob <= oa) runs.push_back(*below);
+    if (above && oa <= ob) runs.push_back(*above);
+  }
+
+  using Key = std::tuple<std::uint64_t, std::uint8_t, std::uint64_t, std::size_t>;
+  std::optional<std::size_t> best;
+  Key best_key{};
+  auto consider = [&](std::size_t j, std::uint8_t rank) {
+    Key key{overflow(x(j)), rank, deviation(x(j), lim.ideal), lim.hi - j};
+    if (!best || key < best_key || (key == best_key && j < *best)) {
+      best = j;
+      best_key = key;
+    }
+  };
+  for (const auto& [from, to] : runs) {
+    const std::size_t first = *from, last = *(to - 1);
+    for (const auto& [rank, list] : by_rank_) {
+      const It r0 = std::lower_bound(list.begin(), list.end(), first);
+      const It r1 = std::upper_bound(list.begin(), list.end(), last);
+      if (r0 >= r1) continue;
+      // Least deviation: the last gap below the ideal, or the last gap of
+      // the first count at or above it (the latest is nearest hi).
+      const It up = std::partition_point(r0, r1, [&](std::size_t j) { return static_cast<double>(x(j)) < lim.ideal; });
+      if (up > r0) consider(*(up - 1), rank);
+      if (up < r1) consider(*(count_above(up, r1, x(*up)) - 1), rank);
+      break;
+    }
+  }
+  return best;
+}
+
+std::size_t AlignCutSearch::nearest(std::size_t lo, std::size_t hi, double ideal) const {
+  // Gaps lo..hi by count: the first at or above the ideal, and the earliest
+  // of the counts just below it.
+  std::size_t first = lo, last = hi + 1;
+  while (first < last) {
+    const std::size_t mid = first + (last - first) / 2;
+    if (static_cast<double>(x(mid)) < ideal) {
+      first = mid + 1;
+    } else {
+      last = mid;
+    }
+  }
+  std::optional<std::size_t> best;
+  std::uint64_t best_dev = 0;
+  auto consider = [&](std::size_t g) {
+    const std::uint64_t dev = deviation(x(g), ideal);
+    if (!best || dev < best_dev || (dev == best_dev && g < *best)) {
+      best = g;
+      best_dev = dev;
+    }
+  };
+  if (first > lo) {
+    const std::uint64_t below = x(first - 1);
+    std::size_t g = first - 1;
+    std::size_t l = lo, r = g;  // earliest gap with this count
+    while (l < r) {
+      const std::size_t mid = l + (r - l) / 2;
+      if (x(mid) < below) {
+        l = mid + 1;
+      } else {
+        r = mid;
+      }
+    }
+    consider(l);
+  }
+  if (first <= hi) consider(first);
+  return *best;
+}
 
 std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t a, std::size_t b) {
   std::string out;
@@ -54,7 +180,7 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
   const std::uint64_t total = P[n];
   if (total == 0) return {join_unit_range(units, 0, n - 1)};
 
-  const UnitSpan span(units, candidates, counter);
+  const AlignCutSearch search(P, candidates);
   const std::uint64_t capacity = cue_capacity(config);
   const std::uint64_t T = target_count - 1;
   const std::uint64_t gaps = n - 1;
@@ -68,29 +194,9 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
     const std::uint64_t prev_chars = prev ? P[*prev + 1] : 0;
     const double ideal = static_cast<double>(h) * static_cast<double>(total) / static_cast<double>(target_count);
     const std::uint64_t rem_cap = saturating_mul(static_cast<std::size_t>(target_count - h), capacity);
-    std::optional<std::size_t> cut;
-    std::tuple<std::uint64_t, std::uint8_t, std::uint64_t, std::size_t> best_key{};
-    for (std::size_t j = lo; j <= hi; ++j) {
-      if (span.candidate(j) == nullptr || span.hard(j)) continue;
-      const std::uint64_t overflow = sat_sub(sat_sub(P[j + 1], prev_chars), capacity) +
-                                     sat_sub(sat_sub(total, P[j + 1]), rem_cap);
-      std::tuple<std::uint64_t, std::uint8_t, std::uint64_t, std::size_t> key{overflow, span.rank(j),
-                                                                               deviation(P[j + 1], ideal), hi - j};
-      if (!cut || key < best_key) {
-        cut = j;
-        best_key = key;
-      }
-    }
-    if (!cut) {
-      std::uint64_t best_dev = 0;
-      for (std::size_t g = lo; g <= hi; ++g) {
-        const std::uint64_t dev = deviation(P[g + 1], ideal);
-        if (!cut || dev < best_dev) {
-          cut = g;
-          best_dev = dev;
-        }
-      }
-    }
+    std::optional<std::size_t> cut =
+        search.choose({lo, hi, prev_chars, total, ideal, capacity, rem_cap});
+    if (!cut) cut = search.nearest(lo, hi, ideal);
     cuts.push_back(*cut);
     prev = cut;
   }

@@ -55,7 +55,9 @@ std::size_t display_size(const LexicalUnit& u) {
 }  // namespace
 
 std::vector<std::size_t> grapheme_boundaries(std::string_view text) {
-  std::vector<std::size_t> out{0};
+  std::vector<std::size_t> out;
+  out.reserve(text.size() + 1);  // at most one boundary per byte; untouched pages cost nothing
+  out.push_back(0);
   if (text.empty()) return out;
   Utf8Text ut(text);
   auto& it = character_iterator();
@@ -97,10 +99,15 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
   start_rank_.resize(n);
   end_rank_.resize(n);
   start_on_boundary_.resize(n);
+  // Unit offsets only grow, so one walk over the boundaries ranks them all.
+  std::size_t at_start = 0, at_end = 0;
   for (std::size_t k = 0; k < n; ++k) {
-    start_rank_[k] = rank(start_[k]);
-    end_rank_[k] = end_[k] > 0 ? rank(end_[k] - 1) : 0;
-    start_on_boundary_[k] = std::binary_search(bounds_.begin(), bounds_.end(), start_[k]);
+    while (at_start < bounds_.size() && bounds_[at_start] <= start_[k]) ++at_start;
+    start_rank_[k] = at_start;
+    start_on_boundary_[k] = at_start > 0 && bounds_[at_start - 1] == start_[k];
+    const std::size_t last_byte = end_[k] > 0 ? end_[k] - 1 : 0;
+    while (at_end < bounds_.size() && bounds_[at_end] <= last_byte) ++at_end;
+    end_rank_[k] = end_[k] > 0 ? at_end : 0;
   }
 
   for (std::size_t k = 0; k < n; ++k) {

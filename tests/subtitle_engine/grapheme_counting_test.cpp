@@ -3,7 +3,9 @@
 // stress cluster rules across unit joints.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <tuple>
 
 #include "subtitle_engine/align_to_count.hpp"
 #include "subtitle_engine/boundary_candidates.hpp"
@@ -198,6 +200,67 @@ TEST(GraphemeCounting, RangesStartingInsideAClusterOfTheWholeText) {
     const PrefixGraphemeCounter fast(c.units);
     EXPECT_EQ(fast.count(c.a, c.b), c.expected) << "'" << join_unit_range(c.units, c.a, c.b) << "'";
     EXPECT_EQ(LiteralCounter(c.units).count(c.a, c.b), c.expected);
+  }
+}
+
+// Piece splitting as written: every cut weighs every candidate up to the
+// latest cut, with each count taken from scratch.
+std::vector<std::size_t> literal_split(std::size_t a, std::size_t b, std::size_t k,
+                                       const std::vector<LexicalUnit>& units,
+                                       const std::vector<BoundaryCandidate>& candidates, std::size_t cap) {
+  const LiteralCounter count(units);
+  const std::size_t tail_min = static_cast<std::size_t>(std::ceil(static_cast<double>(cap) * 0.3));
+  std::vector<std::size_t> cuts;
+  for (std::size_t i = 0; i < k && a < b; ++i) {
+    const std::size_t r = k - i;
+    const std::size_t w = b < r ? 0 : b - r;
+    if (w < a) break;
+    std::optional<std::size_t> cut;
+    std::tuple<std::size_t, std::size_t, std::uint8_t, std::uint64_t, std::size_t> best{};
+    const double ideal = static_cast<double>(count.count(a, b)) / static_cast<double>(r + 1);
+    for (const auto& c : candidates) {
+      const std::size_t j = c.unit_index;
+      if (j < a || j > w || has_hard_break(c)) continue;
+      const std::size_t chars = count.count(a, j);
+      const std::size_t tail = j == b ? 0 : count.count(j + 1, b);
+      const std::size_t shortfall = r == 1 && tail < tail_min ? tail_min - tail : 0;
+      const auto deviation =
+          static_cast<std::uint64_t>(std::fabs(static_cast<double>(chars) - ideal) * 1000.0);
+      std::tuple<std::size_t, std::size_t, std::uint8_t, std::uint64_t, std::size_t> key{
+          chars > cap ? chars - cap : 0, shortfall, candidate_rank(c), deviation, w - j};
+      if (!cut || key < best) {
+        cut = j;
+        best = key;
+      }
+    }
+    cuts.push_back(cut.value_or(w));
+    a = cuts.back() + 1;
+  }
+  return cuts;
+}
+
+TEST(GraphemeCounting, PieceSplittingStopsEarlyWithoutChangingTheCuts) {
+  std::mt19937 rng(12);
+  const std::vector<BreakKind> kinds = {BreakKind::SpeakerChange, BreakKind::SentenceEnd, BreakKind::Connective,
+                                        BreakKind::ClausePunctuation, BreakKind::SoftPause};
+  for (int round = 0; round < 400; ++round) {
+    std::vector<LexicalUnit> units(3 + rng() % 40);
+    for (auto& u : units) u.text = kWords[rng() % kWords.size()];
+    std::vector<BoundaryCandidate> candidates;
+    for (std::size_t j = 0; j + 1 < units.size(); ++j) {
+      BoundaryCandidate c{{}, j};
+      if (rng() % 4 == 0) c.kinds.push_back(kinds[rng() % kinds.size()]);
+      if (rng() % 10 != 0) c.kinds.push_back(BreakKind::WordBoundary);
+      candidates.push_back(c);
+    }
+    const PrefixGraphemeCounter counter(units);
+    const UnitSpan span(units, candidates, counter);
+    const std::size_t a = rng() % units.size();
+    const std::size_t b = a + rng() % (units.size() - a);
+    const std::size_t k = 1 + rng() % 8;
+    const std::size_t chars = 2 + rng() % 20;
+    ASSERT_EQ(split_span_into_pieces(a, b, k, span, 1, chars), literal_split(a, b, k, units, candidates, chars))
+        << "round " << round;
   }
 }
 

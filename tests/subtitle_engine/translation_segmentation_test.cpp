@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <tuple>
+
 #include "subtitle_engine/align_to_count.hpp"
+#include "subtitle_engine/cue_resolution.hpp"
 #include "subtitle_engine/translation_segmentation.hpp"
 #include "subtitle_engine/unicode_text.hpp"
 
@@ -133,6 +140,75 @@ TEST(AlignToCount, CapacityOutranksBreakStrength) {
   roomy.max_chars_per_line = 100;
   EXPECT_EQ(align_to_count("Hi. this and that and more", 2, roomy),
             (std::vector<std::string>{"Hi.", "this and that and more"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The cut search of alignment as written: every gap of lo..hi weighed in turn.
+std::size_t literal_cut(const std::vector<std::uint64_t>& P, const std::vector<BoundaryCandidate>& candidates,
+                        const AlignCutSearch::Limits& lim) {
+  auto sat = [](std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; };
+  auto dev = [&](std::uint64_t chars) {
+    const double v = std::fabs(static_cast<double>(chars) - lim.ideal) * 1000.0;
+    return v >= 18446744073709551616.0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(v);
+  };
+  std::optional<std::size_t> cut;
+  std::tuple<std::uint64_t, std::uint8_t, std::uint64_t, std::size_t> best{};
+  for (const auto& c : candidates) {
+    const std::size_t j = c.unit_index;
+    if (j < lim.lo || j > lim.hi || has_hard_break(c)) continue;
+    std::tuple<std::uint64_t, std::uint8_t, std::uint64_t, std::size_t> key{
+        sat(sat(P[j + 1], lim.prev_chars), lim.capacity) + sat(sat(lim.total, P[j + 1]), lim.rest_capacity),
+        candidate_rank(c), dev(P[j + 1]), lim.hi - j};
+    if (!cut || key < best) {
+      cut = j;
+      best = key;
+    }
+  }
+  if (cut) return *cut;
+  std::size_t nearest = lim.lo;
+  for (std::size_t g = lim.lo; g <= lim.hi; ++g) {
+    if (dev(P[g + 1]) < dev(P[nearest + 1])) nearest = g;
+  }
+  return nearest;
+}
+
+TEST(AlignToCount, CutSearchMatchesWeighingEveryGap) {
+  std::mt19937 rng(31);
+  const std::vector<BreakKind> kinds = {BreakKind::HardPause, BreakKind::SentenceEnd, BreakKind::Connective,
+                                        BreakKind::ClausePunctuation, BreakKind::SoftPause};
+  for (int round = 0; round < 5000; ++round) {
+    // Small steps and mostly hard breaks in some rounds, so that equal counts,
+    // ties around the ideal and the fallback over all gaps all occur.
+    const bool small_steps = round % 2 == 0;
+    const bool mostly_hard = round % 3 == 0;
+    const std::size_t n = 2 + rng() % 30;
+    std::vector<std::uint64_t> P(n + 1, 0);
+    for (std::size_t k = 1; k <= n; ++k) P[k] = P[k - 1] + (small_steps ? rng() % 3 : (rng() % 5 == 0 ? 0 : 1 + rng() % 6));
+    std::vector<BoundaryCandidate> candidates;
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+      BoundaryCandidate c{{}, j};
+      if (mostly_hard && rng() % 5 != 0) c.kinds.push_back(BreakKind::HardPause);
+      if (rng() % 3 == 0) c.kinds.push_back(kinds[rng() % kinds.size()]);
+      if (rng() % 6 != 0) c.kinds.push_back(BreakKind::WordBoundary);
+      std::sort(c.kinds.begin(), c.kinds.end());
+      c.kinds.erase(std::unique(c.kinds.begin(), c.kinds.end()), c.kinds.end());
+      candidates.push_back(c);
+    }
+    AlignCutSearch::Limits lim{};
+    lim.lo = rng() % (n - 1);
+    lim.hi = lim.lo + rng() % (n - 1 - lim.lo);
+    lim.prev_chars = lim.lo == 0 ? 0 : P[lim.lo];
+    lim.total = P[n];
+    lim.ideal = static_cast<double>(rng() % (P[n] + 1)) + (rng() % 2 ? 0.5 : 0.0);
+    lim.capacity = rng() % 4 == 0 ? std::numeric_limits<std::uint64_t>::max() : 1 + rng() % (small_steps ? 6 : 20);
+    lim.rest_capacity = rng() % 4 == 0 ? std::numeric_limits<std::uint64_t>::max() : rng() % (small_steps ? 20 : 60);
+    const AlignCutSearch search(P, candidates);
+    std::size_t got = search.choose(lim).value_or(search.nearest(lim.lo, lim.hi, lim.ideal));
+    ASSERT_EQ(got, literal_cut(P, candidates, lim)) << "round " << round;
+  }
 }
 
 }  // namespace
