@@ -2,6 +2,7 @@
 // Each command's body sits in the file of the stage it runs.
 #include "lib/command_registry.hpp"
 #include "subtitle_engine/align_to_count.hpp"
+#include "subtitle_engine/cue_editing.hpp"
 #include "subtitle_engine/segmentation.hpp"
 #include "subtitle_engine/translation_segmentation.hpp"
 
@@ -13,6 +14,7 @@ void register_subtitle_commands(CommandRegistry& registry) {
   registry.add_task("segment_translation_text", engine::segment_translation_text_command);
   registry.add_task("join_cue_texts", engine::join_cue_texts_command);
   registry.add_task("align_text_to_count", engine::align_text_to_count_command);
+  register_cue_editing_commands(registry);
 }
 
 }  // namespace tessaline

@@ -1,0 +1,192 @@
+// Cue editing on a track of 5000 elements, the most one call accepts: each
+// command whole through the dispatcher (argument text to reply text), and
+// the three parts of a call on their own: decoding the list, the edit, and
+// encoding the answer. The split also runs against a 60000-token transcript.
+#include <benchmark/benchmark.h>
+
+#include <future>
+
+#include "lib/dispatcher.hpp"
+#include "subtitle_engine/cue_editing.hpp"
+#include "subtitle_engine/cue_editing_split.hpp"
+
+using namespace tessaline;
+
+namespace {
+
+constexpr int kElements = 5000;
+
+Json element_json(int i) {
+  const std::string n = std::to_string(i);
+  return {{"id", "00000000-0000-4000-8000-" + std::string(12 - n.size(), '0') + n},
+          {"name", "Subtitle " + std::to_string(i + 1)},
+          {"type", "text"},
+          {"startTime", 2.0 * i},
+          {"duration", 1.5},
+          {"trimStart", 0},
+          {"trimEnd", 0},
+          {"content", "and finally into cues that fit\non the screen of the viewer"},
+          {"fontSize", 42},
+          {"fontFamily", "Arial"},
+          {"color", "#ffffff"},
+          {"backgroundColor", "transparent"},
+          {"textAlign", "center"},
+          {"fontWeight", "bold"},
+          {"fontStyle", "normal"},
+          {"textDecoration", "none"},
+          {"transform", {{"scale", 1}, {"position", {{"x", 0}, {"y", 0.8}}}, {"rotate", 0}}},
+          {"opacity", 1},
+          {"strokeColor", "#000000"},
+          {"strokeWidth", 2},
+          {"maxWidth", 900},
+          {"sentenceIndex", i / 3},
+          {"clauseGroupIndex", i / 2},
+          {"clauseGroupId", "group-" + std::to_string(i / 2)}};
+}
+
+const Json& track_json() {
+  static const Json track = [] {
+    Json list = Json::array();
+    for (int i = 0; i < kElements; ++i) list.push_back(element_json(i));
+    return list;
+  }();
+  return track;
+}
+
+const std::vector<TextElementInput>& track() {
+  static const std::vector<TextElementInput> list = *read_text_element_list(track_json());
+  return list;
+}
+
+// Word tokens for the whole track: four per cue, then 40000 more beyond it.
+const Json& tokens_json() {
+  static const Json tokens = [] {
+    Json list = Json::array();
+    for (int i = 0; i < 60000; ++i) {
+      const double start = 0.5 * i;
+      list.push_back({{"token", "word"}, {"type", "word"}, {"start", start}, {"end", start + 0.4}});
+    }
+    return list;
+  }();
+  return tokens;
+}
+
+std::string target_id() { return track()[kElements / 2].id; }
+
+AppHandle& app() {
+  static AppHandle handle(nullptr);
+  return handle;
+}
+
+void round_trip(Dispatcher& d, const char* name, const std::string& args) {
+  std::promise<void> done;
+  d.invoke({name, args, Responder([&](Reply reply) {
+              benchmark::DoNotOptimize(reply.json_text().size());
+              done.set_value();
+            })});
+  done.get_future().wait();
+}
+
+void run_command(benchmark::State& state, const char* name, Json args) {
+  static Dispatcher dispatcher(app());
+  args["elements"] = track_json();
+  args["targetCueId"] = target_id();
+  const std::string text = args.dump();
+  for (auto _ : state) round_trip(dispatcher, name, text);
+  state.SetLabel(std::to_string(text.size() / 1024) + " KiB of arguments");
+}
+
+void BM_Command_Capabilities(benchmark::State& s) {
+  run_command(s, "get_subtitle_cue_capabilities", {{"frameDuration", 0.04}, {"timelineEnd", 1e5}});
+}
+void BM_Command_Split(benchmark::State& s) {
+  run_command(s, "split_subtitle_cue_at_caret", {{"caretIndex", 12}, {"frameDuration", 0.04}});
+}
+void BM_Command_Split60kTokens(benchmark::State& s) {
+  run_command(s, "split_subtitle_cue_at_caret",
+              {{"caretIndex", 12}, {"frameDuration", 0.04}, {"timedTokens", tokens_json()}});
+}
+void BM_Command_Merge(benchmark::State& s) { run_command(s, "merge_subtitle_cue_down", Json::object()); }
+void BM_Command_Move(benchmark::State& s) {
+  run_command(s, "move_partial_cue_to_neighbor",
+              {{"selectionStart", 0}, {"selectionEnd", 4}, {"direction", "previous"}});
+}
+void BM_Command_AddBelow(benchmark::State& s) {
+  run_command(s, "add_subtitle_cue_below", {{"frameDuration", 0.04}, {"timelineEnd", 1e5}});
+}
+void BM_Command_Delete(benchmark::State& s) { run_command(s, "delete_subtitle_cue", Json::object()); }
+
+BENCHMARK(BM_Command_Capabilities)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Command_Split)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Command_Split60kTokens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Command_Merge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Command_Move)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Command_AddBelow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Command_Delete)->Unit(benchmark::kMillisecond);
+
+// The parts of one call.
+void BM_Part_ParseArgumentText(benchmark::State& state) {
+  const std::string text = Json{{"elements", track_json()}}.dump();
+  for (auto _ : state) benchmark::DoNotOptimize(Json::parse(text));
+}
+void BM_Part_DecodeElements(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(read_text_element_list(track_json()));
+}
+void BM_Part_EncodeResult(benchmark::State& state) {
+  for (auto _ : state) {
+    CueEditResult result{true, track(), target_id(), std::nullopt};
+    benchmark::DoNotOptimize(write_cue_edit_result(std::move(result)).dump());
+  }
+}
+BENCHMARK(BM_Part_ParseArgumentText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Part_DecodeElements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Part_EncodeResult)->Unit(benchmark::kMillisecond);
+
+// The edits alone, each on its own copy of the decoded track.
+template <class Edit>
+void edit_only(benchmark::State& state, Edit edit) {
+  const std::string id = target_id();
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<TextElementInput> copy = track();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(edit(std::move(copy), id));
+  }
+}
+void BM_Edit_Capabilities(benchmark::State& s) {
+  edit_only(s, [](auto list, const std::string& id) { return cue_capabilities(std::move(list), id, 0.04, 1e5); });
+}
+void BM_Edit_Split(benchmark::State& s) {
+  edit_only(s, [](auto list, const std::string& id) {
+    return split_cue_at_caret(std::move(list), id, 12, 0.04, std::nullopt);
+  });
+}
+void BM_Edit_Split60kTokens(benchmark::State& s) {
+  static const auto tokens = *read_json<std::vector<engine::TimedTokenInput>>(tokens_json());
+  edit_only(s,
+            [](auto list, const std::string& id) { return split_cue_at_caret(std::move(list), id, 12, 0.04, tokens); });
+}
+void BM_Edit_Merge(benchmark::State& s) {
+  edit_only(s, [](auto list, const std::string& id) { return merge_cue_down(std::move(list), id); });
+}
+void BM_Edit_Move(benchmark::State& s) {
+  edit_only(s,
+            [](auto list, const std::string& id) { return move_partial_cue(std::move(list), id, 0, 4, "previous"); });
+}
+void BM_Edit_AddBelow(benchmark::State& s) {
+  edit_only(s, [](auto list, const std::string& id) { return add_cue_below(std::move(list), id, 0.04, 1e5); });
+}
+void BM_Edit_Delete(benchmark::State& s) {
+  edit_only(s, [](auto list, const std::string& id) { return delete_cue(std::move(list), id); });
+}
+BENCHMARK(BM_Edit_Capabilities)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Edit_Split)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Edit_Split60kTokens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Edit_Merge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Edit_Move)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Edit_AddBelow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Edit_Delete)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
