@@ -1,6 +1,10 @@
 # Shared build helpers.
 
 set(TESSALINE_WARNINGS -Wall -Wextra -Werror)
+if(TESSALINE_SANITIZE)
+  # GCC's flow analysis reports false uninitialised reads in sanitizer-instrumented code.
+  list(APPEND TESSALINE_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 # tessaline_subsystem(NAME <name> [REGISTER <function>] SOURCES ... [LIBS ...])
 # Builds one subsystem as a static library tl_<name>. A REGISTER function
