@@ -7,13 +7,36 @@ export type CommandError = string | { code: string; message: string };
 export type InvokeArgs = Record<string, unknown>;
 
 type FetchFn = (input: string, init: RequestInit) => Promise<Response>;
+type ClaimFn = (token: string) => Promise<ArrayBuffer>;
 
 const IPC_BASE = "app://localhost/__ipc__/";
 let transport: FetchFn = (input, init) => fetch(input, init);
 
+// Large raw bodies are fetched in one piece through the shell's message handler.
+let claimBody: ClaimFn = (token) => {
+  const handlers = (globalThis as { webkit?: { messageHandlers?: Record<string, { postMessage(m: unknown): Promise<unknown> }> } })
+    .webkit?.messageHandlers;
+  const handler = handlers?.tessalineBinary;
+  if (!handler) return Promise.reject("The shell's reply channel is missing");
+  return (handler.postMessage(token) as Promise<string>).then(base64ToArrayBuffer);
+};
+
+type FromBase64 = { fromBase64?: (text: string) => Uint8Array };
+
+/** Decodes Base64 text to bytes. */
+export function base64ToArrayBuffer(text: string): ArrayBuffer {
+  const fromBase64 = (Uint8Array as unknown as FromBase64).fromBase64;
+  if (fromBase64) return fromBase64(text).buffer as ArrayBuffer;
+  const binary = atob(text);
+  const out = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
+  return out.buffer;
+}
+
 /** Replaces the transport (tests). */
-export function setTransport(fn: FetchFn): void {
+export function setTransport(fn: FetchFn, claim?: ClaimFn): void {
   transport = fn;
+  if (claim) claimBody = claim;
 }
 
 /**
@@ -34,6 +57,7 @@ export async function invoke<T = unknown>(command: string, args: InvokeArgs = {}
   }
   const kind = response.headers.get("Tessaline-Reply");
   if (kind === "binary") return (await response.arrayBuffer()) as T;
+  if (kind === "binary-ref") return (await claimBody(await response.text())) as T;
   const text = await response.text();
   let value: unknown;
   try {

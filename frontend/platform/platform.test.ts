@@ -44,6 +44,16 @@ describe("invoke", () => {
     const buffer = await invoke<ArrayBuffer>("mpv_render_frame", { width: 1, height: 1 });
     expect(buffer).toBeInstanceOf(ArrayBuffer);
     expect([...new Uint8Array(buffer)]).toEqual([0, 1, 255]);
+    const claimed: string[] = [];
+    setTransport(
+      async () => reply("binary-ref", "token-1"),
+      async (token) => {
+        claimed.push(token);
+        return new Uint8Array([9, 8]).buffer;
+      },
+    );
+    expect([...new Uint8Array(await invoke<ArrayBuffer>("read_waveform_window"))]).toEqual([9, 8]);
+    expect(claimed).toEqual(["token-1"]);
     answerWith(() => reply("json", "[0,1,255]"));
     await expect(invoke("get_local_file_bytes", { path: "/x" })).resolves.toEqual([0, 1, 255]);
   });
@@ -126,5 +136,15 @@ describe("convertFileSrc", () => {
   it("puts the whole path, encoded, into one address segment", () => {
     expect(convertFileSrc("/home/me/My clip #1.mp4")).toBe("asset://localhost/%2Fhome%2Fme%2FMy%20clip%20%231.mp4");
     expect(convertFileSrc("/home/me/../etc/passwd")).toBe("asset://localhost/%2Fhome%2Fme%2F..%2Fetc%2Fpasswd");
+  });
+});
+
+describe("base64ToArrayBuffer", () => {
+  it("decodes claimed bodies byte for byte", async () => {
+    const { base64ToArrayBuffer } = await import("./ipc");
+    const bytes = Uint8Array.from({ length: 300 }, (_, i) => (i * 7) % 256);
+    const text = btoa(String.fromCharCode(...bytes));
+    expect([...new Uint8Array(base64ToArrayBuffer(text))]).toEqual([...bytes]);
+    expect(base64ToArrayBuffer("").byteLength).toBe(0);
   });
 });

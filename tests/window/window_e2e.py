@@ -216,11 +216,17 @@ class TestHostTest(unittest.TestCase):
 
     def test_raw_binary_reply_arrives_as_array_buffer(self):
         got = self.s.value("""
-          const b = await p.invoke('test_binary_reply', {size: 300000});
-          const v = new Uint8Array(b);
-          let ok = true; for (let i = 0; i < v.length; i++) if (v[i] !== i % 251) { ok = false; break; }
-          return [b instanceof ArrayBuffer, b.byteLength, ok];""")
-        self.assertEqual(got, [True, 300000, True])
+          const out = [];
+          for (const size of [0, 1000, 300000]) {  // in the answer itself, and claimed afterwards
+            const b = await p.invoke('test_binary_reply', {size});
+            const v = new Uint8Array(b);
+            let ok = true; for (let i = 0; i < v.length; i++) if (v[i] !== i % 251) { ok = false; break; }
+            out.push([b instanceof ArrayBuffer, b.byteLength, ok]);
+          }
+          // A claimed body is handed out once.
+          const again = await window.webkit.messageHandlers.tessalineBinary.postMessage('0123').then(() => 'got', (e) => String(e));
+          return [out, again];""")
+        self.assertEqual(got, [[[True, 0, True], [True, 1000, True], [True, 300000, True]], "Error: No such reply body"])
 
     def test_byte_array_and_player_error_replies(self):
         self.assertEqual(self.s.value("return await p.invoke('test_byte_array', {size: 4})"), [0, 1, 2, 3])

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 
+#include "lib/base64.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/caller.hpp"
 #include "shell/deep_link.hpp"
@@ -17,6 +19,21 @@ namespace tessaline::shell::gtk {
 namespace {
 
 constexpr const char* kIpcPrefix = "/__ipc__/";
+constexpr const char* kBinaryHandler = "tessalineBinary";
+// Bodies up to this size travel in the fetch answer itself; larger ones are
+// claimed through a script message, which carries them in one piece.
+constexpr std::size_t kInlineBodyLimit = 64 * 1024;
+
+std::string random_token() {
+  std::random_device device;
+  std::string token;
+  char hex[9];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(device()));
+    token += hex;
+  }
+  return token;
+}
 
 std::string canonical_or_plain(const std::string& path) {
   auto c = canonical_path(path);
@@ -76,22 +93,6 @@ void finish(WebKitURISchemeRequest* request, int status, const char* content_typ
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void finish_reply(WebKitURISchemeRequest* request, Reply reply) {
-  switch (reply.kind()) {
-    case Reply::Kind::Value:
-      finish(request, 200, "application/json", bytes_from(reply.json_text()), {{"Tessaline-Reply", "json"}});
-      break;
-    case Reply::Kind::Binary:
-      finish(request, 200, "application/octet-stream", bytes_from(reply.take_binary_body()),
-             {{"Tessaline-Reply", "binary"}});
-      break;
-    case Reply::Kind::Error:
-    case Reply::Kind::MpvError:
-      finish(request, 200, "application/json", bytes_from(reply.error_json().dump()), {{"Tessaline-Reply", "error"}});
-      break;
-  }
-}
-
 std::string read_body(WebKitURISchemeRequest* request) {
   GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
   std::string out;
@@ -125,6 +126,10 @@ ShellApp::ShellApp(config::AppConfig config, AppHandle& app, Dispatcher& dispatc
       automation_(automation) {}
 
 ShellApp::~ShellApp() {
+  if (main_window_ && main_window_->webview() != nullptr) {
+    g_signal_handlers_disconnect_by_data(main_window_->webview(), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(main_window_->webview()), this);
+  }
   events_->window = nullptr;
   main_window_.reset();
 }
@@ -196,7 +201,20 @@ void ShellApp::create_main_window() {
                                               [this](const std::string& event, const Json& payload) {
                                                 app_.emit(event, payload);
                                               });
-  main_window_->set_on_destroyed([this] { events_->window = nullptr; });
+  main_window_->set_on_destroyed([this] {
+    events_->window = nullptr;
+    pending_bodies_->clear();
+  });
+  // Bodies nobody claimed belong to the page that is going away.
+  g_signal_connect(main_window_->webview(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event,
+                                                                           gpointer self) {
+                     if (event == WEBKIT_LOAD_STARTED) static_cast<ShellApp*>(self)->pending_bodies_->clear();
+                   }),
+                   this);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(main_window_->webview());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBinaryHandler, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::tessalineBinary", G_CALLBACK(on_binary_claim),
+                   this);
   events_->window = main_window_.get();
   main_window_->load_start_page();
   main_window_->show();
@@ -257,7 +275,8 @@ void ShellApp::request_exit(int code) {
 void ShellApp::deliver_event(EventTarget& target, const std::string& event, const Json& payload) {
   MainWindow* window = target.window;
   if (window == nullptr || window->webview() == nullptr || !window->shows_local_page()) return;
-  const std::string script = "window.__TESSALINE_IPC__&&window.__TESSALINE_IPC__.event(" + Json(event).dump() + "," +
+  const std::string script = "window.__TESSALINE_IPC__&&window.__TESSALINE_IPC__.event(" +
+                             Json(event).dump(-1, ' ', false, Json::error_handler_t::replace) + "," +
                              payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
   webkit_web_view_evaluate_javascript(window->webview(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
@@ -294,11 +313,60 @@ void ShellApp::handle_ipc(WebKitURISchemeRequest* request) {
   const std::string path = webkit_uri_scheme_request_get_path(request);
   std::string name = percent_decode(path.substr(std::strlen(kIpcPrefix)));
   auto held = shared_ref(request);
-  Responder responder([held](Reply reply) {
+  Responder responder([held, pending = pending_bodies_](Reply reply) {
     // Finished on the main thread, whichever thread answered.
-    run_on_main([held, reply = std::move(reply)]() mutable { finish_reply(held.get(), std::move(reply)); });
+    run_on_main([held, pending, reply = std::move(reply)]() mutable {
+      finish_reply(held.get(), std::move(reply), *pending);
+    });
   });
   router_.route(Invocation{std::move(name), read_body(request), std::move(responder)}, caller_of(request));
+}
+
+void ShellApp::finish_reply(WebKitURISchemeRequest* request, Reply reply, std::map<std::string, Bytes>& pending) {
+  const auto json_text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  switch (reply.kind()) {
+    case Reply::Kind::Value:
+      finish(request, 200, "application/json", bytes_from(reply.json_text()), {{"Tessaline-Reply", "json"}});
+      break;
+    case Reply::Kind::Binary: {
+      Bytes body = reply.take_binary_body();
+      if (body.size() <= kInlineBodyLimit) {
+        finish(request, 200, "application/octet-stream", bytes_from(std::move(body)), {{"Tessaline-Reply", "binary"}});
+        break;
+      }
+      std::string token = random_token();
+      pending[token] = std::move(body);
+      finish(request, 200, "text/plain", bytes_from(token), {{"Tessaline-Reply", "binary-ref"}});
+      break;
+    }
+    case Reply::Kind::Error:
+    case Reply::Kind::MpvError:
+      finish(request, 200, "application/json", bytes_from(json_text(reply.error_json())),
+             {{"Tessaline-Reply", "error"}});
+      break;
+  }
+}
+
+gboolean ShellApp::on_binary_claim(WebKitUserContentManager*, JSCValue* token, WebKitScriptMessageReply* reply,
+                                   gpointer self) {
+  auto* shell = static_cast<ShellApp*>(self);
+  GCharPtr text(jsc_value_is_string(token) ? jsc_value_to_string(token) : nullptr);
+  auto& pending = *shell->pending_bodies_;
+  auto it = text ? pending.find(text.get()) : pending.end();
+  if (it == pending.end()) {
+    webkit_script_message_reply_return_error_message(reply, "No such reply body");
+    return TRUE;
+  }
+  // Script messages carry strings intact (array buffers do not survive the
+  // trip), so the body goes as Base64 and the client turns it back into bytes.
+  auto* text_body = new std::string(base64_encode(it->second));
+  pending.erase(it);
+  GBytes* bytes = g_bytes_new_with_free_func(text_body->data(), text_body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, text_body);
+  GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(jsc_value_get_context(token), bytes));
+  g_bytes_unref(bytes);
+  webkit_script_message_reply_return_value(reply, value.get());
+  return TRUE;
 }
 
 void ShellApp::serve_embedded(WebKitURISchemeRequest* request) {

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,8 @@ class ShellApp final : public PluginHost {
   static int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
   static void on_app_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_binary_claim(WebKitUserContentManager*, JSCValue* token, WebKitScriptMessageReply* reply,
+                                  gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
 
   void create_main_window();
@@ -65,6 +68,7 @@ class ShellApp final : public PluginHost {
   void on_second_instance(const std::vector<std::string>& args);
   void handle_ipc(WebKitURISchemeRequest* request);
   void serve_embedded(WebKitURISchemeRequest* request);
+  static void finish_reply(WebKitURISchemeRequest* request, Reply reply, std::map<std::string, Bytes>& pending);
   Caller caller_of(WebKitURISchemeRequest* request) const;
 
   config::AppConfig config_;
@@ -80,6 +84,9 @@ class ShellApp final : public PluginHost {
   GObjectPtr<GtkApplication> application_;
   GObjectPtr<WebKitWebContext> context_;
   std::unique_ptr<MainWindow> main_window_;
+  // Raw bodies waiting for the page to claim them, by one-time token (main
+  // thread only). Shared with replies still in flight.
+  std::shared_ptr<std::map<std::string, Bytes>> pending_bodies_ = std::make_shared<std::map<std::string, Bytes>>();
   bool started_ = false;
   bool restart_ = false;
   std::optional<int> exit_code_;
