@@ -77,6 +77,9 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(d.execute("return document.body.dataset.windowButtons"), "off")
         logo = d.execute("const i = document.getElementById('logo'); return [i.complete, i.naturalWidth]")
         self.assertEqual(logo, [True, 887])
+        self.assertEqual(self.s.value("return await p.invoke('plugin:window|inner_size')"),
+                         {"width": 1440, "height": 900})
+        self.assertEqual(self.s.value("return await p.invoke('plugin:window|title')"), "Tessaline")
         d.screenshot(os.path.join(ARTIFACTS, "window-main.png"))
         self.assertGreater(os.path.getsize(os.path.join(ARTIFACTS, "window-main.png")), 1000)
 

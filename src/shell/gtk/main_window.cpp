@@ -76,6 +76,16 @@ MainWindow::MainWindow(GtkApplication* app, const config::WindowConfig& config, 
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(webview_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(webview_, "create", G_CALLBACK(on_create), this);
+  // A page whose process has ended cannot answer a close request.
+  g_signal_connect(webview_, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+                     static_cast<MainWindow*>(self)->page_alive_ = false;
+                   }),
+                   this);
+  g_signal_connect(webview_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(self)->page_alive_ = true;
+                   }),
+                   this);
   // The page or an automation session asked to close the view.
   g_signal_connect(webview_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                      static_cast<MainWindow*>(self)->close_now();
@@ -172,7 +182,7 @@ double MainWindow::scale_factor() const { return gtk_widget_get_scale_factor(GTK
 
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   auto* w = static_cast<MainWindow*>(self);
-  if (w->close_confirmed_ || !w->shows_local_page()) return FALSE;
+  if (w->close_confirmed_ || !w->page_alive_ || !w->shows_local_page()) return FALSE;
   // Held until the interface agrees (its client answers with a confirmed close).
   w->emit_("window://close-requested", Json::object());
   return TRUE;

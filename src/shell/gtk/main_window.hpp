@@ -77,6 +77,7 @@ class MainWindow : public WindowOps {
   int last_width_ = 0;
   int last_height_ = 0;
   bool close_confirmed_ = false;
+  bool page_alive_ = true;  // false after the page's process ended, until the next load
   bool drag_inside_ = false;
   bool drop_pending_ = false;
   guint leave_source_ = 0;

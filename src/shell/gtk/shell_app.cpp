@@ -197,6 +197,7 @@ void ShellApp::create_main_window() {
     g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
+  set_default_icon();
   main_window_ = std::make_unique<MainWindow>(application_.get(), *main, context_.get(), automation_,
                                               [this](const std::string& event, const Json& payload) {
                                                 app_.emit(event, payload);
@@ -218,6 +219,19 @@ void ShellApp::create_main_window() {
   events_->window = main_window_.get();
   main_window_->load_start_page();
   main_window_->show();
+}
+
+void ShellApp::set_default_icon() {
+  // The application icon of the embedded set, at 32 x 32, for windows without their own.
+  auto icon = assets_.serve("/favicon.ico");
+  if (!icon || icon->path != "/favicon.ico") return;
+  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  gdk_pixbuf_loader_set_size(loader.get(), 32, 32);
+  const bool written = gdk_pixbuf_loader_write(loader.get(), icon->body.data(), icon->body.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+  if (written && closed) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) gtk_window_set_default_icon(pixbuf);
+  }
 }
 
 void ShellApp::setup_main_window() {

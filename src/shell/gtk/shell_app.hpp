@@ -65,6 +65,7 @@ class ShellApp final : public PluginHost {
 
   void create_main_window();
   void setup_main_window();
+  void set_default_icon();
   void on_second_instance(const std::vector<std::string>& args);
   void handle_ipc(WebKitURISchemeRequest* request);
   void serve_embedded(WebKitURISchemeRequest* request);
