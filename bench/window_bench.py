@@ -45,12 +45,20 @@ def start_epoch_ms(pid):
     return (now - (uptime - start_ticks / HZ)) * 1000
 
 
-def rss_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
+def status_kib(pid, key, path="status"):
+    with open(f"/proc/{pid}/{path}") as f:
         for line in f:
-            if line.startswith("VmRSS:"):
+            if line.startswith(key + ":"):
                 return int(line.split()[1])
     return 0
+
+
+def memory(pids):
+    """Resident, anonymous and proportional (shared pages split) memory in MiB."""
+    rss = sum(status_kib(p, "VmRSS") for p in pids)
+    anon = sum(status_kib(p, "RssAnon") for p in pids)
+    pss = sum(status_kib(p, "Pss", "smaps_rollup") for p in pids)
+    return f"resident {rss / 1024:.0f} MiB (anonymous {anon / 1024:.0f} MiB, proportional {pss / 1024:.0f} MiB)"
 
 
 def session(binary):
@@ -112,10 +120,8 @@ def main():
         pid = program_pid(d, PROGRAM)
         helpers = [p for p in d.descendants() if p != pid and os.path.exists(f"/proc/{p}")
                    and "WebKit" in open(f"/proc/{p}/comm").read()]
-        own = rss_kib(pid)
-        total = own + sum(rss_kib(p) for p in helpers)
-        print(f"idle resident memory: program {own / 1024:.0f} MiB, "
-              f"with its {len(helpers)} WebKit processes {total / 1024:.0f} MiB")
+        print(f"idle memory, program alone: {memory([pid])}")
+        print(f"idle memory, with its {len(helpers)} WebKit processes: {memory([pid, *helpers])}")
     finally:
         d.quit()
 

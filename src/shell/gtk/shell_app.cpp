@@ -185,6 +185,8 @@ void ShellApp::create_main_window() {
                                                         nullptr)));
   }
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  // Everything is served locally: no page cache or large memory caches needed.
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   for (const char* scheme : {kAppScheme, kAssetScheme}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
