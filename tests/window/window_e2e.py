@@ -236,6 +236,16 @@ class TestHostTest(unittest.TestCase):
         self.assertEqual(self.s.call("return await p.invoke('test_mpv_error')"),
                          {"error": {"code": "not_initialized", "message": "player missing"}})
 
+    def test_close_waits_for_the_interface(self):
+        got = self.s.value("""
+          let asked = 0;
+          const stop = await p.appWindow.onCloseRequested((e) => { asked++; e.preventDefault(); });
+          await p.appWindow.close();
+          for (let i = 0; i < 100 && asked === 0; i++) await new Promise((r) => setTimeout(r, 10));
+          stop();
+          return [asked, await p.appWindow.title()];""")
+        self.assertEqual(got, [1, "Tessaline"])
+
     def test_event_from_worker_thread_reaches_listener(self):
         got = self.s.value("""
           const seen = [];

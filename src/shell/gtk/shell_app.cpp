@@ -6,34 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <random>
 
-#include "lib/base64.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/caller.hpp"
+#include "shell/gtk/asset_scheme.hpp"
 #include "shell/deep_link.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/permissions.hpp"
 
 namespace tessaline::shell::gtk {
 namespace {
-
-constexpr const char* kIpcPrefix = "/__ipc__/";
-constexpr const char* kBinaryHandler = "tessalineBinary";
-// Bodies up to this size travel in the fetch answer itself; larger ones are
-// claimed through a script message, which carries them in one piece.
-constexpr std::size_t kInlineBodyLimit = 64 * 1024;
-
-std::string random_token() {
-  std::random_device device;
-  std::string token;
-  char hex[9];
-  for (int i = 0; i < 4; ++i) {
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(device()));
-    token += hex;
-  }
-  return token;
-}
 
 std::string canonical_or_plain(const std::string& path) {
   auto c = canonical_path(path);
@@ -63,51 +45,6 @@ std::vector<std::string> expand_patterns(const std::vector<std::string>& pattern
     out.push_back(expanded);
   }
   return out;
-}
-
-GBytes* bytes_from(std::string text) {
-  auto* held = new std::string(std::move(text));
-  return g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-                                    held);
-}
-
-GBytes* bytes_from(Bytes data) {
-  auto* held = new Bytes(std::move(data));
-  return g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer p) { delete static_cast<Bytes*>(p); },
-                                    held);
-}
-
-// Answers a request from memory.
-void finish(WebKitURISchemeRequest* request, int status, const char* content_type, GBytes* body,
-            const std::vector<std::pair<std::string, std::string>>& headers) {
-  const gsize size = g_bytes_get_size(body);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
-  g_bytes_unref(body);
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), content_type);
-  SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_replace(h, "Content-Type", content_type);
-  for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), h);
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
-std::string read_body(WebKitURISchemeRequest* request) {
-  GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
-  std::string out;
-  if (!body) return out;
-  char buffer[65536];
-  for (;;) {
-    gssize n = g_input_stream_read(body.get(), buffer, sizeof buffer, nullptr, nullptr);
-    if (n <= 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
-void refuse(WebKitURISchemeRequest* request, int status, const std::string& message) {
-  finish(request, status, "text/plain", bytes_from(message), {{"Access-Control-Allow-Origin", kAppOrigin}});
 }
 
 }  // namespace
@@ -142,6 +79,10 @@ int ShellApp::run_loop(int argc, char** argv) {
   events_->window = nullptr;
   main_window_.reset();
   return exit_code_.value_or(status);
+}
+
+void ShellApp::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
+  answer_asset_request(request, static_cast<ShellApp*>(self)->asset_scope_);
 }
 
 void ShellApp::on_startup(GApplication*, gpointer) {
@@ -286,166 +227,6 @@ void ShellApp::request_exit(int code) {
     exit_code_ = code;
     if (application_) g_application_quit(G_APPLICATION(application_.get()));
   });
-}
-
-void ShellApp::deliver_event(EventTarget& target, const std::string& event, const Json& payload) {
-  MainWindow* window = target.window;
-  if (window == nullptr || window->webview() == nullptr || !window->shows_local_page()) return;
-  const std::string script = "window.__TESSALINE_IPC__&&window.__TESSALINE_IPC__.event(" +
-                             Json(event).dump(-1, ' ', false, Json::error_handler_t::replace) + "," +
-                             payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
-  webkit_web_view_evaluate_javascript(window->webview(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
-}
-
-Caller ShellApp::caller_of(WebKitURISchemeRequest* request) const {
-  Caller caller;
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  if (main_window_ && view != nullptr && view == main_window_->webview()) {
-    caller.window = main_window_->label();
-    caller.webview = main_window_->label();
-  }
-  caller.origin = view ? origin_of(webkit_web_view_get_uri(view)) : "null";
-  // A frame of another origin inside the page shows up in the request's Origin.
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    if (const char* origin = soup_message_headers_get_one(headers, "Origin")) caller.origin = origin;
-  }
-  return caller;
-}
-
-void ShellApp::on_app_request(WebKitURISchemeRequest* request, gpointer self) {
-  auto* shell = static_cast<ShellApp*>(self);
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  const char* method = webkit_uri_scheme_request_get_http_method(request);
-  if (path != nullptr && method != nullptr && std::strcmp(method, "POST") == 0 &&
-      std::strncmp(path, kIpcPrefix, std::strlen(kIpcPrefix)) == 0) {
-    shell->handle_ipc(request);
-    return;
-  }
-  shell->serve_embedded(request);
-}
-
-void ShellApp::handle_ipc(WebKitURISchemeRequest* request) {
-  const std::string path = webkit_uri_scheme_request_get_path(request);
-  std::string name = percent_decode(path.substr(std::strlen(kIpcPrefix)));
-  auto held = shared_ref(request);
-  Responder responder([held, pending = pending_bodies_](Reply reply) {
-    // Finished on the main thread, whichever thread answered.
-    run_on_main([held, pending, reply = std::move(reply)]() mutable {
-      finish_reply(held.get(), std::move(reply), *pending);
-    });
-  });
-  router_.route(Invocation{std::move(name), read_body(request), std::move(responder)}, caller_of(request));
-}
-
-void ShellApp::finish_reply(WebKitURISchemeRequest* request, Reply reply, std::map<std::string, Bytes>& pending) {
-  const auto json_text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
-  switch (reply.kind()) {
-    case Reply::Kind::Value:
-      finish(request, 200, "application/json", bytes_from(reply.json_text()), {{"Tessaline-Reply", "json"}});
-      break;
-    case Reply::Kind::Binary: {
-      Bytes body = reply.take_binary_body();
-      if (body.size() <= kInlineBodyLimit) {
-        finish(request, 200, "application/octet-stream", bytes_from(std::move(body)), {{"Tessaline-Reply", "binary"}});
-        break;
-      }
-      std::string token = random_token();
-      pending[token] = std::move(body);
-      finish(request, 200, "text/plain", bytes_from(token), {{"Tessaline-Reply", "binary-ref"}});
-      break;
-    }
-    case Reply::Kind::Error:
-    case Reply::Kind::MpvError:
-      finish(request, 200, "application/json", bytes_from(json_text(reply.error_json())),
-             {{"Tessaline-Reply", "error"}});
-      break;
-  }
-}
-
-gboolean ShellApp::on_binary_claim(WebKitUserContentManager*, JSCValue* token, WebKitScriptMessageReply* reply,
-                                   gpointer self) {
-  auto* shell = static_cast<ShellApp*>(self);
-  GCharPtr text(jsc_value_is_string(token) ? jsc_value_to_string(token) : nullptr);
-  auto& pending = *shell->pending_bodies_;
-  auto it = text ? pending.find(text.get()) : pending.end();
-  if (it == pending.end()) {
-    webkit_script_message_reply_return_error_message(reply, "No such reply body");
-    return TRUE;
-  }
-  // Script messages carry strings intact (array buffers do not survive the
-  // trip), so the body goes as Base64 and the client turns it back into bytes.
-  auto* text_body = new std::string(base64_encode(it->second));
-  pending.erase(it);
-  GBytes* bytes = g_bytes_new_with_free_func(text_body->data(), text_body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, text_body);
-  GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(jsc_value_get_context(token), bytes));
-  g_bytes_unref(bytes);
-  webkit_script_message_reply_return_value(reply, value.get());
-  return TRUE;
-}
-
-void ShellApp::serve_embedded(WebKitURISchemeRequest* request) {
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  auto served = assets_.serve(path ? path : "");
-  if (!served) {
-    refuse(request, 404, served.error());
-    return;
-  }
-  finish(request, 200, served->content_type.c_str(), bytes_from(std::move(served->body)), {});
-}
-
-void ShellApp::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
-  auto* shell = static_cast<ShellApp*>(self);
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<std::string> range;
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
-    if (const char* r = soup_message_headers_get_one(headers, "Range")) range = r;
-  auto plan = plan_asset_request(shell->asset_scope_, path ? path : "", range ? &*range : nullptr);
-  if (!plan) {
-    std::fprintf(stderr, "[asset] %s\n", plan.error().message.c_str());
-    refuse(request, plan.error().status, plan.error().message);
-    return;
-  }
-  GObjectPtr<GFile> file(g_file_new_for_path(plan->file.c_str()));
-  GError* error = nullptr;
-  GObjectPtr<GFileInputStream> stream(g_file_read(file.get(), nullptr, &error));
-  if (!stream) {
-    refuse(request, 404, std::string("asset protocol could not read the file: ") + (error ? error->message : ""));
-    g_clear_error(&error);
-    return;
-  }
-  std::vector<std::pair<std::string, std::string>> headers = {
-      {"Accept-Ranges", "bytes"},
-      {"Access-Control-Allow-Origin", kAppOrigin},
-      {"Access-Control-Expose-Headers", "Accept-Ranges, Content-Range, Content-Length"}};
-  if (!plan->range) {
-    GObjectPtr<WebKitURISchemeResponse> response(
-        webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), static_cast<gint64>(plan->total)));
-    webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-    webkit_uri_scheme_response_set_content_type(response.get(), plan->content_type.c_str());
-    SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(h, "Content-Type", plan->content_type.c_str());
-    soup_message_headers_replace(h, "Content-Length", std::to_string(plan->total).c_str());
-    for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), h);
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
-    return;
-  }
-  const ByteRange r = *plan->range;
-  Bytes part(r.length);
-  gsize got = 0;
-  if (!g_seekable_seek(G_SEEKABLE(stream.get()), static_cast<goffset>(r.start), G_SEEK_SET, nullptr, &error) ||
-      !g_input_stream_read_all(G_INPUT_STREAM(stream.get()), part.data(), part.size(), &got, nullptr, &error)) {
-    refuse(request, 500, std::string("asset protocol could not read the file: ") + (error ? error->message : ""));
-    g_clear_error(&error);
-    return;
-  }
-  part.resize(got);
-  headers.emplace_back("Content-Range", "bytes " + std::to_string(r.start) + "-" +
-                                            std::to_string(r.start + got - (got > 0 ? 1 : 0)) + "/" +
-                                            std::to_string(plan->total));
-  finish(request, 206, plan->content_type.c_str(), bytes_from(std::move(part)), headers);
 }
 
 }  // namespace tessaline::shell::gtk

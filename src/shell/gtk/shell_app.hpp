@@ -22,6 +22,8 @@
 namespace tessaline::shell::gtk {
 
 inline constexpr const char* kApplicationId = "com.tessaline.desktop";
+// The script message through which the page claims large raw replies.
+inline constexpr const char* kBinaryHandler = "tessalineBinary";
 
 // Where events go: the webview of window "main" while it shows our page.
 // Shared with the event sink, which may outlive the window.
