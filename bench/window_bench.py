@@ -4,7 +4,9 @@
 Run through window_bench.sh (virtual display and session bus).
 usage: window_bench.py <program> <test host>
 """
+import atexit
 import os
+import shutil
 import statistics
 import sys
 import tempfile
@@ -63,6 +65,7 @@ def memory(pids):
 
 def session(binary):
     home = tempfile.mkdtemp(prefix="tl-bench-")
+    atexit.register(shutil.rmtree, home, True)
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache")
     d = Driver(binary, ["--automation"], env=env)
     d.wait_for("return document.body && document.body.dataset.ready === 'true'")

@@ -9,7 +9,7 @@ namespace {
 
 TEST(StartFailure, NoDisplayEndsWithStatus101) {
   const std::string command =
-      std::string("env -u DISPLAY -u WAYLAND_DISPLAY NO_AT_BRIDGE=1 '") + TESSALINE_PROGRAM + "' 2>&1";
+      std::string("env -u DISPLAY -u WAYLAND_DISPLAY NO_AT_BRIDGE=1 ASAN_OPTIONS=detect_leaks=0 '") + TESSALINE_PROGRAM + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;

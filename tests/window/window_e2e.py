@@ -5,6 +5,7 @@ Run under xvfb-run and dbus-run-session (see CMakeLists.txt):
 """
 import http.server
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -57,6 +58,7 @@ class Session:
 
     def close(self):
         self.driver.quit()
+        shutil.rmtree(self.home, ignore_errors=True)
 
 
 class ProgramTest(unittest.TestCase):
@@ -178,6 +180,7 @@ class ProgramTest(unittest.TestCase):
         home = self.s.home
         media = os.path.join(home, "media")
         outside = tempfile.mkdtemp(prefix="tl-outside-")
+        self.addCleanup(shutil.rmtree, outside, True)
         os.makedirs(media, exist_ok=True)
         data = bytes(i % 256 for i in range(100000))
         with open(os.path.join(media, "clip.bin"), "wb") as f:
