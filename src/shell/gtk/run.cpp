@@ -22,7 +22,7 @@
 namespace tessaline::shell {
 namespace {
 
-constexpr int kStartFailure = 101;
+constexpr int kStartFailure = gtk::kStartFailureStatus;
 constexpr std::size_t kConfigStack = 8388608;
 
 struct ConfigJob {

@@ -75,6 +75,13 @@ int ShellApp::run_loop(int argc, char** argv) {
   application_.reset(gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_COMMAND_LINE));
   g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
   g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
+  // Registering on the session bus decides whether this is the first instance.
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {
+    std::fprintf(stderr, "error while running the application: %s\n", error ? error->message : "not registered");
+    g_clear_error(&error);
+    return kStartFailureStatus;
+  }
   int status = g_application_run(G_APPLICATION(application_.get()), argc, argv);
   events_->window = nullptr;
   main_window_.reset();

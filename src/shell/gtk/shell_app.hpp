@@ -22,6 +22,8 @@
 namespace tessaline::shell::gtk {
 
 inline constexpr const char* kApplicationId = "com.tessaline.desktop";
+// The exit status of a start that failed.
+inline constexpr int kStartFailureStatus = 101;
 // The script message through which the page claims large raw replies.
 inline constexpr const char* kBinaryHandler = "tessalineBinary";
 
