@@ -239,6 +239,24 @@ class TestHostTest(unittest.TestCase):
         self.assertEqual(self.s.call("return await p.invoke('test_mpv_error')"),
                          {"error": {"code": "not_initialized", "message": "player missing"}})
 
+    def test_frame_of_another_origin_runs_no_command(self):
+        got = self.s.value("""
+          const seen = [];
+          const stop = await p.listen('test://intruder', (e) => seen.push(e.payload));
+          const frame = document.createElement('iframe');
+          frame.sandbox = 'allow-scripts';
+          frame.srcdoc = `<script>fetch('app://localhost/__ipc__/test_emit_from_worker', {method: 'POST',
+              body: JSON.stringify({event: 'test://intruder', payload: 1})}).finally(() => parent.postMessage('sent', '*'))<\/script>`;
+          const sent = new Promise((resolve) => addEventListener('message', resolve, {once: true}));
+          document.body.append(frame);
+          await sent;
+          await p.invoke('test_emit_from_worker', {event: 'test://intruder', payload: 2});
+          for (let i = 0; i < 100 && seen.length === 0; i++) await new Promise((r) => setTimeout(r, 10));
+          await new Promise((r) => setTimeout(r, 200));
+          stop(); frame.remove();
+          return seen;""")
+        self.assertEqual(got, [2])
+
     def test_close_waits_for_the_interface(self):
         got = self.s.value("""
           let asked = 0;
