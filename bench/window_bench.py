@@ -95,11 +95,17 @@ def main():
     try:
         ping = d.execute_async(CALL, """
           for (let i = 0; i < 200; i++) await p.invoke('ping');
-          const times = [];
-          for (let i = 0; i < 2000; i++) { const t = performance.now(); await p.invoke('ping'); times.push(performance.now() - t); }
-          times.sort((a, b) => a - b);
-          return [times.reduce((a, b) => a + b) / times.length, times[times.length >> 1], times[Math.floor(times.length * 0.99)]];""")
-        print(f"ping round trip: mean {ping[0] * 1000:.0f} us, median {ping[1] * 1000:.0f} us, p99 {ping[2] * 1000:.0f} us")
+          // The page's clock is coarse: time whole batches, not single calls.
+          const batches = [];
+          for (let b = 0; b < 10; b++) {
+            const t = performance.now();
+            for (let i = 0; i < 500; i++) await p.invoke('ping');
+            batches.push((performance.now() - t) / 500);
+          }
+          batches.sort((a, b) => a - b);
+          return [batches[0], batches[batches.length >> 1], batches[batches.length - 1]];""")
+        print(f"ping round trip (10 batches of 500 calls): median {ping[1] * 1000:.0f} us "
+              f"(best batch {ping[0] * 1000:.0f} us, worst {ping[2] * 1000:.0f} us)")
         big = d.execute_async(CALL, """
           const size = 8 * 1024 * 1024;
           await p.invoke('test_binary_reply', {size});
