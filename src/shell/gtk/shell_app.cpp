@@ -1,0 +1,239 @@
+#include "shell/gtk/shell_app.hpp"
+
+#include <libsoup/soup.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "shell/asset_protocol.hpp"
+#include "shell/caller.hpp"
+#include "shell/gtk/asset_scheme.hpp"
+#include "shell/deep_link.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/permissions.hpp"
+
+namespace tessaline::shell::gtk {
+namespace {
+
+std::string canonical_or_plain(const std::string& path) {
+  auto c = canonical_path(path);
+  return c ? c->string() : std::filesystem::path(path).lexically_normal().string();
+}
+
+// "$APPDATA/*" and the like, resolved to this user's folders.
+std::vector<std::string> expand_patterns(const std::vector<std::string>& patterns, const std::string& identifier) {
+  const std::string data = canonical_or_plain(std::string(g_get_user_data_dir()) + "/" + identifier);
+  const std::map<std::string, std::string> vars = {
+      {"$HOME", canonical_or_plain(g_get_home_dir())},
+      {"$APPCONFIG", canonical_or_plain(std::string(g_get_user_config_dir()) + "/" + identifier)},
+      {"$APPDATA", data},
+      {"$APPLOCALDATA", data},
+      {"$APPCACHE", canonical_or_plain(std::string(g_get_user_cache_dir()) + "/" + identifier)},
+      {"$APPLOG", data + "/logs"},
+  };
+  std::vector<std::string> out;
+  for (const auto& pattern : patterns) {
+    std::string expanded = pattern;
+    for (const auto& [name, value] : vars) {
+      if (expanded.rfind(name, 0) == 0 && (expanded.size() == name.size() || expanded[name.size()] == '/')) {
+        expanded = value + expanded.substr(name.size());
+        break;
+      }
+    }
+    out.push_back(expanded);
+  }
+  return out;
+}
+
+}  // namespace
+
+ShellApp::ShellApp(config::AppConfig config, AppHandle& app, Dispatcher& dispatcher, PluginRegistry& plugins,
+                   std::shared_ptr<EventTarget> events, bool automation)
+    : config_(std::move(config)),
+      app_(app),
+      plugins_(plugins),
+      router_(dispatcher, plugins, *this, config_.capability),
+      assets_(config_.assets),
+      asset_scope_(expand_patterns(config_.asset_protocol_scope, config_.identifier), {}),
+      fs_scope_(expand_patterns(config_.capability.fs_scope.allow, config_.identifier),
+                expand_patterns(config_.capability.fs_scope.deny, config_.identifier)),
+      events_(std::move(events)),
+      automation_(automation) {}
+
+ShellApp::~ShellApp() {
+  if (main_window_ && main_window_->webview() != nullptr) {
+    g_signal_handlers_disconnect_by_data(main_window_->webview(), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(main_window_->webview()), this);
+  }
+  events_->window = nullptr;
+  main_window_.reset();
+}
+
+int ShellApp::run_loop(int argc, char** argv) {
+  application_.reset(gtk_application_new(kApplicationId, G_APPLICATION_HANDLES_COMMAND_LINE));
+  g_signal_connect(application_.get(), "startup", G_CALLBACK(on_startup), this);
+  g_signal_connect(application_.get(), "command-line", G_CALLBACK(on_command_line), this);
+  // Registering on the session bus decides whether this is the first instance.
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application_.get()), nullptr, &error)) {
+    std::fprintf(stderr, "error while running the application: %s\n", error ? error->message : "not registered");
+    g_clear_error(&error);
+    return kStartFailureStatus;
+  }
+  int status = g_application_run(G_APPLICATION(application_.get()), argc, argv);
+  events_->window = nullptr;
+  main_window_.reset();
+  return exit_code_.value_or(status);
+}
+
+void ShellApp::on_asset_request(WebKitURISchemeRequest* request, gpointer self) {
+  answer_asset_request(request, static_cast<ShellApp*>(self)->asset_scope_);
+}
+
+void ShellApp::on_startup(GApplication*, gpointer) {
+  // GTK has set the locale from the environment; numbers stay in the C form.
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+int ShellApp::on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self) {
+  auto* shell = static_cast<ShellApp*>(self);
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(line, &argc);
+  std::vector<std::string> args(argv, argv + argc);
+  g_strfreev(argv);
+  if (!g_application_command_line_get_is_remote(line) && !shell->started_) {
+    shell->started_ = true;
+    // A link that started the program is its current link.
+    if (auto link = deep_link_from_args(args, config::deep_link_schemes(shell->config_)))
+      shell->deep_links_.set_current({*link});
+    shell->create_main_window();
+    shell->setup_main_window();
+    return 0;
+  }
+  shell->on_second_instance(args);
+  return 0;
+}
+
+void ShellApp::create_main_window() {
+  const config::WindowConfig* main = nullptr;
+  for (const auto& w : config_.windows)
+    if (w.label == kMainWindow) main = &w;
+  if (main == nullptr) return;
+
+  GObjectPtr<WebKitWebsiteDataManager> data;
+  if (automation_) {
+    data.reset(webkit_website_data_manager_new_ephemeral());
+  } else {
+    const std::string base = std::string(g_get_user_data_dir()) + "/" + config_.identifier;
+    const std::string cache = std::string(g_get_user_cache_dir()) + "/" + config_.identifier;
+    data.reset(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                        base.c_str(), "base-cache-directory", cache.c_str(),
+                                                        nullptr)));
+  }
+  context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  // Everything is served locally: no page cache or large memory caches needed.
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  for (const char* scheme : {kAppScheme, kAssetScheme}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
+  webkit_web_context_register_uri_scheme(context_.get(), kAppScheme, on_app_request, this, nullptr);
+  webkit_web_context_register_uri_scheme(context_.get(), kAssetScheme, on_asset_request, this, nullptr);
+  if (automation_) {
+    webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+    g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+
+  set_default_icon();
+  main_window_ = std::make_unique<MainWindow>(application_.get(), *main, context_.get(), automation_,
+                                              [this](const std::string& event, const Json& payload) {
+                                                app_.emit(event, payload);
+                                              });
+  main_window_->set_on_destroyed([this] {
+    events_->window = nullptr;
+    pending_bodies_->clear();
+  });
+  // Bodies nobody claimed belong to the page that is going away.
+  g_signal_connect(main_window_->webview(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event,
+                                                                           gpointer self) {
+                     if (event == WEBKIT_LOAD_STARTED) static_cast<ShellApp*>(self)->pending_bodies_->clear();
+                   }),
+                   this);
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(main_window_->webview());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBinaryHandler, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::tessalineBinary", G_CALLBACK(on_binary_claim),
+                   this);
+  events_->window = main_window_.get();
+  main_window_->load_start_page();
+  main_window_->show();
+}
+
+void ShellApp::set_default_icon() {
+  // The application icon of the embedded set, at 32 x 32, for windows without their own.
+  auto icon = assets_.serve("/favicon.ico");
+  if (!icon || icon->path != "/favicon.ico") return;
+  GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+  gdk_pixbuf_loader_set_size(loader.get(), 32, 32);
+  const bool written = gdk_pixbuf_loader_write(loader.get(), icon->body.data(), icon->body.size(), nullptr);
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+  if (written && closed) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) gtk_window_set_default_icon(pixbuf);
+  }
+}
+
+void ShellApp::setup_main_window() {
+  // The native frame stays: GTK draws the title bar and its buttons here.
+  if (WindowOps* main = window(kMainWindow)) main->set_focus();
+}
+
+void ShellApp::on_second_instance(const std::vector<std::string>& args) {
+  if (auto link = deep_link_from_args(args, config::deep_link_schemes(config_))) {
+    deep_links_.set_current({*link});
+    app_.emit("deep-link://new-url", Json::array({*link}));
+  }
+  if (WindowOps* main = window(kMainWindow)) {
+    main->unminimize();
+    main->show();
+    main->set_focus();
+  }
+}
+
+void ShellApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  auto* shell = static_cast<ShellApp*>(self);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, shell->config_.product_name.c_str());
+  webkit_application_info_set_version(info, shell->config_.package.major, shell->config_.package.minor,
+                                      shell->config_.package.patch);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) -> WebKitWebView* {
+                     auto* s = static_cast<ShellApp*>(data);
+                     return s->main_window_ ? s->main_window_->webview() : nullptr;
+                   }),
+                   shell);
+}
+
+WindowOps* ShellApp::window(std::string_view label) {
+  if (main_window_ && main_window_->webview() != nullptr && label == main_window_->label()) return main_window_.get();
+  return nullptr;
+}
+
+void ShellApp::post_to_main(std::function<void()> fn) { post_to_main_later(std::move(fn)); }
+
+void ShellApp::request_restart() {
+  restart_ = true;
+  request_exit(0);
+}
+
+void ShellApp::request_exit(int code) {
+  run_on_main([this, code] {
+    exit_code_ = code;
+    if (application_) g_application_quit(G_APPLICATION(application_.get()));
+  });
+}
+
+}  // namespace tessaline::shell::gtk

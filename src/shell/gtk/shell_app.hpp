@@ -1,0 +1,100 @@
+#pragma once
+// The running shell on GTK: the application (single instance on the session
+// bus), window "main", the two URI schemes and the command bridge.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/app_config.hpp"
+#include "lib/dispatcher.hpp"
+#include "shell/asset_service.hpp"
+#include "shell/command_router.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/main_window.hpp"
+#include "shell/plugin.hpp"
+
+namespace tessaline::shell::gtk {
+
+inline constexpr const char* kApplicationId = "com.tessaline.desktop";
+// The exit status of a start that failed.
+inline constexpr int kStartFailureStatus = 101;
+// The script message through which the page claims large raw replies.
+inline constexpr const char* kBinaryHandler = "tessalineBinary";
+
+// Where events go: the webview of window "main" while it shows our page.
+// Shared with the event sink, which may outlive the window.
+struct EventTarget {
+  MainWindow* window = nullptr;  // main thread only
+};
+
+class ShellApp final : public PluginHost {
+ public:
+  ShellApp(config::AppConfig config, AppHandle& app, Dispatcher& dispatcher, PluginRegistry& plugins,
+           std::shared_ptr<EventTarget> events, bool automation);
+  ~ShellApp() override;
+
+  CommandRouter& router() { return router_; }
+  // Runs the event loop; returns the exit status.
+  int run_loop(int argc, char** argv);
+  bool restart_requested() const { return restart_; }
+
+  // PluginHost
+  AppHandle& app() override { return app_; }
+  const config::AppConfig& config() const override { return config_; }
+  WindowOps* window(std::string_view label) override;
+  void post_to_main(std::function<void()> fn) override;
+  PathScope& fs_scope() override { return fs_scope_; }
+  PathScope& asset_scope() override { return asset_scope_; }
+  DeepLinkState& deep_links() override { return deep_links_; }
+  void request_restart() override;
+  void request_exit(int code) override;
+
+  // Sends one event to the page (main thread).
+  static void deliver_event(EventTarget& target, const std::string& event, const Json& payload);
+
+ private:
+  static void on_startup(GApplication*, gpointer self);
+  static int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
+  static void on_app_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_binary_claim(WebKitUserContentManager*, JSCValue* token, WebKitScriptMessageReply* reply,
+                                  gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+
+  void create_main_window();
+  void setup_main_window();
+  void set_default_icon();
+  void on_second_instance(const std::vector<std::string>& args);
+  void handle_ipc(WebKitURISchemeRequest* request);
+  void serve_embedded(WebKitURISchemeRequest* request);
+  static void finish_reply(WebKitURISchemeRequest* request, Reply reply, std::map<std::string, Bytes>& pending);
+  Caller caller_of(WebKitURISchemeRequest* request) const;
+
+  config::AppConfig config_;
+  AppHandle& app_;
+  PluginRegistry& plugins_;
+  CommandRouter router_;
+  AssetService assets_;
+  PathScope asset_scope_;
+  PathScope fs_scope_;
+  DeepLinkState deep_links_;
+  std::shared_ptr<EventTarget> events_;
+  bool automation_;
+  GObjectPtr<GtkApplication> application_;
+  GObjectPtr<WebKitWebContext> context_;
+  std::unique_ptr<MainWindow> main_window_;
+  // Raw bodies waiting for the page to claim them, by one-time token (main
+  // thread only). Shared with replies still in flight.
+  std::shared_ptr<std::map<std::string, Bytes>> pending_bodies_ = std::make_shared<std::map<std::string, Bytes>>();
+  bool started_ = false;
+  bool restart_ = false;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace tessaline::shell::gtk

@@ -1,0 +1,128 @@
+"""A small W3C WebDriver client (standard library only) for WebKitWebDriver."""
+import base64
+import json
+import os
+import socket
+import subprocess
+import time
+import urllib.error
+import urllib.request
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class WebDriverError(RuntimeError):
+    pass
+
+
+class Driver:
+    """Starts WebKitWebDriver and one session that launches `binary` with `args`."""
+
+    def __init__(self, binary, args=(), driver="WebKitWebDriver", env=None, timeout=60):
+        self.port = free_port()
+        self.base = f"http://127.0.0.1:{self.port}"
+        self.proc = subprocess.Popen([driver, f"--port={self.port}", "--host=127.0.0.1"], env=env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                self._request("GET", "/status")
+                break
+            except (urllib.error.URLError, ConnectionError):
+                if time.monotonic() > deadline:
+                    self.proc.kill()
+                    raise WebDriverError("WebKitWebDriver did not start")
+                time.sleep(0.05)
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary, "args": list(args)},
+            "timeouts": {"script": timeout * 1000},
+        }}}
+        self.session = self._request("POST", "/session", caps)["sessionId"]
+
+    def _request(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=120) as resp:
+                payload = json.loads(resp.read() or b"null")
+        except urllib.error.HTTPError as err:
+            payload = json.loads(err.read() or b"null")
+            raise WebDriverError(f"{method} {path}: {payload}") from None
+        return payload.get("value") if isinstance(payload, dict) else payload
+
+    def _session(self, method, path, body=None):
+        return self._request(method, f"/session/{self.session}{path}", body)
+
+    def url(self):
+        return self._session("GET", "/url")
+
+    def navigate(self, url):
+        return self._session("POST", "/url", {"url": url})
+
+    def execute(self, script, *args):
+        return self._session("POST", "/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args):
+        """`script` receives its arguments and, last, the callback to answer with."""
+        return self._session("POST", "/execute/async", {"script": script, "args": list(args)})
+
+    def wait_for(self, script, timeout=20, *args):
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.execute(script, *args)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise WebDriverError(f"timed out waiting for: {script}")
+            time.sleep(0.05)
+
+    def screenshot(self, path):
+        data = self._session("GET", "/screenshot")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def descendants(self):
+        """Process ids started below the driver (the program and its helpers)."""
+        children = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(ppid, []).append(int(entry))
+        out, todo = [], [self.proc.pid]
+        while todo:
+            for child in children.get(todo.pop(), []):
+                out.append(child)
+                todo.append(child)
+        return out
+
+    def quit(self):
+        started = self.descendants()
+        try:
+            self._request("DELETE", f"/session/{self.session}")
+        except Exception:
+            pass
+        # The program ends when its view is closed; make sure nothing we started stays.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and any(os.path.exists(f"/proc/{pid}") for pid in started):
+            time.sleep(0.05)
+        for pid in started:
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
