@@ -8,9 +8,10 @@
 
 namespace tessaline::shell {
 
-Status write_text_file(const FsScope& scope, const std::string& path, const std::string& contents) {
-  TL_TRY(auto resolved, scope.admit(path));
-  int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+Status write_text_file(const PathScope& scope, const std::string& path, const std::string& contents) {
+  if (path.empty() || path.find('\0') != std::string::npos || !scope.allows(path))
+    return fail("forbidden path: " + path);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return fail("failed to open file at path: " + path + " with error: " + std::strerror(errno));
   const char* p = contents.data();
   std::size_t left = contents.size();

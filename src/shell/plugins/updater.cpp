@@ -1,26 +1,8 @@
 #include "shell/plugins/updater.hpp"
 
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "shell/plugins/updater_minisign.hpp"
 
 namespace tessaline::updater {
-
-UpdaterSettings build_settings() {
-  UpdaterSettings s;
-  s.endpoints = {TESSALINE_UPDATER_ENDPOINT};
-  s.pubkey = TESSALINE_UPDATER_PUBKEY;
-  s.current_version = TESSALINE_APP_VERSION;
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    s.target.program_dir = exe.parent_path();
-    s.target.executable_name = exe.filename().string();
-  }
-  return s;
-}
 
 Result<std::optional<Release>> check(const UpdaterSettings& settings) {
   TL_TRY(auto current, parse_semver(settings.current_version));

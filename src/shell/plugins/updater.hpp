@@ -21,10 +21,6 @@ struct UpdaterSettings {
   InstallTarget target;
 };
 
-// The settings compiled into this build (feed, key, version), with the running
-// program's folder as the install target.
-UpdaterSettings build_settings();
-
 struct DownloadEvents {
   std::function<void(std::optional<std::uint64_t> content_length)> on_start;
   std::function<void(std::size_t chunk_length)> on_chunk;
