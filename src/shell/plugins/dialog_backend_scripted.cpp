@@ -5,7 +5,9 @@
 //     {"open": [paths] | null}, {"save": path | null, "filter": index}, {"message": true | false}
 //   TESSALINE_TEST_DIALOG_LOG     each request is appended as one JSON line
 //   TESSALINE_TEST_UPDATER_ENDPOINT / _PUBKEY / _CA_FILE  the updater's feed, key and CA
+//   TESSALINE_TEST_UPDATER_PROGRAM  the executable whose folder an update replaces (default: the running one)
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -80,6 +82,10 @@ void adjust_updater_settings(updater::UpdaterSettings& settings) {
   if (auto endpoint = env("TESSALINE_TEST_UPDATER_ENDPOINT")) settings.endpoints = {*endpoint};
   if (auto pubkey = env("TESSALINE_TEST_UPDATER_PUBKEY")) settings.pubkey = *pubkey;
   if (auto ca = env("TESSALINE_TEST_UPDATER_CA_FILE")) settings.ca_file = *ca;
+  if (auto exe = env("TESSALINE_TEST_UPDATER_PROGRAM")) {
+    std::filesystem::path p(*exe);
+    settings.target = {p.parent_path(), p.filename().string()};
+  }
 }
 
 }  // namespace tessaline::shell
