@@ -49,7 +49,7 @@ std::vector<std::string> deep_link_schemes(const AppConfig& config) {
   return out;
 }
 
-Result<AppConfig> build_app_config() {
+Result<AppConfig> build_app_config(std::span<const EmbeddedAsset> assets) {
   AppConfig c;
   c.product_name = "Tessaline";
   c.version = "1.5.1";
@@ -84,6 +84,7 @@ Result<AppConfig> build_app_config() {
   c.package.crate_name = "tessaline-desktop";
   TL_CHECK(parse_semver(c.package.version, c.package));
 
+  c.assets = assets;
   c.capability = resolved_capability();
   for (const auto& cmd : c.capability.allowed)
     for (const auto& grant : cmd.grants)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/embedded_assets.hpp"
 #include "lib/json.hpp"
 #include "lib/result.hpp"
 
@@ -66,6 +67,7 @@ struct AppConfig {
   Json plugins;  // plugin name -> its settings
   PackageInfo package;
   Capability capability;
+  std::span<const EmbeddedAsset> assets;  // the interface's files
 };
 
 // The deep-link schemes of the desktop ("tessaline").
@@ -73,6 +75,6 @@ std::vector<std::string> deep_link_schemes(const AppConfig& config);
 
 // Builds the configuration. Fails only if one of its constants does not
 // parse (version, addresses, window patterns).
-Result<AppConfig> build_app_config();
+Result<AppConfig> build_app_config(std::span<const EmbeddedAsset> assets);
 
 }  // namespace tessaline::config

@@ -1,0 +1,5 @@
+export { invoke, type CommandError, type InvokeArgs } from "./ipc";
+export { listen, once, ShellEvent, type Event, type EventCallback, type UnlistenFn } from "./event";
+export { appWindow, getCurrentWindow, installDragRegions, type DragDropPayload, type PhysicalSize } from "./window";
+export { convertFileSrc } from "./asset";
+export { invokePlugin, pluginCommand } from "./plugin";

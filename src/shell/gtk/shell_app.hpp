@@ -1,0 +1,88 @@
+#pragma once
+// The running shell on GTK: the application (single instance on the session
+// bus), window "main", the two URI schemes and the command bridge.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/app_config.hpp"
+#include "lib/dispatcher.hpp"
+#include "shell/asset_service.hpp"
+#include "shell/command_router.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/main_window.hpp"
+#include "shell/plugin.hpp"
+
+namespace tessaline::shell::gtk {
+
+inline constexpr const char* kApplicationId = "com.tessaline.desktop";
+
+// Where events go: the webview of window "main" while it shows our page.
+// Shared with the event sink, which may outlive the window.
+struct EventTarget {
+  MainWindow* window = nullptr;  // main thread only
+};
+
+class ShellApp final : public PluginHost {
+ public:
+  ShellApp(config::AppConfig config, AppHandle& app, Dispatcher& dispatcher, PluginRegistry& plugins,
+           std::shared_ptr<EventTarget> events, bool automation);
+  ~ShellApp() override;
+
+  CommandRouter& router() { return router_; }
+  // Runs the event loop; returns the exit status.
+  int run_loop(int argc, char** argv);
+  bool restart_requested() const { return restart_; }
+
+  // PluginHost
+  AppHandle& app() override { return app_; }
+  const config::AppConfig& config() const override { return config_; }
+  WindowOps* window(std::string_view label) override;
+  void post_to_main(std::function<void()> fn) override;
+  PathScope& fs_scope() override { return fs_scope_; }
+  PathScope& asset_scope() override { return asset_scope_; }
+  DeepLinkState& deep_links() override { return deep_links_; }
+  void request_restart() override;
+  void request_exit(int code) override;
+
+  // Sends one event to the page (main thread).
+  static void deliver_event(EventTarget& target, const std::string& event, const Json& payload);
+
+ private:
+  static void on_startup(GApplication*, gpointer self);
+  static int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
+  static void on_app_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+
+  void create_main_window();
+  void setup_main_window();
+  void on_second_instance(const std::vector<std::string>& args);
+  void handle_ipc(WebKitURISchemeRequest* request);
+  void serve_embedded(WebKitURISchemeRequest* request);
+  Caller caller_of(WebKitURISchemeRequest* request) const;
+
+  config::AppConfig config_;
+  AppHandle& app_;
+  PluginRegistry& plugins_;
+  CommandRouter router_;
+  AssetService assets_;
+  PathScope asset_scope_;
+  PathScope fs_scope_;
+  DeepLinkState deep_links_;
+  std::shared_ptr<EventTarget> events_;
+  bool automation_;
+  GObjectPtr<GtkApplication> application_;
+  GObjectPtr<WebKitWebContext> context_;
+  std::unique_ptr<MainWindow> main_window_;
+  bool started_ = false;
+  bool restart_ = false;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace tessaline::shell::gtk
