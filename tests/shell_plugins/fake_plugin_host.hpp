@@ -17,7 +17,7 @@ class FakePluginHost : public shell::PluginHost {
           std::lock_guard lock(mutex_);
           events_.push_back({{"event", name}, {"payload", payload}});
         }),
-        config_(*config::build_app_config()) {}
+        config_(*config::build_app_config({})) {}
 
   AppHandle& app() override { return app_; }
   const config::AppConfig& config() const override { return config_; }

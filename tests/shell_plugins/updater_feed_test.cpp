@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/plugins/updater_feed.hpp"
+#include "updater/feed.hpp"
 
 namespace tessaline::updater {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/plugins/updater_minisign.hpp"
+#include "updater/minisign.hpp"
 #include "shell_plugins/updater_fixture.hpp"
 
 namespace tessaline::updater {

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "lib/base64.hpp"
-#include "shell/plugins/updater.hpp"
+#include "updater/updater.hpp"
 #include "shell_plugins/updater_fixture.hpp"
 
 namespace tessaline::updater {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/plugins/updater_version.hpp"
+#include "updater/version.hpp"
 
 namespace tessaline::updater {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shell/plugins/dialog_options.hpp"
-#include "shell/plugins/updater.hpp"
+#include "updater/updater.hpp"
 
 namespace tessaline::shell {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "shell/plugin.hpp"
-#include "shell/plugins/updater.hpp"
+#include "updater/updater.hpp"
 
 namespace tessaline::shell {
 

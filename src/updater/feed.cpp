@@ -1,4 +1,4 @@
-#include "shell/plugins/updater_feed.hpp"
+#include "updater/feed.hpp"
 
 namespace tessaline::updater {
 namespace {

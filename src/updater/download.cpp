@@ -1,4 +1,4 @@
-#include "shell/plugins/updater_download.hpp"
+#include "updater/download.hpp"
 
 #include <curl/curl.h>
 

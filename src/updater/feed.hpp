@@ -5,7 +5,7 @@
 
 #include "lib/json.hpp"
 #include "lib/result.hpp"
-#include "shell/plugins/updater_version.hpp"
+#include "updater/version.hpp"
 
 namespace tessaline::updater {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/plugins/updater_download.hpp"
-#include "shell/plugins/updater_feed.hpp"
-#include "shell/plugins/updater_install.hpp"
+#include "updater/download.hpp"
+#include "updater/feed.hpp"
+#include "updater/install.hpp"
 
 namespace tessaline::updater {
 

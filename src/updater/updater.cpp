@@ -1,6 +1,6 @@
-#include "shell/plugins/updater.hpp"
+#include "updater/updater.hpp"
 
-#include "shell/plugins/updater_minisign.hpp"
+#include "updater/minisign.hpp"
 
 namespace tessaline::updater {
 

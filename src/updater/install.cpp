@@ -1,4 +1,4 @@
-#include "shell/plugins/updater_install.hpp"
+#include "updater/install.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>

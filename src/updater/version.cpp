@@ -1,4 +1,4 @@
-#include "shell/plugins/updater_version.hpp"
+#include "updater/version.hpp"
 
 #include <charconv>
 

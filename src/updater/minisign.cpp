@@ -1,4 +1,4 @@
-#include "shell/plugins/updater_minisign.hpp"
+#include "updater/minisign.hpp"
 
 #include <sodium.h>
 
