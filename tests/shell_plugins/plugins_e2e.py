@@ -48,13 +48,13 @@ fetch('asset://localhost/' + encodeURIComponent(path))
 """
 
 
-def wait_until(predicate, timeout=20, what="condition"):
+def wait_until(predicate, timeout=20, what="condition", step=0.1):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = predicate()
         if value:
             return value
-        time.sleep(0.1)
+        time.sleep(step)
     raise AssertionError(f"timed out waiting for {what}")
 
 
@@ -72,18 +72,6 @@ def program_pids(binary):
         if argv and argv[0].decode(errors="replace") == binary:
             pids.append(int(entry))
     return pids
-
-
-def main_windows():
-    """Top-level windows titled Tessaline, as (width, height)."""
-    out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-    sizes = []
-    for line in out.splitlines():
-        if '"Tessaline"' in line:
-            geometry = line.split('"Tessaline"')[1].split()[-2]
-            w, h = geometry.split("+")[0].split("x")
-            sizes.append((int(w), int(h)))
-    return sizes
 
 
 class Session:
@@ -109,6 +97,12 @@ class Session:
 
     def invoke(self, name, args=None):
         return self.driver.execute_async(INVOKE, name, args or {})
+
+    def fire(self, name):
+        """Sends a command without waiting for its answer (one that ends the page)."""
+        self.driver.execute("const name = arguments[0]; setTimeout(() => fetch('app://localhost/__ipc__/' + "
+                            "encodeURIComponent(name), {method: 'POST', body: '{}'}).catch(() => {}), 300); "
+                            "return true;", name)
 
     def asset(self, path):
         return self.driver.execute_async(ASSET, path)
@@ -248,6 +242,217 @@ class OpenerTest(unittest.TestCase):
                 self.assertEqual(len(f.read().splitlines()), 1)
         finally:
             s.close()
+
+
+def window_ids():
+    """Ids and sizes of the top-level windows titled Tessaline."""
+    out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    found = {}
+    for line in out.splitlines():
+        if '"Tessaline"' in line:
+            wid = line.split()[0]
+            w, h = line.split('"Tessaline"')[1].split()[-2].split("+")[0].split("x")
+            found[wid] = (int(w), int(h))
+    return found
+
+
+def stop(pid):
+    try:
+        os.kill(pid, 15)
+    except ProcessLookupError:
+        pass
+
+
+class RestartTest(unittest.TestCase):
+    def test_restart_comes_back_in_the_same_process_with_the_main_window(self):
+        s = Session(SCRIPTED)
+        pids = program_pids(SCRIPTED)
+        self.assertEqual(len(pids), 1)
+        pid = pids[0]
+        try:
+            self.assertEqual(list(wait_until(window_ids, what="the main window").values()), [(1440, 900)])
+            s.fire("plugin:process|restart")
+            # The window goes with the old program and comes back with the new one.
+            wait_until(lambda: not window_ids(), what="the window to close", step=0.02)
+            after = wait_until(window_ids, what="the window after the restart")
+            self.assertEqual(list(after.values()), [(1440, 900)])
+            self.assertEqual(program_pids(SCRIPTED), [pid])
+            self.assertEqual(os.readlink(f"/proc/{pid}/exe"), os.path.realpath(SCRIPTED))
+        finally:
+            s.close()
+            stop(pid)
+
+
+class FeedServer:
+    """An HTTPS server on 127.0.0.1 with a certificate from a test CA."""
+
+    def __init__(self, folder):
+        self.files = {}
+        ca_key, self.ca = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
+        key, csr, cert = (os.path.join(folder, n) for n in ("server.key", "server.csr", "server.pem"))
+        ext = os.path.join(folder, "ext.cnf")
+        with open(ext, "w") as f:
+            f.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+        quiet = dict(check=True, capture_output=True)
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                        "/CN=tessaline-test-ca", "-keyout", ca_key, "-out", self.ca], **quiet)
+        subprocess.run(["openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1",
+                        "-keyout", key, "-out", csr], **quiet)
+        subprocess.run(["openssl", "x509", "-req", "-days", "2", "-in", csr, "-CA", self.ca, "-CAkey", ca_key,
+                        "-CAcreateserial", "-extfile", ext, "-out", cert], **quiet)
+        files = self.files
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body = files.get(self.path)
+                if body is None:
+                    self.send_response(404)
+                    self.end_headers()
+                    return
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def url(self, path):
+        return f"https://127.0.0.1:{self.httpd.server_address[1]}{path}"
+
+    def close(self):
+        self.httpd.shutdown()
+
+
+def make_key(folder):
+    pub, sec = os.path.join(folder, "minisign.pub"), os.path.join(folder, "minisign.key")
+    os.makedirs(folder)
+    subprocess.run(["minisign", "-G", "-W", "-p", pub, "-s", sec], check=True, capture_output=True)
+    return pub, sec
+
+
+def sign(secret, path):
+    subprocess.run(["minisign", "-S", "-s", secret, "-m", path, "-x", path + ".minisig"], check=True,
+                   capture_output=True)
+    with open(path + ".minisig", "rb") as f:
+        return base64.b64encode(f.read()).decode()
+
+
+def snapshot(folder):
+    out = {}
+    for base, _, names in os.walk(folder):
+        for n in names:
+            p = os.path.join(base, n)
+            with open(p, "rb") as f:
+                out[os.path.relpath(p, folder)] = f.read()
+    return out
+
+
+class UpdaterTest(unittest.TestCase):
+    """The program installed in a folder of its own updates itself from a local
+    HTTPS feed signed with a key made for the test."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="tl-update-")
+        self.server = FeedServer(self.root)
+        self.pub, self.sec = make_key(os.path.join(self.root, "key"))
+        self.other_pub, self.other_sec = make_key(os.path.join(self.root, "other-key"))
+        self.program_dir = os.path.join(self.root, "opt", "tessaline")
+        self.program = self.install(self.program_dir, "1.5.1")
+        self.pid = None
+
+    def tearDown(self):
+        if self.pid:
+            stop(self.pid)
+        self.server.close()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def install(self, folder, version):
+        os.makedirs(folder)
+        program = os.path.join(folder, os.path.basename(SCRIPTED))
+        shutil.copy2(SCRIPTED, program)
+        with open(os.path.join(folder, "release.txt"), "w") as f:
+            f.write(version + "\n")
+        return program
+
+    def publish(self, version, secret=None, tamper=False, signed=True):
+        release = os.path.join(self.root, "release-" + version + str(time.monotonic_ns()))
+        self.install(release, version)
+        archive = release + ".tar.gz"
+        with tarfile.open(archive, "w:gz") as tar:
+            for name in sorted(os.listdir(release)):
+                tar.add(os.path.join(release, name), arcname=name)
+        signature = sign(secret or self.sec, archive)
+        with open(archive, "rb") as f:
+            data = bytearray(f.read())
+        if tamper:
+            data[len(data) // 2] ^= 0x20
+        name = "/dl/" + os.path.basename(archive)
+        self.server.files[name] = bytes(data)
+        feed = {"version": version, "notes": "Release " + version, "pub_date": "2026-12-01T10:00:00Z",
+                "platforms": {"linux-x86_64": {"url": self.server.url(name)}}}
+        if signed:
+            feed["platforms"]["linux-x86_64"]["signature"] = signature
+        self.server.files["/latest.json"] = json.dumps(feed).encode()
+
+    def start(self):
+        with open(self.pub, "rb") as f:
+            pubkey = base64.b64encode(f.read()).decode()
+        s = Session(self.program, {"TESSALINE_TEST_UPDATER_ENDPOINT": self.server.url("/latest.json"),
+                                   "TESSALINE_TEST_UPDATER_PUBKEY": pubkey,
+                                   "TESSALINE_TEST_UPDATER_CA_FILE": self.server.ca})
+        self.pid = program_pids(self.program)[0]
+        return s
+
+    def test_a_newer_signed_release_is_installed_and_the_program_restarts_into_it(self):
+        self.publish("1.6.0")
+        s = self.start()
+        try:
+            found = s.invoke("plugin:updater|check")
+            self.assertEqual(found["ok"]["version"], "1.6.0")
+            self.assertEqual(found["ok"]["currentVersion"], "1.5.1")
+            self.assertEqual(s.invoke("plugin:updater|download_and_install", {"onEvent": 1, "rid": found["ok"]["rid"]}),
+                             {"ok": None})
+            with open(os.path.join(self.program_dir, "release.txt")) as f:
+                self.assertEqual(f.read(), "1.6.0\n")
+            self.assertEqual(sorted(os.listdir(os.path.dirname(self.program_dir))), ["tessaline"])
+            s.fire("plugin:process|restart")
+            wait_until(lambda: not window_ids(), what="the window to close", step=0.02)
+            wait_until(window_ids, what="the window after the restart")
+            # The restarted process runs the installed program, not the replaced one.
+            self.assertEqual(os.readlink(f"/proc/{self.pid}/exe"), os.path.realpath(self.program))
+        finally:
+            s.close()
+
+    def test_same_version_tampered_unsigned_and_foreign_releases_change_nothing(self):
+        s = self.start()
+        try:
+            before = snapshot(self.program_dir)
+            self.publish("1.5.1")
+            self.assertEqual(s.invoke("plugin:updater|check"), {"ok": None})
+
+            self.publish("1.6.0", signed=False)
+            self.assertEqual(s.invoke("plugin:updater|check"),
+                             {"error": "the `signature` field was not set on the updater response"})
+
+            for kwargs, error in [({"tamper": True}, "signature verification failed"),
+                                  ({"secret": self.other_sec},
+                                   "the signature was made with a different key than the updater's public key")]:
+                self.publish("1.6.0", **kwargs)
+                found = s.invoke("plugin:updater|check")["ok"]
+                reply = s.invoke("plugin:updater|download_and_install", {"onEvent": 2, "rid": found["rid"]})
+                self.assertEqual(reply, {"error": error})
+                self.assertEqual(snapshot(self.program_dir), before)
+                self.assertEqual(sorted(os.listdir(os.path.dirname(self.program_dir))), ["tessaline"])
+        finally:
+            s.close()
+
 
 
 if __name__ == "__main__":
