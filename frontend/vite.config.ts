@@ -12,14 +12,19 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     target: "es2022",
     rollupOptions: {
+      // The platform client is also an entry, so all of it stays in its chunk
+      // for the modules that load it later.
+      input: { index: "index.html", platform: "platform/index.ts" },
+      preserveEntrySignatures: "exports-only",
       output: {
+        // The platform client is one chunk whose exports keep their names.
+        minifyInternalExports: false,
+        manualChunks(id) {
+          return id.includes("/platform/") ? "platform" : undefined;
+        },
         entryFileNames: "assets/[name]-[hash].js",
         chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: "assets/[name]-[hash][extname]",
-        manualChunks(id) {
-          if (id.includes("/platform/")) return "platform";
-          return undefined;
-        },
       },
     },
   },

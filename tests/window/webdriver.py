@@ -87,11 +87,40 @@ class Driver:
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
 
+    def descendants(self):
+        """Process ids started below the driver (the program and its helpers)."""
+        children = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(ppid, []).append(int(entry))
+        out, todo = [], [self.proc.pid]
+        while todo:
+            for child in children.get(todo.pop(), []):
+                out.append(child)
+                todo.append(child)
+        return out
+
     def quit(self):
+        started = self.descendants()
         try:
             self._request("DELETE", f"/session/{self.session}")
         except Exception:
             pass
+        # The program ends when its view is closed; make sure nothing we started stays.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and any(os.path.exists(f"/proc/{pid}") for pid in started):
+            time.sleep(0.05)
+        for pid in started:
+            try:
+                os.kill(pid, 9)
+            except OSError:
+                pass
         self.proc.terminate()
         try:
             self.proc.wait(10)

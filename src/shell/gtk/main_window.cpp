@@ -76,6 +76,11 @@ MainWindow::MainWindow(GtkApplication* app, const config::WindowConfig& config, 
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(webview_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(webview_, "create", G_CALLBACK(on_create), this);
+  // The page or an automation session asked to close the view.
+  g_signal_connect(webview_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     static_cast<MainWindow*>(self)->close_now();
+                   }),
+                   this);
   if (config.drag_drop_enabled) {
     // The webview keeps handling drops for the page; these only report paths.
     g_signal_connect(webview_, "drag-motion", G_CALLBACK(on_drag_motion), this);

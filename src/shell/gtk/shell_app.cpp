@@ -70,6 +70,7 @@ void finish(WebKitURISchemeRequest* request, int status, const char* content_typ
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type);
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(h, "Content-Type", content_type);
   for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), h);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -330,14 +331,18 @@ void ShellApp::on_asset_request(WebKitURISchemeRequest* request, gpointer self) 
     g_clear_error(&error);
     return;
   }
-  std::vector<std::pair<std::string, std::string>> headers = {{"Accept-Ranges", "bytes"},
-                                                              {"Access-Control-Allow-Origin", kAppOrigin}};
+  std::vector<std::pair<std::string, std::string>> headers = {
+      {"Accept-Ranges", "bytes"},
+      {"Access-Control-Allow-Origin", kAppOrigin},
+      {"Access-Control-Expose-Headers", "Accept-Ranges, Content-Range, Content-Length"}};
   if (!plan->range) {
     GObjectPtr<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), static_cast<gint64>(plan->total)));
     webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
     webkit_uri_scheme_response_set_content_type(response.get(), plan->content_type.c_str());
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(h, "Content-Type", plan->content_type.c_str());
+    soup_message_headers_replace(h, "Content-Length", std::to_string(plan->total).c_str());
     for (const auto& [name, value] : headers) soup_message_headers_append(h, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), h);
     webkit_uri_scheme_request_finish_with_response(request, response.get());

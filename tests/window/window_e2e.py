@@ -1,0 +1,245 @@
+"""End-to-end tests of the window program, driven through WebKitWebDriver.
+
+Run under xvfb-run and dbus-run-session (see CMakeLists.txt):
+  window_e2e.py <program> <test host> <artifact folder>
+"""
+import http.server
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from webdriver import Driver  # noqa: E402
+
+PROGRAM, TESTHOST, ARTIFACTS = sys.argv[1:4]
+del sys.argv[1:4]
+
+# Runs `body` (an async function body with `p` bound to the platform client)
+# inside the page and answers {ok: value} or {error: reason}.
+CALL = """
+const done = arguments[arguments.length - 1];
+const body = arguments[0];
+const link = document.querySelector('link[rel=modulepreload][href*="/platform-"]');
+import(link.href).then(async (p) => {
+  try {
+    const value = await (new Function('p', 'return (async () => {' + body + '})()'))(p);
+    done({ok: value === undefined ? null : value});
+  } catch (e) {
+    done({error: e === undefined ? null : (typeof e === 'object' && !(e instanceof Error) ? e : String(e))});
+  }
+});
+"""
+
+
+class Session:
+    """One program under WebDriver with its own home folder."""
+
+    def __init__(self, binary):
+        self.home = tempfile.mkdtemp(prefix="tl-home-")
+        env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
+                   XDG_CACHE_HOME=os.path.join(self.home, ".cache"), XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        self.env = env
+        self.driver = Driver(binary, ["--automation"], env=env)
+        self.driver.wait_for("return document.body && document.body.dataset.ready === 'true'")
+
+    def call(self, body):
+        return self.driver.execute_async(CALL, body)
+
+    def value(self, body):
+        result = self.call(body)
+        if "error" in result:
+            raise AssertionError(f"page call failed: {result['error']}")
+        return result["ok"]
+
+    def close(self):
+        self.driver.quit()
+
+
+class ProgramTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Session(PROGRAM)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+
+    def test_page_loads_from_embedded_assets(self):
+        d = self.s.driver
+        self.assertEqual(d.url(), "app://localhost/index.html")
+        self.assertEqual(d.execute("return document.title"), "Tessaline Desktop")
+        self.assertEqual(d.execute("return document.getElementById('ping').textContent"), "pong")
+        # No window buttons of the interface's own on Linux: the native frame has them.
+        self.assertEqual(d.execute("return document.body.dataset.windowButtons"), "off")
+        logo = d.execute("const i = document.getElementById('logo'); return [i.complete, i.naturalWidth]")
+        self.assertEqual(logo, [True, 887])
+        d.screenshot(os.path.join(ARTIFACTS, "window-main.png"))
+        self.assertGreater(os.path.getsize(os.path.join(ARTIFACTS, "window-main.png")), 1000)
+
+    def test_inline_and_unknown_commands(self):
+        self.assertEqual(self.s.value("return await p.invoke('ping')"), "pong")
+        self.assertEqual(self.s.value("return await p.invoke('get_platform')"), "linux")
+        for name in ["Ping", "ping ", "no_such_command"]:
+            self.assertEqual(self.s.call(f"return await p.invoke({name!r})"), {"error": f"Command {name} not found"})
+        self.assertEqual(self.s.call("return await p.invoke('set_current_user', {})"),
+                         {"error": "invalid args `userId` for command `set_current_user`: "
+                                   "command set_current_user missing required key userId"})
+        self.assertEqual(self.s.value("return await p.invoke('set_current_user', {userId: 'abc-DEF_123'})"), None)
+
+    def test_embedded_paths_and_content_types(self):
+        got = self.s.value("""
+          const out = {};
+          for (const path of ['/', '/index.html', '/projects', '/editor/123']) {
+            const r = await fetch(path); out[path] = [r.headers.get('content-type'), await r.text()];
+          }
+          const scripts = [...document.querySelectorAll('script[type=module], link[rel=modulepreload]')];
+          const js = await fetch(scripts[0].src || scripts[0].href);
+          const css = await fetch(document.querySelector('link[rel=stylesheet]').href);
+          const png = await fetch('/logos/tessaline/Tessaline_desktop_icon.PNG');
+          const ico = await fetch('/favicon.ico');
+          out.types = [js.headers.get('content-type'), css.headers.get('content-type'),
+                       png.headers.get('content-type'), ico.headers.get('content-type')];
+          return out;""")
+        root = got["/index.html"]
+        self.assertEqual(root[0], "text/html")
+        self.assertIn("<title>Tessaline Desktop</title>", root[1])
+        for path in ["/", "/projects", "/editor/123"]:
+            self.assertEqual(got[path], root, path)
+        self.assertEqual(got["types"], ["text/javascript", "text/css", "image/png", "image/vnd.microsoft.icon"])
+
+    def test_refused_plugin_commands_get_the_acl_text(self):
+        for name in ["plugin:window|destroy", "plugin:window|set_focus", "plugin:process|exit"]:
+            self.assertEqual(self.s.call(f"return await p.invoke({name!r})"),
+                             {"error": f"Command {name} not allowed by ACL"})
+        self.assertEqual(self.s.value("return await p.invoke('plugin:window|is_maximized')"), False)
+        self.assertEqual(self.s.value("return await p.invoke('plugin:app|version')"), "1.5.1")
+
+    def test_second_launch_hands_over_one_deep_link(self):
+        self.s.value("""window.__links = [];
+          await p.listen('deep-link://new-url', (e) => window.__links.push(e.payload));""")
+        link = "tessaline://auth/callback?code=x"
+        for args in ([link], ["tessaline://a", "tessaline://b"], ["https://example.com/"], []):
+            done = subprocess.run([PROGRAM, *args], env=self.s.env, timeout=30, capture_output=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+        # A last single link marks the end: everything before it has been delivered.
+        subprocess.run([PROGRAM, "tessaline://end"], env=self.s.env, timeout=30, check=True, capture_output=True)
+        links = self.s.driver.wait_for("return window.__links.length >= 2 && window.__links")
+        self.assertEqual(links, [[link], ["tessaline://end"]])
+        self.assertTrue(self.s.value("return await p.invoke('plugin:window|is_visible')"))
+
+    def test_another_origin_cannot_invoke(self):
+        page = b"<html><body><script>fetch('app://localhost/__ipc__/ping',{method:'POST',body:'{}'})" \
+               b".then(r=>r.text()).then(t=>document.title=t)</script></body></html>"
+
+        hits = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                hits.append(self.path)
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.end_headers()
+                self.wfile.write(page)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            d = self.s.driver
+            remote = f"http://127.0.0.1:{server.server_port}/"
+            d.execute("location.href = arguments[0]", remote)
+            time.sleep(0.5)
+            self.assertEqual(d.url(), "app://localhost/index.html")
+            self.assertEqual(d.execute("return document.getElementById('ping').textContent"), "pong")
+            self.assertEqual(hits, [])
+            # A frame of an opaque origin inside our page is refused as well.
+            result = self.s.value("""
+              const frame = document.createElement('iframe');
+              frame.sandbox = 'allow-scripts';
+              frame.srcdoc = `<script>fetch('app://localhost/__ipc__/ping',{method:'POST',body:'{}'})
+                .then(r => r.text()).then(t => parent.postMessage(t, '*'), e => parent.postMessage('failed: ' + e, '*'))<\\/script>`;
+              const answer = new Promise((resolve) => addEventListener('message', (e) => resolve(e.data), {once: true}));
+              document.body.append(frame);
+              const text = await answer; frame.remove(); return text;""")
+            self.assertNotIn("pong", result)
+        finally:
+            server.shutdown()
+
+    def test_asset_protocol_scope_and_ranges(self):
+        home = self.s.home
+        media = os.path.join(home, "media")
+        outside = tempfile.mkdtemp(prefix="tl-outside-")
+        os.makedirs(media, exist_ok=True)
+        data = bytes(i % 256 for i in range(100000))
+        with open(os.path.join(media, "clip.bin"), "wb") as f:
+            f.write(data)
+        with open(os.path.join(outside, "secret.txt"), "w") as f:
+            f.write("secret")
+        os.symlink(os.path.join(outside, "secret.txt"), os.path.join(media, "link.txt"))
+        clip = os.path.join(media, "clip.bin")
+        escape = os.path.join(media, "..", "..", os.path.basename(outside), "secret.txt")
+        got = self.s.value(f"""
+          const get = async (path, headers) => {{
+            const r = await fetch(p.convertFileSrc(path), {{headers}});
+            const body = new Uint8Array(await r.arrayBuffer());
+            return [r.status, r.headers.get('content-range'), Array.from(body.slice(0, 4)), body.length,
+                    new TextDecoder().decode(body.slice(0, 200))];
+          }};
+          return [await get({clip!r}), await get({clip!r}, {{Range: 'bytes=1000-1009'}}),
+                  await get({escape!r}), await get({os.path.join(media, "link.txt")!r})];""")
+        whole, part, dotdot, symlink = got
+        self.assertEqual(whole[0], 200)
+        self.assertEqual(whole[3], len(data))
+        self.assertEqual(part[:4], [206, "bytes 1000-1009/100000", list(data[1000:1004]), 10])
+        self.assertEqual(dotdot[0], 403)
+        self.assertEqual(dotdot[4], "asset protocol not configured to allow the path: " + escape)
+        self.assertEqual(symlink[0], 403)
+        self.assertNotIn("secret", symlink[4].split(": ", 1)[0])
+
+
+class TestHostTest(unittest.TestCase):
+    """Replies and events that no command of the program produces yet."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.s = Session(TESTHOST)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+
+    def test_raw_binary_reply_arrives_as_array_buffer(self):
+        got = self.s.value("""
+          const b = await p.invoke('test_binary_reply', {size: 300000});
+          const v = new Uint8Array(b);
+          let ok = true; for (let i = 0; i < v.length; i++) if (v[i] !== i % 251) { ok = false; break; }
+          return [b instanceof ArrayBuffer, b.byteLength, ok];""")
+        self.assertEqual(got, [True, 300000, True])
+
+    def test_byte_array_and_player_error_replies(self):
+        self.assertEqual(self.s.value("return await p.invoke('test_byte_array', {size: 4})"), [0, 1, 2, 3])
+        self.assertEqual(self.s.call("return await p.invoke('test_mpv_error')"),
+                         {"error": {"code": "not_initialized", "message": "player missing"}})
+
+    def test_event_from_worker_thread_reaches_listener(self):
+        got = self.s.value("""
+          const seen = [];
+          const stop = await p.listen('test://worker', (e) => seen.push(e.payload));
+          await p.invoke('test_emit_from_worker', {event: 'test://worker', payload: {n: 1, text: 'é'}});
+          for (let i = 0; i < 200 && seen.length === 0; i++) await new Promise((r) => setTimeout(r, 10));
+          stop();
+          await p.invoke('test_emit_from_worker', {event: 'test://worker', payload: {n: 2}});
+          await new Promise((r) => setTimeout(r, 100));
+          return seen;""")
+        self.assertEqual(got, [{"n": 1, "text": "é"}])
+
+
+if __name__ == "__main__":
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    unittest.main(verbosity=2)
