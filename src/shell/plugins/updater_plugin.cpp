@@ -72,7 +72,9 @@ void UpdaterPlugin::download_and_install(PluginCall& call, PluginHost& host) {
 
   auto settings = updater_settings_from(host.config());
   AppHandle& app = host.app();
-  host.app().runtime().spawn_blocking([&app, settings, release = *release, id = *channel, responder = call.responder] {
+  host.app().runtime().spawn_blocking([&app, settings, release = *release, id = *channel, responder = call.responder,
+                                       install_mutex = install_mutex_] {
+    std::lock_guard install_lock(*install_mutex);
     auto send = [&app, id](const char* event, Json data) {
       app.emit(kUpdaterDownloadEvent, Json{{"channel", id}, {"event", event}, {"data", std::move(data)}});
     };

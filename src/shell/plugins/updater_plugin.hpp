@@ -3,6 +3,7 @@
 // resource id; `download_and_install` fetches, verifies and installs that
 // release, reporting progress as "updater://download" events for its channel.
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "shell/plugin.hpp"
@@ -26,6 +27,8 @@ class UpdaterPlugin : public Plugin {
   void download_and_install(PluginCall& call, PluginHost& host);
 
   std::mutex mutex_;
+  // One install at a time: a second one waits rather than swapping the folder under the first.
+  std::shared_ptr<std::mutex> install_mutex_ = std::make_shared<std::mutex>();
   std::map<std::uint32_t, updater::Release> releases_;
   std::uint32_t next_rid_ = 1;
 };
