@@ -1,7 +1,6 @@
 #pragma once
-// The toolkit side of the dialogs. The program uses GTK's native file chooser
-// and message dialogs; test hosts link a scripted backend instead (see
-// dialog_backend_scripted.cpp), which the program never contains.
+// The toolkit side of the dialogs: GTK's native file chooser and message
+// dialogs in the program, a scripted stand-in in test hosts (host_seams.hpp).
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "shell/plugins/dialog_options.hpp"
-#include "updater/updater.hpp"
 
 namespace tessaline::shell {
 
@@ -25,9 +23,6 @@ class DialogBackend {
   virtual void show_message(void* parent, const MessageOptions& options, std::function<void(bool accepted)> done) = 0;
 };
 
-// Defined once per host: the program's GTK backend, or a test host's scripted one.
-std::unique_ptr<DialogBackend> make_dialog_backend();
-// Test hosts point the updater at their own feed, key and CA; the program leaves the settings as built.
-void adjust_updater_settings(updater::UpdaterSettings& settings);
+std::unique_ptr<DialogBackend> make_gtk_dialog_backend();
 
 }  // namespace tessaline::shell

@@ -143,8 +143,6 @@ class GtkDialogBackend : public DialogBackend {
 
 }  // namespace
 
-std::unique_ptr<DialogBackend> make_dialog_backend() { return std::make_unique<GtkDialogBackend>(); }
-
-void adjust_updater_settings(updater::UpdaterSettings&) {}
+std::unique_ptr<DialogBackend> make_gtk_dialog_backend() { return std::make_unique<GtkDialogBackend>(); }
 
 }  // namespace tessaline::shell

@@ -3,6 +3,7 @@
 #include "shell/plugins/deep_link_plugin.hpp"
 #include "shell/plugins/dialog_plugin.hpp"
 #include "shell/plugins/fs_plugin.hpp"
+#include "shell/plugins/host_seams.hpp"
 #include "shell/plugins/opener_plugin.hpp"
 #include "shell/plugins/process_plugin.hpp"
 #include "shell/plugins/updater_plugin.hpp"

@@ -4,7 +4,7 @@
 
 #include "config/app_config.hpp"
 #include "lib/command.hpp"
-#include "shell/plugins/dialog_backend.hpp"
+#include "shell/plugins/host_seams.hpp"
 
 namespace tessaline::shell {
 

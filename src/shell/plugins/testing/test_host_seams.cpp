@@ -13,7 +13,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "shell/plugins/dialog_backend.hpp"
+#include "shell/plugins/host_seams.hpp"
 
 namespace tessaline::shell {
 namespace {
