@@ -1,0 +1,130 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { convertFileSrc, invoke, invokePlugin, listen, once, appWindow, ShellEvent } from "./index";
+import { setTransport } from "./ipc";
+
+type Sent = { url: string; init: RequestInit };
+let sent: Sent[] = [];
+
+function reply(kind: string, body: BodyInit | null): Response {
+  return new Response(body, { headers: { "Tessaline-Reply": kind } });
+}
+
+function answerWith(fn: (s: Sent) => Response | Promise<Response>): void {
+  setTransport(async (url, init) => {
+    const s = { url, init };
+    sent.push(s);
+    return fn(s);
+  });
+}
+
+const hook = () => (globalThis as unknown as { __TESSALINE_IPC__: { event(n: string, p: unknown): void } }).__TESSALINE_IPC__;
+
+beforeEach(() => {
+  sent = [];
+});
+
+describe("invoke", () => {
+  it("posts the arguments as JSON to our origin and resolves with the value", async () => {
+    answerWith(() => reply("json", JSON.stringify({ fingerprint: "abc" })));
+    await expect(invoke("compute_media_fingerprint", { filePath: "/a b.mp4" })).resolves.toEqual({ fingerprint: "abc" });
+    expect(sent[0].url).toBe("app://localhost/__ipc__/compute_media_fingerprint");
+    expect(sent[0].init.method).toBe("POST");
+    expect(JSON.parse(sent[0].init.body as string)).toEqual({ filePath: "/a b.mp4" });
+  });
+
+  it("encodes plugin command names and sends an empty object without arguments", async () => {
+    answerWith(() => reply("json", "null"));
+    await expect(invokePlugin("window", "minimize")).resolves.toBeNull();
+    expect(sent[0].url).toBe("app://localhost/__ipc__/plugin%3Awindow%7Cminimize");
+    expect(sent[0].init.body).toBe("{}");
+  });
+
+  it("resolves raw bodies as ArrayBuffer and byte arrays as numbers", async () => {
+    answerWith(() => reply("binary", new Uint8Array([0, 1, 255])));
+    const buffer = await invoke<ArrayBuffer>("mpv_render_frame", { width: 1, height: 1 });
+    expect(buffer).toBeInstanceOf(ArrayBuffer);
+    expect([...new Uint8Array(buffer)]).toEqual([0, 1, 255]);
+    answerWith(() => reply("json", "[0,1,255]"));
+    await expect(invoke("get_local_file_bytes", { path: "/x" })).resolves.toEqual([0, 1, 255]);
+  });
+
+  it("rejects with the error value: a message or the player's {code, message}", async () => {
+    answerWith(() => reply("error", JSON.stringify("Command nope not found")));
+    await expect(invoke("nope")).rejects.toBe("Command nope not found");
+    answerWith(() => reply("error", JSON.stringify({ code: "not_initialized", message: "no player" })));
+    await expect(invoke("mpv_play")).rejects.toEqual({ code: "not_initialized", message: "no player" });
+    setTransport(async () => {
+      throw new TypeError("Load failed");
+    });
+    await expect(invoke("ping")).rejects.toMatch(/^Failed to reach the native side: TypeError: Load failed/);
+  });
+});
+
+describe("events", () => {
+  it("delivers to listeners of that name until they unlisten", async () => {
+    const seen: unknown[] = [];
+    const other: unknown[] = [];
+    const stop = await listen<string[]>(ShellEvent.DeepLink, (e) => seen.push([e.event, e.payload]));
+    await listen("mpv:time-pos", (e) => other.push(e.payload));
+    hook().event(ShellEvent.DeepLink, ["tessaline://auth/callback?code=x"]);
+    stop();
+    hook().event(ShellEvent.DeepLink, ["tessaline://late"]);
+    expect(seen).toEqual([["deep-link://new-url", ["tessaline://auth/callback?code=x"]]]);
+    expect(other).toEqual([]);
+  });
+
+  it("once fires a single time and a failing listener does not stop the others", async () => {
+    const seen: number[] = [];
+    await listen("waveform_progress", () => {
+      throw new Error("boom");
+    });
+    await once<number>("waveform_progress", (e) => seen.push(e.payload));
+    const origError = console.error;
+    console.error = () => {};
+    hook().event("waveform_progress", 1);
+    hook().event("waveform_progress", 2);
+    console.error = origError;
+    expect(seen).toEqual([1]);
+  });
+
+  it("keeps the page's event hook fixed", () => {
+    expect(() => {
+      (globalThis as Record<string, unknown>).__TESSALINE_IPC__ = {};
+    }).toThrow();
+    expect(Object.keys(globalThis)).not.toContain("__TESSALINE_IPC__");
+  });
+});
+
+describe("window", () => {
+  it("closes after a close request only when no handler prevents it", async () => {
+    answerWith(() => reply("json", "null"));
+    let prevent = true;
+    const stop = await appWindow.onCloseRequested((e) => {
+      if (prevent) e.preventDefault();
+    });
+    hook().event(ShellEvent.CloseRequested, {});
+    await new Promise((r) => setTimeout(r, 0));
+    expect(sent).toEqual([]);
+    prevent = false;
+    hook().event(ShellEvent.CloseRequested, {});
+    await new Promise((r) => setTimeout(r, 0));
+    expect(sent.map((s) => [s.url, s.init.body])).toEqual([["app://localhost/__ipc__/plugin%3Awindow%7Cclose", '{"confirmed":true}']]);
+    stop();
+  });
+
+  it("reports dropped files with their paths", async () => {
+    const drops: unknown[] = [];
+    const stop = await appWindow.onDragDropEvent((p) => drops.push(p));
+    hook().event(ShellEvent.DragDrop, { paths: ["/home/me/a.mp4"], position: { x: 3, y: 4 } });
+    stop();
+    hook().event(ShellEvent.DragDrop, { paths: ["/ignored"], position: { x: 0, y: 0 } });
+    expect(drops).toEqual([{ type: "drop", paths: ["/home/me/a.mp4"], position: { x: 3, y: 4 } }]);
+  });
+});
+
+describe("convertFileSrc", () => {
+  it("puts the whole path, encoded, into one address segment", () => {
+    expect(convertFileSrc("/home/me/My clip #1.mp4")).toBe("asset://localhost/%2Fhome%2Fme%2FMy%20clip%20%231.mp4");
+    expect(convertFileSrc("/home/me/../etc/passwd")).toBe("asset://localhost/%2Fhome%2Fme%2F..%2Fetc%2Fpasswd");
+  });
+});
