@@ -167,6 +167,21 @@ TEST_F(Updater, RefusesUnverifiedOrBrokenUpdatesWithoutTouchingTheProgram) {
          t.serve_feed("1.6.0", archive, key_->sign(archive));
        },
        "the update archive holds an unsafe path: ../escaped.txt"},
+      {"archive writing through a link",
+       [](Updater& t) {
+         auto outside = t.dir_.path() / "outside";
+         fs::create_directories(outside);
+         auto archive = t.dir_.path() / "through-link.tar.gz";
+         run_or_throw("python3 -c " + shell_quote(
+             "import tarfile,io,sys\n"
+             "t=tarfile.open(sys.argv[1],'w:gz')\n"
+             "i=tarfile.TarInfo('tessaline'); i.size=2; i.mode=0o755; t.addfile(i, io.BytesIO(b'hi'))\n"
+             "l=tarfile.TarInfo('share'); l.type=tarfile.SYMTYPE; l.linkname=sys.argv[2]; t.addfile(l)\n"
+             "i=tarfile.TarInfo('share/planted.txt'); i.size=2; t.addfile(i, io.BytesIO(b'hi'))\n"
+             "t.close()\n") + " " + shell_quote(archive.string()) + " " + shell_quote(outside.string()));
+         t.serve_feed("1.6.0", archive, key_->sign(archive));
+       },
+       "failed to unpack the update: "},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,6 +194,7 @@ TEST_F(Updater, RefusesUnverifiedOrBrokenUpdatesWithoutTouchingTheProgram) {
     EXPECT_EQ(result.error().substr(0, c.error_prefix.size()), c.error_prefix) << result.error();
     expect_untouched();
   }
+  EXPECT_FALSE(fs::exists(dir_.path() / "outside" / "planted.txt"));
 }
 
 TEST_F(Updater, RefusesAFeedWithoutSignature) {
