@@ -33,7 +33,8 @@ grep -q '^x-scheme-handler/tessaline=tessaline.desktop;' "$prefix/share/applicat
 
 # A desktop looking only at this prefix picks the program for the scheme.
 handler=$(HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
-  XDG_DATA_DIRS=$prefix/share gio mime x-scheme-handler/tessaline 2>/dev/null | head -1)
+  XDG_DATA_DIRS=$prefix/share gio mime x-scheme-handler/tessaline 2>/dev/null || true)
+handler=${handler%%$'\n'*}
 case "$handler" in
   *tessaline.desktop*) ;;
   *) fail "gio does not find the handler: $handler" ;;
