@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,12 +93,16 @@ int run(int argc, char** argv, const RunOptions& options) {
   }
   gtk::ShellApp shell(std::move(config), app, dispatcher, plugins, events, automation);
   if (options.configure_router) options.configure_router(shell.router(), app);
+  // The program's path as started: once an update has swapped the program
+  // folder, /proc/self/exe names the replaced (deleted) file.
+  std::error_code exe_error;
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe", exe_error).string();
   int status = shell.run_loop(static_cast<int>(args.size()), args.data());
 
   if (shell.restart_requested()) {
     std::vector<char*> again(argv, argv + argc);
     again.push_back(nullptr);
-    execv("/proc/self/exe", again.data());
+    execv(program.empty() ? "/proc/self/exe" : program.c_str(), again.data());
     std::fprintf(stderr, "[shell] restart failed: %s\n", std::strerror(errno));
   }
   return status;

@@ -1,0 +1,9 @@
+#include "shell/plugins/host_seams.hpp"
+
+namespace tessaline::shell {
+
+std::unique_ptr<DialogBackend> make_dialog_backend() { return make_gtk_dialog_backend(); }
+
+void adjust_updater_settings(updater::UpdaterSettings&) {}
+
+}  // namespace tessaline::shell
