@@ -8,35 +8,17 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lib/unique_fd.hpp"
+
 namespace tessaline::backend {
 namespace {
 
 std::string system_text(int error) { return std::error_code(error, std::system_category()).message(); }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so a failed close (data not written) can be reported.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 Result<Bytes> read_whole_file(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return fail(system_text(errno));
   Bytes data;
   struct stat info {};
@@ -55,7 +37,7 @@ Result<Bytes> read_whole_file(const std::string& path) {
 }
 
 Result<void> write_whole_file(const std::string& path, const Bytes& data) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) return fail(system_text(errno));
   std::size_t done = 0;
   while (done < data.size()) {

@@ -6,32 +6,12 @@
 
 #include <cerrno>
 
+#include "lib/unique_fd.hpp"
+
 namespace tessaline {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
-
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and reports the close's own failure.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 Result<void, std::error_code> write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
@@ -47,7 +27,7 @@ Result<void, std::error_code> write_all(int fd, std::string_view bytes) {
 }
 
 Result<void, std::error_code> sync_folder(const std::filesystem::path& folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return Unexpected<std::error_code>{last_error()};
   if (::fsync(fd.get()) != 0 && errno != EINVAL) return Unexpected<std::error_code>{last_error()};
   return {};
@@ -75,7 +55,7 @@ Result<void, std::error_code> remove_file_if_present(const std::filesystem::path
 }
 
 Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return Unexpected<std::error_code>{last_error()};
   std::string text;
   struct stat st{};
@@ -94,7 +74,7 @@ Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path
 }
 
 Result<void, std::error_code> write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!fd.valid()) return Unexpected<std::error_code>{last_error()};
   auto written = write_all(fd.get(), bytes);
   if (!written) return written;
