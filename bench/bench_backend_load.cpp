@@ -131,7 +131,7 @@ BENCHMARK(BM_PostBackendFormData)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("NO_PROXY", "127.0.0.1", 1);
+  tessaline::testing::bypass_proxy_for_loopback();
   load_scenario();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

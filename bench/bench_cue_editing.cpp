@@ -9,6 +9,7 @@
 #include "lib/dispatcher.hpp"
 #include "subtitle_engine/cue_editing.hpp"
 #include "subtitle_engine/cue_editing_split.hpp"
+#include "subtitle_engine/interface_element.hpp"
 
 using namespace tessaline;
 
@@ -18,30 +19,14 @@ constexpr int kElements = 5000;
 
 Json element_json(int i) {
   const std::string n = std::to_string(i);
-  return {{"id", "00000000-0000-4000-8000-" + std::string(12 - n.size(), '0') + n},
-          {"name", "Subtitle " + std::to_string(i + 1)},
-          {"type", "text"},
-          {"startTime", 2.0 * i},
-          {"duration", 1.5},
-          {"trimStart", 0},
-          {"trimEnd", 0},
-          {"content", "and finally into cues that fit\non the screen of the viewer"},
-          {"fontSize", 42},
-          {"fontFamily", "Arial"},
-          {"color", "#ffffff"},
-          {"backgroundColor", "transparent"},
-          {"textAlign", "center"},
-          {"fontWeight", "bold"},
-          {"fontStyle", "normal"},
-          {"textDecoration", "none"},
-          {"transform", {{"scale", 1}, {"position", {{"x", 0}, {"y", 0.8}}}, {"rotate", 0}}},
-          {"opacity", 1},
-          {"strokeColor", "#000000"},
-          {"strokeWidth", 2},
-          {"maxWidth", 900},
-          {"sentenceIndex", i / 3},
-          {"clauseGroupIndex", i / 2},
-          {"clauseGroupId", "group-" + std::to_string(i / 2)}};
+  return testing::interface_text_element({.id = "00000000-0000-4000-8000-" + std::string(12 - n.size(), '0') + n,
+                                          .name = "Subtitle " + std::to_string(i + 1),
+                                          .start_time = 2.0 * i,
+                                          .duration = 1.5,
+                                          .content = "and finally into cues that fit\non the screen of the viewer",
+                                          .sentence_index = i / 3,
+                                          .clause_group_index = i / 2,
+                                          .clause_group_id = "group-" + std::to_string(i / 2)});
 }
 
 const Json& track_json() {

@@ -1,30 +1,36 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
-#include "backend/loopback_server.hpp"
-#include "support/dispatch_sync.hpp"
+#include "backend/backend_fixture.hpp"
 
 using namespace tessaline;
 using tessaline::testing::call_json;
 using tessaline::testing::CannedReply;
 using tessaline::testing::CapturedRequest;
+using tessaline::testing::err;
+using tessaline::testing::LoopbackBackendTest;
 using tessaline::testing::LoopbackServer;
 
 namespace {
-
-Json err(const std::string& message) { return Json{{"error", message}}; }
 
 bool error_starts_with(const Json& reply, const std::string& prefix) {
   return reply.is_object() && reply.contains("error") && reply["error"].is_string() &&
          reply["error"].get<std::string>().rfind(prefix, 0) == 0;
 }
 
-class BackendJsonRequestTest : public ::testing::Test {
+// Replies registered per target. A base ahead of the server's, so that it
+// outlives every connection the server still serves.
+struct RouteTable {
+  std::mutex mutex;
+  std::map<std::string, CannedReply> routes;
+};
+
+class BackendJsonRequestTest : protected RouteTable, public LoopbackBackendTest {
  protected:
-  void SetUp() override { setenv("NO_PROXY", "127.0.0.1", 1); }
+  BackendJsonRequestTest()
+      : LoopbackBackendTest([this](const CapturedRequest& r, LoopbackServer& s) { return answer(r, s); }) {}
 
   // Replies registered per target; anything else answers 200 {"ok":true}.
   void route(const std::string& target, CannedReply reply) {
@@ -44,9 +50,7 @@ class BackendJsonRequestTest : public ::testing::Test {
     return all.back();
   }
 
-  std::mutex mutex;
-  std::map<std::string, CannedReply> routes;
-  LoopbackServer server{[this](const CapturedRequest& r, LoopbackServer& s) -> CannedReply {
+  CannedReply answer(const CapturedRequest& r, LoopbackServer& s) {
     if (r.target == "/slow") {
       s.sleep_for(std::chrono::seconds(3));
       return {200, "{}"};
@@ -55,9 +59,7 @@ class BackendJsonRequestTest : public ::testing::Test {
     std::lock_guard lock(mutex);
     auto it = routes.find(r.target);
     return it != routes.end() ? it->second : CannedReply{200, "{\"ok\":true}"};
-  }};
-  AppHandle app{nullptr};
-  Dispatcher dispatcher{app};
+  }
 };
 
 // Suites are named after the subsystem so `ctest -R backend` selects them.

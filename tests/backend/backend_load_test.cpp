@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,7 +22,7 @@ namespace {
 // workers must stay free for everything else, and each call must get
 // exactly one reply once the server lets go.
 TEST(backend_load, HungServerStallsNoOtherCommand) {
-  setenv("NO_PROXY", "127.0.0.1", 1);
+  tessaline::testing::bypass_proxy_for_loopback();
   LoopbackServer server([](const CapturedRequest& r, LoopbackServer& s) -> CannedReply {
     if (r.target == "/hang") s.hold();
     return {200, "{\"path\":\"" + r.target + "\"}"};

@@ -1,26 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "backend/loopback_server.hpp"
-#include "support/dispatch_sync.hpp"
+#include "backend/backend_fixture.hpp"
 
 using namespace tessaline;
 using tessaline::testing::call_json;
 using tessaline::testing::CannedReply;
 using tessaline::testing::CapturedRequest;
+using tessaline::testing::err;
+using tessaline::testing::LoopbackBackendTest;
 using tessaline::testing::LoopbackServer;
 
 namespace {
 
-Json err(const std::string& message) { return Json{{"error", message}}; }
-
-class FetchRemoteFileTest : public ::testing::Test {
+class FetchRemoteFileTest : public LoopbackBackendTest {
  protected:
-  void SetUp() override { setenv("NO_PROXY", "127.0.0.1", 1); }
+  FetchRemoteFileTest() : LoopbackBackendTest(answer) {}
   Json fetch(const std::string& url) { return call_json(dispatcher, "fetch_remote_file_bytes", {{"url", url}}); }
 
-  LoopbackServer server{[](const CapturedRequest& r, LoopbackServer&) -> CannedReply {
+  static CannedReply answer(const CapturedRequest& r, LoopbackServer&) {
     if (r.target == "/voice.mp3") return {200, std::string("ID3\x00\x7f\x80\xff", 7)};
     if (r.target == "/empty") return {200, ""};
     if (r.target == "/moved") return {302, "", {{"Location", "/voice.mp3"}}};
@@ -28,9 +25,7 @@ class FetchRemoteFileTest : public ::testing::Test {
     if (r.target == "/broken") return {200, "abc", {}, false, true};
     if (r.target == "/error") return {500, "{\"error\":\"hidden\"}"};
     return {404, "not here"};
-  }};
-  AppHandle app{nullptr};
-  Dispatcher dispatcher{app};
+  }
 };
 
 // Suites are named after the subsystem so `ctest -R backend` selects them.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -26,6 +27,10 @@
 #include <vector>
 
 namespace tessaline::testing {
+
+// The clients under test must reach the loopback server directly, whatever
+// proxy the environment names.
+inline void bypass_proxy_for_loopback() { ::setenv("NO_PROXY", "127.0.0.1", 1); }
 
 struct CapturedRequest {
   std::string method;

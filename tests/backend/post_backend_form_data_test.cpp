@@ -1,32 +1,30 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
+#include "backend/backend_fixture.hpp"
 #include "backend/golden_form.hpp"
-#include "backend/loopback_server.hpp"
-#include "support/dispatch_sync.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace tessaline;
 using tessaline::testing::call_json;
 using tessaline::testing::CannedReply;
 using tessaline::testing::CapturedRequest;
+using tessaline::testing::err;
+using tessaline::testing::LoopbackBackendTest;
 using tessaline::testing::LoopbackServer;
 namespace fs = std::filesystem;
 
 namespace {
 
-Json err(const std::string& message) { return Json{{"error", message}}; }
-
 const std::regex kContentType(
     "multipart/form-data; boundary=([0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16})");
 
-class PostBackendFormDataTest : public ::testing::Test {
+class PostBackendFormDataTest : public LoopbackBackendTest {
  protected:
-  void SetUp() override { setenv("NO_PROXY", "127.0.0.1", 1); }
+  PostBackendFormDataTest() : LoopbackBackendTest(answer) {}
 
   std::string make_file(const std::string& name, const std::string& bytes) {
     auto path = (dir.path() / name).string();
@@ -56,17 +54,16 @@ class PostBackendFormDataTest : public ::testing::Test {
     return m[1];
   }
 
-  tessaline::testing::TempDir dir;
-  LoopbackServer server{[](const CapturedRequest& r, LoopbackServer&) -> CannedReply {
+  static CannedReply answer(const CapturedRequest& r, LoopbackServer&) {
     if (r.target == "/fail") return {500, "{\"error\":\"Upload rejected\"}"};
     if (r.target == "/fail-plain") return {502, "{\"error\":42}"};
     if (r.target == "/empty") return {200, ""};
     if (r.target == "/null") return {200, "null"};
     if (r.target == "/latin1") return {200, "\"caf\xe9\""};
     return {200, "{\"uploaded\":true}"};
-  }};
-  AppHandle app{nullptr};
-  Dispatcher dispatcher{app};
+  }
+
+  tessaline::testing::TempDir dir;
 };
 
 // Suites are named after the subsystem so `ctest -R backend` selects them.

@@ -6,17 +6,16 @@
 #include <iterator>
 #include <regex>
 
+#include "backend/backend_fixture.hpp"
 #include "backend/temp_upload_file.hpp"
-#include "support/dispatch_sync.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace tessaline;
 using tessaline::testing::call_json;
+using tessaline::testing::err;
 namespace fs = std::filesystem;
 
 namespace {
-
-Json err(const std::string& message) { return Json{{"error", message}}; }
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

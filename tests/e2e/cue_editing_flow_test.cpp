@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "subtitle_engine/interface_element.hpp"
 #include "support/invoke_process.hpp"
 
 using namespace tessaline;
@@ -55,8 +56,7 @@ Json invoke(const std::string& name, const Json& args) {
   return lines.empty() ? Json() : lines.front();
 }
 
-// What the interface keeps of engine cues: one text element per cue, with
-// its own style keys besides the record's.
+// What the interface keeps of engine cues: one text element per cue.
 Json cues_to_elements(const Json& cues) {
   Json elements = Json::array();
   for (std::size_t i = 0; i < cues.size(); ++i) {
@@ -70,30 +70,14 @@ Json cues_to_elements(const Json& cues) {
     id += std::to_string(i);
     std::string name = "Subtitle ";
     name += std::to_string(i + 1);
-    elements.push_back({{"id", id},
-                        {"name", name},
-                        {"type", "text"},
-                        {"startTime", c["startTime"]},
-                        {"duration", c["endTime"].get<double>() - c["startTime"].get<double>()},
-                        {"trimStart", 0},
-                        {"trimEnd", 0},
-                        {"content", content},
-                        {"fontSize", 42},
-                        {"fontFamily", "Arial"},
-                        {"color", "#ffffff"},
-                        {"backgroundColor", "transparent"},
-                        {"textAlign", "center"},
-                        {"fontWeight", "bold"},
-                        {"fontStyle", "normal"},
-                        {"textDecoration", "none"},
-                        {"transform", {{"scale", 1}, {"position", {{"x", 0}, {"y", 0.8}}}, {"rotate", 0}}},
-                        {"opacity", 1},
-                        {"strokeColor", "#000000"},
-                        {"strokeWidth", 2},
-                        {"maxWidth", 900},
-                        {"sentenceIndex", c["sentenceIndex"]},
-                        {"clauseGroupIndex", c["clauseGroupIndex"]},
-                        {"clauseGroupId", c["clauseGroupId"]}});
+    elements.push_back(interface_text_element({.id = id,
+                                               .name = name,
+                                               .start_time = c["startTime"],
+                                               .duration = c["endTime"].get<double>() - c["startTime"].get<double>(),
+                                               .content = content,
+                                               .sentence_index = c["sentenceIndex"],
+                                               .clause_group_index = c["clauseGroupIndex"],
+                                               .clause_group_id = c["clauseGroupId"]}));
   }
   return elements;
 }

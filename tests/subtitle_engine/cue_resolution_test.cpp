@@ -3,41 +3,22 @@
 #include <regex>
 
 #include "subtitle_engine/cue_resolution.hpp"
+#include "subtitle_engine/engine_test_support.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 
 using namespace tessaline::engine;
+using tessaline::testing::gaps;
+using tessaline::testing::unit;
 
 namespace {
 
 using K = BreakKind;
-
-LexicalUnit unit(std::string text, double start, double end) {
-  LexicalUnit u;
-  u.text = std::move(text);
-  u.start = u.outer_start = start;
-  u.end = u.outer_end = end;
-  return u;
-}
 
 // n units named by `word` (suffixed a, b, c, …), each `seconds` long, back to back.
 std::vector<LexicalUnit> words(std::size_t n, const std::string& word, double seconds) {
   std::vector<LexicalUnit> out;
   for (std::size_t i = 0; i < n; ++i) {
     out.push_back(unit(word + static_cast<char>('a' + i % 26), i * seconds, (i + 1) * seconds));
-  }
-  return out;
-}
-
-// A word boundary in every gap, with extra kinds where given.
-std::vector<BoundaryCandidate> gaps(std::size_t n, std::vector<std::pair<std::size_t, K>> extra = {}) {
-  std::vector<BoundaryCandidate> out;
-  for (std::size_t j = 0; j + 1 < n; ++j) {
-    BoundaryCandidate c{{}, j};
-    for (auto& [at, kind] : extra) {
-      if (at == j) c.kinds.push_back(kind);
-    }
-    c.kinds.push_back(K::WordBoundary);
-    out.push_back(c);
   }
   return out;
 }

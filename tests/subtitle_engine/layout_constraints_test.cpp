@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "subtitle_engine/engine_test_support.hpp"
 #include "subtitle_engine/layout_constraints.hpp"
 #include "subtitle_engine/segmentation.hpp"
 #include "subtitle_engine/unicode_text.hpp"
 
 using namespace tessaline::engine;
+using tessaline::testing::unit;
 
 namespace {
-
-LexicalUnit unit(std::string text, double start, double end) {
-  LexicalUnit u;
-  u.text = std::move(text);
-  u.start = u.outer_start = start;
-  u.end = u.outer_end = end;
-  return u;
-}
 
 // n five-letter words, 0.3 s each.
 std::vector<LexicalUnit> five_letter_words(std::size_t n) {

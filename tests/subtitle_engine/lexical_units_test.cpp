@@ -2,10 +2,12 @@
 
 #include <sstream>
 
+#include "subtitle_engine/engine_test_support.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/normalization.hpp"
 
 using namespace tessaline::engine;
+using tessaline::testing::with_language;
 
 namespace {
 
@@ -33,12 +35,6 @@ std::string joined(const std::vector<LexicalUnit>& units) {
   return text;
 }
 
-SegmentationConfig lang(std::optional<std::string> language) {
-  SegmentationConfig c;
-  c.source_language = std::move(language);
-  return c;
-}
-
 struct Case {
   const char* name;
   std::vector<NormalizedToken> tokens;
@@ -63,7 +59,7 @@ TEST(BuildLexicalUnits, AttachesPunctuationToItsWord) {
        "|a|) (||) |b| ",
        "a)() b"},
       {"trailing opening bracket", {w("a", 0, 1), p("「", 1, 1)}, {}, "|a| 「|| ", "a「"},
-      {"pause marks kept beside the text", {w("ก", 0, 1), mark("、", 1, 1), w("ข", 1, 2)}, lang("th"),
+      {"pause marks kept beside the text", {w("ก", 0, 1), mark("、", 1, 1), w("ข", 1, 2)}, with_language("th"),
        "|ก|/、 _|ข| ", "ก ข"},
   };
   for (const auto& c : cases) {
@@ -153,12 +149,12 @@ TEST(BuildLexicalUnits, SplitsLongNoSpaceWordsByByteShare) {
 
 TEST(BuildLexicalUnits, JoinsThaiPairsOnlyInThaiMode) {
   const Case cases[] = {
-      {"pair merges", {w("ดี", 0, 1), w("นะ", 1, 1.2), w("ครับ", 1.2, 1.5)}, lang("th"), "|ดี| |นะครับ| ", "ดีนะครับ"},
-      {"question pair", {w("ได้", 0, 1), w("ไหม", 1, 1.3)}, lang("th-TH"), "|ได้ไหม| ", "ได้ไหม"},
-      {"not a pair", {w("ได้", 0, 1), w("มั้ย", 1, 1.3)}, lang("th"), "|ได้| |มั้ย| ", "ได้มั้ย"},
-      {"trailing punctuation keeps them apart", {w("นะ", 0, 1), p("!", 1, 1), w("คะ", 1, 1.3)}, lang("th"),
+      {"pair merges", {w("ดี", 0, 1), w("นะ", 1, 1.2), w("ครับ", 1.2, 1.5)}, with_language("th"), "|ดี| |นะครับ| ", "ดีนะครับ"},
+      {"question pair", {w("ได้", 0, 1), w("ไหม", 1, 1.3)}, with_language("th-TH"), "|ได้ไหม| ", "ได้ไหม"},
+      {"not a pair", {w("ได้", 0, 1), w("มั้ย", 1, 1.3)}, with_language("th"), "|ได้| |มั้ย| ", "ได้มั้ย"},
+      {"trailing punctuation keeps them apart", {w("นะ", 0, 1), p("!", 1, 1), w("คะ", 1, 1.3)}, with_language("th"),
        "|นะ|! |คะ| ", "นะ!คะ"},
-      {"other language", {w("นะ", 0, 1), w("คะ", 1, 1.3)}, lang("en"), "|นะ| |คะ| ", "นะคะ"},
+      {"other language", {w("นะ", 0, 1), w("คะ", 1, 1.3)}, with_language("en"), "|นะ| |คะ| ", "นะคะ"},
       {"no language", {w("นะ", 0, 1), w("คะ", 1, 1.3)}, {}, "|นะ| |คะ| ", "นะคะ"},
   };
   for (const auto& c : cases) {
@@ -166,9 +162,9 @@ TEST(BuildLexicalUnits, JoinsThaiPairsOnlyInThaiMode) {
     EXPECT_EQ(shape(units), c.shape) << c.name;
     EXPECT_EQ(joined(units), c.text) << c.name;
   }
-  auto speakers = build_lexical_units({w("นะ", 0, 1, "A"), w("คะ", 1, 1.3, "B")}, lang("th"));
+  auto speakers = build_lexical_units({w("นะ", 0, 1, "A"), w("คะ", 1, 1.3, "B")}, with_language("th"));
   EXPECT_EQ(speakers.size(), 2u);
-  auto merged = build_lexical_units({w("นะ", 0, 1), w("คะ", 1, 1.3), mark("。", 1.3, 1.4)}, lang("th"));
+  auto merged = build_lexical_units({w("นะ", 0, 1), w("คะ", 1, 1.3), mark("。", 1.3, 1.4)}, with_language("th"));
   ASSERT_EQ(merged.size(), 1u);
   EXPECT_EQ(merged[0].end, 1.3);
   EXPECT_EQ(merged[0].outer_end, 1.4);

@@ -4,22 +4,16 @@
 
 #include "subtitle_engine/clause_grouping.hpp"
 #include "subtitle_engine/clause_segmentation.hpp"
+#include "subtitle_engine/engine_test_support.hpp"
 #include "subtitle_engine/sentence_reconstruction.hpp"
 
 using namespace tessaline::engine;
+using tessaline::testing::gaps;
+using tessaline::testing::unit;
 
 namespace {
 
 using K = BreakKind;
-
-LexicalUnit unit(std::string text, double start, double end, std::optional<std::string> speaker = std::nullopt) {
-  LexicalUnit u;
-  u.text = std::move(text);
-  u.speaker = std::move(speaker);
-  u.start = u.outer_start = start;
-  u.end = u.outer_end = end;
-  return u;
-}
 
 // Units "a", "b", ..., each 0.1 s long with no gaps.
 std::vector<LexicalUnit> units_of(std::size_t n) {
@@ -27,20 +21,6 @@ std::vector<LexicalUnit> units_of(std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     std::string name(1, static_cast<char>('a' + i % 26));
     out.push_back(unit(name, i * 0.1, i * 0.1 + 0.1));
-  }
-  return out;
-}
-
-// Word boundaries everywhere, with the given extra kinds after the given units.
-std::vector<BoundaryCandidate> candidates(std::size_t units, std::vector<std::pair<std::size_t, K>> extra = {}) {
-  std::vector<BoundaryCandidate> out;
-  for (std::size_t j = 0; j + 1 < units; ++j) {
-    BoundaryCandidate c{{}, j};
-    for (auto& [at, kind] : extra) {
-      if (at == j) c.kinds.push_back(kind);
-    }
-    c.kinds.push_back(K::WordBoundary);
-    out.push_back(c);
   }
   return out;
 }
@@ -58,27 +38,27 @@ TEST(ReconstructSentences, StrongBreaksEndSentences) {
   EXPECT_TRUE(reconstruct_sentences({}, {}).empty());
   EXPECT_EQ(ranges(reconstruct_sentences(units_of(1), {})), "[0,1)");
   for (K kind : {K::SentenceEnd, K::SpeakerChange, K::HardPause, K::Overlap}) {
-    EXPECT_EQ(ranges(reconstruct_sentences(units_of(5), candidates(5, {{2, kind}}))), "[0,3)[3,5)")
+    EXPECT_EQ(ranges(reconstruct_sentences(units_of(5), gaps(5, {{2, kind}}))), "[0,3)[3,5)")
         << static_cast<int>(kind);
   }
   for (K kind : {K::Connective, K::ClausePunctuation, K::SoftPause, K::WordBoundary}) {
-    EXPECT_EQ(ranges(reconstruct_sentences(units_of(5), candidates(5, {{2, kind}}))), "[0,5)")
+    EXPECT_EQ(ranges(reconstruct_sentences(units_of(5), gaps(5, {{2, kind}}))), "[0,5)")
         << static_cast<int>(kind);
   }
-  EXPECT_EQ(ranges(reconstruct_sentences(units_of(4), candidates(4, {{0, K::SentenceEnd}, {1, K::HardPause}}))),
+  EXPECT_EQ(ranges(reconstruct_sentences(units_of(4), gaps(4, {{0, K::SentenceEnd}, {1, K::HardPause}}))),
             "[0,1)[1,2)[2,4)");
 
   auto speakers = units_of(5);
   speakers[0].speaker = "S1";
   speakers[3].speaker = "S2";
-  auto sentences = reconstruct_sentences(speakers, candidates(5, {{2, K::SentenceEnd}}));
+  auto sentences = reconstruct_sentences(speakers, gaps(5, {{2, K::SentenceEnd}}));
   ASSERT_EQ(sentences.size(), 2u);
   EXPECT_EQ(sentences[0].speaker, "S1");
   EXPECT_EQ(sentences[1].speaker, "S2");
 }
 
 TEST(SegmentClauses, MiddleBreaksEndClausesInsideSentences) {
-  auto cands = candidates(8, {{1, K::Connective}, {3, K::SentenceEnd}, {5, K::ClausePunctuation}, {6, K::SoftPause}});
+  auto cands = gaps(8, {{1, K::Connective}, {3, K::SentenceEnd}, {5, K::ClausePunctuation}, {6, K::SoftPause}});
   auto units = units_of(8);
   units[4].speaker = "S2";
   auto sentences = reconstruct_sentences(units, cands);
@@ -92,7 +72,7 @@ TEST(SegmentClauses, MiddleBreaksEndClausesInsideSentences) {
   EXPECT_FALSE(clauses[1].speaker);
   EXPECT_EQ(clauses[3].speaker, "S2");
 
-  EXPECT_EQ(ranges(segment_clauses(reconstruct_sentences(units_of(4), candidates(4)), candidates(4))), "[0,4)");
+  EXPECT_EQ(ranges(segment_clauses(reconstruct_sentences(units_of(4), gaps(4)), gaps(4))), "[0,4)");
 }
 
 namespace {
