@@ -98,8 +98,8 @@ void load_scenario() {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   int once = 0, other = 0;
   for (const auto& n : replies) (n.load() == 1 ? once : other)++;
-  std::printf("after release: all %d answered in %.1f ms; exactly one reply: %d, other: %d\n\n", kCalls, drain_ms,
-              once, other);
+  std::printf("after release: all %d answered in %.1f ms; exactly one reply: %d, other: %d\n\n", kCalls, drain_ms, once,
+              other);
 }
 
 void BM_BackendJsonRequest(benchmark::State& state) {
@@ -119,7 +119,8 @@ void BM_PostBackendFormData(benchmark::State& state) {
   std::string path = "/tmp/tessaline-bench-upload.bin";
   std::ofstream(path, std::ios::binary) << std::string(static_cast<std::size_t>(state.range(0)), 'x');
   Json file{{"fieldName", "audio"}, {"fileName", "input_audio.wav"}, {"mimeType", "audio/wav"}, {"filePath", path}};
-  Json args{{"baseUrl", server.base_url()}, {"path", "/up"}, {"payload", {{"fields", {{"manifest", "{}"}}}, {"file", file}}}};
+  Json args{
+      {"baseUrl", server.base_url()}, {"path", "/up"}, {"payload", {{"fields", {{"manifest", "{}"}}}, {"file", file}}}};
   for (auto _ : state) benchmark::DoNotOptimize(call(d, "post_backend_form_data", args));
   state.SetBytesProcessed(state.iterations() * state.range(0));
   state.counters["MiB/s"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)) / (1 << 20),

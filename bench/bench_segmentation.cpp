@@ -28,8 +28,10 @@ Json token(const std::string& text, const char* type, double start, double end) 
 }
 
 const char* kSentences[] = {
-    "Welcome back to the workshop.", "Today we are looking at how subtitles are made from a recording,",
-    "and why the timing matters as much as the words themselves.", "Thanks for having me.",
+    "Welcome back to the workshop.",
+    "Today we are looking at how subtitles are made from a recording,",
+    "and why the timing matters as much as the words themselves.",
+    "Thanks for having me.",
     "I think most people never notice subtitles until something goes wrong,",
     "like a line that flashes past before you can read it, or a sentence cut in a strange place.",
     "So where do you start when you get a new recording?",
@@ -50,7 +52,7 @@ Json english(std::size_t n) {
       tokens.push_back(token(word, "word", t, t + d));
       t += d + 0.04;
       char last = word.back();
-      if (last == ',' ) t += 0.25;
+      if (last == ',') t += 0.25;
       if (last == '.' || last == '?') t += 0.5;
       pos = space + 1;
     }
@@ -60,8 +62,8 @@ Json english(std::size_t n) {
 
 // One speaker talking on with no punctuation and no pauses: one clause group.
 Json monologue(std::size_t n) {
-  static const char* kWords[] = {"the", "people", "who", "make", "subtitles", "spend", "their", "days",
-                                 "listening", "to", "voices", "and", "counting", "letters", "on", "screens"};
+  static const char* kWords[] = {"the",       "people", "who",    "make", "subtitles", "spend",   "their", "days",
+                                 "listening", "to",     "voices", "and",  "counting",  "letters", "on",    "screens"};
   Json tokens = Json::array();
   for (std::size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) * 0.3;
@@ -108,8 +110,8 @@ void BM_Segmentation(benchmark::State& state, const std::string& kind) {
   std::size_t reply_bytes = 0;
   for (auto _ : state) {
     std::promise<Reply> done;
-    d.invoke({"build_subtitle_blocks_from_timed_tokens", args,
-              Responder([&](Reply r) { done.set_value(std::move(r)); })});
+    d.invoke(
+        {"build_subtitle_blocks_from_timed_tokens", args, Responder([&](Reply r) { done.set_value(std::move(r)); })});
     Reply reply = done.get_future().get();
     if (reply.is_error()) {
       state.SkipWithError(reply.error_text().c_str());
@@ -146,7 +148,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        times[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -49,10 +49,13 @@ Json project_of_size(std::size_t bytes, const std::string& id) {
   Json elements = Json::array();
   std::size_t size = 0;
   for (int i = 0; size < bytes; ++i) {
-    Json element = {{"id", "cue-" + std::to_string(i)},  {"text", "Some subtitle text of an ordinary length, line " + std::to_string(i)},
-                    {"startTime", i * 1.5},              {"endTime", i * 1.5 + 1.25},
+    Json element = {{"id", "cue-" + std::to_string(i)},
+                    {"text", "Some subtitle text of an ordinary length, line " + std::to_string(i)},
+                    {"startTime", i * 1.5},
+                    {"endTime", i * 1.5 + 1.25},
                     {"style", {{"fontSize", 42}, {"color", "#ffffff"}, {"bold", false}}},
-                    {"sentenceIndex", i / 3},            {"clauseGroupId", "group-" + std::to_string(i / 2)}};
+                    {"sentenceIndex", i / 3},
+                    {"clauseGroupId", "group-" + std::to_string(i / 2)}};
     size += element.dump().size() + 1;
     elements.push_back(std::move(element));
   }

@@ -41,7 +41,8 @@ std::string reply_line(const Reply& reply) {
 Reply run(Dispatcher& dispatcher, std::string name, std::string args) {
   auto promise = std::make_shared<std::promise<Reply>>();
   auto future = promise->get_future();
-  dispatcher.invoke({std::move(name), std::move(args), Responder([promise](Reply r) { promise->set_value(std::move(r)); })});
+  dispatcher.invoke(
+      {std::move(name), std::move(args), Responder([promise](Reply r) { promise->set_value(std::move(r)); })});
   return future.get();
 }
 

@@ -35,7 +35,10 @@ Result<Json> backend_json_request(const BackendJsonRequest& request) {
     return fail("Unsupported HTTP method: " + method);
   }
 
-  HttpRequest http{method, std::move(url), {}, std::nullopt,
+  HttpRequest http{method,
+                   std::move(url),
+                   {},
+                   std::nullopt,
                    seconds_limit(request.timeout_seconds.value_or(kDefaultTimeoutSeconds))};
   if (request.auth_token) http.headers.emplace_back("Authorization", "Bearer " + *request.auth_token);
   if (request.body) {

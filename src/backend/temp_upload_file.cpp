@@ -54,8 +54,8 @@ std::string sanitize_upload_file_name(std::string_view text) {
   out.reserve(text.size());
   for (unsigned char c : text) {
     if ((c & 0xC0) == 0x80) continue;  // continuation byte of a character already replaced
-    bool keep = (c < 0x80) && (is_ascii_letter(static_cast<char>(c)) || (c >= '0' && c <= '9') || c == '_' ||
-                               c == '.' || c == '-');
+    bool keep = (c < 0x80) &&
+                (is_ascii_letter(static_cast<char>(c)) || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-');
     out += keep ? static_cast<char>(c) : '_';
   }
   return out;
@@ -92,11 +92,12 @@ Result<std::string> write_temp_upload_file(const std::string& file_name, const B
 Outcome write_temp_upload_file_command(CommandContext& ctx) {
   TL_TRY(std::string file_name, ctx.args().required<std::string>("fileName"));
   TL_TRY(Bytes data, ctx.args().required<Bytes>("data"));
-  return ctx.run_blocking_job("Temp upload file", [file_name = std::move(file_name), data = std::move(data)]() -> Reply {
-    auto path = write_temp_upload_file(file_name, data);
-    if (!path) return Reply::error(std::move(path).error());
-    return Reply::value(Json(*path));
-  });
+  return ctx.run_blocking_job("Temp upload file",
+                              [file_name = std::move(file_name), data = std::move(data)]() -> Reply {
+                                auto path = write_temp_upload_file(file_name, data);
+                                if (!path) return Reply::error(std::move(path).error());
+                                return Reply::value(Json(*path));
+                              });
 }
 
 }  // namespace tessaline::backend

@@ -43,7 +43,7 @@ std::string os_error_text(const std::error_code& ec) { return ec.message(); }
 std::string os_error_text(int errno_value) { return std::generic_category().message(errno_value); }
 
 Result<FileState, std::error_code> query_file(const std::filesystem::path& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0) return FileState::Present;
   if (errno == ENOENT || errno == ENOTDIR) return FileState::Missing;
   return Unexpected<std::error_code>{last_error()};
@@ -58,7 +58,7 @@ Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return Unexpected<std::error_code>{last_error()};
   std::string text;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {

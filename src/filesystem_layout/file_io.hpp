@@ -37,8 +37,8 @@ struct AtomicWriteMessages {
 };
 
 // The messages of JSON files in the user's tree (records and layout.json).
-inline constexpr AtomicWriteMessages kJsonWriteMessages{"Failed to write temporary file: ", "Failed to replace file: ",
-                                                        "Failed to finalize write: "};
+inline constexpr AtomicWriteMessages kJsonWriteMessages{
+    "Failed to write temporary file: ", "Failed to replace file: ", "Failed to finalize write: "};
 
 // Replaces `target` with `bytes`: the bytes go to `target` + ".tmp", are
 // flushed to disk, the temporary file is renamed over the target (the old

@@ -25,10 +25,10 @@ std::string build_layout_json() {
 // Removes <base>/media: a folder tree (links inside are removed, not
 // followed), or a link at that name. A plain file of that name is refused.
 Status remove_legacy_media_dir(const std::filesystem::path& media) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(media.c_str(), &st) != 0) return {};  // nothing there
   const char* message = "Failed to remove legacy media dir: ";
-  struct stat own{};
+  struct stat own {};
   if (::lstat(media.c_str(), &own) != 0) return fail(message + os_error_text(errno));
   std::error_code ec;
   if (S_ISLNK(own.st_mode)) {

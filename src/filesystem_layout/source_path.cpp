@@ -27,7 +27,7 @@ Result<std::filesystem::path> validate_source_path(const std::string& path) {
   std::error_code ec;
   std::filesystem::path canonical = std::filesystem::canonical(path, ec);
   if (ec) return fail("Failed to canonicalize source path: " + os_error_text(ec));
-  struct stat st{};
+  struct stat st {};
   if (::stat(canonical.c_str(), &st) != 0) return fail("Failed to read source file metadata: " + os_error_text(errno));
   if (!S_ISREG(st.st_mode)) return fail("Source path must point to a file");
   return canonical;
@@ -43,7 +43,7 @@ Json ResolvedSourceMedia::to_json() const {
 
 Result<ResolvedSourceMedia> resolve_source_media(const std::string& path) {
   TL_TRY(std::filesystem::path canonical, validate_source_path(path));
-  struct stat st{};
+  struct stat st {};
   if (::stat(canonical.c_str(), &st) != 0) return fail("Failed to read source file metadata: " + os_error_text(errno));
   ResolvedSourceMedia resolved;
   resolved.size = static_cast<std::uint64_t>(st.st_size);

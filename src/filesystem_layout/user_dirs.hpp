@@ -9,20 +9,21 @@
 
 namespace tessaline {
 
-Result<std::filesystem::path> user_root_dir(const std::string& user_id);     // users/<user_id>
-Result<std::filesystem::path> storage_dir(const std::string& user_id);       // users/<user_id>/storage
-Result<std::filesystem::path> projects_dir(const std::string& user_id);      // .../storage/projects
+Result<std::filesystem::path> user_root_dir(const std::string& user_id);       // users/<user_id>
+Result<std::filesystem::path> storage_dir(const std::string& user_id);         // users/<user_id>/storage
+Result<std::filesystem::path> projects_dir(const std::string& user_id);        // .../storage/projects
 Result<std::filesystem::path> media_metadata_dir(const std::string& user_id);  // .../storage/media-metadata
-Result<std::filesystem::path> artifacts_dir(const std::string& user_id);     // users/<user_id>/artifacts
+Result<std::filesystem::path> artifacts_dir(const std::string& user_id);       // users/<user_id>/artifacts
 // .../artifacts/<project_id>; checks the project id and does not create the folder.
 Result<std::filesystem::path> project_artifacts_dir(const std::string& user_id, const std::string& project_id);
 Result<std::filesystem::path> waveforms_dir(const std::string& user_id, const std::string& project_id);
 Result<std::filesystem::path> word_timings_dir(const std::string& user_id, const std::string& project_id);
 // Checks the media id, then the project id.
-Result<std::filesystem::path> dubbing_dir(const std::string& user_id, const std::string& project_id, const std::string& media_id);
+Result<std::filesystem::path> dubbing_dir(const std::string& user_id, const std::string& project_id,
+                                          const std::string& media_id);
 // Checks the project id, then the media id.
 Result<std::filesystem::path> subtitle_audio_dir(const std::string& user_id, const std::string& project_id,
-                                const std::string& media_id);
+                                                 const std::string& media_id);
 
 // Folders of the layout used before accounts; neither created nor tested.
 Result<std::filesystem::path> legacy_storage_dir();

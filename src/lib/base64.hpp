@@ -6,4 +6,4 @@
 namespace tessaline {
 // Standard alphabet with padding.
 std::string base64_encode(const Bytes& bytes);
-}
+}  // namespace tessaline

@@ -21,7 +21,8 @@ class Args {
   template <class T>
   Result<T> required(std::string_view key) const {
     auto it = object_.find(key);
-    if (it == object_.end()) return fail(error(key, "command " + command_ + " missing required key " + std::string(key)));
+    if (it == object_.end())
+      return fail(error(key, "command " + command_ + " missing required key " + std::string(key)));
     auto value = read_json<T>(*it);
     if (!value) return fail(error(key, value.error()));
     return std::move(value).value();

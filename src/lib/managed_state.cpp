@@ -15,7 +15,6 @@ DecoderState::DecoderState() : frame_cache(kFrameCacheEntries, kFrameCacheBytes)
 RendererState::RendererState(std::shared_ptr<DecoderState> d)
     : decoder(std::move(d)), image_cache(kImageCacheEntries, kImageCacheBytes) {}
 
-AppState::AppState()
-    : decoder(std::make_shared<DecoderState>()), renderer(std::make_shared<RendererState>(decoder)) {}
+AppState::AppState() : decoder(std::make_shared<DecoderState>()), renderer(std::make_shared<RendererState>(decoder)) {}
 
 }  // namespace tessaline

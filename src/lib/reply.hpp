@@ -44,7 +44,8 @@ class Reply {
   Bytes take_binary_body() { return std::move(bytes_); }
 
  private:
-  Reply(Kind kind, std::string text, Bytes bytes = {}) : kind_(kind), text_(std::move(text)), bytes_(std::move(bytes)) {}
+  Reply(Kind kind, std::string text, Bytes bytes = {})
+      : kind_(kind), text_(std::move(text)), bytes_(std::move(bytes)) {}
   Kind kind_;
   std::string text_;
   Bytes bytes_;

@@ -70,15 +70,15 @@ using Status = Result<void>;
 
 // TL_TRY(auto x, expr): binds the value of a Result or returns its error.
 #define TL_TRY(decl, expr) TL_TRY_IMPL(TL_CONCAT(tl_try_, __LINE__), decl, expr)
-#define TL_TRY_IMPL(tmp, decl, expr)                                  \
-  auto tmp = (expr);                                                  \
+#define TL_TRY_IMPL(tmp, decl, expr)                                     \
+  auto tmp = (expr);                                                     \
   if (!tmp.ok()) return ::tessaline::Unexpected{std::move(tmp).error()}; \
   decl = std::move(tmp).value()
 
 // TL_CHECK(expr): returns the error of a Result<void> (or any Result) on failure.
 #define TL_CHECK(expr) TL_CHECK_IMPL(TL_CONCAT(tl_check_, __LINE__), expr)
-#define TL_CHECK_IMPL(tmp, expr) \
-  do {                           \
-    auto tmp = (expr);           \
+#define TL_CHECK_IMPL(tmp, expr)                                           \
+  do {                                                                     \
+    auto tmp = (expr);                                                     \
     if (!tmp.ok()) return ::tessaline::Unexpected{std::move(tmp).error()}; \
   } while (0)

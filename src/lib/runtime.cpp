@@ -71,8 +71,7 @@ void ThreadPool::run_thread() {
 
 Runtime::Runtime(std::size_t workers, std::size_t max_blocking)
     : blocking_("blocking", 0, max_blocking, 10000),
-      workers_("worker",
-               workers != 0 ? workers : std::max<std::size_t>(2, std::thread::hardware_concurrency()),
+      workers_("worker", workers != 0 ? workers : std::max<std::size_t>(2, std::thread::hardware_concurrency()),
                workers != 0 ? workers : std::max<std::size_t>(2, std::thread::hardware_concurrency()), 60000) {}
 
 std::uint64_t Runtime::next_task_id() {

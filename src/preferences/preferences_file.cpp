@@ -67,7 +67,8 @@ Status backup_corrupt_preferences(const std::filesystem::path& path, const std::
   backup.replace_extension("corrupt-" + std::to_string(seconds) + ".json");
   auto written = write_file_durably(backup, text);
   if (!written) {
-    return fail("Failed to back up corrupted preferences to " + backup.string() + ": " + os_error_text(written.error()));
+    return fail("Failed to back up corrupted preferences to " + backup.string() + ": " +
+                os_error_text(written.error()));
   }
   return {};
 }
@@ -81,9 +82,9 @@ Status write_preferences(const std::filesystem::path& path, const PreferencesMap
   } catch (const json::exception& e) {
     return fail(std::string("Failed to serialize preferences: ") + e.what());
   }
-  static const AtomicWriteMessages messages{"Failed to write temporary preferences: ",
-                                            "Failed to replace preferences file: ",
-                                            "Failed to finalize preferences write: "};
+  static const AtomicWriteMessages messages{
+      "Failed to write temporary preferences: ", "Failed to replace preferences file: ",
+      "Failed to finalize preferences write: "};
   return write_file_atomically(path, text, messages);
 }
 

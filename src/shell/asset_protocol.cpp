@@ -80,12 +80,14 @@ std::optional<ByteRange> parse_range(const std::string& header, std::uint64_t to
 
 std::string media_type_for_file(const std::filesystem::path& path) {
   static const std::map<std::string, std::string> types = {
-      {".mp4", "video/mp4"},   {".m4v", "video/mp4"},   {".webm", "video/webm"}, {".mkv", "video/x-matroska"},
-      {".mov", "video/quicktime"}, {".avi", "video/x-msvideo"}, {".mp3", "audio/mpeg"}, {".wav", "audio/wav"},
-      {".m4a", "audio/mp4"},   {".aac", "audio/aac"},   {".ogg", "audio/ogg"},   {".opus", "audio/ogg"},
-      {".flac", "audio/flac"}, {".png", "image/png"},   {".jpg", "image/jpeg"},  {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},   {".webp", "image/webp"}, {".svg", "image/svg+xml"}, {".json", "application/json"},
-      {".txt", "text/plain"},  {".srt", "text/plain"},  {".vtt", "text/vtt"},
+      {".mp4", "video/mp4"},        {".m4v", "video/mp4"},         {".webm", "video/webm"},
+      {".mkv", "video/x-matroska"}, {".mov", "video/quicktime"},   {".avi", "video/x-msvideo"},
+      {".mp3", "audio/mpeg"},       {".wav", "audio/wav"},         {".m4a", "audio/mp4"},
+      {".aac", "audio/aac"},        {".ogg", "audio/ogg"},         {".opus", "audio/ogg"},
+      {".flac", "audio/flac"},      {".png", "image/png"},         {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},      {".gif", "image/gif"},         {".webp", "image/webp"},
+      {".svg", "image/svg+xml"},    {".json", "application/json"}, {".txt", "text/plain"},
+      {".srt", "text/plain"},       {".vtt", "text/vtt"},
   };
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });

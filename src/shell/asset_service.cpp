@@ -22,8 +22,8 @@ bool looks_like_html(const Bytes& body) {
   std::size_t i = 0;
   if (starts_with(body, "\xEF\xBB\xBF")) i = 3;
   while (i < body.size() && std::isspace(body[i])) ++i;
-  std::string head = lower(std::string_view(reinterpret_cast<const char*>(body.data()) + i,
-                                            std::min<std::size_t>(body.size() - i, 15)));
+  std::string head = lower(
+      std::string_view(reinterpret_cast<const char*>(body.data()) + i, std::min<std::size_t>(body.size() - i, 15)));
   return head.rfind("<!doctype html", 0) == 0 || head.rfind("<html", 0) == 0;
 }
 
@@ -41,8 +41,7 @@ Result<Bytes> brotli_decode(const std::uint8_t* data, std::size_t size, std::siz
 std::string content_type_for(std::string_view path, const Bytes& body) {
   if (starts_with(body, "\x89PNG\r\n\x1a\n")) return "image/png";
   if (starts_with(body, std::string_view("\0\0\1\0", 4))) return "image/vnd.microsoft.icon";
-  if (starts_with(body, "ID3") || (body.size() > 1 && body[0] == 0xFF && (body[1] & 0xE0) == 0xE0))
-    return "audio/mpeg";
+  if (starts_with(body, "ID3") || (body.size() > 1 && body[0] == 0xFF && (body[1] & 0xE0) == 0xE0)) return "audio/mpeg";
   if (looks_like_html(body)) return "text/html";
   auto dot = path.rfind('.');
   std::string ext = dot == std::string_view::npos ? "" : lower(path.substr(dot + 1));

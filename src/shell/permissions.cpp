@@ -31,8 +31,7 @@ bool any_grant_matches(const config::CommandGrant* entry, const Caller& caller) 
 
 }  // namespace
 
-bool plugin_command_admitted(const config::Capability& capability, const std::string& full_name,
-                             const Caller& caller) {
+bool plugin_command_admitted(const config::Capability& capability, const std::string& full_name, const Caller& caller) {
   if (any_grant_matches(find_grant(capability.denied, full_name), caller)) return false;
   return any_grant_matches(find_grant(capability.allowed, full_name), caller);
 }

@@ -12,8 +12,7 @@ namespace tessaline::shell {
 inline constexpr const char* kMainWindow = "main";
 
 // True when a grant of `capability` allows `full_name` ("plugin:m|c") for this caller.
-bool plugin_command_admitted(const config::Capability& capability, const std::string& full_name,
-                             const Caller& caller);
+bool plugin_command_admitted(const config::Capability& capability, const std::string& full_name, const Caller& caller);
 
 // True when the caller may use the program's own commands.
 bool program_command_admitted(const Caller& caller);

@@ -27,8 +27,8 @@ Result<Json> save_take(const std::string& user, const DubTake& take) {
   TL_TRY(std::string clause_group, validate_path_segment(take.clause_group_id, "clause_group_id"));
   TL_TRY(path folder, dubbing_dir(user, take.project_id, take.media_id));
   const path target = folder / (clause_group + ".mp3");
-  static const AtomicWriteMessages messages{"Failed to write dub audio: ", "Failed to finalize dub audio: ",
-                                            "Failed to finalize dub audio: "};
+  static const AtomicWriteMessages messages{
+      "Failed to write dub audio: ", "Failed to finalize dub audio: ", "Failed to finalize dub audio: "};
   std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   TL_CHECK(write_file_atomically(target, data, messages));
   return Json(to_utf8_lossy(target.string()));

@@ -93,13 +93,13 @@ void add_media_metadata_commands(CommandRegistry& registry) {
   registry.add_task("save_media_metadata", [](CommandContext& ctx) -> Outcome {
     TL_TRY(ProjectAndMedia ids, read_ids(ctx.args()));
     TL_TRY(const Json* metadata, any_json_argument(ctx.args(), "metadata"));
-    return run_storage_command(ctx, [&](const std::string& user) {
-      return save_media(user, ids.project_id, ids.media_id, *metadata);
-    });
+    return run_storage_command(
+        ctx, [&](const std::string& user) { return save_media(user, ids.project_id, ids.media_id, *metadata); });
   });
   registry.add_task("load_media_metadata", [](CommandContext& ctx) -> Outcome {
     TL_TRY(ProjectAndMedia ids, read_ids(ctx.args()));
-    return run_storage_command(ctx, [&](const std::string& user) { return load_media(user, ids.project_id, ids.media_id); });
+    return run_storage_command(ctx,
+                               [&](const std::string& user) { return load_media(user, ids.project_id, ids.media_id); });
   });
   registry.add_task("load_all_media_metadata", [](CommandContext& ctx) -> Outcome {
     TL_TRY(std::string project_id, ctx.args().required<std::string>("projectId"));
@@ -107,7 +107,8 @@ void add_media_metadata_commands(CommandRegistry& registry) {
   });
   registry.add_task("delete_media_metadata", [](CommandContext& ctx) -> Outcome {
     TL_TRY(ProjectAndMedia ids, read_ids(ctx.args()));
-    return run_storage_command(ctx, [&](const std::string& user) { return delete_media(user, ids.project_id, ids.media_id); });
+    return run_storage_command(
+        ctx, [&](const std::string& user) { return delete_media(user, ids.project_id, ids.media_id); });
   });
   registry.add_task("clear_media_metadata", [](CommandContext& ctx) -> Outcome {
     TL_TRY(std::string project_id, ctx.args().required<std::string>("projectId"));

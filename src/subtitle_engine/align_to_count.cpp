@@ -55,7 +55,8 @@ std::optional<std::size_t> AlignCutSearch::choose(const Limits& lim) const {
   const It m1 = std::upper_bound(plain_.begin(), plain_.end(), lim.hi);
   if (m0 >= m1) return std::nullopt;
   auto overflow = [&](std::uint64_t chars) {
-    return sat_sub(sat_sub(chars, lim.prev_chars), lim.capacity) + sat_sub(sat_sub(lim.total, chars), lim.rest_capacity);
+    return sat_sub(sat_sub(chars, lim.prev_chars), lim.capacity) +
+           sat_sub(sat_sub(lim.total, chars), lim.rest_capacity);
   };
   // First gap in [from, to) whose count is at least / above v.
   auto count_at_least = [&](It from, It to, std::uint64_t v) {
@@ -194,8 +195,7 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
     const std::uint64_t prev_chars = prev ? P[*prev + 1] : 0;
     const double ideal = static_cast<double>(h) * static_cast<double>(total) / static_cast<double>(target_count);
     const std::uint64_t rem_cap = saturating_mul(static_cast<std::size_t>(target_count - h), capacity);
-    std::optional<std::size_t> cut =
-        search.choose({lo, hi, prev_chars, total, ideal, capacity, rem_cap});
+    std::optional<std::size_t> cut = search.choose({lo, hi, prev_chars, total, ideal, capacity, rem_cap});
     if (!cut) cut = search.nearest(lo, hi, ideal);
     cuts.push_back(*cut);
     prev = cut;

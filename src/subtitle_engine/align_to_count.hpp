@@ -3,9 +3,9 @@
 // the cue capacity where they can and end at good gaps between words.
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/command.hpp"
@@ -32,12 +32,12 @@ class AlignCutSearch {
   AlignCutSearch(const std::vector<std::uint64_t>& prefix, const std::vector<BoundaryCandidate>& candidates);
 
   struct Limits {
-    std::size_t lo, hi;          // gaps to consider
-    std::uint64_t prev_chars;    // clusters before the piece
-    std::uint64_t total;         // clusters of the whole text
-    double ideal;                // the cumulative count the cut should reach
-    std::uint64_t capacity;      // of this piece
-    std::uint64_t rest_capacity; // of all later pieces
+    std::size_t lo, hi;           // gaps to consider
+    std::uint64_t prev_chars;     // clusters before the piece
+    std::uint64_t total;          // clusters of the whole text
+    double ideal;                 // the cumulative count the cut should reach
+    std::uint64_t capacity;       // of this piece
+    std::uint64_t rest_capacity;  // of all later pieces
   };
   // None when every gap of lo..hi holds a hard break.
   std::optional<std::size_t> choose(const Limits& limits) const;
@@ -47,7 +47,7 @@ class AlignCutSearch {
  private:
   std::uint64_t x(std::size_t j) const { return prefix_[j + 1]; }
   const std::vector<std::uint64_t>& prefix_;
-  std::vector<std::size_t> plain_;                 // gaps without a hard break, ascending
+  std::vector<std::size_t> plain_;                                          // gaps without a hard break, ascending
   std::vector<std::pair<std::uint8_t, std::vector<std::size_t>>> by_rank_;  // ascending rank
 };
 

@@ -25,25 +25,27 @@ bool in_list(std::string_view text, const std::array<std::string_view, N>& words
 }
 
 constexpr std::array<std::string_view, 20> kEnglishConnectives = {
-    "because", "while",   "since",   "although", "if",        "when",     "unless",    "until",     "after",     "before",
-    "though",  "whereas", "whenever", "however", "therefore", "moreover", "furthermore", "meanwhile", "otherwise", "nevertheless"};
+    "because",   "while",    "since",       "although",  "if",        "when",        "unless",
+    "until",     "after",    "before",      "though",    "whereas",   "whenever",    "however",
+    "therefore", "moreover", "furthermore", "meanwhile", "otherwise", "nevertheless"};
 constexpr std::array<std::string_view, 6> kEnglishCoordinators = {"and", "but", "or", "nor", "so", "yet"};
 constexpr std::array<std::string_view, 16> kJapaneseConnectives = {
     "しかし", "ただし", "だから", "なので", "それで", "そして", "ところが", "それから",
     "でも",   "もし",   "例えば", "つまり", "一方",   "また",   "さらに",   "それでも"};
 constexpr std::array<std::string_view, 27> kJapaneseParticles = {
-    "は", "が", "を", "に", "で", "と", "へ", "も", "の", "や", "か", "ね", "よ", "な",
+    "は", "が", "を", "に", "で",   "と",   "へ",   "も",   "の",   "や",   "か",   "ね",   "よ",    "な",
     "ぞ", "ぜ", "わ", "さ", "だけ", "まで", "から", "より", "って", "など", "けど", "ので", "けれど"};
 constexpr std::array<std::string_view, 19> kThaiConnectives = {
-    "แต่",     "จึง",      "ถ้า",      "หาก",      "ทว่า",     "เพราะ",    "เมื่อ",
-    "แต่ว่า",   "ขณะที่",   "แม้ว่า",   "ดังนั้น",   "ก่อนที่",   "หลังจาก",  "จากนั้น",
-    "เพราะว่า", "เนื่องจาก", "ถึงแม้ว่า", "เพราะฉะนั้น", "อย่างไรก็ตาม"};
-constexpr std::array<std::string_view, 8> kThaiCoordinators = {"และ", "กับ", "หรือ", "แล้ว", "แล้วก็", "รวมถึง", "ตลอดจน", "รวมทั้ง"};
-constexpr std::array<std::string_view, 12> kThaiPoliteParticles = {"คะ", "นะ", "สิ", "ค่ะ", "จ้ะ", "จ้า",
-                                                                    "ล่ะ", "ครับ", "นะคะ", "เถอะ", "ละกัน", "นะครับ"};
-constexpr std::array<std::string_view, 7> kThaiQuestionTags = {"ไหม", "มั้ย", "ใช่ไหม", "ได้ไหม", "ใช่มั้ย", "หรือยัง", "หรือเปล่า"};
-constexpr std::array<std::string_view, 14> kChineseConnectives = {"但是", "因为", "所以", "如果", "虽然", "而且", "或者",
-                                                                   "不过", "然后", "可是", "不管", "既然", "只要", "除非"};
+    "แต่",   "จึง",   "ถ้า",     "หาก",   "ทว่า",     "เพราะ",   "เมื่อ",    "แต่ว่า",      "ขณะที่",      "แม้ว่า",
+    "ดังนั้น", "ก่อนที่", "หลังจาก", "จากนั้น", "เพราะว่า", "เนื่องจาก", "ถึงแม้ว่า", "เพราะฉะนั้น", "อย่างไรก็ตาม"};
+constexpr std::array<std::string_view, 8> kThaiCoordinators = {"และ",  "กับ",    "หรือ",    "แล้ว",
+                                                               "แล้วก็", "รวมถึง", "ตลอดจน", "รวมทั้ง"};
+constexpr std::array<std::string_view, 12> kThaiPoliteParticles = {"คะ", "นะ",  "สิ",    "ค่ะ",   "จ้ะ",   "จ้า",
+                                                                   "ล่ะ", "ครับ", "นะคะ", "เถอะ", "ละกัน", "นะครับ"};
+constexpr std::array<std::string_view, 7> kThaiQuestionTags = {"ไหม",  "มั้ย",    "ใช่ไหม",  "ได้ไหม",
+                                                               "ใช่มั้ย", "หรือยัง", "หรือเปล่า"};
+constexpr std::array<std::string_view, 14> kChineseConnectives = {
+    "但是", "因为", "所以", "如果", "虽然", "而且", "或者", "不过", "然后", "可是", "不管", "既然", "只要", "除非"};
 
 bool is_coordinator(std::string_view text, const std::optional<std::string>& language) {
   if (!language) return is_english_coordinator(text);
@@ -138,8 +140,8 @@ std::vector<BoundaryCandidate> find_boundary_candidates(std::vector<LexicalUnit>
     const bool particle_next = (thai && (is_thai_polite_particle(next.text) || is_thai_question_tag(next.text))) ||
                                (japanese && is_japanese_particle(next.text));
     if (!particle_next) {
-      if (contains_any(cur.trailing_punctuation, kSentenceEndMarks) || contains_any(cur.pause_marks, kSentenceEndMarks) ||
-          (thai && is_thai_question_tag(cur.text))) {
+      if (contains_any(cur.trailing_punctuation, kSentenceEndMarks) ||
+          contains_any(cur.pause_marks, kSentenceEndMarks) || (thai && is_thai_question_tag(cur.text))) {
         kinds.push_back(BreakKind::SentenceEnd);
       }
       if (is_clause_connective(next.text, language) ||

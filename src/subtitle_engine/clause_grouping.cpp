@@ -36,8 +36,7 @@ struct DraftGroup {
 
 }  // namespace
 
-std::vector<ClauseGroup> group_clauses(const std::vector<LexicalUnit>& units,
-                                       const std::vector<ClauseSegment>& clauses,
+std::vector<ClauseGroup> group_clauses(const std::vector<LexicalUnit>& units, const std::vector<ClauseSegment>& clauses,
                                        const SegmentationConfig& config) {
   const double hard_pause = config.hard_pause_ms / 1000.0;
   const double short_clause = config.short_clause_ms / 1000.0;

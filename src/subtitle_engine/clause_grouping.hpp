@@ -6,8 +6,7 @@
 
 namespace tessaline::engine {
 
-std::vector<ClauseGroup> group_clauses(const std::vector<LexicalUnit>& units,
-                                       const std::vector<ClauseSegment>& clauses,
+std::vector<ClauseGroup> group_clauses(const std::vector<LexicalUnit>& units, const std::vector<ClauseSegment>& clauses,
                                        const SegmentationConfig& config);
 
 }  // namespace tessaline::engine

@@ -157,4 +157,3 @@ std::vector<SubtitleCue> apply_layout_constraints(std::vector<EngineCue> cues, c
 }
 
 }  // namespace tessaline::engine
-

@@ -217,7 +217,7 @@ bool is_thai_compound_pair(std::string_view first, std::string_view second) {
     std::string_view second;
   };
   static constexpr Pair kPairs[] = {
-      {"นะ", "คะ"},   {"นะ", "ค่ะ"},   {"นะ", "ครับ"}, {"ใช่", "มั้ย"},
+      {"นะ", "คะ"},  {"นะ", "ค่ะ"},  {"นะ", "ครับ"}, {"ใช่", "มั้ย"},
       {"ใช่", "ไหม"}, {"ได้", "ไหม"}, {"หรือ", "ยัง"}, {"หรือ", "เปล่า"},
   };
   for (const auto& p : kPairs) {

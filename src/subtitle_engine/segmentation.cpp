@@ -40,10 +40,10 @@ Outcome build_subtitle_blocks_command(CommandContext& ctx) {
   TL_TRY(auto tokens, ctx.args().required<std::vector<TimedTokenInput>>("tokens"));
   TL_TRY(auto config, ctx.args().optional<SegmentationConfigInput>("config"));
   if (tokens.size() > kMaxSubtitleTokens) return fail("Subtitle token payload exceeds limit");
-  return ctx.run_blocking_job("Subtitle segmentation",
-                              [tokens = std::move(tokens), config = std::move(config)]() mutable -> Reply {
-                                return Reply::value(subtitle_cues_to_json(segment_timed_tokens(std::move(tokens), config)));
-                              });
+  return ctx.run_blocking_job(
+      "Subtitle segmentation", [tokens = std::move(tokens), config = std::move(config)]() mutable -> Reply {
+        return Reply::value(subtitle_cues_to_json(segment_timed_tokens(std::move(tokens), config)));
+      });
 }
 
 }  // namespace tessaline::engine

@@ -73,8 +73,7 @@ Result<Bytes> fetch_https(const std::string& url, const FetchOptions& options) {
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
 
   CURLcode rc = curl_easy_perform(h);
-  if (rc != CURLE_OK)
-    return fail(std::string("request failed: ") + (error[0] ? error : curl_easy_strerror(rc)));
+  if (rc != CURLE_OK) return fail(std::string("request failed: ") + (error[0] ? error : curl_easy_strerror(rc)));
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status >= 300) return fail("request failed with status " + std::to_string(status));

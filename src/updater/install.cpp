@@ -124,14 +124,17 @@ Status swap_in(const fs::path& fresh, const fs::path& current) {
 Status install_archive(const Bytes& archive, const InstallTarget& target) {
   std::error_code ec;
   fs::path current = fs::canonical(target.program_dir, ec);
-  if (ec || !fs::is_directory(current)) return fail("the installed program folder was not found: " + target.program_dir.string());
+  if (ec || !fs::is_directory(current))
+    return fail("the installed program folder was not found: " + target.program_dir.string());
   struct stat current_stat {};
-  if (::stat(current.c_str(), &current_stat) != 0) return fail("the installed program folder was not found: " + current.string());
+  if (::stat(current.c_str(), &current_stat) != 0)
+    return fail("the installed program folder was not found: " + current.string());
 
   std::string name = ".";
   name.append(current.filename().string()).append(".update-XXXXXX");
   std::string pattern = (current.parent_path() / name).string();
-  if (!::mkdtemp(pattern.data())) return fail(std::string("failed to prepare the update folder: ") + std::strerror(errno));
+  if (!::mkdtemp(pattern.data()))
+    return fail(std::string("failed to prepare the update folder: ") + std::strerror(errno));
   Staging staging{pattern};
 
   TL_CHECK(extract(archive, staging.path));

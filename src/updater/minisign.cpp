@@ -9,8 +9,10 @@ namespace tessaline::updater {
 namespace {
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
   return s;
 }
 
@@ -88,7 +90,8 @@ Result<Signature> parse_signature(std::string_view text) {
 
 Status verify(const PublicKey& key, const Signature& sig, const Bytes& data) {
   if (!ensure_sodium()) return fail("failed to initialise the signature library");
-  if (sig.key_id != key.key_id) return fail("the signature was made with a different key than the updater's public key");
+  if (sig.key_id != key.key_id)
+    return fail("the signature was made with a different key than the updater's public key");
   int rc;
   if (sig.prehashed) {
     std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};

@@ -88,7 +88,8 @@ TEST_F(backend_json_request, AddressIsBaseWithoutTrailingSlashesThenPath) {
 TEST_F(backend_json_request, PathWithoutLeadingSlashIsRefusedBeforeAnyTraffic) {
   // Glued as it stands, "@host/x" would make the base's host the user part of
   // another address, and the token would go there.
-  for (std::string path : std::vector<std::string>{"usage", "", "@127.0.0.1:" + std::to_string(server.port()) + "/x", ".evil.example/x"}) {
+  for (std::string path :
+       std::vector<std::string>{"usage", "", "@127.0.0.1:" + std::to_string(server.port()) + "/x", ".evil.example/x"}) {
     EXPECT_EQ(request({{"baseUrl", server.base_url()}, {"path", path}, {"authToken", "secret"}}),
               err("Backend request path must begin with '/'"))
         << path;
@@ -100,7 +101,8 @@ TEST_F(backend_json_request, MethodsAreUpperCasedAndLimitedToFour) {
   struct Case {
     std::string method;
     std::string sent;
-  } accepted[] = {{"get", "GET"}, {"Get", "GET"}, {"GET", "GET"}, {"post", "POST"}, {"Put", "PUT"}, {"delete", "DELETE"}};
+  } accepted[] = {{"get", "GET"},   {"Get", "GET"}, {"GET", "GET"},
+                  {"post", "POST"}, {"Put", "PUT"}, {"delete", "DELETE"}};
   for (const auto& c : accepted) {
     ASSERT_EQ(request({{"path", "/m"}, {"method", c.method}}), Json({{"ok", true}})) << c.method;
     EXPECT_EQ(last().method, c.sent);
@@ -133,8 +135,12 @@ TEST_F(backend_json_request, BodyAndTokenHeaders) {
       {"null body, null token", {{"body", nullptr}, {"authToken", nullptr}}, "POST", "", std::nullopt, std::nullopt},
       {"null body on GET", {{"body", nullptr}}, "GET", "", std::nullopt, std::nullopt},
       {"empty object", {{"body", Json::object()}}, "POST", "{}", "application/json", std::nullopt},
-      {"compact JSON", {{"body", {{"a", {1, "é"}}, {"b", nullptr}}}}, "PUT", "{\"a\":[1,\"é\"],\"b\":null}",
-       "application/json", std::nullopt},
+      {"compact JSON",
+       {{"body", {{"a", {1, "é"}}, {"b", nullptr}}}},
+       "PUT",
+       "{\"a\":[1,\"é\"],\"b\":null}",
+       "application/json",
+       std::nullopt},
       {"scalar body on DELETE", {{"body", 42}}, "DELETE", "42", "application/json", std::nullopt},
       {"empty token", {{"authToken", ""}}, "GET", "", std::nullopt, "Bearer "},
       {"token", {{"authToken", "abc.def"}, {"body", "x"}}, "POST", "\"x\"", "application/json", "Bearer abc.def"},
@@ -245,10 +251,10 @@ TEST_F(backend_json_request, SendFailuresNameTheCauseButNeverTheToken) {
     std::string path;
     std::string token;
   } cases[] = {
-      {server.base_url(), "/h", token},                 // a header value with a line break
-      {"http://127.0.0.1:1", "/h", "secret-token"},    // nothing listens there
-      {"not an address", "/h", "secret-token"},        // does not parse
-      {"file:///etc", "/passwd", "secret-token"},      // only http and https are spoken
+      {server.base_url(), "/h", token},              // a header value with a line break
+      {"http://127.0.0.1:1", "/h", "secret-token"},  // nothing listens there
+      {"not an address", "/h", "secret-token"},      // does not parse
+      {"file:///etc", "/passwd", "secret-token"},    // only http and https are spoken
   };
   for (const auto& c : cases) {
     Json got = request({{"baseUrl", c.base}, {"path", c.path}, {"authToken", c.token}});

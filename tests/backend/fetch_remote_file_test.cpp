@@ -32,8 +32,8 @@ class FetchRemoteFileTest : public LoopbackBackendTest {
 using backend_fetch_remote_file = FetchRemoteFileTest;
 
 TEST_F(backend_fetch_remote_file, OnlyHttpAndHttpsAddressesAreFetched) {
-  for (std::string url : std::vector<std::string>{"HTTP://127.0.0.1/x", "Https://127.0.0.1/x", "ftp://127.0.0.1/x", "file:///etc/passwd",
-                          " http://127.0.0.1/x", "", "http:/x"}) {
+  for (std::string url : std::vector<std::string>{"HTTP://127.0.0.1/x", "Https://127.0.0.1/x", "ftp://127.0.0.1/x",
+                                                  "file:///etc/passwd", " http://127.0.0.1/x", "", "http:/x"}) {
     EXPECT_EQ(fetch(url), err("Only http(s) URLs are supported")) << url;
   }
   EXPECT_TRUE(server.requests().empty());

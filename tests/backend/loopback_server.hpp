@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -57,7 +57,10 @@ struct CapturedRequest {
 struct CannedReply {
   CannedReply(int status = 200, std::string body = "", std::vector<std::pair<std::string, std::string>> headers = {},
               bool stall_body = false, bool truncate_body = false)
-      : status(status), body(std::move(body)), headers(std::move(headers)), stall_body(stall_body),
+      : status(status),
+        body(std::move(body)),
+        headers(std::move(headers)),
+        stall_body(stall_body),
         truncate_body(truncate_body) {}
   int status;
   std::string body;
@@ -195,13 +198,20 @@ class LoopbackServer {
 
   static std::string reason(int status) {
     switch (status) {
-      case 200: return "OK";
-      case 204: return "No Content";
-      case 302: return "Found";
-      case 400: return "Bad Request";
-      case 404: return "Not Found";
-      case 500: return "Internal Server Error";
-      default: return "Status";
+      case 200:
+        return "OK";
+      case 204:
+        return "No Content";
+      case 302:
+        return "Found";
+      case 400:
+        return "Bad Request";
+      case 404:
+        return "Not Found";
+      case 500:
+        return "Internal Server Error";
+      default:
+        return "Status";
     }
   }
 

@@ -64,8 +64,8 @@ TEST(backend_multipart_form, FilePartWithoutTypeAndFormWithoutFields) {
 TEST(backend_multipart_form, ControlCharactersInNamesAreRefused) {
   const std::string field_error = "Invalid form field name: control characters are not allowed";
   const std::string file_error = "Invalid upload file name: control characters are not allowed";
-  for (std::string bad : std::vector<std::string>{"a\r\nContent-Type: text/html", "a\nb", "a\rb", "tab\there", std::string("nul\0x", 5),
-                          "del\x7f"}) {
+  for (std::string bad : std::vector<std::string>{"a\r\nContent-Type: text/html", "a\nb", "a\rb", "tab\there",
+                                                  std::string("nul\0x", 5), "del\x7f"}) {
     MultipartForm form("b");
     EXPECT_EQ(form.add_text(bad, "v").error(), field_error);
     EXPECT_EQ(form.add_file(bad, "ok.wav", std::nullopt, {}).error(), field_error);
@@ -75,13 +75,14 @@ TEST(backend_multipart_form, ControlCharactersInNamesAreRefused) {
 }
 
 TEST(backend_mime_type, AcceptsMediaTypesAndRefusesEverythingElse) {
-  for (std::string ok : std::vector<std::string>{"audio/wav", "audio/x-wav", "application/vnd.api+json", "text/plain; charset=utf-8",
-                         "text/plain;charset=UTF-8", "multipart/mixed; boundary=\"a b;c\"", "a/b;x=1; y=\"\\\"\""}) {
+  for (std::string ok : std::vector<std::string>{"audio/wav", "audio/x-wav", "application/vnd.api+json",
+                                                 "text/plain; charset=utf-8", "text/plain;charset=UTF-8",
+                                                 "multipart/mixed; boundary=\"a b;c\"", "a/b;x=1; y=\"\\\"\""}) {
     EXPECT_TRUE(check_mime_type(ok).ok()) << ok << ": " << check_mime_type(ok).error();
   }
-  for (std::string bad : std::vector<std::string>{"", " ", "audio", "audio/", "/wav", " audio/wav", "audio/wav ", "audio wav", "audio/wav;",
-                          "audio/wav; rate", "audio/wav; rate=", "audio/wav\r\nX-Injected: 1", "a/b; x=\"open",
-                          "audio/wav/extra", "é/x"}) {
+  for (std::string bad : std::vector<std::string>{
+           "", " ", "audio", "audio/", "/wav", " audio/wav", "audio/wav ", "audio wav", "audio/wav;", "audio/wav; rate",
+           "audio/wav; rate=", "audio/wav\r\nX-Injected: 1", "a/b; x=\"open", "audio/wav/extra", "é/x"}) {
     auto result = check_mime_type(bad);
     ASSERT_FALSE(result.ok()) << "[" << bad << "]";
     EXPECT_FALSE(result.error().empty());

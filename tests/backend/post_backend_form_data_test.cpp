@@ -19,8 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::regex kContentType(
-    "multipart/form-data; boundary=([0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16})");
+const std::regex kContentType("multipart/form-data; boundary=([0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16}-[0-9a-f]{16})");
 
 class PostBackendFormDataTest : public LoopbackBackendTest {
  protected:
@@ -103,10 +102,14 @@ TEST_F(backend_form_upload, ArrayRecordsEmptyFieldsAndNoContentType) {
   } cases[] = {
       {Json::array({Json::object(), Json::array({"audio", "a.wav", nullptr, path, nullptr})}), nullptr,
        "Content-Disposition: form-data; name=\"audio\"; filename=\"a.wav\"\r\n\r\n", std::nullopt},
-      {{{"fields", Json::object()}, {"file", file_part(path, "")}}, "",
-       "Content-Disposition: form-data; name=\"audio\"; filename=\"input_audio.wav\"\r\n\r\n", "Bearer "},
-      {{{"fields", Json::object()}, {"file", file_part(path, nullptr)}}, "t",
-       "Content-Disposition: form-data; name=\"audio\"; filename=\"input_audio.wav\"\r\n\r\n", "Bearer t"},
+      {{{"fields", Json::object()}, {"file", file_part(path, "")}},
+       "",
+       "Content-Disposition: form-data; name=\"audio\"; filename=\"input_audio.wav\"\r\n\r\n",
+       "Bearer "},
+      {{{"fields", Json::object()}, {"file", file_part(path, nullptr)}},
+       "t",
+       "Content-Disposition: form-data; name=\"audio\"; filename=\"input_audio.wav\"\r\n\r\n",
+       "Bearer t"},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(post("/u", c.payload, c.token), Json({{"uploaded", true}})) << c.payload.dump();
@@ -142,10 +145,16 @@ TEST_F(backend_form_upload, FileIsRemovedAfterEveryOutcomeWhenAsked) {
       {"invalid MIME type", "/ok", {{"mimeType", " "}}, "Invalid MIME type: ", false},
       {"MIME type with a line break", "/ok", {{"mimeType", "audio/wav\r\nX: 1"}}, "Invalid MIME type: ", false},
       {"path without slash", "ok", Json::object(), "Backend request path must begin with '/'", false},
-      {"file name with a line break", "/ok", {{"fileName", "a\r\nContent-Type: text/html"}},
-       "Invalid upload file name: control characters are not allowed", false},
-      {"field name with a line break", "/ok", {{"fieldName", "a\nb"}},
-       "Invalid form field name: control characters are not allowed", false},
+      {"file name with a line break",
+       "/ok",
+       {{"fileName", "a\r\nContent-Type: text/html"}},
+       "Invalid upload file name: control characters are not allowed",
+       false},
+      {"field name with a line break",
+       "/ok",
+       {{"fieldName", "a\nb"}},
+       "Invalid form field name: control characters are not allowed",
+       false},
   };
   for (const auto& c : cases) {
     std::string file_path = make_file("upload.wav", "RIFF");
@@ -186,12 +195,15 @@ TEST_F(backend_form_upload, PayloadDecodingErrorsSendAndRemoveNothing) {
       {Json::array({Json::object()}), "invalid length 1, expected struct BackendFormPayload with 2 elements"},
       {Json::array({Json::object(), file_part(path, "a/b", true), 3}),
        "invalid length 3, expected struct BackendFormPayload with 2 elements"},
-      {{{"fields", {{"n", 5}}}, {"file", file_part(path, "a/b", true)}}, "invalid type: integer `5`, expected a string"},
+      {{{"fields", {{"n", 5}}}, {"file", file_part(path, "a/b", true)}},
+       "invalid type: integer `5`, expected a string"},
       {{{"fields", {{"n", nullptr}}}, {"file", file_part(path, "a/b", true)}}, "invalid type: null, expected a string"},
       {{{"fields", Json::array()}, {"file", file_part(path, "a/b", true)}}, "invalid type: sequence, expected a map"},
-      {{{"fields", Json::object()}, {"file", "x"}}, "invalid type: string \"x\", expected struct BackendFormFilePayload"},
+      {{{"fields", Json::object()}, {"file", "x"}},
+       "invalid type: string \"x\", expected struct BackendFormFilePayload"},
       {{{"fields", Json::object()}}, "missing field `file`"},
-      {{{"fields", Json::object()}, {"file", {{"fieldName", "audio"}, {"filePath", path}}}}, "missing field `fileName`"},
+      {{{"fields", Json::object()}, {"file", {{"fieldName", "audio"}, {"filePath", path}}}},
+       "missing field `fileName`"},
       {{{"fields", Json::object()}, {"file", file_part(path, "a/b", "yes")}},
        "invalid type: string \"yes\", expected a boolean"},
       {"payload", "invalid type: string \"payload\", expected struct BackendFormPayload"},

@@ -1,3 +1,5 @@
+#include "backend/temp_upload_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <regex>
 
 #include "backend/backend_fixture.hpp"
-#include "backend/temp_upload_file.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace tessaline;

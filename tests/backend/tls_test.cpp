@@ -21,9 +21,10 @@ class SelfSignedServer {
   explicit SelfSignedServer(const tessaline::testing::TempDir& dir) {
     std::string cert = (dir.path() / "cert.pem").string();
     std::string key = (dir.path() / "key.pem").string();
-    std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-                          "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                          key + "' -out '" + cert + "' 2>/dev/null";
+    std::string command =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+        "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        key + "' -out '" + cert + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl could not make a certificate");
     server_ = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
     if (!server_->is_valid()) throw std::runtime_error("TLS server not valid");
@@ -75,10 +76,12 @@ TEST(backend_tls, SelfSignedServerIsRefusedByEveryCommand) {
     Json args;
     std::string prefix;
   } cases[] = {
-      {"backend_json_request", {{"baseUrl", server.url()}, {"path", "/usage"}, {"method", "GET"}, {"authToken", "t"}},
+      {"backend_json_request",
+       {{"baseUrl", server.url()}, {"path", "/usage"}, {"method", "GET"}, {"authToken", "t"}},
        "Backend request failed: "},
       {"fetch_remote_file_bytes", {{"url", server.url() + "/voice.mp3"}}, "Remote file request failed: "},
-      {"post_backend_form_data", {{"baseUrl", server.url()}, {"path", "/up"}, {"payload", payload}},
+      {"post_backend_form_data",
+       {{"baseUrl", server.url()}, {"path", "/up"}, {"payload", payload}},
        "Backend request failed: "},
   };
   for (const auto& c : cases) {

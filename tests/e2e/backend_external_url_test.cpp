@@ -2,7 +2,6 @@
 // registered in temporary XDG folders: its Exec line records each link it is
 // started with.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -30,8 +30,18 @@ TEST(storage_session, GatedCommandsWorkOnlyAfterSignIn) {
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const Json no_user = {{"error", "No user is currently authenticated. Please log in."}};
   std::vector<Json> expected = {
-      no_user, no_user, nullptr, nullptr, false, nullptr, Json::array(), nullptr,
-      Json::parse(R"({"a":2,"b":1})"), Json::parse(R"([{"a":2,"b":1}])"), nullptr, no_user,
+      no_user,
+      no_user,
+      nullptr,
+      nullptr,
+      false,
+      nullptr,
+      Json::array(),
+      nullptr,
+      Json::parse(R"({"a":2,"b":1})"),
+      Json::parse(R"([{"a":2,"b":1}])"),
+      nullptr,
+      no_user,
   };
   ASSERT_EQ(result.lines(), expected);
   EXPECT_EQ(result.lines()[8].dump(), R"({"a":2,"b":1})");  // members in byte order

@@ -50,8 +50,8 @@ TEST_F(DispatcherTest, SetCurrentUserKeepsPreviousUserOnEveryFailure) {
       {{{"userId", "a b"}}, err(unsupported)},
       {{{"userId", " "}}, err(unsupported)},
       {{{"userId", ""}}, err("user_id cannot be empty")},
-      {Json::object(),
-       err("invalid args `userId` for command `set_current_user`: command set_current_user missing required key userId")},
+      {Json::object(), err("invalid args `userId` for command `set_current_user`: command set_current_user missing "
+                           "required key userId")},
       {{{"userId", 42}},
        err("invalid args `userId` for command `set_current_user`: invalid type: integer `42`, expected a string")},
       {{{"userId", nullptr}},
@@ -113,8 +113,9 @@ TEST(Dispatcher, BlockingJobFailureIsLabelledAndTheRuntimeGoesOn) {
   EXPECT_EQ(call_json(dispatcher, "get_media_duration", {{"filePath", "ok"}}), 1.5);
   Json task_bug = call_json(dispatcher, "get_video_info");
   EXPECT_NE(task_bug["error"].get<std::string>().find("panicked with message \"task bug\""), std::string::npos);
-  EXPECT_EQ(call_json(dispatcher, "get_media_duration", {{"filePath", 3}}),
-            err("invalid args `filePath` for command `get_media_duration`: invalid type: integer `3`, expected a string"));
+  EXPECT_EQ(
+      call_json(dispatcher, "get_media_duration", {{"filePath", 3}}),
+      err("invalid args `filePath` for command `get_media_duration`: invalid type: integer `3`, expected a string"));
 }
 
 TEST(Dispatcher, ThousandConcurrentCallsAreEachAnsweredOnce) {

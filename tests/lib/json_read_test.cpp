@@ -44,10 +44,12 @@ TEST(JsonRead, IntegerKindsRefuseFractionsNegativesAndRange) {
 
 TEST(JsonRead, ScalarsAndContainers) {
   check_rows<double>({{"3", ""}, {"-2.5", ""}, {"true", "invalid type: boolean `true`, expected f64"}});
-  check_rows<std::string>({{"\"x\"", ""}, {"42", "invalid type: integer `42`, expected a string"},
+  check_rows<std::string>({{"\"x\"", ""},
+                           {"42", "invalid type: integer `42`, expected a string"},
                            {"{}", "invalid type: map, expected a string"}});
   check_rows<bool>({{"false", ""}, {"0", "invalid type: integer `0`, expected a boolean"}});
-  check_rows<std::vector<std::string>>({{"[]", ""}, {"[\"a\",1]", "invalid type: integer `1`, expected a string"},
+  check_rows<std::vector<std::string>>({{"[]", ""},
+                                        {"[\"a\",1]", "invalid type: integer `1`, expected a string"},
                                         {"\"a\"", "invalid type: string \"a\", expected a sequence"}});
   check_rows<Bytes>({{"[0,255]", ""}, {"[256]", "invalid value: integer `256`, expected u8"}});
   check_rows<Json>({{"null", ""}, {"{\"a\":1}", ""}});

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "lib/lru_cache.hpp"
+
+#include <gtest/gtest.h>
 
 using tessaline::LruCache;
 

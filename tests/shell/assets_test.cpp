@@ -143,9 +143,9 @@ TEST_F(AssetProtocolTest, ServesFilesBelowHomeWithRanges) {
 
 TEST_F(AssetProtocolTest, RefusesEscapesByDotDotAndSymlinkOnTheCanonicalPath) {
   PathScope scope({home_.string() + "/**"}, {});
-  for (const std::string& escape : {(home_ / "media" / ".." / ".." / "outside" / "secret.txt").string(),
-                                    (home_ / "media" / "link.mp4").string(),
-                                    (home_ / "elsewhere" / "secret.txt").string(), outside_.string() + "/secret.txt"}) {
+  for (const std::string& escape :
+       {(home_ / "media" / ".." / ".." / "outside" / "secret.txt").string(), (home_ / "media" / "link.mp4").string(),
+        (home_ / "elsewhere" / "secret.txt").string(), outside_.string() + "/secret.txt"}) {
     auto plan = plan_asset_request(scope, encode(escape), nullptr);
     ASSERT_FALSE(plan) << escape;
     EXPECT_EQ(plan.error().status, 403);

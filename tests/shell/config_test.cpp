@@ -20,8 +20,7 @@ TEST(AppConfig, IdentityWindowAndPlugins) {
   EXPECT_EQ(w.label, "main");
   EXPECT_EQ(w.url, "index.html");
   EXPECT_EQ(w.title, "Tessaline");
-  EXPECT_EQ((std::vector<int>{w.width, w.height, w.min_width, w.min_height}),
-            (std::vector<int>{1440, 900, 1200, 800}));
+  EXPECT_EQ((std::vector<int>{w.width, w.height, w.min_width, w.min_height}), (std::vector<int>{1440, 900, 1200, 800}));
   EXPECT_TRUE(w.decorations);
   EXPECT_TRUE(w.drag_drop_enabled);
   EXPECT_EQ(c->asset_protocol_scope, std::vector<std::string>{"$HOME/**"});
@@ -47,16 +46,27 @@ TEST(AppConfig, CapabilityGrantsExactlyTheListedCommandsToMain) {
     EXPECT_EQ(g.grants[0].windows, std::vector<std::string>{"main"});
   }
   EXPECT_EQ(names.size(), cap.allowed.size());
-  EXPECT_EQ(per_module, (std::map<std::string, int>{{"app", 7}, {"deep-link", 1}, {"dialog", 5}, {"event", 4},
-                                                    {"fs", 25}, {"image", 5}, {"menu", 22}, {"path", 8},
-                                                    {"process", 1}, {"resources", 1}, {"shell", 1}, {"tray", 11},
-                                                    {"updater", 4}, {"webview", 4}, {"window", 31}}));
+  EXPECT_EQ(per_module, (std::map<std::string, int>{{"app", 7},
+                                                    {"deep-link", 1},
+                                                    {"dialog", 5},
+                                                    {"event", 4},
+                                                    {"fs", 25},
+                                                    {"image", 5},
+                                                    {"menu", 22},
+                                                    {"path", 8},
+                                                    {"process", 1},
+                                                    {"resources", 1},
+                                                    {"shell", 1},
+                                                    {"tray", 11},
+                                                    {"updater", 4},
+                                                    {"webview", 4},
+                                                    {"window", 31}}));
   EXPECT_TRUE(cap.denied.empty());
   const shell::Caller main{"main", "main", "app://localhost"};
-  for (const char* used : {"plugin:dialog|open", "plugin:dialog|save", "plugin:dialog|confirm",
-                           "plugin:fs|write_text_file", "plugin:process|restart", "plugin:updater|check",
-                           "plugin:updater|download_and_install", "plugin:window|start_dragging",
-                           "plugin:window|internal_toggle_maximize", "plugin:deep-link|get_current"})
+  for (const char* used :
+       {"plugin:dialog|open", "plugin:dialog|save", "plugin:dialog|confirm", "plugin:fs|write_text_file",
+        "plugin:process|restart", "plugin:updater|check", "plugin:updater|download_and_install",
+        "plugin:window|start_dragging", "plugin:window|internal_toggle_maximize", "plugin:deep-link|get_current"})
     EXPECT_TRUE(shell::plugin_command_admitted(cap, used, main)) << used;
   for (const char* refused : {"plugin:window|destroy", "plugin:window|set_focus", "plugin:window|show",
                               "plugin:process|exit", "plugin:fs|allow", "plugin:shell|execute"})

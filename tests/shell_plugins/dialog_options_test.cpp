@@ -1,6 +1,7 @@
+#include "shell/plugins/dialog_options.hpp"
+
 #include <gtest/gtest.h>
 
-#include "shell/plugins/dialog_options.hpp"
 #include "shell/plugins/opener_plugin.hpp"
 
 namespace tessaline::shell {
@@ -27,8 +28,8 @@ TEST(DialogOptions, SaveFilterAddsItsExtensionUnlessTheNameHasOne) {
 }
 
 TEST(DialogOptions, ReadsTheInterfacesOptions) {
-  auto open = read_json<OpenOptions>(Json::parse(
-      R"({"multiple":true,"directory":false,"filters":[{"name":"Media","extensions":["mp4",".mov"]}]})"));
+  auto open = read_json<OpenOptions>(
+      Json::parse(R"({"multiple":true,"directory":false,"filters":[{"name":"Media","extensions":["mp4",".mov"]}]})"));
   ASSERT_TRUE(open.ok()) << open.error();
   EXPECT_TRUE(open->multiple);
   ASSERT_EQ(open->filters.size(), 1u);
@@ -37,8 +38,9 @@ TEST(DialogOptions, ReadsTheInterfacesOptions) {
   auto bad = read_json<OpenOptions>(Json::parse(R"({"multiple":"yes"})"));
   EXPECT_FALSE(bad.ok());
 
-  auto confirm = read_message_options("plugin:dialog|confirm", "confirm",
-                                      Json::parse(R"({"message":"You have unsaved changes. Exit and lose those changes?",
+  auto confirm =
+      read_message_options("plugin:dialog|confirm", "confirm",
+                           Json::parse(R"({"message":"You have unsaved changes. Exit and lose those changes?",
         "title":"Unsaved changes","kind":"warning","okButtonLabel":"Exit","cancelButtonLabel":"Stay"})"));
   ASSERT_TRUE(confirm.ok()) << confirm.error();
   EXPECT_EQ(confirm->kind, MessageKind::Warning);
@@ -58,19 +60,21 @@ TEST(DialogOptions, ReadsTheInterfacesOptions) {
 
   auto missing = read_message_options("plugin:dialog|confirm", "confirm", Json::object());
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(),
-            "invalid args `message` for command `plugin:dialog|confirm`: command plugin:dialog|confirm missing required "
-            "key message");
-  auto kind = read_message_options("plugin:dialog|message", "message", Json::parse(R"({"message":"x","kind":"fatal"})"));
+  EXPECT_EQ(
+      missing.error(),
+      "invalid args `message` for command `plugin:dialog|confirm`: command plugin:dialog|confirm missing required "
+      "key message");
+  auto kind =
+      read_message_options("plugin:dialog|message", "message", Json::parse(R"({"message":"x","kind":"fatal"})"));
   EXPECT_FALSE(kind.ok());
 }
 
 TEST(Opener, OpensOnlyWebMailAndPhoneLinks) {
-  for (const char* ok : {"https://tessaline.example/pricing", "http://localhost:1/x", "mailto:help@example.com",
-                         "tel:+3312345678"})
+  for (const char* ok :
+       {"https://tessaline.example/pricing", "http://localhost:1/x", "mailto:help@example.com", "tel:+3312345678"})
     EXPECT_TRUE(check_openable(ok).ok()) << ok;
-  for (const char* refused : {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "https://", "smb://host/share",
-                              "https://a.example/ x", "HTTPS://shouting.example"}) {
+  for (const char* refused : {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "https://",
+                              "smb://host/share", "https://a.example/ x", "HTTPS://shouting.example"}) {
     auto r = check_openable(refused);
     ASSERT_FALSE(r.ok()) << refused;
     EXPECT_EQ(r.error(), std::string("Not allowed to open path ") + refused);

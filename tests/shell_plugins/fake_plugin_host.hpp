@@ -39,12 +39,11 @@ class FakePluginHost : public shell::PluginHost {
   Json call(shell::Plugin& plugin, const std::string& command, Json args = Json::object()) {
     auto promise = std::make_shared<std::promise<Json>>();
     auto future = promise->get_future();
-    shell::PluginCall c{"plugin:" + std::string(plugin.name()) + "|" + command, command, std::move(args),
-                        shell::Caller{"main", "main", shell::kAppOrigin},
-                        Responder([promise](Reply r) {
-                          promise->set_value(r.is_error() ? Json{{"error", r.error_json()}}
-                                                          : Json::parse(r.json_text()));
-                        })};
+    shell::PluginCall c{
+        "plugin:" + std::string(plugin.name()) + "|" + command, command, std::move(args),
+        shell::Caller{"main", "main", shell::kAppOrigin}, Responder([promise](Reply r) {
+          promise->set_value(r.is_error() ? Json{{"error", r.error_json()}} : Json::parse(r.json_text()));
+        })};
     if (!plugin.handle(c, *this)) return Json{{"error", "not handled"}};
     return future.get();
   }

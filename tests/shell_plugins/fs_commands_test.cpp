@@ -1,6 +1,7 @@
+#include "shell/plugins/fs_commands.hpp"
+
 #include <gtest/gtest.h>
 
-#include "shell/plugins/fs_commands.hpp"
 #include "shell_plugins/test_files.hpp"
 #include "support/temp_dir.hpp"
 

@@ -20,7 +20,8 @@ struct QueuedBackend : DialogBackend {
   std::vector<bool> messages;
   std::vector<Json> asked;
 
-  void choose_open(void*, const OpenOptions& o, std::function<void(std::optional<std::vector<std::string>>)> done) override {
+  void choose_open(void*, const OpenOptions& o,
+                   std::function<void(std::optional<std::vector<std::string>>)> done) override {
     asked.push_back({{"open", to_json(o)}});
     auto a = opens.front();
     opens.erase(opens.begin());
@@ -63,8 +64,11 @@ TEST_F(DialogPluginTest, OpenAnswersOneOrManyPathsAndWidensBothScopes) {
                      std::nullopt};
   EXPECT_FALSE(host_.fs_scope().allows(a));
 
-  Json many = host_.call(*plugin_, "open", {{"options", {{"multiple", true}, {"directory", false},
-                                                         {"filters", {{{"name", "Media"}, {"extensions", {"mp4", "wav"}}}}}}}});
+  Json many = host_.call(*plugin_, "open",
+                         {{"options",
+                           {{"multiple", true},
+                            {"directory", false},
+                            {"filters", {{{"name", "Media"}, {"extensions", {"mp4", "wav"}}}}}}}});
   EXPECT_EQ(many, Json({a.string(), b.string()}));
   for (const auto& p : {a, b}) {
     EXPECT_TRUE(host_.fs_scope().allows(p)) << p;
@@ -78,9 +82,11 @@ TEST_F(DialogPluginTest, OpenAnswersOneOrManyPathsAndWidensBothScopes) {
 }
 
 TEST_F(DialogPluginTest, SaveAddsTheChosenFiltersExtensionAndAsksBeforeReplacingAnotherFile) {
-  Json options = {{"options", {{"defaultPath", "dub-dub.wav"},
-                               {"filters", {{{"name", "WAV audio"}, {"extensions", {"wav"}}},
-                                            {{"name", "MP3 audio"}, {"extensions", {"mp3"}}}}}}}};
+  Json options = {
+      {"options",
+       {{"defaultPath", "dub-dub.wav"},
+        {"filters",
+         {{{"name", "WAV audio"}, {"extensions", {"wav"}}}, {{"name", "MP3 audio"}, {"extensions", {"mp3"}}}}}}}};
   auto typed = (docs_ / "mix").string();
   backend_->saves = {SaveChoice{typed, 1}};
   EXPECT_EQ(host_.call(*plugin_, "save", options), Json(typed + ".mp3"));
@@ -94,7 +100,8 @@ TEST_F(DialogPluginTest, SaveAddsTheChosenFiltersExtensionAndAsksBeforeReplacing
   backend_->messages = {false, true};
   EXPECT_TRUE(host_.call(*plugin_, "save", options).is_null());
   EXPECT_FALSE(host_.fs_scope().allows(docs_ / "take.wav"));
-  EXPECT_EQ(backend_->asked.back()["message"]["message"], "A file named \"take.wav\" already exists. Do you want to replace it?");
+  EXPECT_EQ(backend_->asked.back()["message"]["message"],
+            "A file named \"take.wav\" already exists. Do you want to replace it?");
   EXPECT_EQ(host_.call(*plugin_, "save", options), Json((docs_ / "take.wav").string()));
   EXPECT_TRUE(host_.fs_scope().allows(docs_ / "take.wav"));
 
@@ -105,11 +112,14 @@ TEST_F(DialogPluginTest, SaveAddsTheChosenFiltersExtensionAndAsksBeforeReplacing
 TEST_F(DialogPluginTest, MessageAskAndConfirmPassLabelsAndKindAndAnswer) {
   backend_->messages = {true, false, true};
   Json confirm = {{"message", "You have unsaved changes. Exit and lose those changes?"},
-                  {"title", "Unsaved changes"}, {"kind", "warning"}, {"okButtonLabel", "Exit"},
+                  {"title", "Unsaved changes"},
+                  {"kind", "warning"},
+                  {"okButtonLabel", "Exit"},
                   {"cancelButtonLabel", "Stay"}};
   EXPECT_EQ(host_.call(*plugin_, "confirm", confirm), Json(true));
-  EXPECT_EQ(backend_->asked[0]["message"],
-            Json::parse(R"({"message":"You have unsaved changes. Exit and lose those changes?","title":"Unsaved changes",
+  EXPECT_EQ(
+      backend_->asked[0]["message"],
+      Json::parse(R"({"message":"You have unsaved changes. Exit and lose those changes?","title":"Unsaved changes",
                             "kind":"warning","okButtonLabel":"Exit","cancelButtonLabel":"Stay"})"));
   EXPECT_EQ(host_.call(*plugin_, "ask", {{"message", "Delete?"}}), Json(false));
   EXPECT_EQ(backend_->asked[1]["message"]["okButtonLabel"], "Yes");
@@ -119,7 +129,8 @@ TEST_F(DialogPluginTest, MessageAskAndConfirmPassLabelsAndKindAndAnswer) {
 
   Json bad = host_.call(*plugin_, "confirm", {{"message", 3}});
   ASSERT_TRUE(bad.contains("error"));
-  EXPECT_TRUE(bad["error"].get<std::string>().starts_with("invalid args `message` for command `plugin:dialog|confirm`: "));
+  EXPECT_TRUE(
+      bad["error"].get<std::string>().starts_with("invalid args `message` for command `plugin:dialog|confirm`: "));
 }
 
 TEST(FsPluginTest, WritesOnlyWhereTheScopeAllows) {

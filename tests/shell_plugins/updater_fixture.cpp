@@ -66,7 +66,9 @@ void HttpsServer::put(const std::string& path, std::string body) {
   files_[path] = std::move(body);
 }
 
-std::string HttpsServer::url(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(port_) + path; }
+std::string HttpsServer::url(const std::string& path) const {
+  return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
 
 void make_program_dir(const fs::path& dir, const std::string& version) {
   write_text(dir / "tessaline", "#!/bin/sh\necho " + version + "\n");

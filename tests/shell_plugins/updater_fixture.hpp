@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <string>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "lib/json_read.hpp"
@@ -18,7 +18,6 @@ class SSLServer;
 }
 
 namespace tessaline::testing {
-
 
 // A CA and a certificate for 127.0.0.1 signed by it.
 struct TestPki {

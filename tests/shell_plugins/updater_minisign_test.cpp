@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "updater/minisign.hpp"
 #include "shell_plugins/updater_fixture.hpp"
+#include "updater/minisign.hpp"
 
 namespace tessaline::updater {
 namespace {

@@ -1,8 +1,9 @@
+#include "shell/plugins/updater_plugin.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "shell/plugins/updater_plugin.hpp"
 #include "shell_plugins/fake_plugin_host.hpp"
 #include "shell_plugins/updater_fixture.hpp"
 
@@ -35,8 +36,11 @@ TEST(UpdaterPluginTest, ChecksDownloadsVerifiesAndInstallsWithProgressEvents) {
   make_program_dir(release, "1.6.0");
   auto archive = pack_dir(release, dir.path() / "tessaline-1.6.0.tar.gz");
   server.put("/dl/tessaline-1.6.0.tar.gz", read_text(archive));
-  Json feed = {{"version", "1.6.0"}, {"notes", "Faster export"}, {"pub_date", "2026-12-01T10:00:00Z"},
-               {"url", server.url("/dl/tessaline-1.6.0.tar.gz")}, {"signature", key.sign(archive)}};
+  Json feed = {{"version", "1.6.0"},
+               {"notes", "Faster export"},
+               {"pub_date", "2026-12-01T10:00:00Z"},
+               {"url", server.url("/dl/tessaline-1.6.0.tar.gz")},
+               {"signature", key.sign(archive)}};
   server.put("/latest.json", feed.dump());
 
   ::setenv("TESSALINE_TEST_UPDATER_ENDPOINT", server.url("/latest.json").c_str(), 1);

@@ -1,8 +1,9 @@
+#include "updater/updater.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "lib/base64.hpp"
-#include "updater/updater.hpp"
 #include "shell_plugins/updater_fixture.hpp"
 
 namespace tessaline::updater {
@@ -58,7 +59,8 @@ class Updater : public ::testing::Test {
     return release;
   }
 
-  void serve_feed(const std::string& version, const fs::path& archive, const std::string& signature, bool tamper = false) {
+  void serve_feed(const std::string& version, const fs::path& archive, const std::string& signature,
+                  bool tamper = false) {
     auto bytes = read_text(archive);
     if (tamper) bytes[bytes.size() / 2] ^= 0x20;
     server_->put("/dl/" + archive.filename().string(), bytes);
@@ -137,14 +139,16 @@ TEST_F(Updater, RefusesUnverifiedOrBrokenUpdatesWithoutTouchingTheProgram) {
     std::string error_prefix;
   };
   std::vector<Case> cases = {
-      {"tampered archive", [](Updater& t) { t.publish("1.6.0", *key_, /*tamper=*/true); }, "signature verification failed"},
+      {"tampered archive", [](Updater& t) { t.publish("1.6.0", *key_, /*tamper=*/true); },
+       "signature verification failed"},
       {"wrong key", [](Updater& t) { t.publish("1.6.0", *other_key_); },
        "the signature was made with a different key than the updater's public key"},
       {"garbled signature",
        [](Updater& t) {
          auto release = t.dir_.path() / "release-empty";
          make_program_dir(release, "1.6.0");
-         t.serve_feed("1.6.0", pack_dir(release, t.dir_.path() / "empty.tar.gz"), base64_encode(Bytes{'n', 'o', 'p', 'e'}));
+         t.serve_feed("1.6.0", pack_dir(release, t.dir_.path() / "empty.tar.gz"),
+                      base64_encode(Bytes{'n', 'o', 'p', 'e'}));
        },
        "invalid minisign signature"},
       {"archive without the program",
@@ -158,12 +162,13 @@ TEST_F(Updater, RefusesUnverifiedOrBrokenUpdatesWithoutTouchingTheProgram) {
       {"archive escaping its folder",
        [](Updater& t) {
          auto archive = t.dir_.path() / "escape.tar.gz";
-         run_or_throw("python3 -c " + shell_quote(
-             "import tarfile,io,sys\n"
-             "t=tarfile.open(sys.argv[1],'w:gz')\n"
-             "for name in ['tessaline','../escaped.txt']:\n"
-             "  i=tarfile.TarInfo(name); i.size=2; i.mode=0o755; t.addfile(i, io.BytesIO(b'hi'))\n"
-             "t.close()\n") + " " + shell_quote(archive.string()));
+         run_or_throw("python3 -c " +
+                      shell_quote("import tarfile,io,sys\n"
+                                  "t=tarfile.open(sys.argv[1],'w:gz')\n"
+                                  "for name in ['tessaline','../escaped.txt']:\n"
+                                  "  i=tarfile.TarInfo(name); i.size=2; i.mode=0o755; t.addfile(i, io.BytesIO(b'hi'))\n"
+                                  "t.close()\n") +
+                      " " + shell_quote(archive.string()));
          t.serve_feed("1.6.0", archive, key_->sign(archive));
        },
        "the update archive holds an unsafe path: ../escaped.txt"},
@@ -172,13 +177,15 @@ TEST_F(Updater, RefusesUnverifiedOrBrokenUpdatesWithoutTouchingTheProgram) {
          auto outside = t.dir_.path() / "outside";
          fs::create_directories(outside);
          auto archive = t.dir_.path() / "through-link.tar.gz";
-         run_or_throw("python3 -c " + shell_quote(
-             "import tarfile,io,sys\n"
-             "t=tarfile.open(sys.argv[1],'w:gz')\n"
-             "i=tarfile.TarInfo('tessaline'); i.size=2; i.mode=0o755; t.addfile(i, io.BytesIO(b'hi'))\n"
-             "l=tarfile.TarInfo('share'); l.type=tarfile.SYMTYPE; l.linkname=sys.argv[2]; t.addfile(l)\n"
-             "i=tarfile.TarInfo('share/planted.txt'); i.size=2; t.addfile(i, io.BytesIO(b'hi'))\n"
-             "t.close()\n") + " " + shell_quote(archive.string()) + " " + shell_quote(outside.string()));
+         run_or_throw(
+             "python3 -c " +
+             shell_quote("import tarfile,io,sys\n"
+                         "t=tarfile.open(sys.argv[1],'w:gz')\n"
+                         "i=tarfile.TarInfo('tessaline'); i.size=2; i.mode=0o755; t.addfile(i, io.BytesIO(b'hi'))\n"
+                         "l=tarfile.TarInfo('share'); l.type=tarfile.SYMTYPE; l.linkname=sys.argv[2]; t.addfile(l)\n"
+                         "i=tarfile.TarInfo('share/planted.txt'); i.size=2; t.addfile(i, io.BytesIO(b'hi'))\n"
+                         "t.close()\n") +
+             " " + shell_quote(archive.string()) + " " + shell_quote(outside.string()));
          t.serve_feed("1.6.0", archive, key_->sign(archive));
        },
        "failed to unpack the update: "},
@@ -213,8 +220,9 @@ TEST_F(Updater, ReachesTheFeedOnlyOverTrustedHttps) {
   plain.endpoints = {"http://127.0.0.1:1/latest.json"};
   auto refused = check(plain);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error(), "failed to fetch the update feed: only https addresses are allowed for updates: "
-                             "http://127.0.0.1:1/latest.json");
+  EXPECT_EQ(refused.error(),
+            "failed to fetch the update feed: only https addresses are allowed for updates: "
+            "http://127.0.0.1:1/latest.json");
 
   auto untrusted = settings();
   untrusted.ca_file.reset();  // the system's CAs do not know the test CA
@@ -233,8 +241,9 @@ TEST_F(Updater, RefusesAReleaseWhoseArchiveIsNotHttps) {
   ASSERT_TRUE(found.ok() && found->has_value());
   auto result = download_and_install(settings(), **found, {});
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error(), "failed to download the update: only https addresses are allowed for updates: "
-                            "http://127.0.0.1:1/http.tar.gz");
+  EXPECT_EQ(result.error(),
+            "failed to download the update: only https addresses are allowed for updates: "
+            "http://127.0.0.1:1/http.tar.gz");
   expect_untouched();
 }
 

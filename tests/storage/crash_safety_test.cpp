@@ -140,8 +140,8 @@ TEST_F(storage_concurrency, ABrokenStorageLockFailsEveryLaterCommandAndIsLeftFre
           all_failed = all_failed && call("load_folders") == error("Failed to acquire storage lock");
         }
         // Commands outside the storage lock still work.
-        bool others_work = call("get_preference", {{"key", "k"}}) == Json() &&
-                           call("ensure_filesystem_layout") == Json();
+        bool others_work =
+            call("get_preference", {{"key", "k"}}) == Json() && call("ensure_filesystem_layout") == Json();
         std::exit(all_failed && others_work ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

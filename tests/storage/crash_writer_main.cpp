@@ -33,8 +33,12 @@ int main(int argc, char** argv) {
     for (int k = 0; k < kFiles; ++k) {
       std::string id(1, 'p');
       id += std::to_string(k);
-      if (!ok(tessaline::testing::call(dispatcher, "save_project_record", {{"projectId", id}, {"project", record(generation)}}))) return 4;
-      if (!ok(tessaline::testing::call(dispatcher, "set_preference", {{"key", id}, {"value", record(generation).dump()}}))) return 5;
+      if (!ok(tessaline::testing::call(dispatcher, "save_project_record",
+                                       {{"projectId", id}, {"project", record(generation)}})))
+        return 4;
+      if (!ok(tessaline::testing::call(dispatcher, "set_preference",
+                                       {{"key", id}, {"value", record(generation).dump()}})))
+        return 5;
     }
     if (!announced) {
       std::fputs("ready\n", stdout);

@@ -139,8 +139,8 @@ TEST_F(filesystem_layout, LayoutCommandsNeedASignedInUser) {
 
 TEST_F(filesystem_layout, DeleteProjectArtifactsRemovesOnlyThatProjectsArtifacts) {
   sign_in();
-  for (const char* file : {"p1/waveforms/m1.tlwv", "p1/word-timings/j1.json", "p1/dubbing/m1/c1.mp3",
-                           "p1/audio/m1.wav", "p2/waveforms/m1.tlwv"}) {
+  for (const char* file : {"p1/waveforms/m1.tlwv", "p1/word-timings/j1.json", "p1/dubbing/m1/c1.mp3", "p1/audio/m1.wav",
+                           "p2/waveforms/m1.tlwv"}) {
     write_text(user_dir() / "artifacts" / file, "x");
   }
   ASSERT_EQ(call("save_project_record", {{"projectId", "p1"}, {"project", {{"a", 1}}}}), Json());

@@ -153,7 +153,8 @@ TEST_F(storage_media_metadata, HundredParallelSavesOnOneProjectKeepEveryRecord) 
     auto promise = std::make_shared<std::promise<Reply>>();
     replies.push_back(promise->get_future());
     Json args = with_metadata("p1", numbered("m", i), {{"index", i}});
-    dispatcher_.invoke({"save_media_metadata", args.dump(), Responder([promise](Reply r) { promise->set_value(std::move(r)); })});
+    dispatcher_.invoke(
+        {"save_media_metadata", args.dump(), Responder([promise](Reply r) { promise->set_value(std::move(r)); })});
   }
   for (auto& reply : replies) ASSERT_EQ(reply_json(reply.get()), Json());
 

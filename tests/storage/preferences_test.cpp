@@ -45,8 +45,12 @@ TEST_F(preferences, WithoutAFileReadsNullAndWritesCreateIt) {
 
 TEST_F(preferences, KeysAreExactAndValuesArbitraryText) {
   const std::vector<std::pair<std::string, std::string>> entries = {
-      {"", "empty key"}, {"Key", "upper"}, {"key", "lower"}, {" key ", "spaced"},
-      {"tessaline:x", "tab\tnl\nquote\"back\\ctl\x01 caf\xC3\xA9"}, {"empty value", ""}};
+      {"", "empty key"},
+      {"Key", "upper"},
+      {"key", "lower"},
+      {" key ", "spaced"},
+      {"tessaline:x", "tab\tnl\nquote\"back\\ctl\x01 caf\xC3\xA9"},
+      {"empty value", ""}};
   for (const auto& [key, value] : entries) ASSERT_EQ(set(key, value), Json());
   for (const auto& [key, value] : entries) EXPECT_EQ(get(key), Json(value)) << key;
   const std::string text = read_text(file());
@@ -114,14 +118,14 @@ TEST_F(preferences, DamagedFilesAreBackedUpThenRepaired) {
 }
 
 TEST_F(preferences, BackupNameCarriesTheSecondsAndTheLaterRepairWins) {
-  const auto before = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto before =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   write_text(file(), "first damage");
   EXPECT_EQ(get("k"), Json());
   write_text(file(), "second damage");
   EXPECT_EQ(get("k"), Json());
-  const auto after = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto after =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   auto made = backups();
   ASSERT_FALSE(made.empty());
   for (const auto& name : made) {
@@ -138,10 +142,10 @@ TEST_F(preferences, BackupNameCarriesTheSecondsAndTheLaterRepairWins) {
 
 TEST_F(preferences, UnreadableFilesFailEveryCommandAndStayAsTheyAre) {
   write_text(file(), "{\"a\":\"\xFF\"}");
-  for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
-           {"get_preference", {{"key", "a"}}},
-           {"set_preference", {{"key", "a"}, {"value", "b"}}},
-           {"remove_preference", {{"key", "a"}}}}) {
+  for (const auto& [name, args] :
+       std::vector<std::pair<std::string, Json>>{{"get_preference", {{"key", "a"}}},
+                                                 {"set_preference", {{"key", "a"}, {"value", "b"}}},
+                                                 {"remove_preference", {{"key", "a"}}}}) {
     Json result = call(name, args);
     ASSERT_TRUE(result.contains("error")) << name;
     EXPECT_TRUE(result["error"].get<std::string>().starts_with("Failed to read preferences: ")) << result;
@@ -158,8 +162,8 @@ TEST_F(preferences, UnreadableFilesFailEveryCommandAndStayAsTheyAre) {
 
 TEST_F(preferences, ABackupThatCannotBeWrittenLeavesTheDamagedFileAlone) {
   write_text(file(), "damaged");
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                           std::chrono::system_clock::now().time_since_epoch()).count();
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   // Folders in the way of this second's and the next seconds' backups.
   for (long long s = seconds; s < seconds + 30; ++s) {
     fs::create_directories(base() / ("preferences.corrupt-" + std::to_string(s) + ".json") / "x");
@@ -187,7 +191,8 @@ TEST_F(preferences, ConcurrentChangesToDifferentKeysAreAllKept) {
     auto promise = std::make_shared<std::promise<Reply>>();
     replies.push_back(promise->get_future());
     Json args = {{"key", numbered("k", i)}, {"value", std::to_string(i)}};
-    dispatcher_.invoke({"set_preference", args.dump(), Responder([promise](Reply r) { promise->set_value(std::move(r)); })});
+    dispatcher_.invoke(
+        {"set_preference", args.dump(), Responder([promise](Reply r) { promise->set_value(std::move(r)); })});
   }
   for (auto& reply : replies) ASSERT_EQ(reply_json(reply.get()), Json());
   EXPECT_EQ(stored().size(), static_cast<std::size_t>(kKeys));

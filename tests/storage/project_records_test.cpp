@@ -23,7 +23,8 @@ TEST_F(storage_project_records, EveryUserCommandFailsWithoutASignedInUserAndTouc
       {"save_folders", {{"folders", Json::array()}}},
       {"save_word_timing_artifact", {{"projectId", "p1"}, {"jobId", "j1"}, {"artifact", 1}}},
       {"load_word_timing_artifact", {{"projectId", "p1"}, {"jobId", "j1"}}},
-      {"save_dubbing_audio", {{"projectId", "p1"}, {"mediaId", "m1"}, {"clauseGroupId", "c1"}, {"audioBase64", "QQ=="}}},
+      {"save_dubbing_audio",
+       {{"projectId", "p1"}, {"mediaId", "m1"}, {"clauseGroupId", "c1"}, {"audioBase64", "QQ=="}}},
       {"ensure_filesystem_layout", Json::object()},
       {"delete_project_artifacts", {{"projectId", "p1"}}},
       {"migrate_legacy_storage_to_user", Json::object()},
@@ -48,8 +49,9 @@ TEST_F(storage_project_records, SaveAndLoadKeepTheValueWithMembersInByteOrder) {
       R"({"version":9,"metadata":{"updatedAt":"2024","id":"p1"},"tracks":[{"z":1,"a":2}],"bookmarks":[],"settings":{}})");
   ASSERT_EQ(call("save_project_record", {{"projectId", "p1"}, {"project", project}}), Json());
   const std::string stored = read_text(user_dir() / "storage" / "projects" / "p1.json");
-  EXPECT_EQ(stored,
-            R"({"bookmarks":[],"metadata":{"id":"p1","updatedAt":"2024"},"settings":{},"tracks":[{"a":2,"z":1}],"version":9})");
+  EXPECT_EQ(
+      stored,
+      R"({"bookmarks":[],"metadata":{"id":"p1","updatedAt":"2024"},"settings":{},"tracks":[{"a":2,"z":1}],"version":9})");
   EXPECT_EQ(call("load_project_record", {{"projectId", "p1"}}).dump(), stored);
 
   // A second save replaces the whole record and leaves no temporary file.

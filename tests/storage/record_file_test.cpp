@@ -1,6 +1,7 @@
 // Record files: the value model, atomic writes and the reader's outcomes.
-#include "filesystem_layout/file_io.hpp"
 #include "storage/record_file.hpp"
+
+#include "filesystem_layout/file_io.hpp"
 #include "storage/record_paths.hpp"
 #include "storage_fixture.hpp"
 
@@ -23,9 +24,11 @@ TEST_F(storage_record_file, WritesCompactSortedJsonAndLeavesNoTemporaryFile) {
 
 TEST_F(storage_record_file, NumbersKeepTheirKind) {
   const fs::path target = temp_.path() / "n.json";
-  Json sent = Json::parse(R"([100.0,100,1e2,-0,18446744073709551615,18446744073709551616,0.30000000000000004,-9223372036854775808])");
+  Json sent = Json::parse(
+      R"([100.0,100,1e2,-0,18446744073709551615,18446744073709551616,0.30000000000000004,-9223372036854775808])");
   ASSERT_TRUE(write_json_atomic(target, sent).ok());
-  EXPECT_EQ(read_text(target), "[100.0,100,100.0,0,18446744073709551615,1.8446744073709552e+19,0.30000000000000004,-9223372036854775808]");
+  EXPECT_EQ(read_text(target),
+            "[100.0,100,100.0,0,18446744073709551615,1.8446744073709552e+19,0.30000000000000004,-9223372036854775808]");
 }
 
 TEST_F(storage_record_file, AFolderInPlaceOfTheTargetIsReportedAsTheReplaceStep) {

@@ -86,8 +86,9 @@ TEST_F(layout_source_media, LastModifiedIsCutToMillisecondsAndZeroBefore1970) {
 TEST_F(layout_source_media, ResolveSourceMediaErrors) {
   EXPECT_EQ(call("resolve_source_media", {{"path", "relative.mp4"}}), error("Source path must be absolute"));
   EXPECT_EQ(call("resolve_source_media", {{"path", temp_.path().string()}}), error("Source path must point to a file"));
-  EXPECT_EQ(call("resolve_source_media", {{"path", 42}}),
-            error("invalid args `path` for command `resolve_source_media`: invalid type: integer `42`, expected a string"));
+  EXPECT_EQ(
+      call("resolve_source_media", {{"path", 42}}),
+      error("invalid args `path` for command `resolve_source_media`: invalid type: integer `42`, expected a string"));
 
   // A name that is not UTF-8, reached through a link whose name is.
   const fs::path odd = temp_.path() / std::string("clip-\xFF.mp4");

@@ -1,6 +1,7 @@
+#include "subtitle_engine/boundary_candidates.hpp"
+
 #include <gtest/gtest.h>
 
-#include "subtitle_engine/boundary_candidates.hpp"
 #include "subtitle_engine/engine_test_support.hpp"
 
 using namespace tessaline::engine;
@@ -35,16 +36,20 @@ std::vector<std::optional<std::string>> speakers_after(std::vector<LexicalUnit> 
 
 TEST(SpeakerSmoothing, ShortTurnsTakeTheSpeakerBefore) {
   using S = std::vector<std::optional<std::string>>;
-  EXPECT_EQ(speakers_after({unit("a", 0, 1, "S1"), unit("b", 1.0, 1.25, "S2"), unit("c", 1.3, 2, "S1")}), (S{"S1", "S1", "S1"}));
+  EXPECT_EQ(speakers_after({unit("a", 0, 1, "S1"), unit("b", 1.0, 1.25, "S2"), unit("c", 1.3, 2, "S1")}),
+            (S{"S1", "S1", "S1"}));
   EXPECT_EQ(kinds_for({unit("a", 0, 1, "S1"), unit("b", 1.0, 1.25, "S2"), unit("c", 1.3, 2, "S1")}), "7|7");
-  EXPECT_EQ(speakers_after({unit("a", 0, 1, "S1"), unit("b", 1.0, 1.5, "S2"), unit("c", 1.5, 2, "S1")}), (S{"S1", "S2", "S1"}));
+  EXPECT_EQ(speakers_after({unit("a", 0, 1, "S1"), unit("b", 1.0, 1.5, "S2"), unit("c", 1.5, 2, "S1")}),
+            (S{"S1", "S2", "S1"}));
   EXPECT_EQ(kinds_for({unit("a", 0, 1, "S1"), unit("b", 1.0, 1.5, "S2"), unit("c", 1.5, 2, "S1")}), "07|07");
-  EXPECT_EQ(speakers_after({unit("a", 0, 1, "S1"), unit("b", 1.0, 1.1, "S2"), unit("c", 1.1, 1.3, "S3")}), (S{"S1", "S1", "S1"}));
+  EXPECT_EQ(speakers_after({unit("a", 0, 1, "S1"), unit("b", 1.0, 1.1, "S2"), unit("c", 1.1, 1.3, "S3")}),
+            (S{"S1", "S1", "S1"}));
   EXPECT_EQ(speakers_after({unit("a", 0, 0.1, "S1"), unit("b", 0.1, 1.0, "S2")}), (S{"S1", "S2"}));
   EXPECT_EQ(speakers_after({unit("a", 0, 1), unit("b", 1.0, 1.2, "S1")}), (S{std::nullopt, std::nullopt}));
   EXPECT_EQ(speakers_after({unit("a", 0, 1, "S1"), unit("b", 1.0, 1.2)}), (S{"S1", "S1"}));
   // A run's duration spans its units, not each unit.
-  EXPECT_EQ(speakers_after({unit("a", 0, 1, "S1"), unit("b", 1.0, 1.2, "S2"), unit("c", 1.2, 1.4, "S2")}), (S{"S1", "S2", "S2"}));
+  EXPECT_EQ(speakers_after({unit("a", 0, 1, "S1"), unit("b", 1.0, 1.2, "S2"), unit("c", 1.2, 1.4, "S2")}),
+            (S{"S1", "S2", "S2"}));
 }
 
 TEST(BoundaryCandidates, TooFewUnitsGiveNothingAndChangeNothing) {

@@ -1,8 +1,9 @@
+#include "subtitle_engine/cue_resolution.hpp"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "subtitle_engine/cue_resolution.hpp"
 #include "subtitle_engine/engine_test_support.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 
@@ -59,26 +60,40 @@ TEST(CueResolution, CutsWhereTheLimitsAndBreaksSay) {
   one_cue_target.max_cues = 1;
   const std::vector<Case> cases = {
       // "wordA wordB" is exactly 11 clusters: reaching the capacity cuts before the last unit.
-      {"capacity reached on equality", {unit("wordA", 0, 0.5), unit("wordB", 0.5, 1)}, gaps(2), config_with(1, 11),
+      {"capacity reached on equality",
+       {unit("wordA", 0, 0.5), unit("wordB", 0.5, 1)},
+       gaps(2),
+       config_with(1, 11),
        {"wordA", "wordB"}},
-      {"below the capacity", {unit("wordA", 0, 0.5), unit("wordB", 0.5, 1)}, gaps(2), config_with(1, 12),
+      {"below the capacity",
+       {unit("wordA", 0, 0.5), unit("wordB", 0.5, 1)},
+       gaps(2),
+       config_with(1, 12),
        {"wordA wordB"}},
       // A unit longer than maxCueMs is a cue of its own.
-      {"one unit over maxCueMs", {unit("long", 0, 7), unit("short", 7, 7.5)}, gaps(2), config_with(1, 42),
+      {"one unit over maxCueMs",
+       {unit("long", 0, 7), unit("short", 7, 7.5)},
+       gaps(2),
+       config_with(1, 42),
        {"long", "short"}},
       // Fits one cue, but the comma between 30 % and 70 % with a long enough tail splits it.
-      {"comma in the middle", words(6, "ab", 0.5), gaps(6, {{2, K::ClausePunctuation}}), config_with(1, 42),
+      {"comma in the middle",
+       words(6, "ab", 0.5),
+       gaps(6, {{2, K::ClausePunctuation}}),
+       config_with(1, 42),
        {"aba abb abc", "abd abe abf"}},
       // The same comma leaves too short a tail when the units are quick.
-      {"tail too short", words(6, "ab", 0.1), gaps(6, {{2, K::ClausePunctuation}}), config_with(1, 42),
+      {"tail too short",
+       words(6, "ab", 0.1),
+       gaps(6, {{2, K::ClausePunctuation}}),
+       config_with(1, 42),
        {"aba abb abc abd abe abf"}},
       // A word boundary alone never splits a group that fits.
       {"word boundaries only", words(6, "ab", 0.5), gaps(6), config_with(1, 42), {"aba abb abc abd abe abf"}},
       // maxCues 1: a group that fits the capacity is one cue, however long it lasts.
       {"maxCues keeps a long group whole", words(3, "ab", 4.0), gaps(3), one_cue_target, {"aba abb abc"}},
       // A hard break inside a group cuts there.
-      {"hard break", words(4, "ab", 0.3), gaps(4, {{0, K::SpeakerChange}}), config_with(1, 42),
-       {"aba", "abb abc abd"}},
+      {"hard break", words(4, "ab", 0.3), gaps(4, {{0, K::SpeakerChange}}), config_with(1, 42), {"aba", "abb abc abd"}},
   };
   for (const auto& c : cases) {
     auto cues = resolve_cues(c.units, c.candidates, one_group(c.units.size()), c.config);
@@ -101,8 +116,7 @@ TEST(CueResolution, SpansOverTheCapacityAreSplitEvenly) {
 
 TEST(CueResolution, GroupsShareOneFreshIdAndKeepTheirIndex) {
   auto units = words(6, "ab", 0.5);
-  const std::vector<ClauseGroup> groups = {
-      {std::nullopt, 0, 3, 0}, {std::nullopt, 3, 3, 1}, {std::nullopt, 3, 6, 1}};
+  const std::vector<ClauseGroup> groups = {{std::nullopt, 0, 3, 0}, {std::nullopt, 3, 3, 1}, {std::nullopt, 3, 6, 1}};
   auto cfg = config_with(1, 7);  // two cues per group: "aba abb" and "abc"
   auto first = resolve_cues(units, gaps(6), groups, cfg);
   auto second = resolve_cues(units, gaps(6), groups, cfg);
@@ -175,7 +189,7 @@ TEST(CueResolution, TailAndPieceSplitting) {
   Fixture f(words(10, "abcd", 0.5), gaps(10, {{4, K::HardPause}}));
   // Tail of unit 9 alone: 5 clusters and 0.5 s.
   EXPECT_FALSE(has_enough_tail(8, 9, f.span, 6, 1000.0));
-  EXPECT_TRUE(has_enough_tail(7, 9, f.span, 6, 1000.0));   // 11 clusters, 1.0 s
+  EXPECT_TRUE(has_enough_tail(7, 9, f.span, 6, 1000.0));  // 11 clusters, 1.0 s
   EXPECT_FALSE(has_enough_tail(7, 9, f.span, 12, 1000.0));
   EXPECT_TRUE(has_enough_tail(9, 9, f.span, 6, 1000.0));   // nothing after the end
   EXPECT_TRUE(has_enough_tail(3, 50, f.span, 6, 1000.0));  // end beyond the units is clamped
@@ -198,8 +212,7 @@ TEST(CueResolution, CapacityProductsSaturate) {
   EXPECT_EQ(saturating_mul(3, 5), 15u);
   // Wrapping would make this capacity 0 and cut after every unit.
   auto units = words(4, "ab", 0.3);
-  EXPECT_EQ(texts(resolve_cues(units, gaps(4), one_group(4), c)),
-            (std::vector<std::string>{"aba abb abc abd"}));
+  EXPECT_EQ(texts(resolve_cues(units, gaps(4), one_group(4), c)), (std::vector<std::string>{"aba abb abc abd"}));
   EXPECT_EQ(to_count(std::nan("")), 0u);
   EXPECT_EQ(to_count(-3.0), 0u);
   EXPECT_EQ(to_count(1e30), std::numeric_limits<std::uint64_t>::max());

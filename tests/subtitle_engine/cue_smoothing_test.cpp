@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "subtitle_engine/cue_smoothing.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace tessaline::engine;
 
@@ -52,7 +52,8 @@ TEST(CueSmoothing, MergesShortCuesIntoTheirPredecessorWhenTheResultFits) {
       {"negative gap qualifies", {cue(k10, 0, 2), cue(k20, 1.5, 4.5)}, {k10 + " " + k20}},
       {"merged span over maxCueMs", {cue(k10, 0, 2), cue(k20, 2.5, 6.1)}, {k10, k20}},
       {"neither short", {cue(k20, 0, 2), cue(k20, 2.5, 4.5)}, {k20, k20}},
-      {"short by duration only", {cue(k20, 0, 0.5), cue("and more text here", 0.6, 2.0)},
+      {"short by duration only",
+       {cue(k20, 0, 0.5), cue("and more text here", 0.6, 2.0)},
        {k20 + " and more text here"}},
       {"a run collapses into one cue", {cue("a", 0, 0.2), cue("b", 0.3, 0.5), cue("c", 0.6, 0.8)}, {"a b c"}},
       {"Chinese merges with a plain space", {cue("你好", 0, 0.5), cue("世界", 0.6, 1.0)}, {"你好 世界"}},

@@ -39,13 +39,42 @@ class LiteralCounter final : public UnitTextCounter {
 
 // Words chosen so that joints meet combining marks, ZWJ sequences, regional
 // indicators, Hangul jamo, Indic conjuncts, Thai vowels and CJK.
-const std::vector<std::string> kWords = {
-    "cat",        "café",          "e\u0301",         "\u0301x",        "\u0308",          "\u200Dy",
-    "👨‍👩‍👧",    "👍🏽",          "\u200D👩",        "🇺🇸",            "🇫",               "🇷",
-    "🇫🇷🇩",      "中文",          "你",              "好",             "世界",            "今天天气很好",
-    "สวัสดี",     "ครับ",          "ก",               "\u0E31ง",        "ไหม",             "क्षत्रिय",
-    "\u094Dक",    "क",             "한국어",          "\u1100",         "\u1161\u11A8",    "ab\u0308",
-    "です",       "は",            "東京",            "ـ",              "\u0600",          "x\u0300\u0301"};
+const std::vector<std::string> kWords = {"cat",
+                                         "café",
+                                         "e\u0301",
+                                         "\u0301x",
+                                         "\u0308",
+                                         "\u200Dy",
+                                         "👨‍👩‍👧",
+                                         "👍🏽",
+                                         "\u200D👩",
+                                         "🇺🇸",
+                                         "🇫",
+                                         "🇷",
+                                         "🇫🇷🇩",
+                                         "中文",
+                                         "你",
+                                         "好",
+                                         "世界",
+                                         "今天天气很好",
+                                         "สวัสดี",
+                                         "ครับ",
+                                         "ก",
+                                         "\u0E31ง",
+                                         "ไหม",
+                                         "क्षत्रिय",
+                                         "\u094Dक",
+                                         "क",
+                                         "한국어",
+                                         "\u1100",
+                                         "\u1161\u11A8",
+                                         "ab\u0308",
+                                         "です",
+                                         "は",
+                                         "東京",
+                                         "ـ",
+                                         "\u0600",
+                                         "x\u0300\u0301"};
 const std::vector<std::string> kMarks = {",", ".", "?", "(", ")", "「", "」", "。", "、", "!", "\u0301"};
 const std::vector<std::optional<std::string>> kLanguages = {std::nullopt, "th", "zh", "ja", "en"};
 
@@ -72,8 +101,8 @@ RandomCase random_case(std::mt19937& rng) {
       token.token = kWords[pick(kWords.size())];
       token.type = "word";
     }
-    if (chance(0.05)) t += 1.0;          // a hard pause
-    if (chance(0.05)) t -= 0.2;          // an overlap
+    if (chance(0.05)) t += 1.0;  // a hard pause
+    if (chance(0.05)) t -= 0.2;  // an overlap
     t = std::max(t, 0.0);
     token.start = t;
     token.end = t + 0.05 + 0.4 * std::uniform_real_distribution<double>(0, 1)(rng);
@@ -100,8 +129,8 @@ Stages front_stages(const RandomCase& c, const SegmentationConfig& config) {
   Stages s;
   s.units = build_lexical_units(normalize_tokens(c.tokens, config), config);
   s.candidates = find_boundary_candidates(s.units, config);
-  s.groups = group_clauses(s.units, segment_clauses(reconstruct_sentences(s.units, s.candidates), s.candidates),
-                           config);
+  s.groups =
+      group_clauses(s.units, segment_clauses(reconstruct_sentences(s.units, s.candidates), s.candidates), config);
   return s;
 }
 
@@ -224,8 +253,7 @@ std::vector<std::size_t> literal_split(std::size_t a, std::size_t b, std::size_t
       const std::size_t chars = count.count(a, j);
       const std::size_t tail = j == b ? 0 : count.count(j + 1, b);
       const std::size_t shortfall = r == 1 && tail < tail_min ? tail_min - tail : 0;
-      const auto deviation =
-          static_cast<std::uint64_t>(std::fabs(static_cast<double>(chars) - ideal) * 1000.0);
+      const auto deviation = static_cast<std::uint64_t>(std::fabs(static_cast<double>(chars) - ideal) * 1000.0);
       std::tuple<std::size_t, std::size_t, std::uint8_t, std::uint64_t, std::size_t> key{
           chars > cap ? chars - cap : 0, shortfall, candidate_rank(c), deviation, w - j};
       if (!cut || key < best) {

@@ -1,7 +1,8 @@
+#include "subtitle_engine/layout_constraints.hpp"
+
 #include <gtest/gtest.h>
 
 #include "subtitle_engine/engine_test_support.hpp"
-#include "subtitle_engine/layout_constraints.hpp"
 #include "subtitle_engine/segmentation.hpp"
 #include "subtitle_engine/unicode_text.hpp"
 
@@ -54,11 +55,11 @@ std::vector<std::vector<std::string>> lines_of(const std::vector<SubtitleCue>& c
 TEST(LineLayout, BreaksLongCuesIntoLinesOrCues) {
   // Ten five-letter words: 59 clusters on one line.
   auto ten = five_letter_words(10);
-  EXPECT_EQ(lines_of(lay_out(ten, 1)),
-            (std::vector<std::vector<std::string>>{{"aaaax bbbbx ccccx ddddx eeeex ffffx ggggx"},
-                                                   {"hhhhx iiiix jjjjx"}}));
-  EXPECT_EQ(lines_of(lay_out(ten, 2)),
-            (std::vector<std::vector<std::string>>{{"aaaax bbbbx ccccx ddddx eeeex ffffx ggggx", "hhhhx iiiix jjjjx"}}));
+  EXPECT_EQ(lines_of(lay_out(ten, 1)), (std::vector<std::vector<std::string>>{
+                                           {"aaaax bbbbx ccccx ddddx eeeex ffffx ggggx"}, {"hhhhx iiiix jjjjx"}}));
+  EXPECT_EQ(
+      lines_of(lay_out(ten, 2)),
+      (std::vector<std::vector<std::string>>{{"aaaax bbbbx ccccx ddddx eeeex ffffx ggggx", "hhhhx iiiix jjjjx"}}));
   // Seven words: 41 clusters fit as they are.
   auto seven = five_letter_words(7);
   EXPECT_EQ(lines_of(lay_out(seven, 1)), (std::vector<std::vector<std::string>>{{whole_cue(seven).cue.lines}}));
@@ -101,7 +102,7 @@ TEST(LineLayout, CutsAUnitThatFitsOnNoLine) {
   // Multi-byte clusters: a piece never cuts a cluster, its times follow bytes.
   std::vector<LexicalUnit> accents = {unit("", 0.0, 6.0)};
   for (int i = 0; i < 6; ++i) accents[0].text += "e\u0301";  // 6 clusters of 3 bytes
-  accents[0].text += "abcdef";                              // 6 clusters of 1 byte
+  accents[0].text += "abcdef";                               // 6 clusters of 1 byte
   auto pieces = lay_out(accents, 1, 5);
   ASSERT_EQ(pieces.size(), 3u);
   EXPECT_EQ(grapheme_count(pieces[0].lines[0]), 5u);
@@ -171,9 +172,9 @@ TEST(LineLayout, OverlappingTokenTimesNeitherRepeatNorLoseWords) {
   config.max_lines = 2;
   config.max_chars_per_line = 10;
   config.max_word_duration_ms = 0;
-  auto cues = segment_timed_tokens({token("extraordinarily", 0.0, 3.0), token("yes", 1.0, 1.5),
-                                    token("we", 3.1, 3.3), token("agree", 3.3, 3.6)},
-                                   config);
+  auto cues = segment_timed_tokens(
+      {token("extraordinarily", 0.0, 3.0), token("yes", 1.0, 1.5), token("we", 3.1, 3.3), token("agree", 3.3, 3.6)},
+      config);
   EXPECT_EQ(words_of(cues), (std::vector<std::string>{"extraordinarily", "yes", "we", "agree"}));
 }
 

@@ -1,9 +1,10 @@
+#include "subtitle_engine/lexical_units.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "subtitle_engine/engine_test_support.hpp"
-#include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/normalization.hpp"
 
 using namespace tessaline::engine;
@@ -14,8 +15,12 @@ namespace {
 NormalizedToken w(std::string text, double start, double end, std::optional<std::string> speaker = std::nullopt) {
   return {std::move(text), std::move(speaker), start, end, false, false};
 }
-NormalizedToken p(std::string text, double start, double end) { return {std::move(text), std::nullopt, start, end, true, false}; }
-NormalizedToken mark(std::string text, double start, double end) { return {std::move(text), std::nullopt, start, end, true, true}; }
+NormalizedToken p(std::string text, double start, double end) {
+  return {std::move(text), std::nullopt, start, end, true, false};
+}
+NormalizedToken mark(std::string text, double start, double end) {
+  return {std::move(text), std::nullopt, start, end, true, true};
+}
 
 // lead|text|trail, pause marks after '/', a leading '_' for spaceBefore.
 std::string shape(const std::vector<LexicalUnit>& units) {
@@ -48,7 +53,10 @@ struct Case {
 TEST(BuildLexicalUnits, AttachesPunctuationToItsWord) {
   const Case cases[] = {
       {"empty", {}, {}, "", ""},
-      {"closing marks", {w("Hello", 0, 1), p(",", 1, 1), w("world", 1, 2), p(".", 2, 2)}, {}, "|Hello|, |world|. ",
+      {"closing marks",
+       {w("Hello", 0, 1), p(",", 1, 1), w("world", 1, 2), p(".", 2, 2)},
+       {},
+       "|Hello|, |world|. ",
        "Hello, world."},
       {"brackets", {p("(", 0, 0), w("hello", 0.1, 1), p(")", 1, 1)}, {}, "(|hello|) ", "(hello)"},
       {"bracket before a bracket", {p("(", 0, 0), p("[", 0, 0), w("x", 0, 1)}, {}, "(|| [|x| ", "( [x"},
@@ -59,8 +67,11 @@ TEST(BuildLexicalUnits, AttachesPunctuationToItsWord) {
        "|a|) (||) |b| ",
        "a)() b"},
       {"trailing opening bracket", {w("a", 0, 1), p("「", 1, 1)}, {}, "|a| 「|| ", "a「"},
-      {"pause marks kept beside the text", {w("ก", 0, 1), mark("、", 1, 1), w("ข", 1, 2)}, with_language("th"),
-       "|ก|/、 _|ข| ", "ก ข"},
+      {"pause marks kept beside the text",
+       {w("ก", 0, 1), mark("、", 1, 1), w("ข", 1, 2)},
+       with_language("th"),
+       "|ก|/、 _|ข| ",
+       "ก ข"},
   };
   for (const auto& c : cases) {
     auto units = build_lexical_units(c.tokens, c.config);
@@ -149,11 +160,18 @@ TEST(BuildLexicalUnits, SplitsLongNoSpaceWordsByByteShare) {
 
 TEST(BuildLexicalUnits, JoinsThaiPairsOnlyInThaiMode) {
   const Case cases[] = {
-      {"pair merges", {w("ดี", 0, 1), w("นะ", 1, 1.2), w("ครับ", 1.2, 1.5)}, with_language("th"), "|ดี| |นะครับ| ", "ดีนะครับ"},
+      {"pair merges",
+       {w("ดี", 0, 1), w("นะ", 1, 1.2), w("ครับ", 1.2, 1.5)},
+       with_language("th"),
+       "|ดี| |นะครับ| ",
+       "ดีนะครับ"},
       {"question pair", {w("ได้", 0, 1), w("ไหม", 1, 1.3)}, with_language("th-TH"), "|ได้ไหม| ", "ได้ไหม"},
       {"not a pair", {w("ได้", 0, 1), w("มั้ย", 1, 1.3)}, with_language("th"), "|ได้| |มั้ย| ", "ได้มั้ย"},
-      {"trailing punctuation keeps them apart", {w("นะ", 0, 1), p("!", 1, 1), w("คะ", 1, 1.3)}, with_language("th"),
-       "|นะ|! |คะ| ", "นะ!คะ"},
+      {"trailing punctuation keeps them apart",
+       {w("นะ", 0, 1), p("!", 1, 1), w("คะ", 1, 1.3)},
+       with_language("th"),
+       "|นะ|! |คะ| ",
+       "นะ!คะ"},
       {"other language", {w("นะ", 0, 1), w("คะ", 1, 1.3)}, with_language("en"), "|นะ| |คะ| ", "นะคะ"},
       {"no language", {w("นะ", 0, 1), w("คะ", 1, 1.3)}, {}, "|นะ| |คะ| ", "นะคะ"},
   };

@@ -38,12 +38,10 @@ TEST(ReconstructSentences, StrongBreaksEndSentences) {
   EXPECT_TRUE(reconstruct_sentences({}, {}).empty());
   EXPECT_EQ(ranges(reconstruct_sentences(units_of(1), {})), "[0,1)");
   for (K kind : {K::SentenceEnd, K::SpeakerChange, K::HardPause, K::Overlap}) {
-    EXPECT_EQ(ranges(reconstruct_sentences(units_of(5), gaps(5, {{2, kind}}))), "[0,3)[3,5)")
-        << static_cast<int>(kind);
+    EXPECT_EQ(ranges(reconstruct_sentences(units_of(5), gaps(5, {{2, kind}}))), "[0,3)[3,5)") << static_cast<int>(kind);
   }
   for (K kind : {K::Connective, K::ClausePunctuation, K::SoftPause, K::WordBoundary}) {
-    EXPECT_EQ(ranges(reconstruct_sentences(units_of(5), gaps(5, {{2, kind}}))), "[0,5)")
-        << static_cast<int>(kind);
+    EXPECT_EQ(ranges(reconstruct_sentences(units_of(5), gaps(5, {{2, kind}}))), "[0,5)") << static_cast<int>(kind);
   }
   EXPECT_EQ(ranges(reconstruct_sentences(units_of(4), gaps(4, {{0, K::SentenceEnd}, {1, K::HardPause}}))),
             "[0,1)[1,2)[2,4)");
@@ -79,8 +77,11 @@ namespace {
 
 // Two clauses of one sentence: the first three short words 0.6-1.0 s, the
 // second three short words from `second_start`.
-std::vector<LexicalUnit> two_clause_units(double second_start, std::optional<std::string> second_speaker = std::nullopt) {
-  return {unit("ab", 0.6, 0.7), unit("cd", 0.7, 0.9), unit("ef", 0.9, 1.0),
+std::vector<LexicalUnit> two_clause_units(double second_start,
+                                          std::optional<std::string> second_speaker = std::nullopt) {
+  return {unit("ab", 0.6, 0.7),
+          unit("cd", 0.7, 0.9),
+          unit("ef", 0.9, 1.0),
           unit("gh", second_start, second_start + 0.3, second_speaker),
           unit("ij", second_start + 0.3, second_start + 0.6, second_speaker),
           unit("kl", second_start + 0.6, second_start + 0.9, second_speaker)};
@@ -129,8 +130,7 @@ TEST(GroupClauses, ShortGroupsJoinBackwards) {
   EXPECT_EQ(ranges(group_clauses(three, clauses_at({{0, 1, 0}, {1, 2, 0}, {2, 3, 0}}, three), config)), "[0,3)");
   // A third clause long on its own stays apart.
   three[2] = unit("qrstuvwxyzabcdefg", 1.3, 2.5);
-  EXPECT_EQ(ranges(group_clauses(three, clauses_at({{0, 1, 0}, {1, 2, 0}, {2, 3, 0}}, three), config)),
-            "[0,2)[2,3)");
+  EXPECT_EQ(ranges(group_clauses(three, clauses_at({{0, 1, 0}, {1, 2, 0}, {2, 3, 0}}, three), config)), "[0,2)[2,3)");
 }
 
 TEST(GroupClauses, ShortMeansUnderFifteenClustersOrUnderOneSecond) {

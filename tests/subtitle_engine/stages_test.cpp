@@ -71,10 +71,12 @@ TEST(EngineStages, EnglishTranscriptBecomesSentencesClausesAndGroups) {
     {"token":"soundly","type":"word","start":4.2,"end":4.8,"speakerId":"S1"},
     {"token":"Yes!","type":"word","start":6.0,"end":6.5,"speakerId":"S2"}
   ])");
-  EXPECT_EQ(texts(s, s.sentences), (Texts{"Hello, world.", "However we walked all the way home and then slept soundly", "Yes!"}));
+  EXPECT_EQ(texts(s, s.sentences),
+            (Texts{"Hello, world.", "However we walked all the way home and then slept soundly", "Yes!"}));
   EXPECT_EQ(texts(s, s.clauses),
             (Texts{"Hello,", "world.", "However we walked all the way home", "and then slept soundly", "Yes!"}));
-  EXPECT_EQ(texts(s, s.groups), (Texts{"Hello, world.", "However we walked all the way home", "and then slept soundly", "Yes!"}));
+  EXPECT_EQ(texts(s, s.groups),
+            (Texts{"Hello, world.", "However we walked all the way home", "and then slept soundly", "Yes!"}));
   ASSERT_EQ(s.groups.size(), 4u);
   EXPECT_EQ(s.groups[2].sentence_index, 1u);
   EXPECT_EQ(s.groups[3].speaker, "S2");
@@ -86,7 +88,8 @@ TEST(EngineStages, ChineseCharactersBecomeWordsAndThaiSpacesBecomeBreaks) {
     {"token":"今","type":"word","start":0.2,"end":0.3},{"token":"天","type":"word","start":0.3,"end":0.4},
     {"token":"去","type":"word","start":0.4,"end":0.5},{"token":"北","type":"word","start":0.5,"end":0.6},
     {"token":"京","type":"word","start":0.6,"end":0.7},{"token":"。","type":"punctuation","start":0.7,"end":0.7}
-  ])", R"({"sourceLanguage":"zh"})");
+  ])",
+                       R"({"sourceLanguage":"zh"})");
   EXPECT_EQ(texts(zh, zh.sentences), (Texts{"我们今天去北京。"}));
   ASSERT_EQ(zh.units.size(), 4u);
   EXPECT_EQ(zh.units[3].text, "北京");
@@ -97,7 +100,8 @@ TEST(EngineStages, ChineseCharactersBecomeWordsAndThaiSpacesBecomeBreaks) {
     {"token":" ","type":"spacing","start":1.4,"end":1.4},
     {"token":"ไป","type":"word","start":1.4,"end":1.6},
     {"token":"ไหน","type":"word","start":1.6,"end":1.9}
-  ])", R"({"sourceLanguage":"th"})");
+  ])",
+                       R"({"sourceLanguage":"th"})");
   EXPECT_EQ(texts(th, th.sentences), (Texts{"สวัสดีครับ", "ไปไหน"}));
   ASSERT_EQ(th.units.size(), 4u);
   EXPECT_EQ(th.units[1].text, "ครับ");
@@ -161,10 +165,10 @@ bool partitions(const std::vector<Range>& ranges, std::size_t from, std::size_t 
 // units, and every layer of ranges covers the units exactly once.
 TEST(EngineStages, RandomTranscriptsKeepEveryCharacterAndPartitionTheUnits) {
   const std::vector<std::pair<const char*, const char*>> pieces = {
-      {"word", "hello"}, {"word", "(quoted),"}, {"word", "However"}, {"word", "and"},  {"word", "我"},
-      {"word", "们"},    {"word", "北京大学"},  {"word", "สวัสดีครับ"}, {"word", "นะ"},   {"word", "คะ"},
-      {"word", "は"},    {"word", "e\u0301"},   {"word", "«»"},        {"word", "「"},   {"punctuation", "."},
-      {"punctuation", "，"}, {"punctuation", "("}, {"punctuation", "?!"}, {"spacing", " "}, {"word", "Hello你好"},
+      {"word", "hello"},     {"word", "(quoted),"}, {"word", "However"},   {"word", "and"},  {"word", "我"},
+      {"word", "们"},        {"word", "北京大学"},  {"word", "สวัสดีครับ"},   {"word", "นะ"},   {"word", "คะ"},
+      {"word", "は"},        {"word", "e\u0301"},   {"word", "«»"},        {"word", "「"},   {"punctuation", "."},
+      {"punctuation", "，"}, {"punctuation", "("},  {"punctuation", "?!"}, {"spacing", " "}, {"word", "Hello你好"},
   };
   const char* languages[] = {nullptr, "th", "ja", "zh", "en"};
   std::uint32_t seed = 12345;

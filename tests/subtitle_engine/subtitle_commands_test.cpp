@@ -61,9 +61,9 @@ TEST_F(SubtitleCommands, BuildAcceptsFiftyThousandTokensAndRefusesMore) {
 }
 
 TEST_F(SubtitleCommands, BuildTreatsMissingNullAndEmptyConfigAlike) {
-  Json tokens = Json::array({word("Hello", 1.0, 1.3), Json{{"token", ","}, {"type", "punctuation"}, {"start", 1.3},
-                                                             {"end", 1.3}},
-                             word("world.", 1.4, 1.8), word("Next", 3.0, 3.4), word("one", 3.4, 3.9)});
+  Json tokens =
+      Json::array({word("Hello", 1.0, 1.3), Json{{"token", ","}, {"type", "punctuation"}, {"start", 1.3}, {"end", 1.3}},
+                   word("world.", 1.4, 1.8), word("Next", 3.0, 3.4), word("one", 3.4, 3.9)});
   Json missing = call("build_subtitle_blocks_from_timed_tokens", {{"tokens", tokens}});
   Json null_config = call("build_subtitle_blocks_from_timed_tokens", {{"tokens", tokens}, {"config", nullptr}});
   Json empty = call("build_subtitle_blocks_from_timed_tokens", {{"tokens", tokens}, {"config", Json::object()}});
@@ -79,9 +79,10 @@ TEST_F(SubtitleCommands, BuildTreatsMissingNullAndEmptyConfigAlike) {
 
 TEST_F(SubtitleCommands, BuildEdgeCasesOfThePipeline) {
   // One word from 1.00 s to 1.30 s is stretched evenly to the 1 s minimum.
-  Json one = call("build_subtitle_blocks_from_timed_tokens",
-                  {{"tokens", Json::array({Json{{"token", "hi"}, {"type", "word"}, {"start", 1.0}, {"end", 1.3},
-                                                {"speakerId", "S1"}}})}});
+  Json one = call(
+      "build_subtitle_blocks_from_timed_tokens",
+      {{"tokens",
+        Json::array({Json{{"token", "hi"}, {"type", "word"}, {"start", 1.0}, {"end", 1.3}, {"speakerId", "S1"}}})}});
   ASSERT_EQ(one.size(), 1u);
   EXPECT_DOUBLE_EQ(one[0]["startTime"].get<double>(), 0.65);
   EXPECT_DOUBLE_EQ(one[0]["endTime"].get<double>(), 1.65);
@@ -101,9 +102,12 @@ TEST_F(SubtitleCommands, ArgumentErrorsNameTheKeyAndTheCommand) {
   const std::vector<Case> cases = {
       {"build_subtitle_blocks_from_timed_tokens", Json::object(), "tokens"},
       {"build_subtitle_blocks_from_timed_tokens", {{"tokens", nullptr}}, "tokens"},
-      {"build_subtitle_blocks_from_timed_tokens", {{"tokens", Json::array({Json{{"token", "a"}, {"start", 0}, {"end", 1}}})}},
+      {"build_subtitle_blocks_from_timed_tokens",
+       {{"tokens", Json::array({Json{{"token", "a"}, {"start", 0}, {"end", 1}}})}},
        "tokens"},
-      {"build_subtitle_blocks_from_timed_tokens", {{"tokens", Json::array()}, {"config", {{"maxLines", 1.5}}}}, "config"},
+      {"build_subtitle_blocks_from_timed_tokens",
+       {{"tokens", Json::array()}, {"config", {{"maxLines", 1.5}}}},
+       "config"},
       {"segment_translation_text", {{"translatedText", 3}}, "translatedText"},
       {"segment_translation_text", {{"translatedText", "x"}, {"config", {{"softPauseMs", "300"}}}}, "config"},
       {"align_text_to_count", {{"text", "a b"}, {"targetCount", -1}}, "targetCount"},

@@ -1,3 +1,5 @@
+#include "subtitle_engine/translation_segmentation.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "subtitle_engine/align_to_count.hpp"
 #include "subtitle_engine/cue_resolution.hpp"
-#include "subtitle_engine/translation_segmentation.hpp"
 #include "subtitle_engine/unicode_text.hpp"
 
 using namespace tessaline::engine;
@@ -42,7 +43,10 @@ TEST(TranslationTokens, TimesGrowWithTheCharacters) {
       {"Hello, worldの", std::nullopt, {"Hello", ",", "world", "の"}, {"word", "punctuation", "word", "word"}},
       {"Hello, world", "ja-JP", {"Hello", ",", "world"}, {"word", "punctuation", "word"}},
       {"Hello, world", "JA", {"Hello,", "world"}, {"word", "word"}},
-      {"我们今天去北京。", std::nullopt, {"我们", "今天", "去", "北京", "。"}, {"word", "word", "word", "word", "punctuation"}},
+      {"我们今天去北京。",
+       std::nullopt,
+       {"我们", "今天", "去", "北京", "。"},
+       {"word", "word", "word", "word", "punctuation"}},
       {" \t\n ", std::nullopt, {}, {}},
   };
   for (const auto& c : cases) {
@@ -186,7 +190,8 @@ TEST(AlignToCount, CutSearchMatchesWeighingEveryGap) {
     const bool mostly_hard = round % 3 == 0;
     const std::size_t n = 2 + rng() % 30;
     std::vector<std::uint64_t> P(n + 1, 0);
-    for (std::size_t k = 1; k <= n; ++k) P[k] = P[k - 1] + (small_steps ? rng() % 3 : (rng() % 5 == 0 ? 0 : 1 + rng() % 6));
+    for (std::size_t k = 1; k <= n; ++k)
+      P[k] = P[k - 1] + (small_steps ? rng() % 3 : (rng() % 5 == 0 ? 0 : 1 + rng() % 6));
     std::vector<BoundaryCandidate> candidates;
     for (std::size_t j = 0; j + 1 < n; ++j) {
       BoundaryCandidate c{{}, j};

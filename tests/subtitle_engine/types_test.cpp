@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "subtitle_engine/types.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace tessaline;
 using namespace tessaline::engine;
@@ -137,9 +137,10 @@ TEST(LanguagePrefix, ComparesTheFirstTwoBytesExactly) {
     std::optional<std::string> language;
     bool thai;
   };
-  const Row rows[] = {{"th", true}, {"th-TH", true}, {"thai", true}, {"TH", false},
+  const Row rows[] = {{"th", true}, {"th-TH", true}, {"thai", true},        {"TH", false},
                       {"t", false}, {"", false},     {std::nullopt, false}, {"en", false}};
-  for (const auto& row : rows) EXPECT_EQ(language_has_prefix(row.language, "th"), row.thai) << row.language.value_or("<none>");
+  for (const auto& row : rows)
+    EXPECT_EQ(language_has_prefix(row.language, "th"), row.thai) << row.language.value_or("<none>");
 }
 
 TEST(SubtitleCue, WritesKeysInOrderAndOmitsAnAbsentSpeaker) {

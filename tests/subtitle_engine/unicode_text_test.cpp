@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "subtitle_engine/unicode_text.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace tessaline::engine;
 
@@ -29,9 +29,8 @@ TEST(UnicodeText, GraphemeCountsClustersNotBytesOrScalars) {
     std::size_t count;
   };
   const Row rows[] = {
-      {"", 0},           {"Hello, world", 12},       {"a\r\nb", 3},       {"e\u0301", 1},
-      {"你好", 2},       {"👨‍👩‍👧", 1},                   {"🇫🇷🇩🇪", 2},          {"नमस्ते", 3},
-      {"สวัสดี", 4},      {"a b\tc", 5},
+      {"", 0},     {"Hello, world", 12}, {"a\r\nb", 3}, {"e\u0301", 1}, {"你好", 2}, {"👨‍👩‍👧", 1},
+      {"🇫🇷🇩🇪", 2}, {"नमस्ते", 3},          {"สวัสดี", 4},   {"a b\tc", 5},
   };
   for (const auto& row : rows) EXPECT_EQ(grapheme_count(row.text), row.count) << row.text;
 }

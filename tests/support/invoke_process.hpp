@@ -20,7 +20,8 @@ ProcessResult run_invoke(const std::vector<std::string>& argv, const std::string
                          const std::map<std::string, std::string>& env = {});
 
 // One command: tessaline-invoke NAME ARGS.
-ProcessResult invoke_once(const std::string& name, const Json& args, const std::map<std::string, std::string>& env = {});
+ProcessResult invoke_once(const std::string& name, const Json& args,
+                          const std::map<std::string, std::string>& env = {});
 
 // A session: each request is {"cmd", "args"}; returns every output line (replies and events).
 ProcessResult invoke_session(const std::vector<Json>& requests, const std::map<std::string, std::string>& env = {});

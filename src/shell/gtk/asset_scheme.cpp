@@ -31,10 +31,9 @@ void answer_asset_request(WebKitURISchemeRequest* request, const PathScope& scop
     g_clear_error(&error);
     return;
   }
-  Headers headers = {
-      {"Accept-Ranges", "bytes"},
-      {"Access-Control-Allow-Origin", kAppOrigin},
-      {"Access-Control-Expose-Headers", "Accept-Ranges, Content-Range, Content-Length"}};
+  Headers headers = {{"Accept-Ranges", "bytes"},
+                     {"Access-Control-Allow-Origin", kAppOrigin},
+                     {"Access-Control-Expose-Headers", "Accept-Ranges, Content-Range, Content-Length"}};
   if (!plan->range) {
     GObjectPtr<WebKitURISchemeResponse> response(
         webkit_uri_scheme_response_new(G_INPUT_STREAM(stream.get()), static_cast<gint64>(plan->total)));

@@ -77,9 +77,8 @@ void ShellApp::handle_ipc(WebKitURISchemeRequest* request) {
   auto held = shared_ref(request);
   Responder responder([held, pending = pending_bodies_](Reply reply) {
     // Finished on the main thread, whichever thread answered.
-    run_on_main([held, pending, reply = std::move(reply)]() mutable {
-      finish_reply(held.get(), std::move(reply), *pending);
-    });
+    run_on_main(
+        [held, pending, reply = std::move(reply)]() mutable { finish_reply(held.get(), std::move(reply), *pending); });
   });
   router_.route(Invocation{std::move(name), read_body(request), std::move(responder)}, caller_of(request));
 }
@@ -123,8 +122,8 @@ gboolean ShellApp::on_binary_claim(WebKitUserContentManager*, JSCValue* token, W
   // trip), so the body goes as Base64 and the client turns it back into bytes.
   auto* text_body = new std::string(base64_encode(it->second));
   pending.erase(it);
-  GBytes* bytes = g_bytes_new_with_free_func(text_body->data(), text_body->size(),
-                                             [](gpointer p) { delete static_cast<std::string*>(p); }, text_body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      text_body->data(), text_body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text_body);
   GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(jsc_value_get_context(token), bytes));
   g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(reply, value.get());

@@ -63,8 +63,8 @@ MainWindow::MainWindow(GtkApplication* app, const config::WindowConfig& config, 
   hints.min_height = config.min_height;
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
-  webview_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                          "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  webview_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation",
+                                          automation ? TRUE : FALSE, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(webview_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -87,9 +87,8 @@ MainWindow::MainWindow(GtkApplication* app, const config::WindowConfig& config, 
                    }),
                    this);
   // The page or an automation session asked to close the view.
-  g_signal_connect(webview_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
-                     static_cast<MainWindow*>(self)->close_now();
-                   }),
+  g_signal_connect(webview_, "close",
+                   G_CALLBACK(+[](WebKitWebView*, gpointer self) { static_cast<MainWindow*>(self)->close_now(); }),
                    this);
   if (config.drag_drop_enabled) {
     // The webview keeps handling drops for the page; these only report paths.

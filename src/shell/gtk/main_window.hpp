@@ -17,8 +17,8 @@ class MainWindow : public WindowOps {
   using Emit = std::function<void(const std::string& event, const Json& payload)>;
 
   // Creates the window and its webview (not yet shown).
-  MainWindow(GtkApplication* app, const config::WindowConfig& config, WebKitWebContext* context,
-             bool automation, Emit emit);
+  MainWindow(GtkApplication* app, const config::WindowConfig& config, WebKitWebContext* context, bool automation,
+             Emit emit);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;

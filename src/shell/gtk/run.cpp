@@ -57,8 +57,8 @@ config::AppConfig assemble_config() {
   pthread_setname_np(thread, "context-builder");
   pthread_join(thread, nullptr);
   if (!job.result || !job.result->ok()) {
-    std::fprintf(stderr, "[shell] the generated context panicked during its creation%s%s\n",
-                 job.result ? ": " : "", job.result ? job.result->error().c_str() : "");
+    std::fprintf(stderr, "[shell] the generated context panicked during its creation%s%s\n", job.result ? ": " : "",
+                 job.result ? job.result->error().c_str() : "");
     std::exit(kStartFailure);
   }
   return std::move(*job.result).value();

@@ -9,14 +9,14 @@ namespace tessaline::shell::gtk {
 
 GBytes* bytes_from(std::string text) {
   auto* held = new std::string(std::move(text));
-  return g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
-                                    held);
+  return g_bytes_new_with_free_func(
+      held->data(), held->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, held);
 }
 
 GBytes* bytes_from(Bytes data) {
   auto* held = new Bytes(std::move(data));
-  return g_bytes_new_with_free_func(held->data(), held->size(), [](gpointer p) { delete static_cast<Bytes*>(p); },
-                                    held);
+  return g_bytes_new_with_free_func(
+      held->data(), held->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, held);
 }
 
 // Answers a request from memory.

@@ -9,8 +9,8 @@
 
 #include "shell/asset_protocol.hpp"
 #include "shell/caller.hpp"
-#include "shell/gtk/asset_scheme.hpp"
 #include "shell/deep_link.hpp"
+#include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/permissions.hpp"
 
@@ -129,8 +129,7 @@ void ShellApp::create_main_window() {
     const std::string base = std::string(g_get_user_data_dir()) + "/" + config_.identifier;
     const std::string cache = std::string(g_get_user_cache_dir()) + "/" + config_.identifier;
     data.reset(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
-                                                        base.c_str(), "base-cache-directory", cache.c_str(),
-                                                        nullptr)));
+                                                        base.c_str(), "base-cache-directory", cache.c_str(), nullptr)));
   }
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   // Everything is served locally: no page cache or large memory caches needed.
@@ -148,24 +147,22 @@ void ShellApp::create_main_window() {
   }
 
   set_default_icon();
-  main_window_ = std::make_unique<MainWindow>(application_.get(), *main, context_.get(), automation_,
-                                              [this](const std::string& event, const Json& payload) {
-                                                app_.emit(event, payload);
-                                              });
+  main_window_ = std::make_unique<MainWindow>(
+      application_.get(), *main, context_.get(), automation_,
+      [this](const std::string& event, const Json& payload) { app_.emit(event, payload); });
   main_window_->set_on_destroyed([this] {
     events_->window = nullptr;
     pending_bodies_->clear();
   });
   // Bodies nobody claimed belong to the page that is going away.
-  g_signal_connect(main_window_->webview(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event,
-                                                                           gpointer self) {
+  g_signal_connect(main_window_->webview(), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
                      if (event == WEBKIT_LOAD_STARTED) static_cast<ShellApp*>(self)->pending_bodies_->clear();
                    }),
                    this);
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(main_window_->webview());
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kBinaryHandler, nullptr);
-  g_signal_connect(content, "script-message-with-reply-received::tessalineBinary", G_CALLBACK(on_binary_claim),
-                   this);
+  g_signal_connect(content, "script-message-with-reply-received::tessalineBinary", G_CALLBACK(on_binary_claim), this);
   events_->window = main_window_.get();
   main_window_->load_start_page();
   main_window_->show();

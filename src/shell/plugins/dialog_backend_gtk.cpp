@@ -116,7 +116,8 @@ class GtkDialogBackend : public DialogBackend {
   void choose_save(void* parent, const SaveOptions& options,
                    std::function<void(std::optional<SaveChoice>)> done) override {
     const char* title = options.title ? options.title->c_str() : "Save File";
-    auto* dialog = gtk_file_chooser_native_new(title, GTK_WINDOW(parent), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    auto* dialog =
+        gtk_file_chooser_native_new(title, GTK_WINDOW(parent), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_create_folders(chooser, TRUE);
@@ -136,7 +137,8 @@ class GtkDialogBackend : public DialogBackend {
       gtk_dialog_add_button(GTK_DIALOG(dialog), options.cancel_label.c_str(), GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), options.ok_label.c_str(), GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), new std::function<void(bool)>(std::move(done)));
+    g_signal_connect(dialog, "response", G_CALLBACK(on_message_response),
+                     new std::function<void(bool)>(std::move(done)));
     gtk_widget_show(dialog);
   }
 };

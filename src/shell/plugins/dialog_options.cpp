@@ -51,11 +51,15 @@ Result<MessageOptions> read_message_options(const std::string& command_name, con
   TL_TRY(auto ok, a.optional<std::string>("okButtonLabel"));
   TL_TRY(auto cancel, a.optional<std::string>("cancelButtonLabel"));
   std::string k = kind.value_or("info");
-  if (k == "info") o.kind = MessageKind::Info;
-  else if (k == "warning") o.kind = MessageKind::Warning;
-  else if (k == "error") o.kind = MessageKind::Error;
-  else return fail("invalid args `kind` for command `" + command_name + "`: unknown variant `" + k +
-                   "`, expected one of `info`, `warning`, `error`");
+  if (k == "info")
+    o.kind = MessageKind::Info;
+  else if (k == "warning")
+    o.kind = MessageKind::Warning;
+  else if (k == "error")
+    o.kind = MessageKind::Error;
+  else
+    return fail("invalid args `kind` for command `" + command_name + "`: unknown variant `" + k +
+                "`, expected one of `info`, `warning`, `error`");
   if (command == "ask") {
     o.buttons = MessageButtons::YesNo;
     o.ok_label = ok.value_or("Yes");
@@ -72,19 +76,26 @@ Result<MessageOptions> read_message_options(const std::string& command_name, con
 }
 
 Json to_json(const OpenOptions& o) {
-  return {{"title", optional_json(o.title)}, {"defaultPath", optional_json(o.default_path)},
-          {"filters", filters_json(o.filters)}, {"multiple", o.multiple}, {"directory", o.directory}};
+  return {{"title", optional_json(o.title)},
+          {"defaultPath", optional_json(o.default_path)},
+          {"filters", filters_json(o.filters)},
+          {"multiple", o.multiple},
+          {"directory", o.directory}};
 }
 
 Json to_json(const SaveOptions& o) {
-  return {{"title", optional_json(o.title)}, {"defaultPath", optional_json(o.default_path)},
+  return {{"title", optional_json(o.title)},
+          {"defaultPath", optional_json(o.default_path)},
           {"filters", filters_json(o.filters)}};
 }
 
 Json to_json(const MessageOptions& o) {
   static const char* kinds[] = {"info", "warning", "error"};
-  return {{"message", o.message}, {"title", optional_json(o.title)}, {"kind", kinds[static_cast<int>(o.kind)]},
-          {"okButtonLabel", o.ok_label}, {"cancelButtonLabel", o.cancel_label.empty() ? Json() : Json(o.cancel_label)}};
+  return {{"message", o.message},
+          {"title", optional_json(o.title)},
+          {"kind", kinds[static_cast<int>(o.kind)]},
+          {"okButtonLabel", o.ok_label},
+          {"cancelButtonLabel", o.cancel_label.empty() ? Json() : Json(o.cancel_label)}};
 }
 
 }  // namespace tessaline::shell

@@ -28,10 +28,14 @@ Result<T> read_options(const PluginCall& call) {
 }  // namespace
 
 bool DialogPlugin::handle(PluginCall& call, PluginHost& host) {
-  if (call.command == "open") open(call, host);
-  else if (call.command == "save") save(call, host);
-  else if (call.command == "message" || call.command == "ask" || call.command == "confirm") message(call, host);
-  else return false;
+  if (call.command == "open")
+    open(call, host);
+  else if (call.command == "save")
+    save(call, host);
+  else if (call.command == "message" || call.command == "ask" || call.command == "confirm")
+    message(call, host);
+  else
+    return false;
   return true;
 }
 

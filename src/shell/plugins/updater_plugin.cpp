@@ -28,9 +28,12 @@ updater::UpdaterSettings updater_settings_from(const config::AppConfig& config) 
 }
 
 bool UpdaterPlugin::handle(PluginCall& call, PluginHost& host) {
-  if (call.command == "check") check(call, host);
-  else if (call.command == "download_and_install") download_and_install(call, host);
-  else return false;
+  if (call.command == "check")
+    check(call, host);
+  else if (call.command == "download_and_install")
+    download_and_install(call, host);
+  else
+    return false;
   return true;
 }
 
@@ -72,21 +75,22 @@ void UpdaterPlugin::download_and_install(PluginCall& call, PluginHost& host) {
 
   auto settings = updater_settings_from(host.config());
   AppHandle& app = host.app();
-  host.app().runtime().spawn_blocking([&app, settings, release = *release, id = *channel, responder = call.responder,
-                                       install_mutex = install_mutex_] {
-    std::lock_guard install_lock(*install_mutex);
-    auto send = [&app, id](const char* event, Json data) {
-      app.emit(kUpdaterDownloadEvent, Json{{"channel", id}, {"event", event}, {"data", std::move(data)}});
-    };
-    updater::DownloadEvents events{
-        [&](std::optional<std::uint64_t> length) {
-          send("Started", length ? Json{{"contentLength", *length}} : Json::object());
-        },
-        [&](std::size_t chunk) { send("Progress", Json{{"chunkLength", chunk}}); }};
-    auto installed = updater::download_and_install(settings, release, events);
-    if (installed) send("Finished", Json::object());
-    responder.send(reply_from(std::move(installed)));
-  });
+  host.app().runtime().spawn_blocking(
+      [&app, settings, release = *release, id = *channel, responder = call.responder, install_mutex = install_mutex_] {
+        std::lock_guard install_lock(*install_mutex);
+        auto send = [&app, id](const char* event, Json data) {
+          app.emit(kUpdaterDownloadEvent, Json{{"channel", id}, {"event", event}, {"data", std::move(data)}});
+        };
+        updater::DownloadEvents events{[&](std::optional<std::uint64_t> length) {
+                                         send("Started", length ? Json{{"contentLength", *length}} : Json::object());
+                                       },
+                                       [&](std::size_t chunk) {
+                                         send("Progress", Json{{"chunkLength", chunk}});
+                                       }};
+        auto installed = updater::download_and_install(settings, release, events);
+        if (installed) send("Finished", Json::object());
+        responder.send(reply_from(std::move(installed)));
+      });
 }
 
 }  // namespace tessaline::shell

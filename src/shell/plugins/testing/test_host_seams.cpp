@@ -37,7 +37,8 @@ class ScriptedDialogBackend : public DialogBackend {
     Json step = next_step("save", to_json(options));
     if (!step.is_object() || !step["save"].is_string()) return done(std::nullopt);
     SaveChoice choice{step["save"].get<std::string>(), std::nullopt};
-    if (step.contains("filter") && step["filter"].is_number_unsigned()) choice.filter = step["filter"].get<std::size_t>();
+    if (step.contains("filter") && step["filter"].is_number_unsigned())
+      choice.filter = step["filter"].get<std::size_t>();
     done(choice);
   }
 
@@ -67,7 +68,8 @@ class ScriptedDialogBackend : public DialogBackend {
     Json step = script.front();
     script.erase(script.begin());
     std::ofstream(*path, std::ios::trunc) << script.dump();
-    if (!step.contains(kind)) std::cerr << "[dialog] scripted answer " << step.dump() << " does not answer " << kind << "\n";
+    if (!step.contains(kind))
+      std::cerr << "[dialog] scripted answer " << step.dump() << " does not answer " << kind << "\n";
     return step;
   }
 
