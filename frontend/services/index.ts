@@ -5,3 +5,4 @@ export { CommandError, nativePlatform, type Platform } from "../platform";
 export type * from "../platform/commands";
 export * from "./storage";
 export * from "./settings/app_settings";
+export * from "./account/account_client";
