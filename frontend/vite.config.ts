@@ -93,6 +93,10 @@ export default defineConfig({
           testTimeout: 30_000,
         },
       },
+      {
+        extends: true,
+        test: { name: "bench", include: ["bench/**/*.bench.ts"], environment: "node" },
+      },
     ],
   },
 });
