@@ -1,8 +1,10 @@
 #include "preferences/preferences_file.hpp"
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "filesystem_layout/user_dirs.hpp"
 #include "lib/app_dirs.hpp"
@@ -75,8 +77,10 @@ Result<void> backup_corrupt_preferences(const std::filesystem::path& path, const
 Result<void> write_preferences(const std::filesystem::path& path, const PreferencesMap& map) {
   std::string text;
   try {
+    // Members in key order, so the file reads the same whatever the map's order.
+    std::map<std::string_view, std::string_view> sorted(map.begin(), map.end());
     Json object = Json::object();
-    for (const auto& [key, value] : map) object[key] = value;
+    for (const auto& [key, value] : sorted) object[std::string(key)] = value;
     text = object.dump();
   } catch (const Json::exception& e) {
     return fail(std::string("Failed to serialize preferences: ") + e.what());
