@@ -5,7 +5,7 @@
 
 namespace tessaline::media {
 
-Outcome preprocess_subtitle_audio_command(CommandContext &ctx);
-Outcome get_canonical_audio_meta_command(CommandContext &ctx);
+Outcome preprocess_subtitle_audio_command(CommandContext& ctx);
+Outcome get_canonical_audio_meta_command(CommandContext& ctx);
 
-} // namespace tessaline::media
+}  // namespace tessaline::media
