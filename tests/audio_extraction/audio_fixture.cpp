@@ -11,7 +11,7 @@
 namespace tessaline::testing {
 namespace {
 
-std::string which(const std::string &program) {
+std::string which(const std::string& program) {
   std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin");
   std::string dir;
   while (std::getline(path, dir, ':')) {
@@ -21,7 +21,7 @@ std::string which(const std::string &program) {
   return "/usr/bin/" + program;
 }
 
-void put_le(std::ofstream &out, std::uint32_t value, int bytes) {
+void put_le(std::ofstream& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
@@ -33,7 +33,7 @@ AudioFixture::AudioFixture() {
   // Found before any stand-in goes first on PATH, so a stand-in never runs itself.
   real_ffmpeg_ = which("ffmpeg");
   real_ffprobe_ = which("ffprobe");
-  if (const char *tmp = std::getenv("TMPDIR")) {
+  if (const char* tmp = std::getenv("TMPDIR")) {
     had_tmpdir_ = true;
     old_tmpdir_ = tmp;
   }
@@ -53,7 +53,7 @@ std::filesystem::path AudioFixture::audio_dir() const {
   return data_.path() / "com.tessaline.desktop/users/u1/artifacts/p1/audio";
 }
 
-void AudioFixture::write_program(const std::string &name, const std::string &body) {
+void AudioFixture::write_program(const std::string& name, const std::string& body) {
   const std::filesystem::path program = tools_.path() / name;
   std::ofstream(program) << "#!/bin/sh\n" << body;
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
@@ -93,7 +93,7 @@ void AudioFixture::fake_ffprobe(std::optional<std::string> codec, std::optional<
   write_program("ffprobe", body.str());
 }
 
-void write_pcm_wav(const std::filesystem::path &path, std::uint64_t ms) {
+void write_pcm_wav(const std::filesystem::path& path, std::uint64_t ms) {
   const auto data = static_cast<std::uint32_t>(ms * 32);
   std::ofstream out(path, std::ios::binary);
   out << "RIFF";
@@ -111,7 +111,7 @@ void write_pcm_wav(const std::filesystem::path &path, std::uint64_t ms) {
   out << std::string(data, '\0');
 }
 
-void set_mtime_from(const std::filesystem::path &file, const std::filesystem::path &reference, long delta_ns) {
+void set_mtime_from(const std::filesystem::path& file, const std::filesystem::path& reference, long delta_ns) {
   struct stat st {};
   ASSERT_EQ(::stat(reference.c_str(), &st), 0);
   timespec t = st.st_mtim;

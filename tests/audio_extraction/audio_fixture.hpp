@@ -29,7 +29,7 @@ class AudioFixture : public ::testing::Test {
   std::filesystem::path audio_dir() const;
 
  private:
-  void write_program(const std::string &name, const std::string &body);
+  void write_program(const std::string& name, const std::string& body);
   TempDir data_;
   TempDir media_;
   TempDir tools_;
@@ -42,9 +42,9 @@ class AudioFixture : public ::testing::Test {
 };
 
 // A canonical-shaped WAV (16 kHz mono 16-bit) holding `ms` of silence.
-void write_pcm_wav(const std::filesystem::path &path, std::uint64_t ms);
+void write_pcm_wav(const std::filesystem::path& path, std::uint64_t ms);
 
 // Sets a file's last-write time to another file's, shifted by `delta_ns`.
-void set_mtime_from(const std::filesystem::path &file, const std::filesystem::path &reference, long delta_ns);
+void set_mtime_from(const std::filesystem::path& file, const std::filesystem::path& reference, long delta_ns);
 
 }  // namespace tessaline::testing

@@ -34,7 +34,7 @@ TEST(AudioPreparationSession, PreparesAudioAndAnswersItsSidecar) {
   EXPECT_EQ(lines[0], Json({{"error", "No user is currently authenticated. Please log in."}}));
   EXPECT_EQ(lines[2], Json({{"error", "Canonical audio sidecar not found"}}));
 
-  const Json &prepared = lines[3];
+  const Json& prepared = lines[3];
   const std::string wav = (data.path() / "com.tessaline.desktop/users/u1/artifacts/p1/audio/m1.wav").string();
   EXPECT_EQ(prepared["audioFilePath"], wav);
   EXPECT_EQ(prepared["audioDurationMs"], 2000) << "the audio stream's own duration";

@@ -26,12 +26,12 @@ using testing::write_pcm_wav;
 
 class CanonicalAudio : public AudioFixture {
  protected:
-  Result<fs::path> ensure(const fs::path &source, const std::string &media_id = "m1") {
+  Result<fs::path> ensure(const fs::path& source, const std::string& media_id = "m1") {
     return ensure_canonical_audio("u1", "p1", media_id, source);
   }
   // A 16 kHz PCM source, so the WAV's length equals the source's to the
   // millisecond.
-  fs::path pcm_source(const std::string &name, const std::string &seconds) {
+  fs::path pcm_source(const std::string& name, const std::string& seconds) {
     fs::path out = source_dir() / name;
     testing::make_media(
         {"-f", "lavfi", "-i", "sine=sample_rate=16000:duration=" + seconds, "-c:a", "pcm_s16le", out.string()});
@@ -39,13 +39,13 @@ class CanonicalAudio : public AudioFixture {
   }
   std::vector<std::string> audio_files() const {
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(audio_dir())) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(audio_dir())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 };
 
-std::string file_text(const fs::path &path) {
+std::string file_text(const fs::path& path) {
   auto bytes = read_file_bytes(path);
   return bytes ? *bytes : std::string("<unreadable>");
 }
@@ -148,10 +148,10 @@ TEST_F(CanonicalAudio, JudgesCompletenessAgainstNinetySevenPercent) {
 
 TEST_F(CanonicalAudio, LegacyCodecsGoThroughAacFirst) {
   struct Case {
-    const char *codec;
+    const char* codec;
     int runs;
   };
-  for (const Case &c : {Case{"qdm2", 2}, Case{"QDM2", 1}, Case{"wmavoice", 2}}) {
+  for (const Case& c : {Case{"qdm2", 2}, Case{"QDM2", 1}, Case{"wmavoice", 2}}) {
     SCOPED_TRACE(c.codec);
     fake_ffprobe(std::string(c.codec), std::nullopt);
     count_ffmpeg_runs();
@@ -182,7 +182,7 @@ TEST_F(CanonicalAudio, AFailingLegacyReencodeLeavesNothing) {
 TEST_F(CanonicalAudio, RemovesStaleTemporariesOfThatMediaItemOnly) {
   fs::path source = pcm_source("a.wav", "0.5");
   ASSERT_TRUE(ensure(source).ok());
-  for (const char *name : {"m1.wav.tmp.0f6c", "m1.wav.tmp.", "m10.wav.tmp.0f6c", "m2.wav.tmp.0f6c"}) {
+  for (const char* name : {"m1.wav.tmp.0f6c", "m1.wav.tmp.", "m10.wav.tmp.0f6c", "m2.wav.tmp.0f6c"}) {
     std::ofstream(audio_dir() / name) << "left over";
   }
   ASSERT_TRUE(ensure(source).ok());  // reused, and still cleans up
@@ -212,7 +212,7 @@ TEST_F(CanonicalAudio, MoveIntoPlaceRetriesThenReplacesTheTarget) {
   std::ofstream(target) << "old";
   int calls = 0;
   bool target_gone_before_last = false;
-  auto blocked_five_times = [&](const fs::path &from, const fs::path &to) -> std::error_code {
+  auto blocked_five_times = [&](const fs::path& from, const fs::path& to) -> std::error_code {
     if (++calls <= 5) return std::make_error_code(std::errc::permission_denied);
     target_gone_before_last = !fs::exists(to);
     fs::rename(from, to);

@@ -22,7 +22,7 @@ std::string le32(std::uint32_t v) {
 
 TEST(WavDuration, WalksTheChunks) {
   struct Case {
-    const char *label;
+    const char* label;
     std::string bytes;
     std::string expected;  // a number of ms, or the start of the error
   };
@@ -39,7 +39,7 @@ TEST(WavDuration, WalksTheChunks) {
       {"short header", "RIFF", "Failed to read RIFF header: "},
   };
   testing::TempDir dir;
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const fs::path path = dir.path() / "x.wav";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
@@ -59,8 +59,8 @@ TEST(WavDuration, WalksTheChunks) {
 
 TEST(CanonicalAudioMetaReader, AcceptsObjectsAndArraysOfTheFourMembers) {
   struct Case {
-    const char *json;
-    const char *expected;  // compact reply, or the error
+    const char* json;
+    const char* expected;  // compact reply, or the error
   };
   const Case cases[] = {
       {R"({"channels":1,"sampleRate":16000,"syncOffsetMs":12,"durationMs":5,"sourceSizeBytes":3})",
@@ -74,7 +74,7 @@ TEST(CanonicalAudioMetaReader, AcceptsObjectsAndArraysOfTheFourMembers) {
        "duplicate field `durationMs`"},
       {R"("text")", "invalid type: string \"text\", expected struct CanonicalAudioMeta"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     auto meta = parse_canonical_audio_meta(c.json);
     EXPECT_EQ(meta.ok() ? meta->to_json().dump() : meta.error(), c.expected);
