@@ -27,8 +27,8 @@ Run export_takes(Dispatcher& d, const std::filesystem::path& dir, const std::fil
   for (int i = 0; i < n; ++i) segments.push_back({{"audioPath", take.string()}, {"startMs", i * 1000}});
   const auto out = dir / ("mix" + std::to_string(n) + ".wav");
   auto t = Clock::now();
-  Json reply = testing::call_json(d, "export_dubbing_audio",
-                                  {{"segments", segments}, {"totalDurationMs", n * 1000}, {"outputPath", out.string()}});
+  Json reply = testing::call_json(
+      d, "export_dubbing_audio", {{"segments", segments}, {"totalDurationMs", n * 1000}, {"outputPath", out.string()}});
   const double s = seconds_since(t);
   if (!reply.is_null()) std::fprintf(stderr, "export failed: %s\n", reply.dump().c_str());
   return {s, out};
@@ -40,8 +40,8 @@ Run single_run(const std::filesystem::path& dir, const std::filesystem::path& ta
   for (int i = 0; i < n; ++i) starts.push_back(static_cast<std::uint64_t>(i) * 1000);
   const auto out = dir / ("ref" + std::to_string(n) + ".wav");
   auto t = Clock::now();
-  testing::run_ffmpeg(dubbing_export::single_run_arguments(paths, starts, static_cast<std::uint64_t>(n) * 1000,
-                                                           out.string()));
+  testing::run_ffmpeg(
+      dubbing_export::single_run_arguments(paths, starts, static_cast<std::uint64_t>(n) * 1000, out.string()));
   return {seconds_since(t), out};
 }
 

@@ -56,9 +56,10 @@ int main() {
     return 1;
   }
   const double windows = static_cast<double>(audio.size() / 512);
-  std::printf("vad 1 h: %.2f s, %.0f windows/s, %.0fx real time (goal >= 300x, 12 s); anchors: "
-              "onnxruntime-node 169x, Silero C++ 571x (figures measured on this machine earlier)\n",
-              vad_s, windows / vad_s, 3600.0 / vad_s);
+  std::printf(
+      "vad 1 h: %.2f s, %.0f windows/s, %.0fx real time (goal >= 300x, 12 s); anchors: "
+      "onnxruntime-node 169x, Silero C++ 571x (figures measured on this machine earlier)\n",
+      vad_s, windows / vad_s, 3600.0 / vad_s);
 
   const auto wav = dir.path() / "hour.wav";
   if (!vad::write_wav_16k_mono(wav, audio)) return 1;

@@ -1,5 +1,7 @@
 // export_dubbing_audio: the takes are mixed in process and one ffmpeg run
 // adds the silent track of the timeline's length and encodes the file.
+#include "dubbing_export/export_command.hpp"
+
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
@@ -8,7 +10,6 @@
 #include "dubbing_export/filter_graph.hpp"
 #include "dubbing_export/mix_buffer.hpp"
 #include "dubbing_export/take_mix.hpp"
-#include "dubbing_export/export_command.hpp"
 #include "media/sidecar.hpp"
 
 namespace tessaline {

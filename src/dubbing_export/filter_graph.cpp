@@ -30,8 +30,8 @@ std::string silent_track_seconds(std::uint64_t total_duration_ms) {
 std::vector<std::string> single_run_arguments(const std::vector<std::string>& take_paths,
                                               const std::vector<std::uint64_t>& start_ms,
                                               std::uint64_t total_duration_ms, const std::string& output) {
-  std::vector<std::string> args{"-y", "-f", "lavfi", "-t", silent_track_seconds(total_duration_ms),
-                                "-i", "anullsrc=r=44100:cl=stereo"};
+  std::vector<std::string> args{
+      "-y", "-f", "lavfi", "-t", silent_track_seconds(total_duration_ms), "-i", "anullsrc=r=44100:cl=stereo"};
   for (const auto& path : take_paths) {
     args.push_back("-i");
     args.push_back(path);

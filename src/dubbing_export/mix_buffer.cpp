@@ -36,9 +36,8 @@ Status MixBuffer::reserve(std::uint64_t frames) {
   const std::uint64_t grown = std::max<std::uint64_t>({frames, capacity_ * 2, 44100 * 60});
   if (::ftruncate(fd_.get(), static_cast<off_t>(grown * kFrameBytes)) != 0)
     return fail("Failed to grow dub mix buffer: " + os_error_text(errno));
-  void* map = map_ == nullptr
-                  ? ::mmap(nullptr, grown * kFrameBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0)
-                  : ::mremap(map_, capacity_ * kFrameBytes, grown * kFrameBytes, MREMAP_MAYMOVE);
+  void* map = map_ == nullptr ? ::mmap(nullptr, grown * kFrameBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0)
+                              : ::mremap(map_, capacity_ * kFrameBytes, grown * kFrameBytes, MREMAP_MAYMOVE);
   if (map == MAP_FAILED) return fail("Failed to map dub mix buffer: " + os_error_text(errno));
   map_ = static_cast<float*>(map);
   capacity_ = grown;

@@ -95,10 +95,9 @@ class TakeChain {
     char layout_text[128] = {};
     av_channel_layout_describe(&layout, layout_text, sizeof layout_text);
     av_channel_layout_uninit(&layout);
-    const std::string source_args = "time_base=1/" + std::to_string(codec_->sample_rate) +
-                                    ":sample_rate=" + std::to_string(codec_->sample_rate) +
-                                    ":sample_fmt=" + av_get_sample_fmt_name(codec_->sample_fmt) +
-                                    ":channel_layout=" + layout_text;
+    const std::string source_args =
+        "time_base=1/" + std::to_string(codec_->sample_rate) + ":sample_rate=" + std::to_string(codec_->sample_rate) +
+        ":sample_fmt=" + av_get_sample_fmt_name(codec_->sample_fmt) + ":channel_layout=" + layout_text;
     if (int rc = avfilter_graph_create_filter(&source_, avfilter_get_by_name("abuffer"), "in", source_args.c_str(),
                                               nullptr, graph_.get());
         rc < 0)
@@ -107,8 +106,7 @@ class TakeChain {
     if (sink_ == nullptr) return failed("mix", AVERROR(ENOMEM));
     // The mixer adds in single-precision float, as the single-run graph's mixer does.
     const AVSampleFormat formats[] = {AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_NONE};
-    if (int rc = av_opt_set_int_list(sink_, "sample_fmts", formats, AV_SAMPLE_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
-        rc < 0)
+    if (int rc = av_opt_set_int_list(sink_, "sample_fmts", formats, AV_SAMPLE_FMT_NONE, AV_OPT_SEARCH_CHILDREN); rc < 0)
       return failed("mix", rc);
     if (int rc = avfilter_init_str(sink_, nullptr); rc < 0) return failed("mix", rc);
 

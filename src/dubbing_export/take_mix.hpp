@@ -19,7 +19,7 @@ std::int64_t adelay_samples(std::uint64_t start_ms, int sample_rate);
 // resampler repeats itself every `period` input samples, so all but a short
 // lead-in of silence becomes a whole number of output frames.
 struct DelaySplit {
-  std::int64_t lead_in = 0;          // input samples of silence still fed to the chain
+  std::int64_t lead_in = 0;         // input samples of silence still fed to the chain
   std::uint64_t output_offset = 0;  // output frames the chain's output is shifted by
 };
 DelaySplit split_delay(std::int64_t delay_samples, int sample_rate);

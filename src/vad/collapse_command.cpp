@@ -83,9 +83,8 @@ void add_collapse_command(CommandRegistry& registry) {
     TL_TRY(std::string media_id, ctx.args().required<std::string>("mediaId"));
     TL_TRY(std::string audio_file_path, ctx.args().required<std::string>("audioFilePath"));
     TL_TRY(std::string user, require_current_user(ctx.app().user_state()));
-    return ctx.run_blocking_job("VAD collapse", [=] {
-      return reply_from(vad_collapse_job(user, project_id, media_id, audio_file_path));
-    });
+    return ctx.run_blocking_job(
+        "VAD collapse", [=] { return reply_from(vad_collapse_job(user, project_id, media_id, audio_file_path)); });
   });
 }
 

@@ -80,8 +80,8 @@ Result<std::vector<SpeechSegment>> detect_speech_segments(std::span<const float>
 
     std::array<Ort::Value, 3> inputs{Ort::Value{nullptr}, Ort::Value{nullptr}, Ort::Value{nullptr}};
     try {
-      inputs[0] = Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), input_shape.data(),
-                                                   input_shape.size());
+      inputs[0] =
+          Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), input_shape.data(), input_shape.size());
     } catch (const Ort::Exception& e) {
       return fail(std::string("Failed to create input value: ") + e.what());
     }
@@ -91,8 +91,8 @@ Result<std::vector<SpeechSegment>> detect_speech_segments(std::span<const float>
       return fail(std::string("Failed to create sr value: ") + e.what());
     }
     try {
-      inputs[1] = Ort::Value::CreateTensor<float>(memory, state.data(), state.size(), state_shape.data(),
-                                                   state_shape.size());
+      inputs[1] =
+          Ort::Value::CreateTensor<float>(memory, state.data(), state.size(), state_shape.data(), state_shape.size());
     } catch (const Ort::Exception& e) {
       return fail(std::string("Failed to create state value: ") + e.what());
     }

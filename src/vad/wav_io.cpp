@@ -8,9 +8,9 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
-#include <optional>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "filesystem_layout/file_io.hpp"

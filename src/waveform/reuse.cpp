@@ -27,7 +27,8 @@ bool is_waveform_reusable(const std::filesystem::path& waveform, std::uint16_t b
       header->duration_ms == 0)
     return false;
 
-  struct stat file {}, src {}, wav {};
+  struct stat file {
+  }, src{}, wav{};
   if (::fstat(fd.get(), &file) != 0 || ::stat(source.c_str(), &src) != 0) return false;
   if (!not_older(file.st_mtim, src.st_mtim)) return false;
   if (::stat(canonical_wav.c_str(), &wav) == 0 && !not_older(file.st_mtim, wav.st_mtim)) return false;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dubbing_export/dub_media.hpp"
 #include "dubbing_export/filter_graph.hpp"
 #include "dubbing_export/take_mix.hpp"
-#include "dubbing_export/dub_media.hpp"
 #include "lib/dispatcher.hpp"
 #include "support/dispatch_sync.hpp"
 #include "support/temp_dir.hpp"
@@ -93,8 +93,8 @@ TEST_F(DubExportTest, MixedRatesLayoutsAndFormatsMatchTheSingleRun) {
   const auto c = take("c.wav", 48000, 2, 1.1, 700);
   const auto d = take("d.mp3", 44100, 1, 0.7, 900);
   // Odd millisecond starts, overlaps, and one take past the timeline's end.
-  const std::vector<std::pair<fs::path, std::uint64_t>> takes{
-      {a, 0}, {b, 333}, {c, 1001}, {d, 1457}, {a, 2999}, {c, 4321}, {b, 6007}};
+  const std::vector<std::pair<fs::path, std::uint64_t>> takes{{a, 0},    {b, 333},  {c, 1001}, {d, 1457},
+                                                              {a, 2999}, {c, 4321}, {b, 6007}};
   const fs::path mine = dir_.path() / "mine.wav", ref = dir_.path() / "ref.wav";
   ASSERT_EQ(export_mix(segments(takes), 6000, mine), Json());
   reference(takes, 6000, ref);

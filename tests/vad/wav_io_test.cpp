@@ -17,10 +17,13 @@ namespace fs = std::filesystem;
 
 std::string u16(unsigned v) { return {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)}; }
 std::string u32(std::uint32_t v) { return u16(v & 0xffff) + u16(v >> 16); }
-std::string chunk(const std::string& id, const std::string& body) { return id + u32(static_cast<std::uint32_t>(body.size())) + body; }
-std::string fmt_body(unsigned code, unsigned channels, std::uint32_t rate, unsigned bits, const std::string& extra = "") {
-  return u16(code) + u16(channels) + u32(rate) + u32(rate * channels * bits / 8) + u16(channels * bits / 8) + u16(bits) +
-         extra;
+std::string chunk(const std::string& id, const std::string& body) {
+  return id + u32(static_cast<std::uint32_t>(body.size())) + body;
+}
+std::string fmt_body(unsigned code, unsigned channels, std::uint32_t rate, unsigned bits,
+                     const std::string& extra = "") {
+  return u16(code) + u16(channels) + u32(rate) + u32(rate * channels * bits / 8) + u16(channels * bits / 8) +
+         u16(bits) + extra;
 }
 std::string riff(const std::string& chunks) { return "RIFF" + u32(4 + chunks.size()) + "WAVE" + chunks; }
 std::string samples16(std::initializer_list<int> values) {
@@ -50,10 +53,12 @@ TEST_F(WavTest, RefusalsNameWhatWasFound) {
     std::string message;
   } cases[] = {
       {riff(chunk("fmt ", pcm) + chunk("data", "")).substr(0, 43), "WAV file too small"},
-      {"RIFX" + riff(chunk("fmt ", pcm) + chunk("data", "")).substr(4), "Not a valid WAV file (missing RIFF/WAVE header)"},
+      {"RIFX" + riff(chunk("fmt ", pcm) + chunk("data", "")).substr(4),
+       "Not a valid WAV file (missing RIFF/WAVE header)"},
       {riff(chunk("fmt ", pcm.substr(0, 14)) + chunk("data", samples16({1, 2, 3, 4, 5, 6, 7, 8}))),
        "Invalid fmt chunk size"},
-      {riff(chunk("fmt ", fmt_body(3, 1, 16000, 32)) + chunk("data", "")), "Unsupported WAV format: 3 (expected PCM=1)"},
+      {riff(chunk("fmt ", fmt_body(3, 1, 16000, 32)) + chunk("data", "")),
+       "Unsupported WAV format: 3 (expected PCM=1)"},
       {riff(chunk("fmt ", fmt_body(65534, 1, 16000, 16)) + chunk("data", "")),
        "Unsupported WAV format: 65534 (expected PCM=1)"},
       {riff(chunk("data", samples16({1, 2})) + chunk("fmt ", pcm)), "WAV file missing fmt chunk"},
@@ -63,7 +68,8 @@ TEST_F(WavTest, RefusalsNameWhatWasFound) {
       {riff(chunk("fmt ", fmt_body(1, 1, 44100, 24)) + chunk("data", "")), "Expected 16kHz sample rate, got 44100"},
       {riff(chunk("fmt ", fmt_body(1, 1, 16000, 24)) + chunk("data", "")), "Expected 16-bit samples, got 24-bit"},
       // A format chunk cut off by the end of the file is refused, not read past the end.
-      {riff(chunk("LIST", std::string(18, 'x'))) + "fmt " + u32(16) + u16(1) + u16(1), "WAV file truncated in fmt chunk"},
+      {riff(chunk("LIST", std::string(18, 'x'))) + "fmt " + u32(16) + u16(1) + u16(1),
+       "WAV file truncated in fmt chunk"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.bytes), c.message) << c.message;
   EXPECT_EQ(read_wav_16k_mono(dir_.path() / "missing.wav").error().rfind("Failed to read WAV file: ", 0), 0u);
@@ -112,8 +118,9 @@ TEST_F(WavTest, WritesTheFixedHeaderAndConvertsSamples) {
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
 
-  EXPECT_EQ(write_wav_16k_mono(dir_.path() / "no" / "x.wav", std::vector<float>{0.0f}).error().rfind(
-                "Failed to write WAV chunk: ", 0),
+  EXPECT_EQ(write_wav_16k_mono(dir_.path() / "no" / "x.wav", std::vector<float>{0.0f})
+                .error()
+                .rfind("Failed to write WAV chunk: ", 0),
             0u);
 }
 
@@ -140,8 +147,10 @@ TEST_F(WavTest, RefusesMoreSamplesThanTheSizesDescribe) {
 
 TEST_F(WavTest, ReadsTheFileDebianFfmpegWrites) {
   fs::path file = dir_.path() / "ff.wav";
-  std::string cmd = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=16000:duration=0.5 "
-                    "-ac 1 -ar 16000 -c:a pcm_s16le '" + file.string() + "'";
+  std::string cmd =
+      "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:sample_rate=16000:duration=0.5 "
+      "-ac 1 -ar 16000 -c:a pcm_s16le '" +
+      file.string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});

@@ -61,8 +61,8 @@ class BuilderTest : public ::testing::Test {
       EXPECT_EQ(payload["mediaId"], "m1");
       // A reader during the build sees the header as of this report.
       auto window = read_waveform_window(out_, 0, 1000);
-      events.push_back({payload["readyUntilSec"].get<double>(), payload["status"].get<std::string>(),
-                        header_of(out_), window ? window->size() : 0});
+      events.push_back({payload["readyUntilSec"].get<double>(), payload["status"].get<std::string>(), header_of(out_),
+                        window ? window->size() : 0});
     });
   }
   testing::TempDir dir_;
@@ -142,8 +142,8 @@ TEST_F(BuilderTest, WindowCasesOnACompleteFile) {
     double start, end;
     std::size_t first, count;
   } cases[] = {
-      {1.0, 2.0, 20, 20}, {0.049, 0.051, 0, 2}, {0, 0.05, 0, 1},   {2.5, 2.5, 0, 0},
-      {-3.0, 0.1, 0, 2},  {4.0, 9.0, 80, 20},   {6.0, 9.0, 0, 0},  {2.0, 1.0, 0, 0},
+      {1.0, 2.0, 20, 20}, {0.049, 0.051, 0, 2}, {0, 0.05, 0, 1},  {2.5, 2.5, 0, 0},
+      {-3.0, 0.1, 0, 2},  {4.0, 9.0, 80, 20},   {6.0, 9.0, 0, 0}, {2.0, 1.0, 0, 0},
   };
   for (const auto& c : cases) {
     auto bytes = read_waveform_window(out_, c.start, c.end);
