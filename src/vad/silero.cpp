@@ -67,64 +67,54 @@ Result<std::vector<SpeechSegment>> detect_speech_segments(std::span<const float>
   const char* input_names[] = {"input", "state", "sr"};
   const char* output_names[] = {"output", "stateN"};
 
+  // The tensors wrap these buffers and are made once; the state ping-pongs
+  // between two buffers so no window allocates.
   std::array<float, kContextSamples + kWindowSamples> input{};
-  std::array<float, kStateValues> state{};
+  std::array<std::array<float, kStateValues>, 2> state{};
   std::int64_t rate = 16000;
-  SpeechRangeTracker tracker(threshold, min_speech_samples, min_silence_samples);
+  float probability = 0.0f;
+  const std::array<std::int64_t, 2> output_shape{1, 1};
+  Ort::Value input_value{nullptr}, rate_value{nullptr}, output_value{nullptr};
+  std::array<Ort::Value, 2> state_value{Ort::Value{nullptr}, Ort::Value{nullptr}};
+  try {
+    input_value =
+        Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), input_shape.data(), input_shape.size());
+  } catch (const Ort::Exception& e) {
+    return fail(std::string("Failed to create input value: ") + e.what());
+  }
+  try {
+    rate_value = Ort::Value::CreateTensor<std::int64_t>(memory, &rate, 1, nullptr, 0);
+  } catch (const Ort::Exception& e) {
+    return fail(std::string("Failed to create sr value: ") + e.what());
+  }
+  try {
+    for (std::size_t i = 0; i < 2; ++i)
+      state_value[i] = Ort::Value::CreateTensor<float>(memory, state[i].data(), state[i].size(), state_shape.data(),
+                                                       state_shape.size());
+  } catch (const Ort::Exception& e) {
+    return fail(std::string("Failed to create state value: ") + e.what());
+  }
+  try {
+    output_value = Ort::Value::CreateTensor<float>(memory, &probability, 1, output_shape.data(), output_shape.size());
+  } catch (const Ort::Exception& e) {
+    return fail(std::string("Failed to extract output: ") + e.what());
+  }
 
+  SpeechRangeTracker tracker(threshold, min_speech_samples, min_silence_samples);
   const std::uint64_t windows = samples.size() / kWindowSamples;
   for (std::uint64_t w = 0; w < windows; ++w) {
     // The context is the previous window's last 64 samples, never the context before it.
     const float* window = samples.data() + w * kWindowSamples;
     std::copy(window, window + kWindowSamples, input.begin() + kContextSamples);
-
-    std::array<Ort::Value, 3> inputs{Ort::Value{nullptr}, Ort::Value{nullptr}, Ort::Value{nullptr}};
+    const std::size_t in = w % 2, out = 1 - in;
+    const OrtValue* inputs[] = {input_value, state_value[in], rate_value};
+    OrtValue* outputs[] = {output_value, state_value[out]};
     try {
-      inputs[0] =
-          Ort::Value::CreateTensor<float>(memory, input.data(), input.size(), input_shape.data(), input_shape.size());
-    } catch (const Ort::Exception& e) {
-      return fail(std::string("Failed to create input value: ") + e.what());
-    }
-    try {
-      inputs[2] = Ort::Value::CreateTensor<std::int64_t>(memory, &rate, 1, nullptr, 0);
-    } catch (const Ort::Exception& e) {
-      return fail(std::string("Failed to create sr value: ") + e.what());
-    }
-    try {
-      inputs[1] =
-          Ort::Value::CreateTensor<float>(memory, state.data(), state.size(), state_shape.data(), state_shape.size());
-    } catch (const Ort::Exception& e) {
-      return fail(std::string("Failed to create state value: ") + e.what());
-    }
-
-    std::vector<Ort::Value> outputs;
-    try {
-      outputs = s.session->Run(Ort::RunOptions{nullptr}, input_names, inputs.data(), inputs.size(), output_names, 2);
+      Ort::ThrowOnError(Ort::GetApi().Run(*s.session, nullptr, input_names, inputs, 3, output_names, 2, outputs));
     } catch (const Ort::Exception& e) {
       return fail(std::string("VAD inference failed: ") + e.what());
     }
-
-    float probability = 0.0f;
-    try {
-      if (outputs[0].GetTensorTypeAndShapeInfo().GetElementCount() > 0)
-        probability = outputs[0].GetTensorData<float>()[0];
-    } catch (const Ort::Exception& e) {
-      return fail(std::string("Failed to extract output: ") + e.what());
-    }
-    std::size_t state_count = 0;
-    const float* next_state = nullptr;
-    try {
-      state_count = outputs[1].GetTensorTypeAndShapeInfo().GetElementCount();
-      next_state = outputs[1].GetTensorData<float>();
-    } catch (const Ort::Exception& e) {
-      return fail(std::string("Failed to extract stateN: ") + e.what());
-    }
-    if (state_count != kStateValues)
-      return fail("Failed to reshape stateN: expected " + std::to_string(kStateValues) + " values, got " +
-                  std::to_string(state_count));
-    std::copy(next_state, next_state + kStateValues, state.begin());
     std::copy(window + kWindowSamples - kContextSamples, window + kWindowSamples, input.begin());
-
     tracker.add_window(w, probability);
   }
   return tracker.finish(samples.size());
