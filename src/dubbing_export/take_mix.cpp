@@ -70,7 +70,11 @@ class TakeChain {
     const std::string url = "file:" + take_.string();
     if (int rc = avformat_open_input(&raw, url.c_str(), nullptr, nullptr); rc < 0) return failed("open", rc);
     format_.reset(raw);
-    if (int rc = avformat_find_stream_info(format_.get(), nullptr); rc < 0) return failed("read", rc);
+    // WAV and MP3 headers name rate and layout; probing by decoding is only
+    // needed when a header leaves them out.
+    if (format_->nb_streams == 0 || format_->streams[0]->codecpar->sample_rate == 0) {
+      if (int rc = avformat_find_stream_info(format_.get(), nullptr); rc < 0) return failed("read", rc);
+    }
     const AVCodec* decoder = nullptr;
     stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (stream_ < 0) return failed("find audio in", stream_);
