@@ -25,7 +25,7 @@ struct Run {
 Run export_takes(Dispatcher& d, const std::filesystem::path& dir, const std::filesystem::path& take, int n) {
   Json segments = Json::array();
   for (int i = 0; i < n; ++i) segments.push_back({{"audioPath", take.string()}, {"startMs", i * 1000}});
-  const auto out = dir / ("mix" + std::to_string(n) + ".wav");
+  const auto out = dir / (std::string("mix") + std::to_string(n) + ".wav");
   auto t = Clock::now();
   Json reply = testing::call_json(
       d, "export_dubbing_audio", {{"segments", segments}, {"totalDurationMs", n * 1000}, {"outputPath", out.string()}});
@@ -38,7 +38,7 @@ Run single_run(const std::filesystem::path& dir, const std::filesystem::path& ta
   std::vector<std::string> paths(n, take.string());
   std::vector<std::uint64_t> starts;
   for (int i = 0; i < n; ++i) starts.push_back(static_cast<std::uint64_t>(i) * 1000);
-  const auto out = dir / ("ref" + std::to_string(n) + ".wav");
+  const auto out = dir / (std::string("ref") + std::to_string(n) + ".wav");
   auto t = Clock::now();
   testing::run_ffmpeg(
       dubbing_export::single_run_arguments(paths, starts, static_cast<std::uint64_t>(n) * 1000, out.string()));

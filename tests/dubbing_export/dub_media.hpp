@@ -27,7 +27,7 @@ inline void run_ffmpeg(const std::vector<std::string>& args) {
 // A tone take of `seconds` at `rate` Hz with `channels`, written to `path` (.wav or .mp3).
 inline void make_take(const std::filesystem::path& path, int rate, int channels, double seconds, int frequency) {
   run_ffmpeg({"-y", "-f", "lavfi", "-i",
-              "sine=frequency=" + std::to_string(frequency) + ":sample_rate=" + std::to_string(rate) +
+              std::string("sine=frequency=") + std::to_string(frequency) + ":sample_rate=" + std::to_string(rate) +
                   ":duration=" + std::to_string(seconds),
               "-ac", std::to_string(channels), "-af", "volume=0.4", path.string()});
 }
