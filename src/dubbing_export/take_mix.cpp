@@ -198,9 +198,11 @@ class TakeChain {
 }  // namespace
 
 std::int64_t adelay_samples(std::uint64_t start_ms, int sample_rate) {
-  // Mirrors the filter's arithmetic: a float of milliseconds times the rate in float, then / 1000.0.
+  // Mirrors the filter's arithmetic, all in single precision: milliseconds times the rate, over 1000,
+  // truncated. Large starts lose precision there, and the mix must land where the filter puts it.
   const float delay = static_cast<float>(start_ms);
-  return static_cast<std::int64_t>(delay * static_cast<float>(sample_rate) / 1000.0);
+  const float divisor = 1000.0f;
+  return static_cast<std::int64_t>(delay * static_cast<float>(sample_rate) / divisor);
 }
 
 DelaySplit split_delay(std::int64_t delay_samples, int sample_rate) {

@@ -33,6 +33,10 @@ TEST(DubFilterGraph, TextAndDuration) {
 TEST(DubDelay, SplitKeepsTheResamplerPhase) {
   EXPECT_EQ(adelay_samples(1500, 44100), 66150);
   EXPECT_EQ(adelay_samples(1, 22050), 22);
+  // Where ffmpeg's adelay puts these starts at 44,100 Hz (measured): single-precision arithmetic.
+  EXPECT_EQ(adelay_samples(48007, 44100), 2117108);
+  EXPECT_EQ(adelay_samples(49999, 44100), 2204956);
+  EXPECT_EQ(adelay_samples(123457, 44100), 5444454);
   for (int rate : {22050, 24000, 44100, 48000, 8000, 11025}) {
     for (std::int64_t delay : {0, 5, 1023, 1024, 5000, 123457, 9999999}) {
       const auto split = split_delay(delay, rate);

@@ -12,15 +12,24 @@
 
 namespace tessaline::testing {
 
-inline std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
+inline void append_quoted(std::string& out, const std::string& s) {
+  out += '\'';
+  for (char c : s) {
+    if (c == '\'') {
+      out.append("'\\''");
+    } else {
+      out += c;
+    }
+  }
+  out += '\'';
 }
 
 inline void run_ffmpeg(const std::vector<std::string>& args) {
   std::string cmd = "ffmpeg -nostdin -loglevel error";
-  for (const auto& a : args) cmd += " " + quoted(a);
+  for (const auto& a : args) {
+    cmd += ' ';
+    append_quoted(cmd, a);
+  }
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
 }
 
