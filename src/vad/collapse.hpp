@@ -17,11 +17,8 @@ inline constexpr std::uint64_t kMergeGapSamples = 48000;
 inline constexpr std::uint64_t kMarginSamples = 8000;
 inline constexpr std::uint64_t kPauseSamples = 6400;
 
-struct SampleRange {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  bool operator==(const SampleRange&) const = default;
-};
+// A kept range of input samples, [start, end): the same shape as a detected one.
+using SampleRange = SpeechSegment;
 
 struct CollapseSegment {
   std::uint64_t orig_start_ms = 0;
