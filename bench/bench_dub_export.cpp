@@ -3,6 +3,7 @@
 // two outputs compared sample by sample.
 #include <chrono>
 #include <cstdio>
+#include <future>
 
 #include "dubbing_export/dub_media.hpp"
 #include "dubbing_export/filter_graph.hpp"
@@ -70,7 +71,9 @@ int main() {
   }
   auto thousand = export_takes(dispatcher, dir.path(), take, 1000);
   std::printf("1000 takes: %.2f s (goal < 10 s)\n", thousand.seconds);
+  std::fflush(stdout);
   auto three = export_takes(dispatcher, dir.path(), take, 3000);
+  std::fflush(stdout);
   std::printf("3000 takes: %.2f s, %.2fx the 1000-take time (goal <= 3.3x)\n", three.seconds,
               three.seconds / thousand.seconds);
   return 0;
