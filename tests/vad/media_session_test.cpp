@@ -77,7 +77,8 @@ TEST_F(MediaSessionTest, PreparationThenCollapse) {
   EXPECT_EQ(lines[4], (Json{{"error", "project_id contains unsupported characters"}}));
   EXPECT_EQ(lines[5], (Json{{"error", "Audio path is not the media item's canonical audio"}}));
 
-  EXPECT_EQ(reply["originalDurationMs"], total_ / 16);
+  // AAC adds a few tens of milliseconds of priming and padding to the source.
+  EXPECT_NEAR(reply["originalDurationMs"].get<double>(), static_cast<double>(total_ / 16), 100);
   const auto& segments = reply["segments"];
   ASSERT_EQ(segments.size(), 2u) << reply.dump();
   // Each kept piece holds its speech with the margin, within a window's tolerance.
@@ -123,7 +124,7 @@ TEST_F(MediaSessionTest, WaveformEventsThenABinaryWindow) {
   EXPECT_EQ(generating.size(), total_ / 16000);
   EXPECT_EQ(generating.front()["readyUntilSec"], 1.0);
   ASSERT_EQ(ready.size(), 2u) << "the second request reuses the file";
-  EXPECT_EQ(ready[0]["readyUntilSec"], static_cast<double>(total_ / 16) / 1000.0);
+  EXPECT_NEAR(ready[0]["readyUntilSec"].get<double>(), static_cast<double>(total_ / 16) / 1000.0, 0.1);
   const std::string path = replies[1];
   EXPECT_TRUE(path.ends_with("/p1/waveforms/m1.tlwv")) << path;
   ASSERT_TRUE(replies[2].contains("binary")) << replies[2].dump();
