@@ -1,0 +1,69 @@
+#include "dubbing_export/mix_buffer.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "filesystem_layout/file_io.hpp"
+
+namespace tessaline::dubbing_export {
+namespace {
+
+constexpr std::uint64_t kFrameBytes = 2 * sizeof(float);
+
+}  // namespace
+
+Result<std::unique_ptr<MixBuffer>> MixBuffer::create(const std::filesystem::path& folder) {
+  std::string pattern = (folder / "tessaline-dub-mix-XXXXXX.f32").string();
+  int fd = ::mkstemps(pattern.data(), 4);
+  if (fd < 0) return fail("Failed to create dub mix buffer: " + os_error_text(errno));
+  return std::unique_ptr<MixBuffer>(new MixBuffer(pattern, fd));
+}
+
+MixBuffer::~MixBuffer() {
+  if (map_ != nullptr) ::munmap(map_, capacity_ * kFrameBytes);
+  if (!path_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+}
+
+Status MixBuffer::reserve(std::uint64_t frames) {
+  if (frames <= capacity_) return {};
+  const std::uint64_t grown = std::max<std::uint64_t>({frames, capacity_ * 2, 44100 * 60});
+  if (::ftruncate(fd_.get(), static_cast<off_t>(grown * kFrameBytes)) != 0)
+    return fail("Failed to grow dub mix buffer: " + os_error_text(errno));
+  void* map = map_ == nullptr ? ::mmap(nullptr, grown * kFrameBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0)
+                              : ::mremap(map_, capacity_ * kFrameBytes, grown * kFrameBytes, MREMAP_MAYMOVE);
+  if (map == MAP_FAILED) return fail("Failed to map dub mix buffer: " + os_error_text(errno));
+  map_ = static_cast<float*>(map);
+  capacity_ = grown;
+  return {};
+}
+
+Status MixBuffer::add(std::uint64_t at, std::span<const float> frames) {
+  const std::uint64_t count = frames.size() / 2;
+  TL_CHECK(reserve(at + count));
+  float* out = map_ + at * 2;
+  for (std::size_t i = 0; i < count * 2; ++i) out[i] += frames[i];
+  frames_ = std::max(frames_, at + count);
+  return {};
+}
+
+Status MixBuffer::finish() {
+  if (map_ != nullptr && ::msync(map_, frames_ * kFrameBytes, MS_SYNC) != 0)
+    return fail("Failed to write dub mix buffer: " + os_error_text(errno));
+  if (::ftruncate(fd_.get(), static_cast<off_t>(frames_ * kFrameBytes)) != 0)
+    return fail("Failed to write dub mix buffer: " + os_error_text(errno));
+  return {};
+}
+
+std::span<const float> MixBuffer::samples() const {
+  if (map_ == nullptr) return {};
+  return {map_, static_cast<std::size_t>(frames_ * 2)};
+}
+
+}  // namespace tessaline::dubbing_export
