@@ -83,9 +83,7 @@ void compose_blur_background(RgbaImage& canvas, FrameMemo& memo, const SceneDesc
     if (!frame) continue;  // left out of the background; the layer pass reports it
     place_picture(scratch, (*frame)->image, video->transform, video->opacity);
   }
-  const float k = 1.4f;
-  const std::uint32_t big_w = saturate_u32(static_cast<float>(canvas.width) * k);
-  const std::uint32_t big_h = saturate_u32(static_cast<float>(canvas.height) * k);
+  const auto [big_w, big_h] = blur_canvas_size(canvas.width, canvas.height);
   const std::int64_t ox = (static_cast<std::int64_t>(big_w) - canvas.width) / 2;
   const std::int64_t oy = (static_cast<std::int64_t>(big_h) - canvas.height) / 2;
   // Only the enlarged picture's centre is shown; resize just that, plus the blur's reach.
@@ -116,6 +114,11 @@ void compose_blur_background(RgbaImage& canvas, FrameMemo& memo, const SceneDesc
 }
 
 }  // namespace
+
+std::pair<std::uint32_t, std::uint32_t> blur_canvas_size(std::uint32_t width, std::uint32_t height) {
+  const float k = 1.4f;  // in single precision: 1920 x 1080 gives 2688 x 1512
+  return {saturate_u32(static_cast<float>(width) * k), saturate_u32(static_cast<float>(height) * k)};
+}
 
 void blend_over(RgbaImage& canvas, const RgbaImage& picture, std::int64_t left, std::int64_t top, double opacity) {
   const float op = clamp_opacity(opacity);

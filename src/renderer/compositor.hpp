@@ -2,6 +2,7 @@
 // A scene at one instant as an RGBA canvas: background, then every active
 // layer in order, blended with straight alpha.
 #include <cstdint>
+#include <utility>
 
 #include "lib/managed_state.hpp"
 #include "renderer/color.hpp"
@@ -19,6 +20,9 @@ void blend_over(RgbaImage& canvas, const RgbaImage& picture, std::int64_t left, 
 void place_picture(RgbaImage& canvas, const RgbaImage& picture, const TransformDesc& transform, double opacity);
 
 void draw_rect_layer(RgbaImage& canvas, const RectLayer& layer);
+
+// The enlarged picture a blur background is cut from.
+std::pair<std::uint32_t, std::uint32_t> blur_canvas_size(std::uint32_t width, std::uint32_t height);
 
 bool layer_active(const LayerDesc& layer, double time);
 

@@ -10,6 +10,9 @@
 namespace tessaline::renderer {
 namespace {
 
+// Beyond this radius the blur runs on a reduced picture.
+constexpr std::uint32_t kMaxDirectRadius = 64;
+
 // Runs body(begin, end) over [0, count) on a few threads.
 void parallel_rows(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body) {
   std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
@@ -71,6 +74,16 @@ RgbaImage gaussian_blur_window(const RgbaImage& source, float sigma, PixelWindow
   }
 
   const std::uint32_t r = blur_radius(sigma, source.width, source.height);
+  if (r > kMaxDirectRadius) {
+    // A wide kernel costs its width per pixel: blur a picture reduced by f
+    // with sigma / f instead, then enlarge only the window back.
+    const std::uint32_t f = (r + kMaxDirectRadius - 1) / kMaxDirectRadius;
+    RgbaImage small = resize_picture(source, std::max<std::uint32_t>(1, source.width / f),
+                                     std::max<std::uint32_t>(1, source.height / f));
+    const float small_sigma = sigma * static_cast<float>(small.width) / static_cast<float>(source.width);
+    RgbaImage blurred = gaussian_blur_window(small, small_sigma, PixelWindow{0, 0, small.width, small.height});
+    return resize_window(blurred, source.width, source.height, win.x, win.y, win.width, win.height);
+  }
   const std::vector<float> kernel = gaussian_kernel(sigma, r);
   const std::size_t taps = kernel.size();
   const std::size_t row_floats = static_cast<std::size_t>(win.width) * 4;

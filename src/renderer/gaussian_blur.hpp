@@ -11,8 +11,9 @@ struct PixelWindow {
 
 // The window of `source` blurred by a Gaussian of standard deviation `sigma`
 // (radius ceil(2 sigma), never wider than the picture, edges clamped), all
-// four channels alike. Only the window is computed. A sigma that is not a
-// positive finite number leaves the pixels as they are.
+// four channels alike. Only the window is computed. Radii above 64 pixels
+// blur a proportionally reduced picture, so the cost stays bounded. A sigma
+// that is not a positive finite number leaves the pixels as they are.
 RgbaImage gaussian_blur_window(const RgbaImage& source, float sigma, PixelWindow window);
 
 // The kernel radius used for sigma on a picture of the given size.

@@ -4,6 +4,7 @@
 
 #include "lib/managed_state.hpp"
 #include "media_fixtures.hpp"
+#include "renderer/gaussian_blur.hpp"
 #include "renderer/image_cache.hpp"
 #include "support/temp_dir.hpp"
 
@@ -169,6 +170,60 @@ TEST(Compositor, OversizeCanvasFails) {
   auto canvas = compose_scene(state, blank_scene(100000, 100000), 0);
   ASSERT_FALSE(canvas.ok());
   EXPECT_EQ(canvas.error(), "Invalid canvas size: 100000x100000");
+}
+
+}  // namespace
+}  // namespace tessaline::renderer
+
+namespace tessaline::renderer {
+namespace {
+
+TEST(BlurBackground, EnlargedCanvasAndKernel) {
+  EXPECT_EQ(blur_canvas_size(1920, 1080), (std::pair<std::uint32_t, std::uint32_t>{2688, 1512}));
+  RgbaImage flat{40, 20, Bytes(40 * 20 * 4, 0)};
+  for (std::size_t i = 0; i < flat.pixels.size(); i += 4) flat.pixels[i] = flat.pixels[i + 3] = 200;
+  RgbaImage step = flat;
+  for (std::uint32_t y = 0; y < 20; ++y) {
+    for (std::uint32_t x = 20; x < 40; ++x) step.pixels[(y * 40 + x) * 4] = 0;
+  }
+  for (float sigma : {2.0f, 1e30f, 0.0f, -1.0f, std::nanf("")}) {
+    RgbaImage same = gaussian_blur_window(flat, sigma, {5, 5, 10, 10});
+    ASSERT_EQ(same.width, 10u);
+    for (std::size_t i = 0; i < same.pixels.size(); i += 4) EXPECT_NEAR(same.pixels[i], 200, 1) << sigma;
+  }
+  RgbaImage soft = gaussian_blur_window(step, 2.0f, {0, 10, 40, 1});
+  EXPECT_EQ(soft.pixels[0], 200);
+  EXPECT_NEAR(soft.pixels[19 * 4] + soft.pixels[20 * 4], 200, 2);  // symmetric about the edge
+  EXPECT_GT(soft.pixels[19 * 4], soft.pixels[20 * 4]);
+  EXPECT_EQ(gaussian_blur_window(step, 0.0f, {0, 10, 40, 1}).pixels[19 * 4], 200);  // no blur
+}
+
+TEST(BlurBackground, VideoLayersFillTheCanvasBlurred) {
+  testing::TempDir dir;
+  auto clip = (dir.path() / "red.mp4").string();
+  ASSERT_TRUE(
+      testing::make_with_ffmpeg("-f lavfi -i color=c=red:s=64x36:r=30:d=1 -c:v libx264 -pix_fmt yuv444p " + clip));
+  AppState state;
+  SceneDescription scene = blank_scene(64, 36);
+  scene.background = BlurBackground{4.0f};
+  VideoLayer video;
+  video.file_path = clip;
+  video.duration = 1;
+  video.opacity = 1;
+  video.transform.scale = 0.25;  // small and sharp in the middle, blurred large behind
+  VideoLayer missing = video;
+  missing.file_path = (dir.path() / "missing.mp4").string();
+  scene.layers = {video};
+  RgbaImage canvas = compose(state, scene, 0.5);
+  EXPECT_GT(pixel(canvas, 32, 18)[0], 240);
+  EXPECT_GT(pixel(canvas, 22, 18)[3], 0);  // beside the sharp picture: the blurred one
+  EXPECT_EQ(pixel(canvas, 0, 0)[3], 0);    // far corners: transparent
+  // A missing video is left out of the background but fails the layer pass.
+  scene.layers = {missing, video};
+  auto failed = compose_scene(state, scene, 0.5);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.error().starts_with("Both native and CLI decode failed. Native: Failed to open "))
+      << failed.error();
 }
 
 }  // namespace
