@@ -63,10 +63,10 @@ TEST_F(BarClips, SeeksOnlyBeyond180FramesAheadOrBackwards) {
     EXPECT_EQ(position->seeks, seeks) << "index " << index;
     EXPECT_EQ(testing::read_index_bars(RgbaImage{160, 48, *pixels}), index);
   };
-  expect_step(10, 0);
-  expect_step(191, 0);  // d = 180: decoded forward
-  expect_step(373, 1);  // d = 181: sought
-  expect_step(372, 2);  // d = -2: sought
+  expect_step(10, 1);   // a new session seeks to its first target
+  expect_step(191, 1);  // d = 180: decoded forward
+  expect_step(373, 2);  // d = 181: sought
+  expect_step(372, 3);  // d = -2: sought
 }
 
 TEST_F(BarClips, CachedFramesSkipTheDecoder) {
