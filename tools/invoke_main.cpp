@@ -12,6 +12,7 @@
 
 #include "lib/base64.hpp"
 #include "lib/dispatcher.hpp"
+#include "media/ffmpeg_init.hpp"
 
 using namespace tessaline;
 
@@ -55,6 +56,10 @@ int usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
+  if (!media::initialize_ffmpeg()) {
+    std::fprintf(stderr, "%s\n", media::kFfmpegInitFailed);
+    return 101;
+  }
   std::string first = argv[1];
   bool session = first == "--session";
 

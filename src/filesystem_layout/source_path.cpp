@@ -1,6 +1,8 @@
 #include "filesystem_layout/source_path.hpp"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <cerrno>
 
@@ -8,12 +10,22 @@
 #include "filesystem_layout/utf8_text.hpp"
 
 namespace tessaline {
-namespace {
 
-// Whole milliseconds since 1970, cut toward zero; 0 for a time before 1970.
 std::uint64_t unix_millis(const timespec& t) {
   if (t.tv_sec < 0) return 0;
   return static_cast<std::uint64_t>(t.tv_sec) * 1000 + static_cast<std::uint64_t>(t.tv_nsec) / 1000000;
+}
+
+namespace {
+
+// Files of the kernel's own file systems pass as regular files, yet some
+// block when read (/proc/kmsg) and others expose process data.
+bool on_kernel_file_system(const std::filesystem::path& canonical) {
+  const std::string& text = canonical.native();
+  if (text.rfind("/dev/", 0) == 0) return true;  // devtmpfs shares tmpfs's magic number
+  struct statfs fs {};
+  if (::statfs(canonical.c_str(), &fs) != 0) return false;
+  return fs.f_type == PROC_SUPER_MAGIC || fs.f_type == SYSFS_MAGIC;
 }
 
 }  // namespace
@@ -29,7 +41,7 @@ Result<std::filesystem::path> validate_source_path(const std::string& path) {
   if (ec) return fail("Failed to canonicalize source path: " + os_error_text(ec));
   struct stat st {};
   if (::stat(canonical.c_str(), &st) != 0) return fail("Failed to read source file metadata: " + os_error_text(errno));
-  if (!S_ISREG(st.st_mode)) return fail("Source path must point to a file");
+  if (!S_ISREG(st.st_mode) || on_kernel_file_system(canonical)) return fail("Source path must point to a file");
   return canonical;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Media file paths chosen by the user.
+#include <time.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,9 @@ namespace tessaline {
 // The canonical path of an existing regular file named by an absolute path.
 // Callers use the returned path, not the one they passed, from then on.
 Result<std::filesystem::path> validate_source_path(const std::string& path);
+
+// Whole milliseconds since 1970, cut toward zero; 0 for a time before 1970.
+std::uint64_t unix_millis(const timespec& t);
 
 struct ResolvedSourceMedia {
   std::string source_path;

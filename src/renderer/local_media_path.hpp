@@ -7,9 +7,10 @@
 
 namespace tessaline::renderer {
 
-// The canonical path of a regular file outside /proc, /sys and /dev. Any
-// other path fails with the system's text for a missing file, so callers
-// report it as they report a file that is not there.
+// The canonical path of a file that passes validate_source_path (absolute,
+// regular, outside /proc, /sys and /dev). Any other path fails with the
+// system's text for a missing file, so callers report it as they report a
+// file that is not there.
 Result<std::string> local_media_file(const std::string& path);
 
 // The name to hand FFmpeg or the ffmpeg program for a checked path: always

@@ -15,6 +15,7 @@
 
 #include "config/app_config.hpp"
 #include "lib/dispatcher.hpp"
+#include "media/ffmpeg_init.hpp"
 #include "shell/core_plugins.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/shell_app.hpp"
@@ -67,6 +68,10 @@ config::AppConfig assemble_config() {
 }  // namespace
 
 int run(int argc, char** argv, const RunOptions& options) {
+  if (!media::initialize_ffmpeg()) {
+    std::fprintf(stderr, "%s\n", media::kFfmpegInitFailed);
+    return kStartFailure;
+  }
   // The webview may be handed to WebKitWebDriver only when asked to on the command line.
   const bool automation = argc > 1 && std::strcmp(argv[1], "--automation") == 0;
   std::vector<char*> args(argv, argv + argc);
