@@ -1,5 +1,7 @@
 #include "renderer/av_util.hpp"
 
+#include <cstring>
+
 extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
@@ -44,6 +46,29 @@ Result<CodecPtr> open_stream_decoder(const AVStream* stream, const char* create_
   rc = avcodec_open2(context.get(), codec, nullptr);
   if (rc < 0) return fail(std::string(open_message) + av_error_text(rc));
   return context;
+}
+
+Result<std::vector<std::uint8_t>> scale_to_rgba(SwsContext* scaler, const AVFrame& frame, int width, int height) {
+  FramePtr rgba(av_frame_alloc());
+  if (!rgba) return fail(av_error_text(AVERROR(ENOMEM)));
+  rgba->format = AV_PIX_FMT_RGBA;
+  rgba->width = width;
+  rgba->height = height;
+  int rc = av_frame_get_buffer(rgba.get(), 64);
+  if (rc < 0) return fail(av_error_text(rc));
+  rc = sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, rgba->data, rgba->linesize);
+  if (rc < 0) return fail(av_error_text(rc));
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height));
+  if (static_cast<std::size_t>(rgba->linesize[0]) == row) {
+    std::memcpy(pixels.data(), rgba->data[0], pixels.size());
+  } else {
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(&pixels[row * static_cast<std::size_t>(y)],
+                  rgba->data[0] + static_cast<std::ptrdiff_t>(y) * rgba->linesize[0], row);
+    }
+  }
+  return pixels;
 }
 
 }  // namespace tessaline::renderer

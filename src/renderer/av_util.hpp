@@ -1,7 +1,9 @@
 #pragma once
 // Owning handles and error texts for the FFmpeg calls of the renderer.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -46,5 +48,10 @@ Result<FormatPtr> open_media_input(const std::string& path);
 // `open_message` prefix FFmpeg's text, since callers word the two failures differently.
 Result<CodecPtr> open_stream_decoder(const AVStream* stream, const char* create_message, const char* open_message,
                                      bool automatic_threads);
+
+// Scales `frame` to packed RGBA of width x height through an aligned
+// intermediate frame (the scaler may write past the end of unaligned rows).
+// Failures are FFmpeg's text.
+Result<std::vector<std::uint8_t>> scale_to_rgba(SwsContext* scaler, const AVFrame& frame, int width, int height);
 
 }  // namespace tessaline::renderer

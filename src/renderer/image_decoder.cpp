@@ -62,9 +62,32 @@ std::string too_large(std::uint64_t w, std::uint64_t h) {
   return "Image of " + std::to_string(w) + "x" + std::to_string(h) + " exceeds the 512 MiB decoding limit";
 }
 
-Result<RgbaImage, std::string> decode_stb(const std::string& bytes) {
+// stb_image picks a format by content; the extension's format must be the one it finds.
+bool stb_content_matches(std::string_view extension, const stbi_uc* data, int len) {
+  stbi__context s;
+  stbi__start_mem(&s, data, len);
+  if (extension == "png") return stbi__png_test(&s) != 0;
+  if (extension == "gif") return stbi__gif_test(&s) != 0;
+  if (extension == "bmp") return stbi__bmp_test(&s) != 0;
+  if (extension == "hdr") return stbi__hdr_test(&s) != 0;
+  if (extension == "pnm" || extension == "ppm" || extension == "pgm") return stbi__pnm_test(&s) != 0;
+  if (extension == "tga") {
+    for (auto test : {stbi__jpeg_test, stbi__png_test, stbi__bmp_test, stbi__gif_test, stbi__hdr_test}) {
+      stbi__start_mem(&s, data, len);
+      if (test(&s)) return false;
+    }
+    stbi__start_mem(&s, data, len);
+    return stbi__tga_test(&s) != 0;
+  }
+  return stbi__jpeg_test(&s) != 0;  // jpg, jpeg, jpe, jfif
+}
+
+Result<RgbaImage, std::string> decode_stb(const std::string& bytes, std::string_view extension) {
   auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   int len = static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+  if (!stb_content_matches(extension, data, len)) {
+    return fail("The file's content is not " + std::string(extension) + " image data");
+  }
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, len, &w, &h, &channels)) return fail(std::string(stbi_failure_reason()));
   if (rgba_byte_count(w, h) > kMaxPictureBytes) return fail(too_large(w, h));
@@ -189,15 +212,8 @@ Result<RgbaImage, std::string> decode_ffmpeg(const std::string& bytes, const cha
   ScalerPtr scaler(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width,
                                   frame->height, AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr));
   if (!scaler) return fail(std::string("Unsupported pixel format"));
-  RgbaImage image;
-  image.width = w;
-  image.height = h;
-  image.pixels.resize(rgba_byte_count(w, h));
-  std::uint8_t* dst[4] = {image.pixels.data(), nullptr, nullptr, nullptr};
-  int dst_stride[4] = {static_cast<int>(w) * 4, 0, 0, 0};
-  rc = sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, dst, dst_stride);
-  if (rc < 0) return fail(av_error_text(rc));
-  return image;
+  TL_TRY(auto pixels, scale_to_rgba(scaler.get(), *frame, frame->width, frame->height));
+  return RgbaImage{w, h, std::move(pixels)};
 }
 
 }  // namespace
@@ -209,7 +225,7 @@ Result<RgbaImage, std::string> decode_image_bytes(const std::string& path, const
   if (!format) return fail(std::string(kUnknownImageFormat));
   switch (format->codec) {
     case Codec::Stb:
-      return decode_stb(bytes);
+      return decode_stb(bytes, format->extension);
     case Codec::Farbfeld:
       return decode_farbfeld(bytes);
     case Codec::Ffmpeg:

@@ -15,6 +15,8 @@ namespace tessaline {
 
 using renderer::av_error_text;
 
+constexpr std::int64_t kMaxSeekBackoffMicros = 64 * 1000000;
+
 class NativeDecoderSession {
  public:
   static Result<std::unique_ptr<NativeDecoderSession>> open(const renderer::SessionIdentity& identity,
@@ -55,14 +57,22 @@ class NativeDecoderSession {
     std::int64_t start_us = av_rescale_q(start_pts_, time_base_, AV_TIME_BASE_Q);
     ts = ts > std::numeric_limits<std::int64_t>::max() - start_us ? std::numeric_limits<std::int64_t>::max()
                                                                   : ts + start_us;
-    int rc = avformat_seek_file(input_.get(), -1, std::numeric_limits<std::int64_t>::min(), ts, ts, 0);
-    if (rc < 0) return fail("Failed to seek: " + av_error_text(rc));
-    avcodec_flush_buffers(decoder_.get());
-    pending_.reset();
-    input_exhausted_ = false;
-    TL_TRY(renderer::FramePtr first, next_frame());
-    std::int64_t landed = frame_index(*first);
-    pending_ = std::move(first);
+    // Some demuxers (MPEG-TS) seek by time, not to a keyframe, and the
+    // decoder then starts at the next keyframe, past the target: step back
+    // until the first picture is not beyond it.
+    std::int64_t landed = 0;
+    for (std::int64_t back = 0;; back = back == 0 ? 1000000 : back * 2) {
+      const std::int64_t at = back >= ts - start_us ? start_us : ts - back;
+      int rc = avformat_seek_file(input_.get(), -1, std::numeric_limits<std::int64_t>::min(), at, at, 0);
+      if (rc < 0) return fail("Failed to seek: " + av_error_text(rc));
+      avcodec_flush_buffers(decoder_.get());
+      pending_.reset();
+      input_exhausted_ = false;
+      TL_TRY(renderer::FramePtr first, next_frame());
+      landed = frame_index(*first);
+      pending_ = std::move(first);
+      if (landed <= target || at <= start_us || back >= kMaxSeekBackoffMicros) break;
+    }
     if (landed > target) {
       next_index_ = target;
       return {};
@@ -113,11 +123,9 @@ class NativeDecoderSession {
                              SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
     scaler_.reset(scaler);
     if (!scaler_) return fail("Failed to scale frame: " + av_error_text(AVERROR(EINVAL)));
-    Bytes pixels(static_cast<std::size_t>(renderer::rgba_byte_count(identity_.width, identity_.height)));
-    std::uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
-    int stride[4] = {static_cast<int>(identity_.width) * 4, 0, 0, 0};
-    int rc = sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, dst, stride);
-    if (rc < 0) return fail("Failed to scale frame: " + av_error_text(rc));
+    auto pixels = renderer::scale_to_rgba(scaler_.get(), *frame, static_cast<int>(identity_.width),
+                                          static_cast<int>(identity_.height));
+    if (!pixels) return fail("Failed to scale frame: " + pixels.error());
     return pixels;
   }
 

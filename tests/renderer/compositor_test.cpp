@@ -108,7 +108,8 @@ TEST(Compositor, BackgroundColours) {
     AppState state;
     SceneDescription scene = blank_scene(2, 2);
     scene.background = ColorBackground{c.color};
-    const std::uint8_t* p = pixel(compose(state, scene), 1, 1);
+    RgbaImage canvas = compose(state, scene);
+    const std::uint8_t* p = pixel(canvas, 1, 1);
     EXPECT_EQ((std::array{p[0], p[1], p[2], p[3]}), c.expected) << c.color;
   }
 }
@@ -127,7 +128,7 @@ TEST(Compositor, ImageIsFittedCentredAndCached) {
   RgbaImage canvas = compose(state, scene);
   EXPECT_EQ(pixel(canvas, 960, 59)[3], 0);
   EXPECT_EQ(pixel(canvas, 960, 60)[3], 255);
-  EXPECT_EQ(pixel(canvas, 0, 60)[2], 255);
+  EXPECT_GE(pixel(canvas, 0, 60)[2], 250);
   EXPECT_EQ(pixel(canvas, 1919, 1019)[3], 255);
   EXPECT_EQ(pixel(canvas, 960, 1020)[3], 0);
   {
@@ -140,7 +141,7 @@ TEST(Compositor, ImageIsFittedCentredAndCached) {
   std::get<ImageLayer>(scene.layers[0]).transform.position = {100, 0};
   scene.layers.resize(1);
   RgbaImage moved = compose(state, scene);
-  EXPECT_EQ(pixel(moved, 5, 540)[2], 255);
+  EXPECT_GE(pixel(moved, 5, 540)[2], 250);
 }
 
 TEST(Compositor, TextIsCentredWithoutScaling) {

@@ -54,7 +54,7 @@ inline void write_farbfeld(const std::filesystem::path& path, std::uint32_t w, s
                            const std::uint8_t rgba[4]) {
   std::string bytes = "farbfeld" + big_endian32(w) + big_endian32(h);
   for (std::uint64_t i = 0; i < std::uint64_t{w} * h; ++i) {
-    for (int c = 0; c < 4; ++c) bytes += {static_cast<char>(rgba[c]), static_cast<char>(rgba[c])};
+    for (int c = 0; c < 4; ++c) bytes.append(2, static_cast<char>(rgba[c]));
   }
   write_bytes(path, bytes);
 }
@@ -78,8 +78,7 @@ inline void write_dds(const std::filesystem::path& path, std::uint32_t w, std::u
   fields[26] = 0x1000;  // texture
   for (std::uint32_t f : fields) header += little_endian32(f);
   for (std::uint64_t i = 0; i < std::uint64_t{w} * h; ++i) {
-    header += {static_cast<char>(rgba[2]), static_cast<char>(rgba[1]), static_cast<char>(rgba[0]),
-               static_cast<char>(rgba[3])};
+    for (int c : {2, 1, 0, 3}) header.push_back(static_cast<char>(rgba[c]));
   }
   write_bytes(path, header);
 }
@@ -88,7 +87,7 @@ inline void write_dds(const std::filesystem::path& path, std::uint32_t w, std::u
 inline void write_hdr(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h) {
   std::string bytes =
       "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(h) + " +X " + std::to_string(w) + "\n";
-  for (std::uint64_t i = 0; i < std::uint64_t{w} * h; ++i) bytes += {'\x80', '\x40', '\x20', '\x81'};
+  for (std::uint64_t i = 0; i < std::uint64_t{w} * h; ++i) bytes.append("\x80\x40\x20\x81", 4);
   write_bytes(path, bytes);
 }
 

@@ -28,7 +28,7 @@ class ProbeMedia : public ::testing::Test {
     ASSERT_TRUE(testing::make_with_ffmpeg(video +
                                           "-vf \"setpts='N/25/TB+if(gte(N,25),1/TB,0)'\" -fps_mode vfr "
                                           "-c:v libx264 -pix_fmt yuv420p " +
-                                          path("variable.mkv")));
+                                          path("variable.mp4")));
   }
   static void TearDownTestSuite() { delete dir_; }
   static std::string path(const char* name) { return (dir_->path() / name).string(); }
@@ -64,7 +64,7 @@ TEST_F(ProbeMedia, FlagsOpusInMp4AndVariableRate) {
   } cases[] = {{"opus.mp4", true, "opus"},
                {"opus.mkv", false, "opus"},
                {"silent.mp4", false, nullptr},
-               {"variable.mkv", true, nullptr}};
+               {"variable.mp4", true, nullptr}};
   for (const auto& c : cases) {
     auto info = probe_video_native(path(c.file));
     ASSERT_TRUE(info.ok()) << c.file << ": " << info.error();

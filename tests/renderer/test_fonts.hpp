@@ -22,7 +22,7 @@ class TestFontSet : public ::testing::Environment {
       std::filesystem::create_symlink(system / face, fonts_ / face);
     }
     std::string script =
-        "python3 -c \"from fontTools.ttLib import TTFont; "
+        "/usr/bin/python3 -c \"from fontTools.ttLib import TTFont; "
         "from fontTools.ttLib.ttCollection import TTCollection; c = TTCollection(); "
         "c.fonts = [TTFont('" +
         (system / "DejaVuSerif-Bold.ttf").string() + "'), TTFont('" + (system / "DejaVuSansMono.ttf").string() +
