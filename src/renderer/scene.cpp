@@ -78,9 +78,9 @@ Result<std::string> read_tag(const Json& v, std::string_view enum_name, std::ini
   return fail("unknown variant `" + tag + "`, expected one of " + expected);
 }
 
-Result<VideoLayer> read_video(Fields f) {
-  VideoLayer l;
-  TL_TRY(l.media_id, f.required<std::string>("media_id", "mediaId"));
+// The timing, placement and file keys that video and image layers share.
+template <class Layer>
+Status read_placed_file(Fields& f, Layer& l) {
   TL_TRY(l.file_path, f.required<std::string>("file_path", "filePath"));
   TL_TRY(l.duration, f.required<double>("duration"));
   TL_TRY(l.time_offset, f.required<double>("time_offset", "timeOffset"));
@@ -88,6 +88,13 @@ Result<VideoLayer> read_video(Fields f) {
   TL_TRY(l.trim_end, f.required<double>("trim_end", "trimEnd"));
   TL_TRY(l.transform, f.required<TransformDesc>("transform"));
   TL_TRY(l.opacity, f.required<double>("opacity"));
+  return {};
+}
+
+Result<VideoLayer> read_video(Fields f) {
+  VideoLayer l;
+  TL_TRY(l.media_id, f.required<std::string>("media_id", "mediaId"));
+  TL_CHECK(read_placed_file(f, l));
   TL_TRY(auto cli, f.optional<bool>("force_cli_decode", "forceCliDecode"));
   l.force_cli_decode = cli.value_or(false);
   return l;
@@ -95,13 +102,7 @@ Result<VideoLayer> read_video(Fields f) {
 
 Result<ImageLayer> read_image(Fields f) {
   ImageLayer l;
-  TL_TRY(l.file_path, f.required<std::string>("file_path", "filePath"));
-  TL_TRY(l.duration, f.required<double>("duration"));
-  TL_TRY(l.time_offset, f.required<double>("time_offset", "timeOffset"));
-  TL_TRY(l.trim_start, f.required<double>("trim_start", "trimStart"));
-  TL_TRY(l.trim_end, f.required<double>("trim_end", "trimEnd"));
-  TL_TRY(l.transform, f.required<TransformDesc>("transform"));
-  TL_TRY(l.opacity, f.required<double>("opacity"));
+  TL_CHECK(read_placed_file(f, l));
   return l;
 }
 
