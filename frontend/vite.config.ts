@@ -1,9 +1,57 @@
-/// <reference types="vitest" />
-import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+import { readFileSync } from "node:fs";
+import type { Plugin } from "vite";
+import { defineConfig } from "vitest/config";
+
+// /settings.json: the build's settings (CMake writes them and names the file in
+// TESSALINE_SETTINGS_FILE); addresses that lead nowhere when none are given.
+const DEFAULT_SETTINGS = {
+  accountUrl: "https://account.tessaline.invalid",
+  accountKey: "",
+  backendUrl: "https://api.tessaline.invalid",
+  websiteUrl: "https://www.tessaline.invalid",
+};
+
+function buildSettings(): Plugin {
+  const file = process.env.TESSALINE_SETTINGS_FILE;
+  const text = () => (file ? readFileSync(file, "utf8") : JSON.stringify(DEFAULT_SETTINGS) + "\n");
+  return {
+    name: "tessaline-settings",
+    generateBundle() {
+      this.emitFile({ type: "asset", fileName: "settings.json", source: text() });
+    },
+  };
+}
+
+// Libraries grouped into the named scripts the root page preloads.
+const VENDOR_CHUNKS: [string, RegExp][] = [
+  ["icons", /\/node_modules\/lucide-react\//],
+  ["supabase", /\/node_modules\/@supabase\//],
+  ["forms", /\/node_modules\/(zod|@hookform)\//],
+  ["ui", /\/node_modules\/(radix-ui|@radix-ui|sonner|next-themes|@floating-ui)\//],
+  ["vendor", /\/node_modules\/(react|react-dom|react-router|react-hook-form|scheduler|cookie|set-cookie-parser)\//],
+];
+
+// Screens load on first use, each in its own chunk.
+const PAGE_CHUNKS: [string, string][] = [
+  ["/frontend/shell/pages/auth_page.", "auth-page"],
+  ["/frontend/shell/pages/projects_page.", "projects-page"],
+  ["/frontend/editor/editor_page.", "editor-page"],
+];
+
+function chunkOf(id: string): string | undefined {
+  for (const [path, name] of PAGE_CHUNKS) if (id.includes(path)) return name;
+  for (const [name, pattern] of VENDOR_CHUNKS) if (pattern.test(id)) return name;
+  if (id.includes("/frontend/platform/")) return "platform";
+  if (id.includes("/frontend/services/")) return "service";
+  return undefined;
+}
 
 // The build is embedded into the program; file names are role-TAG.ext.
 export default defineConfig({
   base: "/",
+  plugins: [react(), tailwindcss(), buildSettings()],
   server: { port: 1420, strictPort: true },
   build: {
     outDir: "dist",
@@ -12,16 +60,13 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     target: "es2022",
     rollupOptions: {
-      // The platform client is also an entry, so all of it stays in its chunk
-      // for the modules that load it later.
-      input: { index: "index.html", platform: "platform/index.ts" },
+      // The platform client and the services are also entries, so their
+      // chunks keep named exports that end-to-end tests import from the page.
+      input: { index: "index.html", platform: "platform/index.ts", service: "services/index.ts" },
       preserveEntrySignatures: "exports-only",
       output: {
-        // The platform client is one chunk whose exports keep their names.
         minifyInternalExports: false,
-        manualChunks(id) {
-          return id.includes("/platform/") ? "platform" : undefined;
-        },
+        manualChunks: chunkOf,
         entryFileNames: "assets/[name]-[hash].js",
         chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: "assets/[name]-[hash][extname]",
@@ -29,7 +74,29 @@ export default defineConfig({
     },
   },
   test: {
-    include: ["platform/**/*.test.ts", "src/**/*.test.ts"],
-    environment: "node",
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: "unit",
+          include: ["{platform,shell,services,editor_core,editor,test/double}/**/*.test.{ts,tsx}"],
+          environment: "jsdom",
+          setupFiles: ["test/setup_dom.ts"],
+        },
+      },
+      {
+        extends: true,
+        test: {
+          name: "integration",
+          include: ["test/integration/**/*.test.ts"],
+          environment: "node",
+          testTimeout: 30_000,
+        },
+      },
+      {
+        extends: true,
+        test: { name: "bench", include: ["bench/**/*.bench.ts"], environment: "node" },
+      },
+    ],
   },
 });

@@ -30,7 +30,9 @@ import(link.href).then(async (p) => {
     const value = await (new Function('p', 'return (async () => {' + body + '})()'))(p);
     done({ok: value === undefined ? null : value});
   } catch (e) {
-    done({error: e === undefined ? null : (typeof e === 'object' && !(e instanceof Error) ? e : String(e))});
+    // A failed command answers its message, or {code, message} from the player.
+    const failed = e && e.name === 'CommandError';
+    done({error: failed ? (e.code !== undefined ? {code: e.code, message: e.message} : e.message) : String(e)});
   }
 });
 """
@@ -72,13 +74,19 @@ class ProgramTest(unittest.TestCase):
 
     def test_page_loads_from_embedded_assets(self):
         d = self.s.driver
-        self.assertEqual(d.url(), "app://localhost/index.html")
+        # The window opens index.html; the interface's routes send it on to the library.
+        d.wait_for("return location.pathname === '/projects'")
+        self.assertEqual(d.url(), "app://localhost/projects")
         self.assertEqual(d.execute("return document.title"), "Tessaline Desktop")
-        self.assertEqual(d.execute("return document.getElementById('ping').textContent"), "pong")
         # No window buttons of the interface's own on Linux: the native frame has them.
         self.assertEqual(d.execute("return document.body.dataset.windowButtons"), "off")
-        logo = d.execute("const i = document.getElementById('logo'); return [i.complete, i.naturalWidth]")
-        self.assertEqual(logo, [True, 887])
+        self.assertEqual(d.execute("return document.querySelector('[aria-label=Close]')"), None)
+        logo = self.s.value("""
+          const i = new Image();
+          i.src = '/logos/tessaline/Tessaline_desktop_icon.PNG';
+          await i.decode();
+          return i.naturalWidth;""")
+        self.assertEqual(logo, 887)
         self.assertEqual(self.s.value("return await p.invoke('plugin:window|inner_size')"),
                          {"width": 1440, "height": 900})
         self.assertEqual(self.s.value("return await p.invoke('plugin:window|title')"), "Tessaline")
@@ -90,6 +98,8 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(self.s.value("return await p.invoke('get_platform')"), "linux")
         for name in ["Ping", "ping ", "no_such_command"]:
             self.assertEqual(self.s.call(f"return await p.invoke({name!r})"), {"error": f"Command {name} not found"})
+            self.assertEqual(self.s.value(f"return await p.invoke({name!r}).catch((e) => [e.command, e.notFound])"),
+                             [name, True])
         self.assertEqual(self.s.call("return await p.invoke('set_current_user', {})"),
                          {"error": "invalid args `userId` for command `set_current_user`: "
                                    "command set_current_user missing required key userId"})
@@ -160,8 +170,8 @@ class ProgramTest(unittest.TestCase):
             remote = f"http://127.0.0.1:{server.server_port}/"
             d.execute("location.href = arguments[0]", remote)
             time.sleep(0.5)
-            self.assertEqual(d.url(), "app://localhost/index.html")
-            self.assertEqual(d.execute("return document.getElementById('ping').textContent"), "pong")
+            self.assertEqual(d.url(), "app://localhost/projects")
+            self.assertEqual(d.execute("return document.body.dataset.ready"), "true")
             self.assertEqual(hits, [])
             # A frame of an opaque origin inside our page is refused as well.
             result = self.s.value("""
@@ -296,6 +306,27 @@ class TestHostTest(unittest.TestCase):
           await new Promise((r) => setTimeout(r, 100));
           return seen;""")
         self.assertEqual(got, [{"n": 1, "text": "é"}])
+
+
+
+class LocalStorageFolderTest(unittest.TestCase):
+    def test_without_automation_the_local_storage_folder_is_user_only(self):
+        home = tempfile.mkdtemp(prefix="tl-home-")
+        env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        folder = os.path.join(home, ".local/share/com.tessaline.desktop/localstorage")
+        program = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 30
+            while not os.path.isdir(folder) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            # Give the web process time to have made its own folders too.
+            time.sleep(2)
+            self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
+        finally:
+            program.terminate()
+            program.wait(timeout=20)
+            shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":

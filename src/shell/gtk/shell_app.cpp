@@ -1,5 +1,6 @@
 #include "shell/gtk/shell_app.hpp"
 
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
 #include <clocale>
@@ -128,6 +129,11 @@ void ShellApp::create_main_window() {
   } else {
     const std::string base = std::string(g_get_user_data_dir()) + "/" + config_.identifier;
     const std::string cache = std::string(g_get_user_cache_dir()) + "/" + config_.identifier;
+    // The page's local storage holds the account session: a folder only the
+    // user can read (WebKit would make it 0755).
+    const std::string local_storage = base + "/localstorage";
+    g_mkdir_with_parents(local_storage.c_str(), 0700);
+    g_chmod(local_storage.c_str(), 0700);
     data.reset(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
                                                         base.c_str(), "base-cache-directory", cache.c_str(), nullptr)));
   }
