@@ -22,15 +22,20 @@ class LruCache {
     auto it = index_.find(key);
     if (it == index_.end()) return nullptr;
     order_.splice(order_.begin(), order_, it->second);
-    return &it->second->second;
+    return &it->second->value;
   }
 
   void put(Key key, Value value) {
-    erase(key);
     std::size_t bytes = size_of_ ? size_of_(value) : 0;
+    put(std::move(key), std::move(value), bytes);
+  }
+
+  // For values whose size the owner knows and the cache cannot compute.
+  void put(Key key, Value value, std::size_t bytes) {
+    erase(key);
     if (byte_budget_ != 0 && bytes > byte_budget_) return;  // would evict everything and still not fit
-    order_.emplace_front(std::move(key), std::move(value));
-    index_[order_.front().first] = order_.begin();
+    order_.push_front(Entry{std::move(key), std::move(value), bytes});
+    index_[order_.front().key] = order_.begin();
     bytes_used_ += bytes;
     while (index_.size() > capacity_ || (byte_budget_ != 0 && bytes_used_ > byte_budget_)) evict_last();
   }
@@ -38,7 +43,7 @@ class LruCache {
   bool erase(const Key& key) {
     auto it = index_.find(key);
     if (it == index_.end()) return false;
-    if (size_of_) bytes_used_ -= size_of_(it->second->second);
+    bytes_used_ -= it->second->bytes;
     order_.erase(it->second);
     index_.erase(it);
     return true;
@@ -58,17 +63,23 @@ class LruCache {
  private:
   void evict_last() {
     auto& last = order_.back();
-    if (size_of_) bytes_used_ -= size_of_(last.second);
-    index_.erase(last.first);
+    bytes_used_ -= last.bytes;
+    index_.erase(last.key);
     order_.pop_back();
   }
+
+  struct Entry {
+    Key key;
+    Value value;
+    std::size_t bytes;
+  };
 
   std::size_t capacity_;
   std::size_t byte_budget_;
   SizeOf size_of_;
   std::size_t bytes_used_ = 0;
-  std::list<std::pair<Key, Value>> order_;
-  std::unordered_map<Key, typename std::list<std::pair<Key, Value>>::iterator, Hash> index_;
+  std::list<Entry> order_;
+  std::unordered_map<Key, typename std::list<Entry>::iterator, Hash> index_;
 };
 
 }  // namespace tessaline

@@ -8,8 +8,8 @@ Result<std::string> require_current_user(UserState& state) {
   return **guard;
 }
 
-// Frame and image byte sizes are supplied by the renderer when it fills the
-// caches; until then entries count toward the entry limit only.
+// The renderer gives each frame's and image's byte size when it stores it
+// (LruCache::put with a byte count).
 DecoderState::DecoderState() : frame_cache(kFrameCacheEntries, kFrameCacheBytes) {}
 
 RendererState::RendererState(std::shared_ptr<DecoderState> d)

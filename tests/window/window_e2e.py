@@ -218,6 +218,24 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(symlink[0], 403)
         self.assertNotIn("secret", symlink[4].split(": ", 1)[0])
 
+    def test_rendered_frame_decodes_in_the_page(self):
+        got = self.s.value("""
+          const scene = {width: 64, height: 36, fps: 30, duration: 1,
+            background: {type: 'color', color: '#000000'},
+            layers: [{type: 'rect', rect: {x: 0, y: 0, width: 64, height: 36}, color: '#ff8000',
+                      startTime: 0, duration: 1, opacity: 1}]};
+          const bytes = await p.invoke('render_frame', {scene, time: 0.5});
+          const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)], {type: 'image/jpeg'}));
+          const canvas = document.createElement('canvas');
+          canvas.width = bitmap.width;
+          canvas.height = bitmap.height;
+          const ctx = canvas.getContext('2d');
+          ctx.drawImage(bitmap, 0, 0);
+          return {width: bitmap.width, height: bitmap.height, pixel: Array.from(ctx.getImageData(32, 18, 1, 1).data)};""")
+        self.assertEqual((got["width"], got["height"]), (64, 36))
+        for channel, expected in zip(got["pixel"], [255, 128, 0, 255]):
+            self.assertLessEqual(abs(channel - expected), 6, got["pixel"])
+
 
 class TestHostTest(unittest.TestCase):
     """Replies and events that no command of the program produces yet."""

@@ -1,0 +1,57 @@
+#pragma once
+// Owning handles and error texts for the FFmpeg calls of the renderer.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include "lib/result.hpp"
+
+namespace tessaline::renderer {
+
+struct FormatCloser {
+  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecFreer {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFreer {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFreer {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScalerFreer {
+  void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
+
+// FFmpeg's description of an error code.
+std::string av_error_text(int code);
+
+// Opens a local media file (checked by local_media_file) and reads its
+// stream information; failures read "Failed to open <path>: <cause>".
+Result<FormatPtr> open_media_input(const std::string& path);
+
+// A decoder context for `stream`, opened. `create_message` and
+// `open_message` prefix FFmpeg's text, since callers word the two failures differently.
+Result<CodecPtr> open_stream_decoder(const AVStream* stream, const char* create_message, const char* open_message,
+                                     bool automatic_threads);
+
+// Scales `frame` to packed RGBA of width x height through an aligned
+// intermediate frame (the scaler may write past the end of unaligned rows).
+// Failures are FFmpeg's text.
+Result<std::vector<std::uint8_t>> scale_to_rgba(SwsContext* scaler, const AVFrame& frame, int width, int height);
+
+}  // namespace tessaline::renderer
