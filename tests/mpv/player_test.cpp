@@ -145,8 +145,9 @@ TEST_F(Player, EndOfFileUnderKeepOpenPausesWithoutEndFile) {
 }
 
 TEST_F(Player, ManyUpdatesWithoutARenderGiveOneEvent) {
-  load_paused(make_split_clip(dir.path(), 3, false));
+  load_paused(make_split_clip(dir.path(), 8, false));
   ASSERT_GE(log.wait_for("mpv:render-update"), 0);
+  // Long enough that playback is still producing frames when the test renders again.
   (void)frame(32, 18);  // re-arms the event
   const std::size_t from = log.size();
   ASSERT_EQ(run("mpv_play"), Json());

@@ -36,14 +36,23 @@ def comma_decimal_locale(folder):
 
 PULL_AND_DRAW = """
 const [filePath, width, height] = args;
-let updates = 0;
-const stop = await p.listen('mpv:render-update', () => { updates++; });
+let updates = 0, restarts = 0;
+const stops = [await p.listen('mpv:render-update', () => { updates++; }),
+               await p.listen('mpv:playback-restart', () => { restarts++; })];
+const until = async (test, what) => {
+  for (let i = 0; i < 1000 && !test(); i++) await new Promise((r) => setTimeout(r, 10));
+  if (!test()) throw new Error('no ' + what);
+};
 try {
   await p.invoke('mpv_init');
+  // The first update comes at start; rendering re-arms the event for the clip's frame.
+  await until(() => updates > 0, 'mpv:render-update after init');
+  const idle = new Uint8Array(await p.invoke('mpv_render_frame', {width: 4, height: 2}));
+  if (idle.length !== 8 + 32 || idle[8] !== 0 || idle[11] !== 255) throw new Error('idle frame not black');
+  const seen = updates;
   await p.invoke('mpv_pause');
   await p.invoke('mpv_load_file', {filePath});
-  for (let i = 0; i < 1000 && updates === 0; i++) await new Promise((r) => setTimeout(r, 10));
-  if (updates === 0) throw new Error('no mpv:render-update');
+  await until(() => restarts > 0 && updates > seen, 'mpv:render-update after the load');
   const frame = await p.invoke('mpv_render_frame', {width, height});
   const view = new DataView(frame);
   const canvas = document.createElement('canvas');
@@ -59,7 +68,7 @@ try {
           width: canvas.width, height: canvas.height,
           raw: [raw(100, 180), raw(540, 180)], drawn: [at(100, 180), at(540, 180)]};
 } finally {
-  stop();
+  for (const stop of stops) stop();
 }
 """
 
