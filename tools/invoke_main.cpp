@@ -3,12 +3,20 @@
 //   tessaline-invoke NAME 'JSON-ARGS'   one command, one reply line
 //   tessaline-invoke --session          one {"cmd","args"} request per input line
 // Reply lines: the JSON value; {"error": ...}; {"binary": "<base64>"}.
-// Session mode also prints each event as {"event": NAME, "payload": ...}.
+// Session mode also prints each event as {"event": NAME, "payload": ...}, and
+// takes {"await": NAME, "timeoutMs": N} lines: wait for an event NAME that no
+// earlier await has taken (events printed before the line count), then print
+// {"awaited": NAME}.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "lib/base64.hpp"
 #include "lib/dispatcher.hpp"
@@ -19,6 +27,9 @@ using namespace tessaline;
 namespace {
 
 std::mutex output_mutex;
+std::condition_variable event_printed;
+std::map<std::string, std::size_t> events_printed;  // per name; guarded by output_mutex
+std::map<std::string, std::size_t> events_awaited;
 
 void print_line(const std::string& line) {
   std::lock_guard lock(output_mutex);
@@ -47,6 +58,21 @@ Reply run(Dispatcher& dispatcher, std::string name, std::string args) {
   return future.get();
 }
 
+void print_event(const std::string& name, const Json& payload) {
+  print_line(Json{{"event", name}, {"payload", payload}}.dump());
+  std::lock_guard lock(output_mutex);
+  ++events_printed[name];
+  event_printed.notify_all();
+}
+
+std::string await_event(const std::string& name, int timeout_ms) {
+  std::unique_lock lock(output_mutex);
+  const bool seen = event_printed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                           [&] { return events_printed[name] > events_awaited[name]; });
+  if (seen) ++events_awaited[name];
+  return seen ? Json{{"awaited", name}}.dump() : Json{{"error", "timed out waiting for " + name}}.dump();
+}
+
 int usage() {
   std::fputs("usage: tessaline-invoke NAME 'JSON-ARGS' | tessaline-invoke --session\n", stderr);
   return 2;
@@ -64,7 +90,7 @@ int main(int argc, char** argv) {
   bool session = first == "--session";
 
   AppHandle app([session](const std::string& event, const Json& payload) {
-    if (session) print_line(Json{{"event", event}, {"payload", payload}}.dump());
+    if (session) print_event(event, payload);
   });
   Dispatcher dispatcher(app);
 
@@ -79,6 +105,10 @@ int main(int argc, char** argv) {
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     Json request = Json::parse(line, nullptr, false);
+    if (request.is_object() && request.contains("await") && request["await"].is_string()) {
+      print_line(await_event(request["await"].get<std::string>(), request.value("timeoutMs", 10000)));
+      continue;
+    }
     if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
       print_line(Json{{"error", "bad request line"}}.dump());
       continue;

@@ -23,10 +23,12 @@ struct UserState {
 Result<std::string> require_current_user(UserState& state);
 
 // The player slot: at most one player. The player type belongs to the playback code.
+namespace mpv {
 class MpvPlayer;
+}
 struct MpvState {
   std::mutex mutex;
-  std::shared_ptr<MpvPlayer> player;
+  std::shared_ptr<mpv::MpvPlayer> player;
 };
 
 // Render caches. What they hold is the frame renderer's business; the
