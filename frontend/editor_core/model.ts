@@ -1,0 +1,161 @@
+// The in-memory project shapes the editor core works on. The stored record
+// (keys, migrations, serialisation) belongs to the shell's project layer;
+// these are the fields the managers read and write.
+
+export type TrackType = "video" | "text" | "audio";
+export type ElementType = "video" | "image" | "audio" | "text";
+
+export interface Transform {
+  scale: number;
+  position: { x: number; y: number };
+  rotate: number;
+}
+
+interface ElementBase {
+  id: string;
+  name: string;
+  type: ElementType;
+  startTime: number;
+  duration: number;
+  trimStart: number;
+  trimEnd: number;
+  [key: string]: unknown;
+}
+
+export interface VideoElement extends ElementBase {
+  type: "video";
+  mediaId?: string;
+  muted?: boolean;
+  transform?: Transform;
+  opacity?: number;
+}
+
+export interface ImageElement extends ElementBase {
+  type: "image";
+  mediaId?: string;
+  transform?: Transform;
+  opacity?: number;
+}
+
+export interface AudioElement extends ElementBase {
+  type: "audio";
+  sourceType?: "upload" | "library";
+  mediaId?: string;
+  sourceUrl?: string;
+  volume?: number;
+  muted?: boolean;
+}
+
+export interface TextElement extends ElementBase {
+  type: "text";
+  content: string;
+  fontSize?: number;
+  fontFamily?: string;
+  color?: string;
+  backgroundColor?: string;
+  strokeColor?: string;
+  strokeWidth?: number;
+  maxWidth?: number;
+  textAlign?: string;
+  fontWeight?: string;
+  fontStyle?: string;
+  textDecoration?: string;
+  transform?: Transform;
+  opacity?: number;
+  sentenceIndex?: number;
+  clauseGroupIndex?: number;
+  clauseGroupId?: string;
+  speakerId?: string;
+}
+
+export type TimelineElement = VideoElement | ImageElement | AudioElement | TextElement;
+
+export interface TimelineTrack {
+  id: string;
+  name: string;
+  type: TrackType;
+  elements: TimelineElement[];
+  muted?: boolean;
+  isMain?: boolean;
+  hidden?: boolean;
+}
+
+export interface CanvasSize {
+  width: number;
+  height: number;
+}
+
+export type Background = { type: "color"; color: string } | { type: "blur"; blurIntensity?: number };
+
+export interface ProjectSettings {
+  fps: number;
+  canvasSize: CanvasSize;
+  originalCanvasSize: CanvasSize | null;
+  background: Background;
+  sourceLanguage: string;
+  translationLanguage: string;
+  waveformBucketMs?: number;
+  [key: string]: unknown;
+}
+
+export interface TimelineViewState {
+  zoomLevel: number;
+  scrollLeft: number;
+  playheadTime: number;
+}
+
+export interface ClauseGroupRecord {
+  id: string;
+  mediaId: string;
+  envelope: { start: number; end: number };
+  sentenceIndex: number;
+  revision: number;
+  speakerId?: string;
+  sourceText?: string;
+  translatedTextByLang?: Record<string, string>;
+}
+
+export type ClauseGroupMap = Record<string, ClauseGroupRecord[]>;
+
+export interface ProjectMetadata {
+  id: string;
+  name: string;
+  thumbnail?: string;
+  duration: number;
+  createdAt: Date;
+  updatedAt: Date;
+  folderId: string | null;
+}
+
+export interface Project {
+  metadata: ProjectMetadata;
+  tracks: TimelineTrack[];
+  bookmarks: number[];
+  settings: ProjectSettings;
+  version: number;
+  timelineViewState?: TimelineViewState;
+  clauseGroups: ClauseGroupMap;
+  dubbingData: Record<string, unknown>;
+}
+
+/** A media item of the open project, as the editor sees it. */
+export interface MediaAsset {
+  id: string;
+  name: string;
+  type: "video" | "audio" | "image";
+  file?: File;
+  sourcePath?: string;
+  sourceResolved?: boolean;
+  width?: number;
+  height?: number;
+  fps?: number;
+  audioStreamCount?: number | null;
+  needsCliDecode?: boolean;
+  lastModified?: number;
+  waveformStatus?: string;
+  waveformPath?: string;
+  waveformUpdatedAt?: number;
+  waveformReadyUntilSec?: number;
+  waveformErrorCode?: string;
+  [key: string]: unknown;
+}
