@@ -1,0 +1,18 @@
+import { TimelineCommand, mapTrack, type EditorContext } from "./command";
+
+export class ToggleTrackVisibilityCommand extends TimelineCommand {
+  constructor(
+    editor: EditorContext,
+    private readonly trackId: string,
+  ) {
+    super(editor);
+  }
+
+  execute(): void {
+    this.saveState();
+    const tracks = this.editor.timeline.getTracks();
+    this.editor.timeline.updateTracks(
+      mapTrack(tracks, this.trackId, (t) => (t.type === "text" ? { ...t, hidden: !t.hidden } : t)),
+    );
+  }
+}
