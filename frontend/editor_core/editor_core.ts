@@ -10,6 +10,7 @@ import { SaveManager } from "./project/save_manager";
 import { SelectionManager } from "./selection_manager";
 import { ClauseGroupTextSync } from "./subtitles/clause_group_text_sync";
 import { SubtitleManager } from "./subtitles/subtitle_manager";
+import { CueEditQueue } from "./timeline/cue_edit_queue";
 import { TimelineManager } from "./timeline/timeline_manager";
 
 /** A manager with a reset for a change of user (the library's folders). */
@@ -50,6 +51,8 @@ export class EditorCore implements EditorContext {
   dubbing: unknown;
   readonly trackMap: TrackMapGateway;
   readonly native: NativeCommands;
+  /** Native cue edits (split, merge, move, add, delete), one at a time per track. */
+  readonly cueEdits: CueEditQueue;
   private readonly textSync: ClauseGroupTextSync;
 
   constructor(readonly deps: EditorCoreDeps) {
@@ -86,6 +89,17 @@ export class EditorCore implements EditorContext {
       subtitles: this.subtitle,
       getTrackMap: () => this.trackMap.getTrackMap(),
       joinCueTexts: (texts) => this.native.joinCueTexts(texts),
+    });
+    this.cueEdits = new CueEditQueue({
+      getCues: (trackId) => this.subtitle.getCuesForTrack(trackId),
+      apply: (trackId, result) => {
+        const isSource = Object.values(this.trackMap.getTrackMap()).some((m) => m.trackId === trackId);
+        this.timeline.replaceTextTrackElements({
+          trackId,
+          elements: result.elements,
+          reconcileSourceTrackId: isSource ? trackId : undefined,
+        });
+      },
     });
     this.save.start();
   }
