@@ -51,7 +51,7 @@ describe("InsertElementCommand", () => {
 
   it("places text on the first free text track, else a new one above the first video track", () => {
     const { core } = editorWith([textTrack("t", []), mainTrack()]);
-    const text = (startTime: number) => ({ type: "text", content: "hi", startTime, duration: 2 });
+    const text = (startTime: number) => ({ type: "text" as const, content: "hi", startTime, duration: 2 });
     core.timeline.insertElement({ element: text(0), placement: {} });
     core.timeline.insertElement({ element: text(1), placement: {} });
     const tracks = core.timeline.getTracks();
