@@ -3,6 +3,9 @@ import { CommandManager } from "./commands/command_manager";
 import { UpdateProjectSettingsCommand } from "./commands/update_project_settings_command";
 import type { NativePort } from "./native_port";
 import { NativeCommands } from "./native_commands";
+import { AudioManager } from "./playback/audio_manager";
+import { openClipDecoder, type OpenClipDecoder } from "./playback/clip_decoder";
+import { ClipSources } from "./playback/clip_sources";
 import { browserFrameClock, type FrameClock } from "./playback/frame_clock";
 import { PlaybackManager } from "./playback/playback_manager";
 import { ProjectManager, type ProjectStore } from "./project/project_manager";
@@ -29,8 +32,13 @@ export interface EditorCoreDeps {
   /** Filled by the library (folders) and dubbing subsystems. */
   folder?: UserScopedManager | null;
   dubbing?: unknown;
-  /** Wraps the audio engine once the playback manager exists. */
-  createAudio?(core: EditorCore): { dispose(): void } | null;
+  /** The asset-protocol address of a local file, or null where the webview may not read it. */
+  assetUrl?(path: string): string | null;
+  /** Makes the webview's audio context (a fake in tests). */
+  createAudioContext?(): AudioContext;
+  openClipDecoder?: OpenClipDecoder;
+  /** Media changes that the audio engine follows. */
+  subscribeMedia?(onChange: () => void): () => void;
 }
 
 /** The one object through which every screen reaches the open project. */
@@ -45,7 +53,8 @@ export class EditorCore implements EditorContext {
   readonly project: ProjectManager;
   readonly media: MediaGateway;
   readonly save: SaveManager;
-  readonly audio: { dispose(): void } | null;
+  readonly audio: AudioManager;
+  readonly clipSources: ClipSources;
   readonly selection: SelectionManager;
   readonly folder: UserScopedManager | null;
   dubbing: unknown;
@@ -81,7 +90,19 @@ export class EditorCore implements EditorContext {
       reportSaveFailure: (error) =>
         deps.toast("Failed to save project", error instanceof Error ? error.message : String(error)),
     });
-    this.audio = deps.createAudio?.(this) ?? null;
+    this.clipSources = new ClipSources({ port: deps.port, assetUrl: (path) => deps.assetUrl?.(path) ?? null });
+    this.audio = new AudioManager({
+      playback: this.playback,
+      getTracks: () => this.timeline.getTracks(),
+      getDuration: () => this.timeline.getTotalDuration(),
+      getMediaAssets: () => this.media.getAssets(),
+      subscribeChanges: (onChange) => [
+        this.timeline.subscribe(onChange),
+        ...(deps.subscribeMedia ? [deps.subscribeMedia(onChange)] : []),
+      ],
+      createContext: deps.createAudioContext ?? (() => new AudioContext()),
+      openDecoder: deps.openClipDecoder ?? openClipDecoder,
+    });
     this.selection = new SelectionManager();
     this.folder = deps.folder ?? null;
     this.dubbing = deps.dubbing ?? null;
@@ -133,7 +154,7 @@ export class EditorCore implements EditorContext {
   dispose(): void {
     this.save.stop();
     this.textSync.dispose();
-    this.audio?.dispose();
+    this.audio.dispose();
     this.playback.dispose();
   }
 }

@@ -39,9 +39,7 @@ export class SubtitleManager {
     this.clearIndex();
     for (const track of project.tracks) {
       if (track.type !== "text") continue;
-      this.cueOrderByTrack.set(track.id, []);
-      for (const element of track.elements) this.indexCue(track.id, element as TextElement);
-      this.resort(track.id);
+      this.indexTrack(track.id, track.elements as TextElement[]);
     }
     for (const [mediaId, records] of Object.entries(project.clauseGroups ?? {}))
       this.clauseGroupsByMedia.set(mediaId, [...records]);
@@ -151,9 +149,7 @@ export class SubtitleManager {
 
   replaceTrackCues(args: { trackId: string; cues: TextElement[] }): void {
     this.dropTrackCues(args.trackId);
-    this.cueOrderByTrack.set(args.trackId, []);
-    for (const cue of args.cues) this.indexCue(args.trackId, cue);
-    this.resort(args.trackId);
+    this.indexTrack(args.trackId, args.cues);
     this.emit({ kind: "structural", trackIds: [args.trackId], cueIds: args.cues.map((c) => c.id) });
   }
 
@@ -274,6 +270,28 @@ export class SubtitleManager {
       if (listener.kinds && !listener.kinds.has(signal.kind)) continue;
       listener.fn(signal);
     }
+  }
+
+  /** Indexes a whole track's cue list at once. */
+  private indexTrack(trackId: string, cues: TextElement[]): void {
+    const order: string[] = [];
+    const seen = new Set<string>();
+    for (const cue of cues) {
+      const previousTrack = this.trackByCueId.get(cue.id);
+      if (previousTrack !== undefined && previousTrack !== trackId) {
+        this.cueOrderByTrack.set(
+          previousTrack,
+          (this.cueOrderByTrack.get(previousTrack) ?? []).filter((id) => id !== cue.id),
+        );
+        this.resort(previousTrack);
+      }
+      this.cueById.set(cue.id, cue);
+      this.trackByCueId.set(cue.id, trackId);
+      if (!seen.has(cue.id)) order.push(cue.id);
+      seen.add(cue.id);
+    }
+    this.cueOrderByTrack.set(trackId, order);
+    this.resort(trackId);
   }
 
   private indexCue(trackId: string, cue: TextElement): void {
