@@ -10,7 +10,7 @@ import {
   translationCueY,
 } from "./cue_style";
 import { createSubtitleJobsStore, projectSubtitleTrackIds } from "./subtitle_jobs";
-import { createSubtitleSegmentationStore, parseMaxLinesField } from "./subtitle_segmentation";
+import { createSubtitleSegmentationStore, parseCharsPerLineField, parseMaxLinesField } from "./subtitle_segmentation";
 import { createSubtitleStyleStore } from "./subtitle_style";
 
 describe("subtitle-segmentation", () => {
@@ -47,6 +47,9 @@ describe("subtitle-segmentation", () => {
     expect(parseMaxLinesField("abc")).toBeNull();
     expect(parseMaxLinesField("5")).toBe(2);
     expect(parseMaxLinesField("0")).toBe(1);
+    expect(parseCharsPerLineField("x", 42)).toBeNull();
+    expect(parseCharsPerLineField("42", 42)).toBeNull();
+    expect(parseCharsPerLineField("500", 42)).toBe(80);
   });
 });
 

@@ -92,6 +92,18 @@ export function parseMaxLinesField(text: string): number | null {
   return Number.isFinite(v) ? clamp(v, MAX_LINES_MIN, MAX_LINES_MAX) : null;
 }
 
+/**
+ * Commits a characters-per-line field: null when nothing is to be stored (a
+ * text that does not parse restores the shown value; an unchanged value is
+ * not stored again), else the clamped value.
+ */
+export function parseCharsPerLineField(text: string, shown: number): number | null {
+  const v = Number.parseInt(text, 10);
+  if (!Number.isFinite(v)) return null;
+  const clamped = clamp(v, MAX_CHARS_PER_LINE_MIN, MAX_CHARS_PER_LINE_MAX);
+  return clamped === shown ? null : clamped;
+}
+
 export const SEGMENTATION_PERSISTED = ["maxLines", "charsPerLineOverrides"] as const;
 
 export function createSubtitleSegmentationStore() {
