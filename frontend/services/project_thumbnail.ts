@@ -3,29 +3,17 @@ import type { NativePort } from "../editor_core/native_port";
 
 type Background = { type: "blur"; blurIntensity: number } | { type: "transparent" } | { type: "color"; color: string };
 
-type Layer =
-  | {
-      type: "video";
-      mediaId: string;
-      filePath: string;
-      duration: number;
-      timeOffset: number;
-      trimStart: number;
-      trimEnd: number;
-      transform: Transform;
-      opacity: number;
-      forceCliDecode: boolean;
-    }
-  | {
-      type: "image";
-      filePath: string;
-      duration: number;
-      timeOffset: number;
-      trimStart: number;
-      trimEnd: number;
-      transform: Transform;
-      opacity: number;
-    };
+interface LayerCommon {
+  filePath: string;
+  duration: number;
+  timeOffset: number;
+  trimStart: number;
+  trimEnd: number;
+  transform: Transform;
+  opacity: number;
+}
+
+type Layer = ({ type: "video"; mediaId: string; forceCliDecode: boolean } & LayerCommon) | ({ type: "image" } & LayerCommon);
 
 export interface SceneDescription {
   width: number;
@@ -65,7 +53,7 @@ export function buildThumbnailScene(args: {
       if (element.type !== "video" && element.type !== "image") continue;
       const asset = element.mediaId ? assets.get(element.mediaId) : undefined;
       if (!asset?.sourceResolved || !asset.sourcePath) continue;
-      const common = {
+      const common: LayerCommon = {
         filePath: asset.sourcePath,
         duration: element.duration,
         timeOffset: element.startTime,

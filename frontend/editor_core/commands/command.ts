@@ -53,6 +53,22 @@ export abstract class TimelineCommand extends Command {
   }
 }
 
+/** A timeline command about one track. */
+export abstract class TrackCommand extends TimelineCommand {
+  constructor(
+    editor: EditorContext,
+    protected readonly trackId: string,
+  ) {
+    super(editor);
+  }
+
+  /** Saves the state, then stores the tracks with this one changed. */
+  protected updateTrack(fn: (track: TimelineTrack) => TimelineTrack): void {
+    this.saveState();
+    this.editor.timeline.updateTracks(mapTrack(this.editor.timeline.getTracks(), this.trackId, fn));
+  }
+}
+
 /** Undo restores a subtitle snapshot of some tracks. */
 export abstract class SubtitleSnapshotCommand extends Command {
   private snapshot: SubtitleSnapshot | null = null;

@@ -1,13 +1,6 @@
-import { TimelineCommand, type EditorContext } from "./command";
+import { TrackCommand } from "./command";
 
-export class RemoveTrackCommand extends TimelineCommand {
-  constructor(
-    editor: EditorContext,
-    private readonly trackId: string,
-  ) {
-    super(editor);
-  }
-
+export class RemoveTrackCommand extends TrackCommand {
   execute(): void {
     this.saveState();
     const tracks = this.editor.timeline.getTracks();

@@ -1,18 +1,7 @@
-import { TimelineCommand, mapTrack, type EditorContext } from "./command";
+import { TrackCommand } from "./command";
 
-export class ToggleTrackMuteCommand extends TimelineCommand {
-  constructor(
-    editor: EditorContext,
-    private readonly trackId: string,
-  ) {
-    super(editor);
-  }
-
+export class ToggleTrackMuteCommand extends TrackCommand {
   execute(): void {
-    this.saveState();
-    const tracks = this.editor.timeline.getTracks();
-    this.editor.timeline.updateTracks(
-      mapTrack(tracks, this.trackId, (t) => (t.type === "text" ? t : { ...t, muted: !t.muted })),
-    );
+    this.updateTrack((t) => (t.type === "text" ? t : { ...t, muted: !t.muted }));
   }
 }

@@ -1,18 +1,7 @@
-import { TimelineCommand, mapTrack, type EditorContext } from "./command";
+import { TrackCommand } from "./command";
 
-export class ToggleTrackVisibilityCommand extends TimelineCommand {
-  constructor(
-    editor: EditorContext,
-    private readonly trackId: string,
-  ) {
-    super(editor);
-  }
-
+export class ToggleTrackVisibilityCommand extends TrackCommand {
   execute(): void {
-    this.saveState();
-    const tracks = this.editor.timeline.getTracks();
-    this.editor.timeline.updateTracks(
-      mapTrack(tracks, this.trackId, (t) => (t.type === "text" ? { ...t, hidden: !t.hidden } : t)),
-    );
+    this.updateTrack((t) => (t.type === "text" ? { ...t, hidden: !t.hidden } : t));
   }
 }

@@ -277,14 +277,7 @@ export class SubtitleManager {
     const order: string[] = [];
     const seen = new Set<string>();
     for (const cue of cues) {
-      const previousTrack = this.trackByCueId.get(cue.id);
-      if (previousTrack !== undefined && previousTrack !== trackId) {
-        this.cueOrderByTrack.set(
-          previousTrack,
-          (this.cueOrderByTrack.get(previousTrack) ?? []).filter((id) => id !== cue.id),
-        );
-        this.resort(previousTrack);
-      }
+      this.detachFromOtherTrack(cue.id, trackId);
       this.cueById.set(cue.id, cue);
       this.trackByCueId.set(cue.id, trackId);
       if (!seen.has(cue.id)) order.push(cue.id);
@@ -294,15 +287,19 @@ export class SubtitleManager {
     this.resort(trackId);
   }
 
+  /** A cue id arriving on one track leaves the track that held it before. */
+  private detachFromOtherTrack(cueId: string, trackId: string): void {
+    const previousTrack = this.trackByCueId.get(cueId);
+    if (previousTrack === undefined || previousTrack === trackId) return;
+    this.cueOrderByTrack.set(
+      previousTrack,
+      (this.cueOrderByTrack.get(previousTrack) ?? []).filter((id) => id !== cueId),
+    );
+    this.resort(previousTrack);
+  }
+
   private indexCue(trackId: string, cue: TextElement): void {
-    const previousTrack = this.trackByCueId.get(cue.id);
-    if (previousTrack !== undefined && previousTrack !== trackId) {
-      this.cueOrderByTrack.set(
-        previousTrack,
-        (this.cueOrderByTrack.get(previousTrack) ?? []).filter((id) => id !== cue.id),
-      );
-      this.resort(previousTrack);
-    }
+    this.detachFromOtherTrack(cue.id, trackId);
     this.cueById.set(cue.id, cue);
     this.trackByCueId.set(cue.id, trackId);
     const order = this.cueOrderByTrack.get(trackId) as string[];
