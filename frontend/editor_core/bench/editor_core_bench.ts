@@ -21,7 +21,8 @@ function time(fn: () => void, repeat = 1): number {
 
 function heap(): number {
   (globalThis as { gc?: () => void }).gc?.();
-  return process.memoryUsage().heapUsed;
+  const node = globalThis as unknown as { process: { memoryUsage(): { heapUsed: number } } };
+  return node.process.memoryUsage().heapUsed;
 }
 
 const line = (name: string, value: string, anchorName: string, anchor: string) =>
