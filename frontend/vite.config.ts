@@ -1,9 +1,27 @@
-/// <reference types="vitest" />
-import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+import { defineConfig } from "vitest/config";
+
+// Libraries grouped into the named scripts the root page preloads.
+const VENDOR_CHUNKS: [string, RegExp][] = [
+  ["icons", /\/node_modules\/lucide-react\//],
+  ["supabase", /\/node_modules\/@supabase\//],
+  ["forms", /\/node_modules\/(zod|@hookform)\//],
+  ["ui", /\/node_modules\/(radix-ui|@radix-ui|sonner|next-themes|@floating-ui)\//],
+  ["vendor", /\/node_modules\/(react|react-dom|react-router|react-hook-form|scheduler|cookie|set-cookie-parser)\//],
+];
+
+function chunkOf(id: string): string | undefined {
+  for (const [name, pattern] of VENDOR_CHUNKS) if (pattern.test(id)) return name;
+  if (id.includes("/frontend/platform/")) return "platform";
+  if (id.includes("/frontend/services/")) return "service";
+  return undefined;
+}
 
 // The build is embedded into the program; file names are role-TAG.ext.
 export default defineConfig({
   base: "/",
+  plugins: [react(), tailwindcss()],
   server: { port: 1420, strictPort: true },
   build: {
     outDir: "dist",
@@ -12,16 +30,13 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     target: "es2022",
     rollupOptions: {
-      // The platform client is also an entry, so all of it stays in its chunk
-      // for the modules that load it later.
-      input: { index: "index.html", platform: "platform/index.ts" },
+      // The platform client and the services are also entries, so their
+      // chunks keep named exports that end-to-end tests import from the page.
+      input: { index: "index.html", platform: "platform/index.ts", service: "services/index.ts" },
       preserveEntrySignatures: "exports-only",
       output: {
-        // The platform client is one chunk whose exports keep their names.
         minifyInternalExports: false,
-        manualChunks(id) {
-          return id.includes("/platform/") ? "platform" : undefined;
-        },
+        manualChunks: chunkOf,
         entryFileNames: "assets/[name]-[hash].js",
         chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: "assets/[name]-[hash][extname]",
@@ -29,7 +44,24 @@ export default defineConfig({
     },
   },
   test: {
-    include: ["platform/**/*.test.ts", "src/**/*.test.ts"],
-    environment: "node",
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: "unit",
+          include: ["{platform,shell,services,editor_core,editor,test/double}/**/*.test.{ts,tsx}"],
+          environment: "jsdom",
+        },
+      },
+      {
+        extends: true,
+        test: {
+          name: "integration",
+          include: ["test/integration/**/*.test.ts"],
+          environment: "node",
+          testTimeout: 30_000,
+        },
+      },
+    ],
   },
 });

@@ -56,12 +56,12 @@ export async function listen<T>(event: string, handler: EventCallback<T>): Promi
 
 /** Like listen, for the next event only. */
 export async function once<T>(event: string, handler: EventCallback<T>): Promise<UnlistenFn> {
-  let unlisten: UnlistenFn | undefined;
   let fired = false;
-  unlisten = await listen<T>(event, (e) => {
+  // Events arrive from the event loop, never while `listen` runs.
+  const unlisten: UnlistenFn = await listen<T>(event, (e) => {
     if (fired) return;
     fired = true;
-    unlisten?.();
+    unlisten();
     handler(e);
   });
   return unlisten;

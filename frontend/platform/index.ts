@@ -1,5 +1,7 @@
-export { invoke, type CommandError, type InvokeArgs } from "./ipc";
+export { CommandError, invoke, type InvokeArgs } from "./ipc";
+export * from "./commands";
 export { listen, once, ShellEvent, type Event, type EventCallback, type UnlistenFn } from "./event";
 export { appWindow, getCurrentWindow, installDragRegions, type DragDropPayload, type PhysicalSize } from "./window";
 export { convertFileSrc } from "./asset";
 export { invokePlugin, pluginCommand } from "./plugin";
+export { nativePlatform, type Platform } from "./platform";

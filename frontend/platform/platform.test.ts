@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { convertFileSrc, invoke, invokePlugin, listen, once, appWindow, ShellEvent } from "./index";
-import { setTransport } from "./ipc";
+import { CommandError, setTransport } from "./ipc";
 
 type Sent = { url: string; init: RequestInit };
 let sent: Sent[] = [];
@@ -17,7 +17,8 @@ function answerWith(fn: (s: Sent) => Response | Promise<Response>): void {
   });
 }
 
-const hook = () => (globalThis as unknown as { __TESSALINE_IPC__: { event(n: string, p: unknown): void } }).__TESSALINE_IPC__;
+const hook = () =>
+  (globalThis as unknown as { __TESSALINE_IPC__: { event(n: string, p: unknown): void } }).__TESSALINE_IPC__;
 
 beforeEach(() => {
   sent = [];
@@ -26,7 +27,9 @@ beforeEach(() => {
 describe("invoke", () => {
   it("posts the arguments as JSON to our origin and resolves with the value", async () => {
     answerWith(() => reply("json", JSON.stringify({ fingerprint: "abc" })));
-    await expect(invoke("compute_media_fingerprint", { filePath: "/a b.mp4" })).resolves.toEqual({ fingerprint: "abc" });
+    await expect(invoke("compute_media_fingerprint", { filePath: "/a b.mp4" })).resolves.toEqual({
+      fingerprint: "abc",
+    });
     expect(sent[0].url).toBe("app://localhost/__ipc__/compute_media_fingerprint");
     expect(sent[0].init.method).toBe("POST");
     expect(JSON.parse(sent[0].init.body as string)).toEqual({ filePath: "/a b.mp4" });
@@ -58,15 +61,41 @@ describe("invoke", () => {
     await expect(invoke("get_local_file_bytes", { path: "/x" })).resolves.toEqual([0, 1, 255]);
   });
 
-  it("rejects with the error value: a message or the player's {code, message}", async () => {
+  it("rejects with one error class: command, message, the player's code, the not-found flag", async () => {
+    const failure = (p: Promise<unknown>) =>
+      p.then(
+        () => expect.fail("resolved"),
+        (e: unknown) => e,
+      );
+    const fields = (e: unknown) => {
+      expect(e).toBeInstanceOf(CommandError);
+      const { command, message, code, notFound } = e as CommandError;
+      return { command, message, code, notFound };
+    };
     answerWith(() => reply("error", JSON.stringify("Command nope not found")));
-    await expect(invoke("nope")).rejects.toBe("Command nope not found");
+    expect(fields(await failure(invoke("nope")))).toEqual({
+      command: "nope",
+      message: "Command nope not found",
+      code: undefined,
+      notFound: true,
+    });
+    answerWith(() => reply("error", JSON.stringify("Command other not found")));
+    expect(fields(await failure(invoke("nope"))).notFound).toBe(false);
     answerWith(() => reply("error", JSON.stringify({ code: "not_initialized", message: "no player" })));
-    await expect(invoke("mpv_play")).rejects.toEqual({ code: "not_initialized", message: "no player" });
+    expect(fields(await failure(invoke("mpv_play")))).toEqual({
+      command: "mpv_play",
+      message: "no player",
+      code: "not_initialized",
+      notFound: false,
+    });
+    answerWith(() => reply("error", "plain text, not JSON"));
+    expect(fields(await failure(invoke("ping"))).message).toBe("plain text, not JSON");
     setTransport(async () => {
       throw new TypeError("Load failed");
     });
-    await expect(invoke("ping")).rejects.toMatch(/^Failed to reach the native side: TypeError: Load failed/);
+    expect(fields(await failure(invoke("ping"))).message).toMatch(
+      /^Failed to reach the native side: TypeError: Load failed/,
+    );
   });
 });
 
@@ -118,7 +147,9 @@ describe("window", () => {
     prevent = false;
     hook().event(ShellEvent.CloseRequested, {});
     await new Promise((r) => setTimeout(r, 0));
-    expect(sent.map((s) => [s.url, s.init.body])).toEqual([["app://localhost/__ipc__/plugin%3Awindow%7Cclose", '{"confirmed":true}']]);
+    expect(sent.map((s) => [s.url, s.init.body])).toEqual([
+      ["app://localhost/__ipc__/plugin%3Awindow%7Cclose", '{"confirmed":true}'],
+    ]);
     stop();
   });
 

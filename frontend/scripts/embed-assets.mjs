@@ -24,7 +24,13 @@ if (!files.some((f) => relative(distDir, f) === "index.html")) {
   process.exit(1);
 }
 
-const parts = ["// Generated from the interface build; do not edit.", '#include "config/embedded_assets.hpp"', "", "namespace tessaline::config {", "namespace {"];
+const parts = [
+  "// Generated from the interface build; do not edit.",
+  '#include "config/embedded_assets.hpp"',
+  "",
+  "namespace tessaline::config {",
+  "namespace {",
+];
 const entries = [];
 files.forEach((file, i) => {
   const raw = readFileSync(file);
@@ -38,6 +44,11 @@ files.forEach((file, i) => {
   entries.push(`  {${JSON.stringify(urlPath)}, k${i}, ${packed.length}u, ${raw.length}u},`);
 });
 parts.push("const EmbeddedAsset kTable[] = {", ...entries, "};", "}  // namespace", "");
-parts.push("std::span<const EmbeddedAsset> embedded_assets() { return kTable; }", "", "}  // namespace tessaline::config", "");
+parts.push(
+  "std::span<const EmbeddedAsset> embedded_assets() { return kTable; }",
+  "",
+  "}  // namespace tessaline::config",
+  "",
+);
 mkdirSync(dirname(outFile), { recursive: true });
 writeFileSync(outFile, parts.join("\n"));

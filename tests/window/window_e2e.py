@@ -30,7 +30,9 @@ import(link.href).then(async (p) => {
     const value = await (new Function('p', 'return (async () => {' + body + '})()'))(p);
     done({ok: value === undefined ? null : value});
   } catch (e) {
-    done({error: e === undefined ? null : (typeof e === 'object' && !(e instanceof Error) ? e : String(e))});
+    // A failed command answers its message, or {code, message} from the player.
+    const failed = e && e.name === 'CommandError';
+    done({error: failed ? (e.code !== undefined ? {code: e.code, message: e.message} : e.message) : String(e)});
   }
 });
 """
@@ -90,6 +92,8 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(self.s.value("return await p.invoke('get_platform')"), "linux")
         for name in ["Ping", "ping ", "no_such_command"]:
             self.assertEqual(self.s.call(f"return await p.invoke({name!r})"), {"error": f"Command {name} not found"})
+            self.assertEqual(self.s.value(f"return await p.invoke({name!r}).catch((e) => [e.command, e.notFound])"),
+                             [name, True])
         self.assertEqual(self.s.call("return await p.invoke('set_current_user', {})"),
                          {"error": "invalid args `userId` for command `set_current_user`: "
                                    "command set_current_user missing required key userId"})

@@ -64,7 +64,9 @@ describe("dialog", () => {
 
   it("rejects with the shell's message", async () => {
     fakeShell(() => ({ ok: false, value: "Command plugin:dialog|save not allowed by ACL" }));
-    await expect(dialog.save({ defaultPath: "film.srt" })).rejects.toBe("Command plugin:dialog|save not allowed by ACL");
+    await expect(dialog.save({ defaultPath: "film.srt" })).rejects.toThrow(
+      "Command plugin:dialog|save not allowed by ACL",
+    );
   });
 });
 
@@ -106,7 +108,7 @@ describe("updater", () => {
     expect(update?.body).toBe("Notes");
     const seen: updater.DownloadEvent[] = [];
     await update!.downloadAndInstall((e) => seen.push(e));
-    release!();  // after the call has finished: no longer heard
+    release!(); // after the call has finished: no longer heard
     expect(sent[1].args).toEqual({ onEvent: expect.any(Number), rid: 4 });
     expect(seen).toEqual([
       { event: "Started", data: { contentLength: 10 } },
@@ -117,9 +119,11 @@ describe("updater", () => {
   it("rejects when the install fails", async () => {
     const meta = { rid: 1, version: "1.6.0", currentVersion: "1.5.1", date: null, body: null, rawJson: {} };
     fakeShell((call) =>
-      call.command === "plugin:updater|check" ? { ok: true, value: meta } : { ok: false, value: "signature verification failed" },
+      call.command === "plugin:updater|check"
+        ? { ok: true, value: meta }
+        : { ok: false, value: "signature verification failed" },
     );
     const update = await updater.check();
-    await expect(update!.downloadAndInstall()).rejects.toBe("signature verification failed");
+    await expect(update!.downloadAndInstall()).rejects.toThrow("signature verification failed");
   });
 });

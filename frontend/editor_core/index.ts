@@ -1,0 +1,2 @@
+// The editor core: managers, undo and the playback clock, without React.
+export {};

@@ -1,0 +1,5 @@
+// The services' public face; also a build entry with named exports.
+export { createServices, type Services } from "./services";
+export { ServicesProvider, useServices } from "./context";
+export { CommandError, nativePlatform, type Platform } from "../platform";
+export type * from "../platform/commands";
