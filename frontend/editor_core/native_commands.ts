@@ -4,7 +4,7 @@ import type { TextElement } from "./model";
 // Typed wrappers of the subtitle, artifact and cache commands the core uses.
 
 export interface CueEditResult {
-  applied: boolean;
+  ok: boolean;
   reason?: string | null;
   elements: TextElement[];
   nextSelectedElementId?: string | null;

@@ -18,7 +18,15 @@ export class MediaArtifactService {
     this.editor = getEditor;
   }
 
-  ensureSubtitleMediaArtifacts({ projectId, mediaAsset, bucketMs }: { projectId: string; mediaAsset: MediaAsset; bucketMs?: number }): void {
+  ensureSubtitleMediaArtifacts({
+    projectId,
+    mediaAsset,
+    bucketMs,
+  }: {
+    projectId: string;
+    mediaAsset: MediaAsset;
+    bucketMs?: number;
+  }): void {
     if (!mediaAsset.sourceResolved) return;
     const hasSound =
       mediaAsset.type === "audio" ||

@@ -13,7 +13,8 @@ interface LayerCommon {
   opacity: number;
 }
 
-type Layer = ({ type: "video"; mediaId: string; forceCliDecode: boolean } & LayerCommon) | ({ type: "image" } & LayerCommon);
+type Layer =
+  ({ type: "video"; mediaId: string; forceCliDecode: boolean } & LayerCommon) | ({ type: "image" } & LayerCommon);
 
 export interface SceneDescription {
   width: number;
@@ -48,7 +49,9 @@ export function buildThumbnailScene(args: {
   ].filter((t) => !(t.type === "text" && t.hidden));
   const layers: Layer[] = [];
   for (const track of ordered) {
-    const elements = [...track.elements].sort((a, b) => a.startTime - b.startTime || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+    const elements = [...track.elements].sort(
+      (a, b) => a.startTime - b.startTime || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0),
+    );
     for (const element of elements) {
       if (element.type !== "video" && element.type !== "image") continue;
       const asset = element.mediaId ? assets.get(element.mediaId) : undefined;
@@ -103,7 +106,10 @@ export async function renderProjectThumbnail(
   if (args.duration === 0) return null;
   try {
     const scene = buildThumbnailScene(args);
-    const reply = await port.invoke<number[] | ArrayBuffer>("render_frame", { scene, time: thumbnailTime(args.duration) });
+    const reply = await port.invoke<number[] | ArrayBuffer>("render_frame", {
+      scene,
+      time: thumbnailTime(args.duration),
+    });
     const bytes = reply instanceof ArrayBuffer ? new Uint8Array(reply) : Uint8Array.from(reply);
     return await jpegDataUrl(bytes);
   } catch (error) {

@@ -108,18 +108,42 @@ describe("MediaArtifactService", () => {
     const service = new MediaArtifactService();
     const marked: string[] = [];
     const ensured: string[] = [];
-    service.setEditorGateway(() => ({ media: { updateAsset: (id, patch) => marked.push(`${id}:${patch.waveformStatus}`) } }));
-    service.setWaveformGateway({ ensureWaveform: ({ mediaAsset }: { mediaAsset: MediaAsset }) => ensured.push(mediaAsset.id) } as never);
-    service.ensureSubtitleMediaArtifacts({ projectId: "p", mediaAsset: audio({ id: "v0", type: "video", audioStreamCount: 0 }) });
-    service.ensureSubtitleMediaArtifacts({ projectId: "p", mediaAsset: audio({ id: "v?", type: "video", audioStreamCount: null }) });
-    service.ensureSubtitleMediaArtifacts({ projectId: "p", mediaAsset: audio({ id: "unresolved", sourceResolved: false }) });
+    service.setEditorGateway(() => ({
+      media: { updateAsset: (id, patch) => marked.push(`${id}:${patch.waveformStatus}`) },
+    }));
+    service.setWaveformGateway({
+      ensureWaveform: ({ mediaAsset }: { mediaAsset: MediaAsset }) => ensured.push(mediaAsset.id),
+    } as never);
+    service.ensureSubtitleMediaArtifacts({
+      projectId: "p",
+      mediaAsset: audio({ id: "v0", type: "video", audioStreamCount: 0 }),
+    });
+    service.ensureSubtitleMediaArtifacts({
+      projectId: "p",
+      mediaAsset: audio({ id: "v?", type: "video", audioStreamCount: null }),
+    });
+    service.ensureSubtitleMediaArtifacts({
+      projectId: "p",
+      mediaAsset: audio({ id: "unresolved", sourceResolved: false }),
+    });
     expect(marked).toEqual(["v0:not_available"]);
     expect(ensured).toEqual(["v?"]);
   });
 });
 
 describe("project thumbnail", () => {
-  const video = { id: "v", name: "v", type: "video" as const, mediaId: "m", startTime: 0, duration: 10, trimStart: 1, trimEnd: 0 };
+  // The page's FileReader reports on real timers.
+  beforeEach(() => vi.useRealTimers());
+  const video = {
+    id: "v",
+    name: "v",
+    type: "video" as const,
+    mediaId: "m",
+    startTime: 0,
+    duration: 10,
+    trimStart: 1,
+    trimEnd: 0,
+  };
   const tracks: TimelineTrack[] = [textTrack("t", [cue("a", 0, 1)]), mainTrack([video])];
   const assets: MediaAsset[] = [{ id: "m", name: "v.mp4", type: "video", sourceResolved: true, sourcePath: "/v.mp4" }];
 
@@ -153,13 +177,22 @@ describe("project thumbnail", () => {
 
   it("leaves unresolved clips out, and gives null for an empty or failed render", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
-    const scene = buildThumbnailScene({ project: project(tracks), tracks, mediaAssets: [{ ...assets[0], sourceResolved: false }], duration: 10 });
+    const scene = buildThumbnailScene({
+      project: project(tracks),
+      tracks,
+      mediaAssets: [{ ...assets[0], sourceResolved: false }],
+      duration: 10,
+    });
     expect(scene.layers).toEqual([]);
     expect(scene.background).toEqual({ type: "color", color: "#000000" });
     const failing = fakePort(() => {
       throw "Failed to decode";
     });
-    expect(await renderProjectThumbnail(failing, { project: project(tracks), tracks, mediaAssets: assets, duration: 10 })).toBeNull();
-    expect(await renderProjectThumbnail(failing, { project: project(tracks), tracks, mediaAssets: assets, duration: 0 })).toBeNull();
+    expect(
+      await renderProjectThumbnail(failing, { project: project(tracks), tracks, mediaAssets: assets, duration: 10 }),
+    ).toBeNull();
+    expect(
+      await renderProjectThumbnail(failing, { project: project(tracks), tracks, mediaAssets: assets, duration: 0 }),
+    ).toBeNull();
   });
 });

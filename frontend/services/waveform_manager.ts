@@ -58,7 +58,15 @@ export class WaveformManager {
     this.subscribers.clear();
   }
 
-  ensureWaveform({ projectId, mediaAsset, bucketMs }: { projectId: string; mediaAsset: MediaAsset; bucketMs?: number }): void {
+  ensureWaveform({
+    projectId,
+    mediaAsset,
+    bucketMs,
+  }: {
+    projectId: string;
+    mediaAsset: MediaAsset;
+    bucketMs?: number;
+  }): void {
     const a = mediaAsset;
     if (a.waveformStatus === "not_available" || !a.sourceResolved || !a.sourcePath) return;
     if (a.waveformStatus === "ready") {
@@ -71,7 +79,12 @@ export class WaveformManager {
     void this.runQueue();
   }
 
-  async getWaveformWindow(args: { projectId: string; mediaId: string; startTime: number; endTime: number }): Promise<ArrayBuffer> {
+  async getWaveformWindow(args: {
+    projectId: string;
+    mediaId: string;
+    startTime: number;
+    endTime: number;
+  }): Promise<ArrayBuffer> {
     const key = `${args.mediaId}:${args.startTime}:${args.endTime}`;
     const cached = this.windows.get(key);
     if (cached) return cached;
@@ -127,10 +140,18 @@ export class WaveformManager {
         if (entry.mediaId === this.building) continue;
         this.building = entry.mediaId;
         try {
-          const args: Record<string, unknown> = { projectId: entry.projectId, mediaId: entry.mediaId, filePath: entry.filePath };
+          const args: Record<string, unknown> = {
+            projectId: entry.projectId,
+            mediaId: entry.mediaId,
+            filePath: entry.filePath,
+          };
           if (entry.bucketMs !== undefined) args.bucketMs = entry.bucketMs;
           const path = await this.deps.port.invoke<string>("generate_waveform", args);
-          this.deps.updateMedia(entry.mediaId, { waveformStatus: "ready", waveformPath: path, waveformUpdatedAt: this.now() });
+          this.deps.updateMedia(entry.mediaId, {
+            waveformStatus: "ready",
+            waveformPath: path,
+            waveformUpdatedAt: this.now(),
+          });
         } catch (error) {
           console.error(`Waveform generation failed for ${entry.mediaId}:`, error);
           this.deps.updateMedia(entry.mediaId, { waveformStatus: "failed", waveformErrorCode: "generation_failed" });

@@ -77,6 +77,11 @@ export async function alignTranslationToGroup(cmd: AlignmentCommands, input: Ali
     logFallback("collapsed-to-single", { sourceCueCount: n, repacked: repacked.length, sourceSplit: s });
     return { translationSegments: [input.translatedText], sourceSplit: null };
   }
-  logFallback("folded-to-common-count", { sourceCueCount: n, repacked: repacked.length, sourceSplit: s, finalCount: r });
+  logFallback("folded-to-common-count", {
+    sourceCueCount: n,
+    repacked: repacked.length,
+    sourceSplit: s,
+    finalCount: r,
+  });
   return { translationSegments: await fold(cmd, repacked, r), sourceSplit: await fold(cmd, sourceSplit, r) };
 }

@@ -8,7 +8,10 @@ afterEach(() => vi.restoreAllMocks());
 const config = { sourceLanguage: "es", maxLines: 1, maxCharsPerLine: 10 };
 
 /** Scripted commands: natural cuts and per-count replies. */
-function commands(natural: string[], aligned: (text: string, n: number) => string[]): AlignmentCommands & { log: string[] } {
+function commands(
+  natural: string[],
+  aligned: (text: string, n: number) => string[],
+): AlignmentCommands & { log: string[] } {
   const log: string[] = [];
   return {
     log,
@@ -34,14 +37,22 @@ describe("alignTranslationToGroup", () => {
 
   it("forces a natural 2 into the group's 3 cues", async () => {
     const cmd = commands(["a b", "c"], (t, n) => evenly(t, n));
-    const r = await alignTranslationToGroup(cmd, { groupElements: group(3), translatedText: "a b c", translationSegmentationConfig: config });
+    const r = await alignTranslationToGroup(cmd, {
+      groupElements: group(3),
+      translatedText: "a b c",
+      translationSegmentationConfig: config,
+    });
     expect(r).toEqual({ translationSegments: ["a", "b", "c"], sourceSplit: null });
   });
 
   it("keeps the natural cut and logs when forcing still gives the wrong count", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const cmd = commands(["a b", "c"], () => ["a b", "c"]);
-    const r = await alignTranslationToGroup(cmd, { groupElements: group(3), translatedText: "a b c", translationSegmentationConfig: config });
+    const r = await alignTranslationToGroup(cmd, {
+      groupElements: group(3),
+      translatedText: "a b c",
+      translationSegmentationConfig: config,
+    });
     expect(r).toEqual({ translationSegments: ["a b", "c"], sourceSplit: null });
     expect(warn).toHaveBeenCalledWith("[subtitle] translation alignment fallback (rebalance-count-mismatch)", {
       sourceCueCount: 3,
@@ -52,7 +63,11 @@ describe("alignTranslationToGroup", () => {
 
   it("fits 4 natural segments into 2 cues when every piece is within budget", async () => {
     const cmd = commands(["aa", "bb", "cc", "dd"], (t, n) => evenly(t, n));
-    const r = await alignTranslationToGroup(cmd, { groupElements: group(2), translatedText: "aa bb cc dd", translationSegmentationConfig: config });
+    const r = await alignTranslationToGroup(cmd, {
+      groupElements: group(2),
+      translatedText: "aa bb cc dd",
+      translationSegmentationConfig: config,
+    });
     expect(r).toEqual({ translationSegments: ["aa bb", "cc dd"], sourceSplit: null });
   });
 
@@ -71,7 +86,9 @@ describe("alignTranslationToGroup", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const long = "aaaaaaaaa bbbbbbbbb ccccccccc ddddddddd";
     // Source re-cut gives 2 of the 4 wanted; repacking the translation to 2 gives 3.
-    const cmd = commands(long.split(" "), (t, n) => (t === long ? (n === 2 ? ["p", "q", "r"] : evenly(t, n)) : ["s1", "s2"]));
+    const cmd = commands(long.split(" "), (t, n) =>
+      t === long ? (n === 2 ? ["p", "q", "r"] : evenly(t, n)) : ["s1", "s2"],
+    );
     const r = await alignTranslationToGroup(cmd, {
       groupElements: [cue("x", 0, 2, { content: "one" }), cue("y", 2, 2, { content: "two" })],
       translatedText: long,
@@ -83,18 +100,36 @@ describe("alignTranslationToGroup", () => {
 
   it("handles empty and single-cue groups", async () => {
     const cmd = commands([], () => []);
-    expect(await alignTranslationToGroup(cmd, { groupElements: [], translatedText: "x", translationSegmentationConfig: config })).toEqual({
+    expect(
+      await alignTranslationToGroup(cmd, {
+        groupElements: [],
+        translatedText: "x",
+        translationSegmentationConfig: config,
+      }),
+    ).toEqual({
       translationSegments: [],
       sourceSplit: null,
     });
-    expect(await alignTranslationToGroup(cmd, { groupElements: group(1), translatedText: "whole", translationSegmentationConfig: config })).toEqual({
+    expect(
+      await alignTranslationToGroup(cmd, {
+        groupElements: group(1),
+        translatedText: "whole",
+        translationSegmentationConfig: config,
+      }),
+    ).toEqual({
       translationSegments: ["whole"],
       sourceSplit: null,
     });
   });
 
   it("folds a list to r items, joining the rest into the last", async () => {
-    expect(await fold(commands([], () => []), ["a", "b", "c", "d"], 2)).toEqual(["a", "b c d"]);
+    expect(
+      await fold(
+        commands([], () => []),
+        ["a", "b", "c", "d"],
+        2,
+      ),
+    ).toEqual(["a", "b c d"]);
   });
 });
 
@@ -135,8 +170,17 @@ describe("timing grid", () => {
       ["Subtitle", "two"],
     ]);
     const tracks = [
-      { id: "s", name: "S", type: "text" as const, elements: [cue("z", 5, 1, { clauseGroupId: "h" }), cue("a", 0, 2, { clauseGroupId: "g" })] },
+      {
+        id: "s",
+        name: "S",
+        type: "text" as const,
+        elements: [cue("z", 5, 1, { clauseGroupId: "h" }), cue("a", 0, 2, { clauseGroupId: "g" })],
+      },
     ];
-    expect(replaceGroupCues(tracks, "s", undefined, "g", split, []).source.map((e) => e.content)).toEqual(["one", "two", "z"]);
+    expect(replaceGroupCues(tracks, "s", undefined, "g", split, []).source.map((e) => e.content)).toEqual([
+      "one",
+      "two",
+      "z",
+    ]);
   });
 });

@@ -1,4 +1,7 @@
-type SegmenterCtor = new (locale?: string, options?: { granularity: "grapheme" }) => {
+type SegmenterCtor = new (
+  locale?: string,
+  options?: { granularity: "grapheme" },
+) => {
   segment(text: string): Iterable<unknown>;
 };
 

@@ -41,7 +41,11 @@ export function buildTimingGrid(elements: TextElement[], count: number): TimingS
       const first = elements[from];
       const last = elements[to];
       if (!first || !last) throw new Error(`buildTimingGrid: slot ${k} out of range for ${n} elements`);
-      slots.push({ templateElement: first, startTime: first.startTime, duration: last.startTime + last.duration - first.startTime });
+      slots.push({
+        templateElement: first,
+        startTime: first.startTime,
+        duration: last.startTime + last.duration - first.startTime,
+      });
     }
     return slots;
   }
@@ -58,7 +62,11 @@ export function buildTimingGrid(elements: TextElement[], count: number): TimingS
   return slots;
 }
 
-export function buildTranslationElements(groupElements: TextElement[], segments: string[], translationY: number): TextElement[] {
+export function buildTranslationElements(
+  groupElements: TextElement[],
+  segments: string[],
+  translationY: number,
+): TextElement[] {
   const grid = buildTimingGrid(groupElements, segments.length);
   return segments.map((segment, k) => {
     const slot = grid[k] ?? grid[grid.length - 1];

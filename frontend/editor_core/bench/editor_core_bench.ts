@@ -48,7 +48,9 @@ async function main() {
 
   // Undo and redo of one cue edit on a 5,000-cue track.
   const edit = (i: number) =>
-    core.timeline.updateElements({ updates: [{ trackId: "src", elementId: `s${i}`, updates: { content: `edit ${i}` } }] });
+    core.timeline.updateElements({
+      updates: [{ trackId: "src", elementId: `s${i}`, updates: { content: `edit ${i}` } }],
+    });
   for (let i = 0; i < 5; i++) edit(i);
   let undo = 0;
   let redo = 0;
@@ -68,7 +70,12 @@ async function main() {
   const b2 = heap();
   const oneCopy = source.map((c) => ({ ...c }));
   const copyBytes = heap() - b2;
-  line("200 undo steps held (MiB)", (held / 2 ** 20).toFixed(1), "one copy of 5,000 cues (MiB)", (copyBytes / 2 ** 20).toFixed(2));
+  line(
+    "200 undo steps held (MiB)",
+    (held / 2 ** 20).toFixed(1),
+    "one copy of 5,000 cues (MiB)",
+    (copyBytes / 2 ** 20).toFixed(2),
+  );
   void oneCopy.length;
 
   // getVisibleAt once per frame across the timeline.
@@ -79,9 +86,15 @@ async function main() {
   });
   const all = core.subtitle.getCuesForTrack("src");
   const scan = time(() => {
-    for (let f = 0; f < frames; f++) hits += all.filter((c) => c.startTime <= f / 60 && f / 60 < c.startTime + c.duration).length;
+    for (let f = 0; f < frames; f++)
+      hits += all.filter((c) => c.startTime <= f / 60 && f / 60 < c.startTime + c.duration).length;
   });
-  line("getVisibleAt per frame (µs)", ((lookup / frames) * 1000).toFixed(2), "linear scan per frame (µs)", ((scan / frames) * 1000).toFixed(2));
+  line(
+    "getVisibleAt per frame (µs)",
+    ((lookup / frames) * 1000).toFixed(2),
+    "linear scan per frame (µs)",
+    ((scan / frames) * 1000).toFixed(2),
+  );
 
   // Autosave of the project with its translation track.
   await core.save.flush();
@@ -90,8 +103,18 @@ async function main() {
   const autosave = performance.now() - t0;
   const record = JSON.parse(lastJson);
   const parse = time(() => JSON.parse(lastJson));
-  line("autosave, 10,000 cues with translation (ms)", autosave.toFixed(2), "JSON.parse of the record (ms)", parse.toFixed(2));
-  line("autosave JSON size (KiB)", (lastJson.length / 1024).toFixed(0), "cues in the record", String(record.project.tracks.reduce((n: number, t: { elements: unknown[] }) => n + t.elements.length, 0)));
+  line(
+    "autosave, 10,000 cues with translation (ms)",
+    autosave.toFixed(2),
+    "JSON.parse of the record (ms)",
+    parse.toFixed(2),
+  );
+  line(
+    "autosave JSON size (KiB)",
+    (lastJson.length / 1024).toFixed(0),
+    "cues in the record",
+    String(record.project.tracks.reduce((n: number, t: { elements: unknown[] }) => n + t.elements.length, 0)),
+  );
   void hits;
   core.dispose();
 }

@@ -6,7 +6,7 @@ describe("CommandManager through the timeline", () => {
   it("undoes two edits back to the first state, redoes in order, and a new edit clears redo", () => {
     const { core } = editorWith([textTrack("t", [cue("a", 0, 1)]), mainTrack()]);
     const { timeline, command } = core;
-    const content = () => (core.subtitle.getCue("a")?.content as string);
+    const content = () => core.subtitle.getCue("a")?.content as string;
     timeline.updateElements({ updates: [{ trackId: "t", elementId: "a", updates: { content: "one" } }] });
     timeline.updateElements({ updates: [{ trackId: "t", elementId: "a", updates: { content: "two" } }] });
     command.undo();

@@ -9,7 +9,10 @@ describe("InsertElementCommand", () => {
     const { core } = editorWith([mainTrack()], {
       assets: [{ id: "m", name: "v.mp4", type: "video", width: 1280, height: 720, fps: 25 }],
     });
-    core.timeline.insertElement({ element: { type: "video", mediaId: "m", startTime: 3, duration: 10 }, placement: {} });
+    core.timeline.insertElement({
+      element: { type: "video", mediaId: "m", startTime: 3, duration: 10 },
+      placement: {},
+    });
     const main = core.timeline.getTracks()[0];
     expect(main.elements[0]).toMatchObject({ startTime: 0, duration: 10, trimStart: 0 });
     expect(core.project.getActive().settings).toMatchObject({
@@ -28,7 +31,10 @@ describe("InsertElementCommand", () => {
     const { core } = editorWith([mainTrack()]);
     core.timeline.insertElement({ element: { type: "image", mediaId: "i", duration: 2 }, placement: {} });
     const before = core.timeline.getTracks();
-    core.timeline.insertElement({ element: { type: "video", mediaId: "v", startTime: 10 }, placement: { mode: "explicit", trackId: "main" } });
+    core.timeline.insertElement({
+      element: { type: "video", mediaId: "v", startTime: 10 },
+      placement: { mode: "explicit", trackId: "main" },
+    });
     expect(error).toHaveBeenCalledWith("Only one visual clip is allowed in the timeline");
     expect(core.timeline.getTracks()).toBe(before);
     expect(core.command.canUndo()).toBe(true);
@@ -40,7 +46,11 @@ describe("InsertElementCommand", () => {
     [{ type: "video" }, {}, "Element requires mediaId"],
     [{ type: "audio", sourceType: "library" }, {}, "Library audio element must have sourceUrl"],
     [{ type: "text", content: "" }, {}, "Text element must have content"],
-    [{ type: "text", content: "x" }, { mode: "explicit", trackId: "main" }, "text elements cannot be placed on video tracks"],
+    [
+      { type: "text", content: "x" },
+      { mode: "explicit", trackId: "main" },
+      "text elements cannot be placed on video tracks",
+    ],
   ])("refuses %o with %s", (element, placement, message) => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const { core } = editorWith([mainTrack()]);

@@ -15,14 +15,15 @@ import {
 import { TimelineCommand, type EditorContext } from "./command";
 
 export type Placement =
-  | { mode: "explicit"; trackId: string }
-  | { mode?: "auto"; trackType?: TrackType; insertIndex?: number };
+  { mode: "explicit"; trackId: string } | { mode?: "auto"; trackType?: TrackType; insertIndex?: number };
 
 type NewElement = Partial<TimelineElement> & { type: string };
 
 function refusal(element: NewElement): string | null {
   const needsMedia =
-    element.type === "video" || element.type === "image" || (element.type === "audio" && element.sourceType === "upload");
+    element.type === "video" ||
+    element.type === "image" ||
+    (element.type === "audio" && element.sourceType === "upload");
   if (needsMedia && !element.mediaId) return "Element requires mediaId";
   if (element.type === "audio" && element.sourceType === "library" && !element.sourceUrl)
     return "Library audio element must have sourceUrl";
@@ -73,20 +74,20 @@ export class InsertElementCommand extends TimelineCommand {
     const placement = this.placement;
     if (placement.mode === "explicit") {
       const track = tracks.find((t) => t.id === placement.trackId);
-      if (!track) return console.error("Track not found:", placement.trackId), null;
-      if (!canPlace(element.type, track.type)) return console.error(placementError(element.type, track.type)), null;
-      if (visual && !track.isMain) return console.error("Visual clip must be inserted on the main track"), null;
+      if (!track) return (console.error("Track not found:", placement.trackId), null);
+      if (!canPlace(element.type, track.type)) return (console.error(placementError(element.type, track.type)), null);
+      if (visual && !track.isMain) return (console.error("Visual clip must be inserted on the main track"), null);
       return append(track, { ...element, startTime: mainTrackStart(track, element.startTime) });
     }
     if (visual) {
       const main = getMainTrack(tracks);
       const start = mainTrackStart(main, element.startTime);
       if (overlaps(main, start, start + element.duration))
-        return console.error("Main track already contains a visual clip"), null;
+        return (console.error("Main track already contains a visual clip"), null);
       return append(main, { ...element, startTime: start });
     }
     const type = placement.trackType ?? trackTypeFor(element.type);
-    if (!canPlace(element.type, type)) return console.error(placementError(element.type, type)), null;
+    if (!canPlace(element.type, type)) return (console.error(placementError(element.type, type)), null);
     const start = element.startTime;
     const free = tracks.find(
       (t) => t.type === type && !(t.type === "video" && t.isMain) && !overlaps(t, start, start + element.duration),

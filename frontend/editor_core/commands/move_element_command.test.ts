@@ -3,7 +3,17 @@ import type { AudioElement } from "../model";
 import { editorWith } from "../testing/editor_harness";
 import { cue, mainTrack, textTrack } from "../testing/fixtures";
 
-const clip: AudioElement = { id: "au", name: "a", type: "audio", sourceType: "upload", mediaId: "m", startTime: 0, duration: 1, trimStart: 0, trimEnd: 0 };
+const clip: AudioElement = {
+  id: "au",
+  name: "a",
+  type: "audio",
+  sourceType: "upload",
+  mediaId: "m",
+  startTime: 0,
+  duration: 1,
+  trimStart: 0,
+  trimEnd: 0,
+};
 
 describe("MoveElementCommand", () => {
   it("removes a text track left empty and keeps the main track", () => {
@@ -31,7 +41,16 @@ describe("MoveElementCommand", () => {
   });
 
   it("never moves the visual clip of the main track", () => {
-    const video = { id: "v", name: "v", type: "video" as const, mediaId: "m", startTime: 0, duration: 5, trimStart: 0, trimEnd: 0 };
+    const video = {
+      id: "v",
+      name: "v",
+      type: "video" as const,
+      mediaId: "m",
+      startTime: 0,
+      duration: 5,
+      trimStart: 0,
+      trimEnd: 0,
+    };
     const { core } = editorWith([mainTrack([video]), { id: "v2", name: "V", type: "video", elements: [] }]);
     core.timeline.moveElement({ sourceTrackId: "main", targetTrackId: "v2", elementId: "v", newStartTime: 3 });
     expect(core.timeline.getTracks()[0].elements).toHaveLength(1);

@@ -5,7 +5,15 @@ import { cue, mainTrack, textTrack } from "../testing/fixtures";
 describe("ReplaceTextTrackElementsCommand and ReconcileClauseGroupsCommand", () => {
   it("replaces cues, reconciles groups in one step, and undo restores groups and mappings", () => {
     const trackMap = fakeTrackMap({
-      "p1:m": { trackId: "t", jobId: "j", mediaId: "m", projectId: "p1", mediaFingerprint: "f", sourceLanguage: "en", translationCache: [{ clauseGroupId: "g" }] },
+      "p1:m": {
+        trackId: "t",
+        jobId: "j",
+        mediaId: "m",
+        projectId: "p1",
+        mediaFingerprint: "f",
+        sourceLanguage: "en",
+        translationCache: [{ clauseGroupId: "g" }],
+      },
     });
     const { core } = editorWith([textTrack("t", [cue("a", 0, 1, { clauseGroupId: "g" })]), mainTrack()], { trackMap });
     core.subtitle.setClauseGroupsForMedia({

@@ -7,7 +7,9 @@ describe("UpdateDubbingMediaCommand", () => {
     const { core } = editorWith();
     const first = new UpdateDubbingMediaCommand<{ takes: number }>(core, "m", () => ({ takes: 1 }));
     core.command.execute({ command: first });
-    core.command.execute({ command: new UpdateDubbingMediaCommand<{ takes: number }>(core, "m", (c) => ({ takes: (c?.takes ?? 0) + 1 })) });
+    core.command.execute({
+      command: new UpdateDubbingMediaCommand<{ takes: number }>(core, "m", (c) => ({ takes: (c?.takes ?? 0) + 1 })),
+    });
     expect(core.project.getActive().dubbingData).toEqual({ m: { takes: 2 } });
     core.command.undo();
     expect(core.project.getActive().dubbingData).toEqual({ m: { takes: 1 } });

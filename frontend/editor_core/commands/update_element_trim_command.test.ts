@@ -4,8 +4,27 @@ import { mainTrack } from "../testing/fixtures";
 
 describe("UpdateElementTrimCommand", () => {
   it("trims an audio clip and leaves the main track's video alone", () => {
-    const video = { id: "v", name: "v", type: "video" as const, mediaId: "m", startTime: 0, duration: 5, trimStart: 0, trimEnd: 0 };
-    const audio = { id: "a", name: "a", type: "audio" as const, sourceType: "upload" as const, mediaId: "m2", startTime: 1, duration: 5, trimStart: 0, trimEnd: 0 };
+    const video = {
+      id: "v",
+      name: "v",
+      type: "video" as const,
+      mediaId: "m",
+      startTime: 0,
+      duration: 5,
+      trimStart: 0,
+      trimEnd: 0,
+    };
+    const audio = {
+      id: "a",
+      name: "a",
+      type: "audio" as const,
+      sourceType: "upload" as const,
+      mediaId: "m2",
+      startTime: 1,
+      duration: 5,
+      trimStart: 0,
+      trimEnd: 0,
+    };
     const { core } = editorWith([mainTrack([video]), { id: "at", name: "A", type: "audio", elements: [audio] }]);
     core.timeline.updateElementTrim({ elementId: "v", trimStart: 1, trimEnd: 1 });
     core.timeline.updateElementTrim({ elementId: "a", trimStart: 1, trimEnd: 0.5, startTime: 2, duration: 3.5 });

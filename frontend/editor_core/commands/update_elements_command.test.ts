@@ -9,7 +9,10 @@ describe("UpdateElementsCommand", () => {
     core.subtitle.subscribe({}, (s) => seen.push([s.kind, s.committed]));
     let timelineNotes = 0;
     core.timeline.subscribe(() => timelineNotes++);
-    core.timeline.updateElements({ updates: [{ trackId: "t", elementId: "a", updates: { content: "h" } }], pushHistory: false });
+    core.timeline.updateElements({
+      updates: [{ trackId: "t", elementId: "a", updates: { content: "h" } }],
+      pushHistory: false,
+    });
     core.timeline.updateElements({ updates: [{ trackId: "t", elementId: "a", updates: { content: "hi" } }] });
     core.timeline.updateElements({ updates: [{ trackId: "t", elementId: "a", updates: { color: "#ff0000" } }] });
     expect(seen).toEqual([

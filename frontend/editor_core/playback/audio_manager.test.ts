@@ -12,7 +12,17 @@ beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
 function clip(id: string, startTime: number, extra: Partial<ClipSource> = {}): ClipSource {
-  return { id, sourceKey: id, file: new Blob(["x"]), startTime, duration: 3, trimStart: 0, trimEnd: 0, muted: false, ...extra };
+  return {
+    id,
+    sourceKey: id,
+    file: new Blob(["x"]),
+    startTime,
+    duration: 3,
+    trimStart: 0,
+    trimEnd: 0,
+    muted: false,
+    ...extra,
+  };
 }
 
 function setup(clips: ClipSource[], tracks: TimelineTrack[] = [mainTrack()]) {
@@ -23,7 +33,8 @@ function setup(clips: ClipSource[], tracks: TimelineTrack[] = [mainTrack()]) {
   const openDecoder = async (c: ClipSource): Promise<ClipDecoder> => ({
     async *buffers(from: number) {
       decodedFrom.push([c.id, from]);
-      for (let t = from; t < 10; t += 0.5) yield { buffer: new FakeBuffer(0.5, `${c.id}@${t}`) as unknown as AudioBuffer, timestamp: t };
+      for (let t = from; t < 10; t += 0.5)
+        yield { buffer: new FakeBuffer(0.5, `${c.id}@${t}`) as unknown as AudioBuffer, timestamp: t };
     },
     dispose() {},
   });
@@ -69,7 +80,16 @@ describe("AudioManager", () => {
   });
 
   it("starts mid-clip at the trimmed media time, skips muted clips and leaves out the main video's media", async () => {
-    const video = { id: "v", name: "v", type: "video" as const, mediaId: "m1", startTime: 0, duration: 9, trimStart: 0, trimEnd: 0 };
+    const video = {
+      id: "v",
+      name: "v",
+      type: "video" as const,
+      mediaId: "m1",
+      startTime: 0,
+      duration: 9,
+      trimStart: 0,
+      trimEnd: 0,
+    };
     const { playback, decodedFrom, collected } = setup(
       [clip("a", 1, { trimStart: 2 }), clip("mute", 0, { muted: true })],
       [mainTrack([video])],

@@ -6,16 +6,35 @@ import { ClipSources } from "./clip_sources";
 afterEach(() => vi.restoreAllMocks());
 
 const el = (id: string, type: "audio" | "video", extra: Record<string, unknown> = {}) =>
-  ({ id, name: id, type, startTime: 0, duration: 2, trimStart: 0, trimEnd: 0, ...extra }) as TimelineTrack["elements"][number];
+  ({
+    id,
+    name: id,
+    type,
+    startTime: 0,
+    duration: 2,
+    trimStart: 0,
+    trimEnd: 0,
+    ...extra,
+  }) as TimelineTrack["elements"][number];
 
 describe("ClipSources", () => {
   it("collects library audio first, reads served files by address and others by bytes", async () => {
     const port = fakePort((command) => (command === "fetch_remote_file_bytes" ? [1, 2] : [9, 9, 9]));
-    const sources = new ClipSources({ port, assetUrl: (p) => (p.startsWith("/home/") ? `asset://localhost/${encodeURIComponent(p)}` : null) });
+    const sources = new ClipSources({
+      port,
+      assetUrl: (p) => (p.startsWith("/home/") ? `asset://localhost/${encodeURIComponent(p)}` : null),
+    });
     const assets: MediaAsset[] = [
       { id: "m1", name: "a.wav", type: "audio", sourceResolved: true, sourcePath: "/home/u/a.wav" },
       { id: "m2", name: "b.wav", type: "audio", sourceResolved: true, sourcePath: "/mnt/b.wav" },
-      { id: "silent", name: "s.mp4", type: "video", sourceResolved: true, sourcePath: "/home/u/s.mp4", audioStreamCount: 0 },
+      {
+        id: "silent",
+        name: "s.mp4",
+        type: "video",
+        sourceResolved: true,
+        sourcePath: "/home/u/s.mp4",
+        audioStreamCount: 0,
+      },
     ];
     const tracks: TimelineTrack[] = [
       { id: "v", name: "V", type: "video", isMain: true, elements: [el("vid", "video", { mediaId: "silent" })] },

@@ -30,7 +30,13 @@ export class PlaybackManager extends Notifier {
   subtitleOffsetMs = 0;
   subtitleScale = 1;
   primaryPlaybackBlockReason: string | null = null;
-  private anchor: Anchor = { wallTime: 0, timelineTime: 0, driftCorrection: 0, awaitingExternalReanchor: false, deadline: 0 };
+  private anchor: Anchor = {
+    wallTime: 0,
+    timelineTime: 0,
+    driftCorrection: 0,
+    awaitingExternalReanchor: false,
+    deadline: 0,
+  };
   private frame: number | null = null;
   private seekListeners = new Set<(time: number) => void>();
   private modeListeners = new Set<(change: { previous: PlaybackMode; current: PlaybackMode; time: number }) => void>();
@@ -132,7 +138,13 @@ export class PlaybackManager extends Notifier {
     if (!this.isPlaying() || !Number.isFinite(externalTime)) return;
     const now = this.clock.now();
     if (this.anchor.awaitingExternalReanchor) {
-      this.anchor = { wallTime: now, timelineTime: externalTime, driftCorrection: 0, awaitingExternalReanchor: false, deadline: 0 };
+      this.anchor = {
+        wallTime: now,
+        timelineTime: externalTime,
+        driftCorrection: 0,
+        awaitingExternalReanchor: false,
+        deadline: 0,
+      };
       this.currentTime = externalTime;
       this.notify();
       return;
@@ -173,7 +185,9 @@ export class PlaybackManager extends Notifier {
     return () => this.seekListeners.delete(listener);
   }
 
-  onModeChange(listener: (change: { previous: PlaybackMode; current: PlaybackMode; time: number }) => void): () => void {
+  onModeChange(
+    listener: (change: { previous: PlaybackMode; current: PlaybackMode; time: number }) => void,
+  ): () => void {
     this.modeListeners.add(listener);
     return () => this.modeListeners.delete(listener);
   }

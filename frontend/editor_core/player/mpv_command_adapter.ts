@@ -27,7 +27,10 @@ const EVENTS: [keyof PlayerEventHandlers, string][] = [
 ];
 
 /** Makes scratch canvases for scaled frames (an OffscreenCanvas in the webview). */
-export type ScratchCanvasFactory = (width: number, height: number) => {
+export type ScratchCanvasFactory = (
+  width: number,
+  height: number,
+) => {
   getContext(kind: "2d"): OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D | null;
 };
 
@@ -41,7 +44,7 @@ export class MpvCommandAdapter {
   private removeSubscribed: (() => void) | null = null;
   private extraUnlisteners = new Set<() => void>();
   private image: ImageData | null = null;
-  private scratch: ReturnType<ScratchCanvasFactory> & { width?: number; height?: number } | null = null;
+  private scratch: (ReturnType<ScratchCanvasFactory> & { width?: number; height?: number }) | null = null;
 
   constructor(
     private readonly port: NativePort,
@@ -110,7 +113,12 @@ export class MpvCommandAdapter {
     for (const waiter of [...this.restartWaiters]) waiter();
   }
 
-  async renderToCanvas(width: number, height: number, canvas: FrameTarget, shouldPaint?: () => boolean): Promise<boolean> {
+  async renderToCanvas(
+    width: number,
+    height: number,
+    canvas: FrameTarget,
+    shouldPaint?: () => boolean,
+  ): Promise<boolean> {
     const reply = await this.port.invoke<ArrayBuffer>("mpv_render_frame", { width, height });
     if (shouldPaint && !shouldPaint()) return false;
     if (!(reply instanceof ArrayBuffer) || reply.byteLength < 8) return false;

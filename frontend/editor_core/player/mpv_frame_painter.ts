@@ -78,7 +78,12 @@ export class MpvFramePainter {
     const generation = this.generation;
     try {
       await this.deps.controller.enqueue("renderFrame", () =>
-        this.deps.controller.adapter.renderToCanvas(size.width, size.height, canvas, () => generation === this.generation),
+        this.deps.controller.adapter.renderToCanvas(
+          size.width,
+          size.height,
+          canvas,
+          () => generation === this.generation,
+        ),
       );
     } catch (error) {
       console.warn("Failed to render current mpv preview frame:", error);

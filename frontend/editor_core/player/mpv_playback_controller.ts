@@ -2,7 +2,7 @@ import type { NativePort } from "../native_port";
 import type { TimelineTrack } from "../model";
 import type { PlaybackManager } from "../playback/playback_manager";
 import type { FrameTarget, MpvCommandAdapter } from "./mpv_command_adapter";
-import { normalizePlayerError, type PlayerError } from "./player_error";
+import { normalizePlayerError } from "./player_error";
 
 export const RESTART_WAIT_MS = 800;
 export const SEEK_RESTART_WAIT_MS = 2000;
@@ -210,12 +210,10 @@ export class MpvPlaybackController {
     const key = `${projectId}:${mediaId}`;
     let pending = metaCache.get(key);
     if (!pending) {
-      pending = this.port
-        .invoke<CanonicalAudioMeta>("get_canonical_audio_meta", { projectId, mediaId })
-        .catch(() => {
-          metaCache.delete(key);
-          return null;
-        });
+      pending = this.port.invoke<CanonicalAudioMeta>("get_canonical_audio_meta", { projectId, mediaId }).catch(() => {
+        metaCache.delete(key);
+        return null;
+      });
       metaCache.set(key, pending);
     }
     return pending;

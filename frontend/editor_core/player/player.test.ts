@@ -51,8 +51,14 @@ describe("render sizes", () => {
     const half = halfSize({ width: 3840, height: 2160 });
     expect(renderSizeWithin(half.width, half.height)).toEqual({ width: 1920, height: 1080 });
     expect(playbackRenderSize(3840, 2160)).toEqual({ width: 1280, height: 720 });
-    expect(canvasBitmapSize({ width: 1920, height: 1080 }, 2, { width: 1280, height: 720 })).toEqual({ width: 1280, height: 720 });
-    expect(canvasBitmapSize({ width: 0, height: 10 }, 2, { width: 1280, height: 720 })).toEqual({ width: 2, height: 2 });
+    expect(canvasBitmapSize({ width: 1920, height: 1080 }, 2, { width: 1280, height: 720 })).toEqual({
+      width: 1280,
+      height: 720,
+    });
+    expect(canvasBitmapSize({ width: 0, height: 10 }, 2, { width: 1280, height: 720 })).toEqual({
+      width: 2,
+      height: 2,
+    });
     expect(renderSizeWithin(1, 4000)).toEqual({ width: 2, height: 1080 });
   });
 
@@ -77,7 +83,10 @@ describe("render sizes", () => {
 
   it.each([
     ["Boom", { code: "backend_error", message: "Boom" }],
-    [{ code: "invalid_seek_time", message: "bad" }, { code: "invalid_seek_time", message: "bad" }],
+    [
+      { code: "invalid_seek_time", message: "bad" },
+      { code: "invalid_seek_time", message: "bad" },
+    ],
     [new Error("x"), { code: "frontend_error", message: "x" }],
     [42, { code: "unknown_error", message: "42" }],
   ])("normalises %o", (error, expected) => {
@@ -111,14 +120,25 @@ describe("MpvPlaybackController", () => {
     });
     await expect(failing).rejects.toEqual({ code: "not_initialized", message: "Player is not initialized" });
     await expect(controller.enqueue("good", async () => 7)).resolves.toBe(7);
-    expect(warn).toHaveBeenCalledWith("[mpv] bad failed", { code: "not_initialized", message: "Player is not initialized" });
+    expect(warn).toHaveBeenCalledWith("[mpv] bad failed", {
+      code: "not_initialized",
+      message: "Player is not initialized",
+    });
   });
 
   it("loads the primary video, applies the canonical offset and scale, and logs the sync line", async () => {
     const info = vi.spyOn(console, "info").mockImplementation(() => {});
-    const { calls, emit, controller } = scriptedPlayer({ meta: { durationMs: 60000, syncOffsetMs: 120, sampleRate: 16000, channels: 1 } });
+    const { calls, emit, controller } = scriptedPlayer({
+      meta: { durationMs: 60000, syncOffsetMs: 120, sampleRate: 16000, channels: 1 },
+    });
     const playback = new PlaybackManager(() => 60, new FakeFrameClock());
-    const loading = controller.loadPrimaryVideo({ filePath: "/v.mp4", projectId: "p", mediaId: "m", tracks: [], playback });
+    const loading = controller.loadPrimaryVideo({
+      filePath: "/v.mp4",
+      projectId: "p",
+      mediaId: "m",
+      tracks: [],
+      playback,
+    });
     await vi.advanceTimersByTimeAsync(20);
     const result = await loading;
     expect(result.ready).toBe(true);
@@ -127,7 +147,13 @@ describe("MpvPlaybackController", () => {
     expect(playback.subtitleOffsetMs).toBe(120);
     expect(playback.subtitleScale).toBeCloseTo(0.9995, 6);
     expect(info).toHaveBeenCalledWith("[sync] wav=60.000s mpv=60.030s diff=-30.0ms offset=120.0ms scale=0.999500");
-    expect(calls.map(([c]) => c).slice(0, 5)).toEqual(["mpv_init", "mpv_load_file", "mpv_pause", "mpv_set_volume", "get_canonical_audio_meta"]);
+    expect(calls.map(([c]) => c).slice(0, 5)).toEqual([
+      "mpv_init",
+      "mpv_load_file",
+      "mpv_pause",
+      "mpv_set_volume",
+      "get_canonical_audio_meta",
+    ]);
     // A position report while paused moves the clock without echoing a seek.
     emit("mpv:time-pos", 3);
     expect(playback.currentTime).toBe(3);
@@ -139,7 +165,9 @@ describe("MpvPlaybackController", () => {
     const session = new PrimaryVideoSession(controller, () => []);
     const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
     await vi.advanceTimersByTimeAsync(9_999);
-    expect(playback.primaryPlaybackBlockReason).toBe("Video playback is preparing. Wait for the video to finish loading.");
+    expect(playback.primaryPlaybackBlockReason).toBe(
+      "Video playback is preparing. Wait for the video to finish loading.",
+    );
     await vi.advanceTimersByTimeAsync(1);
     expect(await state).toEqual({ status: "error", requiresMpv: true, errorMessage: "mpv file load timeout" });
     expect(playback.primaryPlaybackBlockReason).toBe("Video playback is unavailable: mpv file load timeout");

@@ -17,7 +17,9 @@ export function blockReasonFor(state: PrimaryVideoState): string | null {
     case "loading":
       return "Video playback is preparing. Wait for the video to finish loading.";
     case "error":
-      return state.errorMessage ? `Video playback is unavailable: ${state.errorMessage}` : "Video playback is unavailable.";
+      return state.errorMessage
+        ? `Video playback is unavailable: ${state.errorMessage}`
+        : "Video playback is unavailable.";
     default:
       return null;
   }
@@ -38,7 +40,9 @@ export class PrimaryVideoSession {
     const generation = ++this.generation;
     await this.dispose(false);
     const { playback } = input;
-    playback.setPrimaryPlaybackBlockReason(blockReasonFor({ status: "loading", requiresMpv: true, errorMessage: null }));
+    playback.setPrimaryPlaybackBlockReason(
+      blockReasonFor({ status: "loading", requiresMpv: true, errorMessage: null }),
+    );
     let state: PrimaryVideoState;
     try {
       const result = await this.controller.loadPrimaryVideo({
@@ -63,7 +67,8 @@ export class PrimaryVideoSession {
     this.unfollow = [
       playback.onModeChange(({ previous, current }) => {
         if (previous === "playing" && current !== "playing") c.handleLeavingPlayback();
-        if (previous === "playing" || current === "playing") quiet(c.syncPlayState({ isPlaying: current === "playing" }));
+        if (previous === "playing" || current === "playing")
+          quiet(c.syncPlayState({ isPlaying: current === "playing" }));
       }),
       playback.onSeek(() => {
         if (!c.isSeekFromPlayer()) quiet(c.syncSeek());

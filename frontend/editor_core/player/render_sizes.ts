@@ -7,7 +7,12 @@ export const STILL_CAP: Size = { width: 1920, height: 1080 };
 export const PLAYBACK_CAP: Size = { width: 1280, height: 720 };
 const MIN_SIDE = 2;
 
-export function renderSizeWithin(width: number, height: number, maxWidth = STILL_CAP.width, maxHeight = STILL_CAP.height): Size {
+export function renderSizeWithin(
+  width: number,
+  height: number,
+  maxWidth = STILL_CAP.width,
+  maxHeight = STILL_CAP.height,
+): Size {
   if (width <= 0 || height <= 0) return { width, height };
   const r = Math.min(1, maxWidth / width, maxHeight / height);
   return { width: Math.max(MIN_SIDE, Math.round(width * r)), height: Math.max(MIN_SIDE, Math.round(height * r)) };
@@ -29,7 +34,10 @@ export function canvasBitmapSize(display: Size, devicePixelRatio: number, caps: 
 
 /** Halves a size for scrubbing, at least 2 px a side. */
 export function halfSize(size: Size): Size {
-  return { width: Math.max(MIN_SIDE, Math.round(size.width / 2)), height: Math.max(MIN_SIDE, Math.round(size.height / 2)) };
+  return {
+    width: Math.max(MIN_SIDE, Math.round(size.width / 2)),
+    height: Math.max(MIN_SIDE, Math.round(size.height / 2)),
+  };
 }
 
 export interface PrimaryVideo {

@@ -95,7 +95,12 @@ describe("cue style rules", () => {
   });
 
   it("applies a style to source and translation tracks", () => {
-    const style = { ...defaultSubtitleStyle({ width: 1920, height: 1080 }), positionY: -300, backgroundColor: "#102030", opacity: 0.5 };
+    const style = {
+      ...defaultSubtitleStyle({ width: 1920, height: 1080 }),
+      positionY: -300,
+      backgroundColor: "#102030",
+      opacity: 0.5,
+    };
     const tracks: TimelineTrack[] = [
       { id: "s", name: "Subtitles", type: "text", elements: [cue("a")] },
       { id: "t", name: "Translation", type: "text", elements: [cue("b")] },
@@ -109,7 +114,9 @@ describe("cue style rules", () => {
     expect(s.backgroundColor).toBe("rgba(16, 32, 48, 0.5)");
     expect(s.opacity).toBe(0.5);
     expect(applyStyleToTracks(tracks, style, new Set(), new Set(), 76)).toBe(tracks);
-    expect(applySubtitleStyle(cue("d"), { ...style, backgroundColor: "transparent" }).backgroundColor).toBe("transparent");
+    expect(applySubtitleStyle(cue("d"), { ...style, backgroundColor: "transparent" }).backgroundColor).toBe(
+      "transparent",
+    );
   });
 
   it("keeps per-project styles with a default for the canvas", () => {
@@ -141,7 +148,9 @@ describe("subtitle-jobs", () => {
   it("derives a project's source and translation tracks", () => {
     const store = createSubtitleJobsStore();
     const base = { jobId: "j", mediaFingerprint: "f", sourceLanguage: "en" };
-    store.getState().setTrackMapping("p", "m1", { ...base, trackId: "s1", translationTrackId: "t1", mediaId: "m1", projectId: "p" });
+    store
+      .getState()
+      .setTrackMapping("p", "m1", { ...base, trackId: "s1", translationTrackId: "t1", mediaId: "m1", projectId: "p" });
     store.getState().setTrackMapping("q", "m2", { ...base, trackId: "s2", mediaId: "m2", projectId: "q" });
     const ids = projectSubtitleTrackIds(store.getState().subtitleTrackMap, "p");
     expect([...ids.source]).toEqual(["s1"]);

@@ -118,7 +118,12 @@ export const subtitleJobsCreator: StateCreator<SubtitleJobsState> = (set, get) =
   },
 });
 
-export const SUBTITLE_JOBS_PERSISTED = ["activeJobs", "subtitleTrackMap", "pendingTranslations", "failedTranslations"] as const;
+export const SUBTITLE_JOBS_PERSISTED = [
+  "activeJobs",
+  "subtitleTrackMap",
+  "pendingTranslations",
+  "failedTranslations",
+] as const;
 
 /** Source and translation track ids of one project's mappings. */
 export function projectSubtitleTrackIds(

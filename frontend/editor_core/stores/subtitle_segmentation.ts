@@ -15,14 +15,46 @@ export const MIN_DURATION_MS = 1000;
 export const MAX_DURATION_MS = 7000;
 
 const DEFAULT_CHARS: Record<string, number> = {
-  en: 42, es: 42, it: 42, fr: 42, de: 42, pt: 42, tr: 42,
-  ja: 25, zh: 25, ko: 25,
-  th: 38, ru: 38, ar: 38, hi: 38, vi: 38,
+  en: 42,
+  es: 42,
+  it: 42,
+  fr: 42,
+  de: 42,
+  pt: 42,
+  tr: 42,
+  ja: 25,
+  zh: 25,
+  ko: 25,
+  th: 38,
+  ru: 38,
+  ar: 38,
+  hi: 38,
+  vi: 38,
 };
 
 /** The languages offered in the line settings. */
 export const SEGMENTATION_LANGUAGES = [
-  "en", "es", "it", "fr", "de", "pt", "ru", "ja", "zh", "th", "ko", "ar", "hi", "vi", "tr", "id", "lo", "fil", "ms", "km", "my",
+  "en",
+  "es",
+  "it",
+  "fr",
+  "de",
+  "pt",
+  "ru",
+  "ja",
+  "zh",
+  "th",
+  "ko",
+  "ar",
+  "hi",
+  "vi",
+  "tr",
+  "id",
+  "lo",
+  "fil",
+  "ms",
+  "km",
+  "my",
 ];
 
 export function defaultCharsPerLine(code: string): number {

@@ -102,14 +102,17 @@ export class ClauseGroupTextSync {
     const version = subtitles.getVersion();
     const inScope = records.filter((r) => scope === "all" || scope.has(r.id));
     const contentsOf = (trackId: string | undefined, groupId: string) =>
-      trackId ? subtitles.getCuesForTrack(trackId).filter((c) => c.clauseGroupId === groupId).map((c) => c.content) : [];
+      trackId
+        ? subtitles
+            .getCuesForTrack(trackId)
+            .filter((c) => c.clauseGroupId === groupId)
+            .map((c) => c.content)
+        : [];
     const joined = await Promise.all(
       inScope.map(async (r) => ({
         id: r.id,
         source: await this.ctx.joinCueTexts(contentsOf(mapping.trackId, r.id)),
-        translation: language
-          ? await this.ctx.joinCueTexts(contentsOf(mapping.translationTrackId, r.id))
-          : undefined,
+        translation: language ? await this.ctx.joinCueTexts(contentsOf(mapping.translationTrackId, r.id)) : undefined,
       })),
     );
     if (subtitles.getVersion() !== version) {

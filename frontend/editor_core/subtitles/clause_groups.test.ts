@@ -23,13 +23,24 @@ function setup() {
   subtitles.hydrateFromProject(
     project(
       [
-        textTrack("src", [cue("a", 0, 1, { clauseGroupId: "g1" }), cue("b", 1, 1, { clauseGroupId: "g1" }), cue("c", 3, 1, { clauseGroupId: "g2" })]),
+        textTrack("src", [
+          cue("a", 0, 1, { clauseGroupId: "g1" }),
+          cue("b", 1, 1, { clauseGroupId: "g1" }),
+          cue("c", 3, 1, { clauseGroupId: "g2" }),
+        ]),
         textTrack("tr", [cue("ta", 0, 2, { clauseGroupId: "g1", content: "hola" })]),
       ],
       {
         clauseGroups: {
           m: [
-            { id: "g1", mediaId: "m", envelope: { start: 0, end: 2 }, sentenceIndex: 0, revision: 3, sourceText: "a b" },
+            {
+              id: "g1",
+              mediaId: "m",
+              envelope: { start: 0, end: 2 },
+              sentenceIndex: 0,
+              revision: 3,
+              sourceText: "a b",
+            },
             { id: "g2", mediaId: "m", envelope: { start: 3, end: 4 }, sentenceIndex: 1, revision: 1, sourceText: "c" },
           ],
         },

@@ -60,7 +60,11 @@ export interface ReconcileOutcome {
  * group that kept its envelope keeps its id; one whose envelope moved gets a
  * new id and starts again at revision 0.
  */
-export function reconcileRecords(mediaId: string, cues: TextElement[], existing: ClauseGroupRecord[]): ReconcileOutcome {
+export function reconcileRecords(
+  mediaId: string,
+  cues: TextElement[],
+  existing: ClauseGroupRecord[],
+): ReconcileOutcome {
   const byId = new Map(existing.map((r) => [r.id, r]));
   const rewrites = new Map<string, string>();
   const records: ClauseGroupRecord[] = [];

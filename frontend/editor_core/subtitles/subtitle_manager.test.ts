@@ -6,10 +6,7 @@ import type { SubtitleSignal } from "./subtitle_signal";
 function hydrated() {
   const m = new SubtitleManager();
   m.hydrateFromProject(
-    project([
-      textTrack("t1", [cue("b", 2, 1), cue("a", 0, 5), cue("c", 2, 0.5)]),
-      textTrack("t2", [cue("x", 1, 1)]),
-    ]),
+    project([textTrack("t1", [cue("b", 2, 1), cue("a", 0, 5), cue("c", 2, 0.5)]), textTrack("t2", [cue("x", 1, 1)])]),
   );
   return m;
 }

@@ -11,8 +11,7 @@ interface Listener {
   fn: (signal: SubtitleSignal) => void;
 }
 
-const byStartThenId = (a: TextElement, b: TextElement) =>
-  a.startTime - b.startTime || a.id.localeCompare(b.id);
+const byStartThenId = (a: TextElement, b: TextElement) => a.startTime - b.startTime || a.id.localeCompare(b.id);
 
 /**
  * The open project's cues (the elements of its text tracks) and clause
@@ -326,7 +325,10 @@ export class SubtitleManager {
       trackId,
       cues.map((c) => c.startTime),
     );
-    this.maxDurationByTrack.set(trackId, cues.reduce((m, c) => Math.max(m, c.duration), 0));
+    this.maxDurationByTrack.set(
+      trackId,
+      cues.reduce((m, c) => Math.max(m, c.duration), 0),
+    );
   }
 
   private clearIndex(): void {

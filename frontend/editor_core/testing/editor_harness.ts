@@ -7,7 +7,9 @@ import { mainTrack, project } from "./fixtures";
 
 export type InvokeFake = (command: string, args: Record<string, unknown>) => unknown;
 
-export function fakePort(handler: InvokeFake = () => null): NativePort & { calls: [string, Record<string, unknown>][] } {
+export function fakePort(
+  handler: InvokeFake = () => null,
+): NativePort & { calls: [string, Record<string, unknown>][] } {
   const calls: [string, Record<string, unknown>][] = [];
   return {
     calls,
@@ -54,7 +56,12 @@ export interface Harness {
 
 export function editorWith(
   tracks: TimelineTrack[] = [mainTrack()],
-  options: { assets?: MediaAsset[]; port?: NativePort; saveProject?: (p: Project) => Promise<void>; trackMap?: TrackMapGateway } = {},
+  options: {
+    assets?: MediaAsset[];
+    port?: NativePort;
+    saveProject?: (p: Project) => Promise<void>;
+    trackMap?: TrackMapGateway;
+  } = {},
 ): Harness {
   const saved: Project[] = [];
   const toasts: string[] = [];

@@ -10,7 +10,7 @@ export class FakeAudioContext {
   }
 
   createBufferSource() {
-    const ctx = this;
+    const started = this.started;
     const node = {
       buffer: null as FakeBuffer | null,
       onended: null as null | (() => void),
@@ -18,7 +18,7 @@ export class FakeAudioContext {
       connect() {},
       disconnect() {},
       start(when: number, offset = 0, duration = Infinity) {
-        ctx.started.push({ buffer: node.buffer as FakeBuffer, when, offset, duration });
+        started.push({ buffer: node.buffer as FakeBuffer, when, offset, duration });
       },
       stop() {
         node.stopped = true;

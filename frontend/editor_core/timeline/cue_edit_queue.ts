@@ -21,7 +21,7 @@ export class CueEditQueue {
       .catch(() => undefined)
       .then(async () => {
         const result = await operation(this.target.getCues(trackId));
-        if (result.applied) this.target.apply(trackId, result);
+        if (result.ok) this.target.apply(trackId, result);
         return result;
       });
     this.tails.set(trackId, next);

@@ -54,7 +54,11 @@ export class TimelineManager extends Notifier {
     return this.getTracks().find((t) => t.id === trackId);
   }
 
-  getElementsWithTracks({ elements }: { elements: ElementRef[] }): { track: TimelineTrack; element: TimelineElement }[] {
+  getElementsWithTracks({
+    elements,
+  }: {
+    elements: ElementRef[];
+  }): { track: TimelineTrack; element: TimelineElement }[] {
     const tracks = this.getTracks();
     const out: { track: TimelineTrack; element: TimelineElement }[] = [];
     for (const ref of elements) {
@@ -111,7 +115,13 @@ export class TimelineManager extends Notifier {
     this.run(new ToggleTrackVisibilityCommand(this.editor, trackId));
   }
 
-  insertElement({ element, placement }: { element: Partial<TimelineElement> & { type: string }; placement: Placement }): void {
+  insertElement({
+    element,
+    placement,
+  }: {
+    element: Partial<TimelineElement> & { type: string };
+    placement: Placement;
+  }): void {
     this.run(new InsertElementCommand(this.editor, element, placement));
   }
 
@@ -127,7 +137,10 @@ export class TimelineManager extends Notifier {
   }
 
   updateElementDuration(args: { trackId: string; elementId: string; duration: number; pushHistory?: boolean }): void {
-    this.run(new UpdateElementDurationCommand(this.editor, args.trackId, args.elementId, args.duration), args.pushHistory ?? true);
+    this.run(
+      new UpdateElementDurationCommand(this.editor, args.trackId, args.elementId, args.duration),
+      args.pushHistory ?? true,
+    );
   }
 
   updateElementStartTime({ elements, startTime }: { elements: ElementRef[]; startTime: number }): void {
@@ -198,7 +211,10 @@ export class TimelineManager extends Notifier {
     preCommitRestore?: { cueId: string; content: string };
     pushHistory?: boolean;
   }): void {
-    const replacements: GroupTextReplacement[] = args.replacements.map((r) => ({ trackId: r.trackId, cues: r.elements }));
+    const replacements: GroupTextReplacement[] = args.replacements.map((r) => ({
+      trackId: r.trackId,
+      cues: r.elements,
+    }));
     this.run(
       new CommitGroupTextCommand(this.editor, args.recordsByMedia, replacements, args.preCommitRestore),
       args.pushHistory ?? true,
