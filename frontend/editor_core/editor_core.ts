@@ -102,6 +102,7 @@ export class EditorCore implements EditorContext {
       ],
       createContext: deps.createAudioContext ?? (() => new AudioContext()),
       openDecoder: deps.openClipDecoder ?? openClipDecoder,
+      readFallback: (clip) => this.clipSources.servedFallback(clip),
     });
     this.selection = new SelectionManager();
     this.folder = deps.folder ?? null;

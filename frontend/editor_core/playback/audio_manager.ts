@@ -18,6 +18,8 @@ export interface AudioManagerDeps {
   subscribeChanges(onChange: () => void): (() => void)[];
   createContext(): AudioContext;
   openDecoder: OpenClipDecoder;
+  /** The file behind an address the webview could not read (outside the served scope). */
+  readFallback?(clip: ClipSource): Promise<Blob | null>;
 }
 
 const LOOKAHEAD_SECONDS = 2;
@@ -170,10 +172,18 @@ export class AudioManager {
   private decoderFor(clip: ClipSource): Promise<ClipDecoder | null> {
     let decoder = this.decoders.get(clip.sourceKey);
     if (!decoder) {
-      decoder = this.deps.openDecoder(clip, this.ensureContext()).catch((error) => {
-        console.error("Failed to initialize audio sink:", error);
-        return null;
-      });
+      const context = this.ensureContext();
+      decoder = this.deps
+        .openDecoder(clip, context)
+        .catch(async (error) => {
+          const file = clip.url ? await this.deps.readFallback?.(clip) : null;
+          if (!file) throw error;
+          return this.deps.openDecoder({ ...clip, url: undefined, file }, context);
+        })
+        .catch((error) => {
+          console.error("Failed to initialize audio sink:", error);
+          return null;
+        });
       this.decoders.set(clip.sourceKey, decoder);
     }
     return decoder;

@@ -63,7 +63,8 @@ export const openClipDecoder: OpenClipDecoder = async (clip, context) => {
     track = await input.getPrimaryAudioTrack();
   } catch (error) {
     input.dispose();
-    console.error("Failed to initialize audio sink:", error);
+    // An address the webview may not read fails here too; let the caller fall back to bytes.
+    if (clip.url) throw error;
     return wholeFileDecoder(clip, context);
   }
   if (!track) {

@@ -8,6 +8,8 @@ export interface ClipSource {
   sourceKey: string;
   file?: Blob;
   url?: string;
+  /** The local file behind `url`, read natively when the address cannot be served. */
+  sourcePath?: string;
   startTime: number;
   duration: number;
   trimStart: number;
@@ -93,6 +95,18 @@ export class ClipSources {
     }
   }
 
+  /** The bytes of a clip's local file, for an address the webview could not read. */
+  async servedFallback(clip: ClipSource): Promise<Blob | null> {
+    if (!clip.sourcePath) return null;
+    try {
+      const bytes = await this.deps.port.invoke<number[]>("get_local_file_bytes", { path: clip.sourcePath });
+      return new Blob([Uint8Array.from(bytes)]);
+    } catch (error) {
+      console.error("Failed to read media bytes:", error);
+      return null;
+    }
+  }
+
   /** A local audio file (dub takes): served address when possible, else its bytes. */
   localAudio(args: { path: string; name?: string; type?: string }): Promise<Blob | string> {
     const cached = this.localFiles.get(args.path);
@@ -164,7 +178,13 @@ export class ClipSources {
           if (!hasAudio) continue;
         }
         const source = await this.assetMedia(asset);
-        if (source) media.push({ ...base(element, trackMuted), sourceKey: asset.id, ...withSource(source) });
+        if (source)
+          media.push({
+            ...base(element, trackMuted),
+            sourceKey: asset.id,
+            sourcePath: asset.sourcePath,
+            ...withSource(source),
+          });
       }
     }
     return [...library, ...media];
