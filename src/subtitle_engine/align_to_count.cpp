@@ -17,15 +17,17 @@ namespace tessaline::engine {
 
 namespace {
 
-std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+std::uint64_t saturating_sub(std::uint64_t minuend, std::uint64_t subtrahend) {
+  return minuend > subtrahend ? minuend - subtrahend : 0;
+}
 
 std::uint64_t deviation(std::uint64_t chars, double ideal) {
   return to_count(std::fabs(static_cast<double>(chars) - ideal) * 1000.0);
 }
 
-std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t out = 0;
-  return __builtin_add_overflow(a, b, &out) ? std::numeric_limits<std::uint64_t>::max() : out;
+std::uint64_t saturating_add(std::uint64_t left, std::uint64_t right) {
+  std::uint64_t sum = 0;
+  return __builtin_add_overflow(left, right, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
 }
 
 }  // namespace
@@ -38,58 +40,62 @@ AlignCutSearch::AlignCutSearch(const std::vector<std::uint64_t>& prefix,
   for (const auto& c : candidates) {
     if (c.unit_index < gaps) by_gap[c.unit_index] = &c;
   }
-  std::vector<std::vector<std::size_t>> lists(256);
+  std::vector<std::vector<std::size_t>> lists(256);  // gaps by rank
   for (std::size_t j = 0; j < gaps; ++j) {
     if (by_gap[j] == nullptr || has_hard_break(*by_gap[j])) continue;
     plain_.push_back(j);
     lists[candidate_rank(*by_gap[j])].push_back(j);
   }
-  for (std::size_t r = 0; r < lists.size(); ++r) {
-    if (!lists[r].empty()) by_rank_.emplace_back(static_cast<std::uint8_t>(r), std::move(lists[r]));
+  for (std::size_t rank = 0; rank < lists.size(); ++rank) {
+    if (!lists[rank].empty()) by_rank_.emplace_back(static_cast<std::uint8_t>(rank), std::move(lists[rank]));
   }
 }
 
-std::optional<std::size_t> AlignCutSearch::choose(const Limits& lim) const {
-  using It = std::vector<std::size_t>::const_iterator;
-  const It m0 = std::lower_bound(plain_.begin(), plain_.end(), lim.lo);
-  const It m1 = std::upper_bound(plain_.begin(), plain_.end(), lim.hi);
-  if (m0 >= m1) return std::nullopt;
+std::optional<std::size_t> AlignCutSearch::choose(const Limits& limits) const {
+  using Gap = std::vector<std::size_t>::const_iterator;
+  const Gap plain_first = std::lower_bound(plain_.begin(), plain_.end(), limits.lo);
+  const Gap plain_end = std::upper_bound(plain_.begin(), plain_.end(), limits.hi);
+  if (plain_first >= plain_end) return std::nullopt;
   auto overflow = [&](std::uint64_t chars) {
-    return sat_sub(sat_sub(chars, lim.prev_chars), lim.capacity) +
-           sat_sub(sat_sub(lim.total, chars), lim.rest_capacity);
+    return saturating_sub(saturating_sub(chars, limits.prev_chars), limits.capacity) +
+           saturating_sub(saturating_sub(limits.total, chars), limits.rest_capacity);
   };
   // First gap in [from, to) whose count is at least / above v.
-  auto count_at_least = [&](It from, It to, std::uint64_t v) {
-    return std::partition_point(from, to, [&](std::size_t j) { return x(j) < v; });
+  auto count_at_least = [&](Gap from, Gap to, std::uint64_t v) {
+    return std::partition_point(from, to, [&](std::size_t j) { return clusters_through(j) < v; });
   };
-  auto count_above = [&](It from, It to, std::uint64_t v) {
-    return std::partition_point(from, to, [&](std::size_t j) { return x(j) <= v; });
+  auto count_above = [&](Gap from, Gap to, std::uint64_t v) {
+    return std::partition_point(from, to, [&](std::size_t j) { return clusters_through(j) <= v; });
   };
 
   // The overflow is flat on [low, high] and grows away from it.
-  const std::uint64_t a = sat_add(lim.prev_chars, lim.capacity);
-  const std::uint64_t b = sat_sub(lim.total, lim.rest_capacity);
-  const std::uint64_t low = std::min(a, b), high = std::max(a, b);
-  std::vector<std::pair<It, It>> runs;
-  const It flat_begin = count_at_least(m0, m1, low);
-  const It flat_end = count_above(flat_begin, m1, high);
+  const std::uint64_t piece_full = saturating_add(limits.prev_chars, limits.capacity);
+  const std::uint64_t rest_full = saturating_sub(limits.total, limits.rest_capacity);
+  const std::uint64_t low = std::min(piece_full, rest_full), high = std::max(piece_full, rest_full);
+  std::vector<std::pair<Gap, Gap>> runs;
+  const Gap flat_begin = count_at_least(plain_first, plain_end, low);
+  const Gap flat_end = count_above(flat_begin, plain_end, high);
   if (flat_begin < flat_end) {
     runs.emplace_back(flat_begin, flat_end);
   } else {
-    std::optional<std::pair<It, It>> below, above;
-    if (flat_begin > m0) below.emplace(count_at_least(m0, flat_begin, x(*(flat_begin - 1))), flat_begin);
-    if (flat_begin < m1) above.emplace(flat_begin, count_above(flat_begin, m1, x(*flat_begin)));
-    const std::uint64_t ob = below ? overflow(x(*below->first)) : std::numeric_limits<std::uint64_t>::max();
-    const std::uint64_t oa = above ? overflow(x(*above->first)) : std::numeric_limits<std::uint64_t>::max();
-    if (below && ob <= oa) runs.push_back(*below);
-    if (above && oa <= ob) runs.push_back(*above);
+    std::optional<std::pair<Gap, Gap>> below, above;
+    if (flat_begin > plain_first)
+      below.emplace(count_at_least(plain_first, flat_begin, clusters_through(*(flat_begin - 1))), flat_begin);
+    if (flat_begin < plain_end)
+      above.emplace(flat_begin, count_above(flat_begin, plain_end, clusters_through(*flat_begin)));
+    const std::uint64_t overflow_below =
+        below ? overflow(clusters_through(*below->first)) : std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t overflow_above =
+        above ? overflow(clusters_through(*above->first)) : std::numeric_limits<std::uint64_t>::max();
+    if (below && overflow_below <= overflow_above) runs.push_back(*below);
+    if (above && overflow_above <= overflow_below) runs.push_back(*above);
   }
 
   using Key = std::tuple<std::uint64_t, std::uint8_t, std::uint64_t, std::size_t>;
   std::optional<std::size_t> best;
   Key best_key{};
   auto consider = [&](std::size_t j, std::uint8_t rank) {
-    Key key{overflow(x(j)), rank, deviation(x(j), lim.ideal), lim.hi - j};
+    Key key{overflow(clusters_through(j)), rank, deviation(clusters_through(j), limits.ideal), limits.hi - j};
     if (!best || key < best_key || (key == best_key && j < *best)) {
       best = j;
       best_key = key;
@@ -98,14 +104,15 @@ std::optional<std::size_t> AlignCutSearch::choose(const Limits& lim) const {
   for (const auto& [from, to] : runs) {
     const std::size_t first = *from, last = *(to - 1);
     for (const auto& [rank, list] : by_rank_) {
-      const It r0 = std::lower_bound(list.begin(), list.end(), first);
-      const It r1 = std::upper_bound(list.begin(), list.end(), last);
-      if (r0 >= r1) continue;
+      const Gap rank_first = std::lower_bound(list.begin(), list.end(), first);
+      const Gap rank_end = std::upper_bound(list.begin(), list.end(), last);
+      if (rank_first >= rank_end) continue;
       // Least deviation: the last gap below the ideal, or the last gap of
       // the first count at or above it (the latest is nearest hi).
-      const It up = std::partition_point(r0, r1, [&](std::size_t j) { return static_cast<double>(x(j)) < lim.ideal; });
-      if (up > r0) consider(*(up - 1), rank);
-      if (up < r1) consider(*(count_above(up, r1, x(*up)) - 1), rank);
+      const Gap at_ideal = std::partition_point(
+          rank_first, rank_end, [&](std::size_t j) { return static_cast<double>(clusters_through(j)) < limits.ideal; });
+      if (at_ideal > rank_first) consider(*(at_ideal - 1), rank);
+      if (at_ideal < rank_end) consider(*(count_above(at_ideal, rank_end, clusters_through(*at_ideal)) - 1), rank);
       break;
     }
   }
@@ -115,106 +122,105 @@ std::optional<std::size_t> AlignCutSearch::choose(const Limits& lim) const {
 std::size_t AlignCutSearch::nearest(std::size_t lo, std::size_t hi, double ideal) const {
   // Gaps lo..hi by count: the first at or above the ideal, and the earliest
   // of the counts just below it.
-  std::size_t first = lo, last = hi + 1;
-  while (first < last) {
-    const std::size_t mid = first + (last - first) / 2;
-    if (static_cast<double>(x(mid)) < ideal) {
-      first = mid + 1;
+  std::size_t at_ideal = lo, search_end = hi + 1;
+  while (at_ideal < search_end) {
+    const std::size_t middle = at_ideal + (search_end - at_ideal) / 2;
+    if (static_cast<double>(clusters_through(middle)) < ideal) {
+      at_ideal = middle + 1;
     } else {
-      last = mid;
+      search_end = middle;
     }
   }
   std::optional<std::size_t> best;
-  std::uint64_t best_dev = 0;
-  auto consider = [&](std::size_t g) {
-    const std::uint64_t dev = deviation(x(g), ideal);
-    if (!best || dev < best_dev || (dev == best_dev && g < *best)) {
-      best = g;
-      best_dev = dev;
+  std::uint64_t best_deviation = 0;
+  auto consider = [&](std::size_t gap) {
+    const std::uint64_t gap_deviation = deviation(clusters_through(gap), ideal);
+    if (!best || gap_deviation < best_deviation || (gap_deviation == best_deviation && gap < *best)) {
+      best = gap;
+      best_deviation = gap_deviation;
     }
   };
-  if (first > lo) {
-    const std::uint64_t below = x(first - 1);
-    std::size_t g = first - 1;
-    std::size_t l = lo, r = g;  // earliest gap with this count
-    while (l < r) {
-      const std::size_t mid = l + (r - l) / 2;
-      if (x(mid) < below) {
-        l = mid + 1;
+  if (at_ideal > lo) {
+    const std::uint64_t below = clusters_through(at_ideal - 1);
+    std::size_t earliest = lo, search_last = at_ideal - 1;  // earliest gap with this count
+    while (earliest < search_last) {
+      const std::size_t middle = earliest + (search_last - earliest) / 2;
+      if (clusters_through(middle) < below) {
+        earliest = middle + 1;
       } else {
-        r = mid;
+        search_last = middle;
       }
     }
-    consider(l);
+    consider(earliest);
   }
-  if (first <= hi) consider(first);
+  if (at_ideal <= hi) consider(at_ideal);
   return *best;
 }
 
-std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t a, std::size_t b) {
+std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t first, std::size_t last) {
   std::string out;
-  if (units.empty() || a >= units.size()) return out;
-  const std::size_t last = std::min(b, units.size() - 1);
-  for (std::size_t k = a; k <= last; ++k) append_token_text(out, units[k]);
+  if (units.empty() || first >= units.size()) return out;
+  last = std::min(last, units.size() - 1);
+  for (std::size_t k = first; k <= last; ++k) append_token_text(out, units[k]);
   return out;
 }
 
 std::vector<std::string> align_to_count(std::string_view text, std::uint64_t target_count,
                                         const std::optional<SegmentationConfigInput>& config_input) {
-  const std::string t(trim_white_space(text));
-  if (t.empty() || target_count == 0) return {};
+  const std::string trimmed(trim_white_space(text));
+  if (trimmed.empty() || target_count == 0) return {};
   const SegmentationConfig config = resolve_segmentation_config(config_input);
-  const auto tokens = tokenize_translation_text(t, config.source_language);
-  if (tokens.empty()) return {t};
+  const auto tokens = tokenize_translation_text(trimmed, config.source_language);
+  if (tokens.empty()) return {trimmed};
   const auto normalized = normalize_tokens(tokens, config);
-  if (normalized.empty()) return {t};
+  if (normalized.empty()) return {trimmed};
   auto units = build_lexical_units(normalized, config);
-  if (units.empty()) return {t};
-  const std::size_t n = units.size();
-  if (target_count == 1) return {join_unit_range(units, 0, n - 1)};
+  if (units.empty()) return {trimmed};
+  const std::size_t unit_count = units.size();
+  const std::size_t last_unit = unit_count - 1;
+  if (target_count == 1) return {join_unit_range(units, 0, last_unit)};
   const auto candidates = find_boundary_candidates(units, config);
-  if (n == 1) return {join_unit_range(units, 0, n - 1)};
+  if (unit_count == 1) return {join_unit_range(units, 0, last_unit)};
 
   const PrefixGraphemeCounter counter(units);
-  std::vector<std::uint64_t> P(n + 1, 0);
-  for (std::size_t k = 0; k < n; ++k) P[k + 1] = counter.count(0, k);
-  const std::uint64_t total = P[n];
-  if (total == 0) return {join_unit_range(units, 0, n - 1)};
+  std::vector<std::uint64_t> clusters_before(unit_count + 1, 0);
+  for (std::size_t k = 0; k < unit_count; ++k) clusters_before[k + 1] = counter.count(0, k);
+  const std::uint64_t total = clusters_before[unit_count];
+  if (total == 0) return {join_unit_range(units, 0, last_unit)};
 
-  const AlignCutSearch search(P, candidates);
+  const AlignCutSearch search(clusters_before, candidates);
   const std::uint64_t capacity = cue_capacity(config);
-  const std::uint64_t T = target_count - 1;
-  const std::uint64_t gaps = n - 1;
+  const std::uint64_t cuts_wanted = target_count - 1;
+  const std::uint64_t gaps = unit_count - 1;
   std::vector<std::size_t> cuts;
-  std::optional<std::size_t> prev;
-  for (std::uint64_t h = 1; h <= T; ++h) {
-    if (gaps <= T - h) break;
-    const std::size_t hi = static_cast<std::size_t>(gaps - (T - h) - 1);
-    const std::size_t lo = prev ? *prev + 1 : 0;
+  std::optional<std::size_t> previous_cut;
+  for (std::uint64_t piece = 1; piece <= cuts_wanted; ++piece) {
+    const std::uint64_t cuts_after = cuts_wanted - piece;
+    if (gaps <= cuts_after) break;
+    const std::size_t hi = static_cast<std::size_t>(gaps - cuts_after - 1);
+    const std::size_t lo = previous_cut ? *previous_cut + 1 : 0;
     if (hi < lo) break;
-    const std::uint64_t prev_chars = prev ? P[*prev + 1] : 0;
-    const double ideal = static_cast<double>(h) * static_cast<double>(total) / static_cast<double>(target_count);
-    const std::uint64_t rem_cap = saturating_mul(static_cast<std::size_t>(target_count - h), capacity);
-    std::optional<std::size_t> cut = search.choose({lo, hi, prev_chars, total, ideal, capacity, rem_cap});
+    const std::uint64_t prev_chars = previous_cut ? clusters_before[*previous_cut + 1] : 0;
+    const double ideal = static_cast<double>(piece) * static_cast<double>(total) / static_cast<double>(target_count);
+    const std::uint64_t rest_capacity = saturating_mul(static_cast<std::size_t>(target_count - piece), capacity);
+    std::optional<std::size_t> cut = search.choose({lo, hi, prev_chars, total, ideal, capacity, rest_capacity});
     if (!cut) cut = search.nearest(lo, hi, ideal);
     cuts.push_back(*cut);
-    prev = cut;
+    previous_cut = cut;
   }
-  if (cuts.empty()) return {join_unit_range(units, 0, n - 1)};
+  if (cuts.empty()) return {join_unit_range(units, 0, last_unit)};
 
   std::vector<std::string> pieces;
-  std::size_t v = 0;
-  for (std::size_t J : cuts) {
-    if (v < n && v <= std::min(J, n - 1)) {
-      std::string piece = join_unit_range(units, v, J);
-      if (!piece.empty()) pieces.push_back(std::move(piece));
-    }
-    v = J + 1;
-  }
-  if (v <= n - 1) {
-    std::string piece = join_unit_range(units, v, n - 1);
+  std::size_t piece_start = 0;
+  auto add_piece = [&](std::size_t last) {
+    std::string piece = join_unit_range(units, piece_start, last);
     if (!piece.empty()) pieces.push_back(std::move(piece));
+  };
+  for (std::size_t cut : cuts) {
+    if (piece_start < unit_count && piece_start <= std::min(cut, last_unit)) add_piece(cut);
+    piece_start = cut + 1;
   }
+  if (piece_start <= last_unit) add_piece(last_unit);
   return pieces;
 }
 

@@ -17,8 +17,8 @@ namespace tessaline::engine {
 std::vector<std::string> align_to_count(std::string_view text, std::uint64_t target_count,
                                         const std::optional<SegmentationConfigInput>& config);
 
-// Units a..min(b, n-1) joined; empty when the range is.
-std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t a, std::size_t b);
+// Units first..min(last, n-1) joined; empty when the range is.
+std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t first, std::size_t last);
 
 // The cut search of one piece: among the gaps lo..hi whose candidate holds
 // no hard break, the one with the smallest (overflow, rank, deviation from
@@ -45,7 +45,8 @@ class AlignCutSearch {
   std::size_t nearest(std::size_t lo, std::size_t hi, double ideal) const;
 
  private:
-  std::uint64_t x(std::size_t j) const { return prefix_[j + 1]; }
+  // Clusters of the units up to and including unit j: the count before gap j.
+  std::uint64_t clusters_through(std::size_t j) const { return prefix_[j + 1]; }
   const std::vector<std::uint64_t>& prefix_;
   std::vector<std::size_t> plain_;                                          // gaps without a hard break, ascending
   std::vector<std::pair<std::uint8_t, std::vector<std::size_t>>> by_rank_;  // ascending rank

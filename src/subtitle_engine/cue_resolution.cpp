@@ -298,6 +298,7 @@ void build_cue_from_range(std::vector<EngineCue>& cues, const std::vector<Lexica
   out.cue.speaker_id = units[from].speaker;
   out.first_unit = from;
   out.last_unit = last;
+  out.space_before = units[from].space_before && !units[from].text.empty();
   cues.push_back(std::move(out));
 }
 

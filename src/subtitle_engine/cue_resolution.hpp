@@ -18,6 +18,9 @@ struct EngineCue {
   SubtitleCue cue;
   std::size_t first_unit = 0;
   std::size_t last_unit = 0;
+  // The first unit's spaceBefore: joined after another cue's text, this cue
+  // takes a space whatever the scripts, as it would inside one cue.
+  bool space_before = false;
 };
 
 inline constexpr std::uint8_t kUnranked = 255;

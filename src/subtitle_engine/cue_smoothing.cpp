@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
+#include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/unicode_text.hpp"
 #include "subtitle_engine/unit_text_counter.hpp"
 
@@ -55,12 +57,16 @@ std::vector<EngineCue> smooth_cues(std::vector<EngineCue> cues, const Segmentati
                  c.cue.start_time - p.cue.end_time < config.hard_pause_ms / 1000.0 &&
                  c.cue.end_time - p.cue.start_time <= config.max_cue_ms / 1000.0;
     std::size_t merged_count = 0;
+    std::string_view joint;
     if (merge) {
-      merged_count = grapheme_count_appended(p_text, p_count, " " + c_text);
+      // The joint is the one the units would have had inside one cue: no
+      // space between two scripts written without spaces.
+      joint = needs_joining_space(p_text, c_text, c.space_before) ? " " : "";
+      merged_count = grapheme_count_appended(p_text, p_count, std::string(joint) + c_text);
       merge = merged_count <= capacity;
     }
     if (merge) {
-      p_text.push_back(' ');
+      p_text += joint;
       p_text += c_text;
       p_count = merged_count;
       p_merged = true;

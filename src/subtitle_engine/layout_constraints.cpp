@@ -78,23 +78,29 @@ SubtitleCue chunk_cue(const SubtitleCue& parent, const std::vector<LexicalUnit>&
   return out;
 }
 
-// Cuts a unit that fits on no line into pieces of at most `capacity`
-// clusters, sharing its time out by byte offset.
-void cut_overlong_unit(const SubtitleCue& parent, const LexicalUnit& unit, std::size_t capacity,
+// Cuts a unit that fits on no line into lines of at most `max_chars` clusters,
+// `max_lines` of them to a cue, sharing its time out by byte offset.
+void cut_overlong_unit(const SubtitleCue& parent, const LexicalUnit& unit, std::size_t max_lines, std::size_t max_chars,
                        std::vector<SubtitleCue>& out) {
   const std::string text = unit.leading_punctuation + unit.text + unit.trailing_punctuation;
   const std::vector<std::size_t> bounds = grapheme_boundaries(text);
   const double length = text.empty() ? 1.0 : static_cast<double>(text.size());
   const double s = unit.start;
   const double e = unit.end;
+  const std::size_t clusters = bounds.size() - 1;
+  max_lines = std::max<std::size_t>(max_lines, 1);
+  max_chars = std::max<std::size_t>(max_chars, 1);
   std::size_t piece_start = 0;
-  while (piece_start + 1 < bounds.size()) {
-    const std::size_t remaining = bounds.size() - 1 - piece_start;
-    const std::size_t piece_end = piece_start + std::min(capacity, remaining);
+  while (piece_start < clusters) {
+    SubtitleCue cue;
+    std::size_t piece_end = piece_start;
+    while (piece_end < clusters && cue.lines.size() < max_lines) {
+      const std::size_t line_end = piece_end + std::min(max_chars, clusters - piece_end);
+      cue.lines.push_back(text.substr(bounds[piece_end], bounds[line_end] - bounds[piece_end]));
+      piece_end = line_end;
+    }
     const std::size_t a = bounds[piece_start];
     const std::size_t b = bounds[piece_end];
-    SubtitleCue cue;
-    cue.lines = {text.substr(a, b - a)};
     cue.start_time = s + (static_cast<double>(a) / length) * (e - s);
     cue.end_time = s + (static_cast<double>(b) / length) * (e - s);
     cue.speaker_id = unit.speaker;
@@ -124,7 +130,6 @@ std::vector<SubtitleCue> apply_layout_constraints(std::vector<EngineCue> cues, c
                                                   const SegmentationConfig& config, const UnitTextCounter& counter) {
   std::vector<SubtitleCue> out;
   out.reserve(cues.size());
-  const std::size_t capacity = cue_capacity(config);
   for (auto& item : cues) {
     SubtitleCue& cue = item.cue;
     if (cue.lines.size() != 1 || grapheme_count(cue.lines.front()) <= config.max_chars_per_line ||
@@ -145,7 +150,9 @@ std::vector<SubtitleCue> apply_layout_constraints(std::vector<EngineCue> cues, c
       std::size_t r = l;
       while (r <= last && filler.add(r)) ++r;
       if (r == l) {
-        if (config.split_overlong_units) cut_overlong_unit(cue, units[l], capacity, out);
+        if (config.split_overlong_units) {
+          cut_overlong_unit(cue, units[l], config.max_lines, config.max_chars_per_line, out);
+        }
         l += 1;
         continue;
       }

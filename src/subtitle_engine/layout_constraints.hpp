@@ -2,7 +2,7 @@
 // Line layout: every cue gets at most maxLines lines of at most
 // maxCharsPerLine grapheme clusters, re-broken at unit boundaries, split into
 // several cues when its units do not fit, and a unit that fits on no line cut
-// into pieces of at most the cue capacity.
+// into lines of at most maxCharsPerLine clusters, maxLines to a cue.
 #include <cstddef>
 #include <optional>
 #include <string>

@@ -295,13 +295,18 @@ void append_token_text(std::string& buffer, const LexicalUnit& unit) {
     buffer += unit.trailing_punctuation;
     return;
   }
-  if (!buffer.empty()) {
-    const char32_t first = first_char(unit.leading_punctuation.empty() ? unit.text : unit.leading_punctuation);
-    if (unit.space_before || (!is_no_space_char(last_char(buffer)) && !is_no_space_char(first))) buffer += ' ';
+  if (!buffer.empty() &&
+      needs_joining_space(buffer, unit.leading_punctuation.empty() ? unit.text : unit.leading_punctuation,
+                          unit.space_before)) {
+    buffer += ' ';
   }
   buffer += unit.leading_punctuation;
   buffer += unit.text;
   buffer += unit.trailing_punctuation;
+}
+
+bool needs_joining_space(std::string_view before, std::string_view after, bool space_before) {
+  return space_before || (!is_no_space_char(last_char(before)) && !is_no_space_char(first_char(after)));
 }
 
 }  // namespace tessaline::engine

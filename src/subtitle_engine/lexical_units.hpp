@@ -20,6 +20,12 @@ std::vector<LexicalUnit> split_no_space_unit(const LexicalUnit& unit);
 // The one joining rule for turning units back into text.
 void append_token_text(std::string& buffer, const LexicalUnit& unit);
 
+// Whether a space goes between text ending in `before` and text starting
+// with `after`: always when `space_before` is set, otherwise only when neither
+// side is a character of a script written without spaces. Every joint of
+// displayed text (units, merged cues, joined cue texts) takes this rule.
+bool needs_joining_space(std::string_view before, std::string_view after, bool space_before);
+
 bool is_only_opening_brackets(std::string_view text);
 bool is_thai_compound_pair(std::string_view first, std::string_view second);
 

@@ -30,7 +30,15 @@ constexpr char32_t kClosingMarks[] = {
     0x3002, 0x300D, 0x300F, 0x3011, 0xFF01, 0xFF09, 0xFF0C, 0xFF1A, 0xFF1B, 0xFF1F,
 };
 
+// The word-duration cap: a word may last this long per visible character,
+// plus an allowance, and never less than the floor, all in milliseconds.
+constexpr double kNoSpaceCharMs = 350.0;
+constexpr double kSpacedCharMs = 120.0;
+constexpr double kWordAllowanceMs = 200.0;
+constexpr double kWordFloorMs = 1500.0;
+
 bool finite(double v) { return std::isfinite(v); }
+bool is_word_or_punctuation(const TimedTokenInput& t) { return t.type == "word" || t.type == "punctuation"; }
 
 std::optional<std::string> trimmed_speaker(const std::optional<std::string>& speaker) {
   if (!speaker) return std::nullopt;
@@ -53,6 +61,103 @@ struct ThaiClock {
     previous_end = end;
   }
 };
+
+// For every token, the start of the nearest later word or punctuation token
+// with a finite start, whatever becomes of that token.
+std::vector<std::optional<double>> next_word_starts(const std::vector<TimedTokenInput>& tokens) {
+  std::vector<std::optional<double>> next_start(tokens.size());
+  std::optional<double> nearest;
+  for (std::size_t i = tokens.size(); i-- > 0;) {
+    next_start[i] = nearest;
+    const auto& t = tokens[i];
+    if (is_word_or_punctuation(t) && finite(t.start)) nearest = std::max(t.start, 0.0);
+  }
+  return next_start;
+}
+
+// A Thai space token as a pause mark: a full stop after a long pause or a
+// long stretch of speech, a comma-like mark otherwise. None for a token that
+// carries text or has no finite times.
+std::optional<NormalizedToken> thai_pause_mark(const TimedTokenInput& token, const SegmentationConfig& config,
+                                               ThaiClock& clock) {
+  if (!trim_white_space(token.token).empty()) return std::nullopt;
+  if (!finite(token.start) || !finite(token.end)) return std::nullopt;
+  const double start = std::max(token.start, 0.0);
+  const double pause = clock.previous_end ? std::max(start - *clock.previous_end, 0.0) * 1000.0 : 0.0;
+  std::string mark;
+  if (pause >= config.soft_pause_ms) {
+    mark = "。";
+    clock.clock_ms = 0.0;
+  } else {
+    clock.clock_ms += pause;
+    if (clock.clock_ms >= config.short_clause_ms) {
+      mark = "。";
+      clock.clock_ms = 0.0;
+    } else {
+      mark = "、";
+    }
+  }
+  const double end = std::max(token.end, start);
+  clock.previous_end = end;
+  return NormalizedToken{.text = std::move(mark),
+                         .speaker = trimmed_speaker(token.speaker_id),
+                         .start = start,
+                         .end = end,
+                         .is_punctuation = true,
+                         .is_pause_mark = true};
+}
+
+// The end of a word cut back to a plausible duration for its length and to
+// the next word's start when that lies inside it.
+double capped_word_end(std::string_view text, double start, double end, std::optional<double> next_start,
+                       double max_word_duration_ms) {
+  std::size_t chars = count_visible_chars(text);
+  if (chars == 0) chars = 1;
+  const double per_char = is_no_space_char(first_char(text)) ? kNoSpaceCharMs : kSpacedCharMs;
+  const double budget = std::max(static_cast<double>(chars) * per_char + kWordAllowanceMs, kWordFloorMs);
+  const double limit = start + std::min(max_word_duration_ms, budget) / 1000.0;
+  end = std::min(end, limit);
+  if (next_start && *next_start >= start) end = std::min(end, *next_start);
+  return std::max(end, start);
+}
+
+// A word with its leading brackets and trailing marks as punctuation tokens
+// of their own; a word made only of such marks stays one punctuation token.
+void split_attached_punctuation(std::string_view text, std::optional<std::string> speaker, double start, double end,
+                                std::vector<NormalizedToken>& out) {
+  const auto chars = decode_utf8(text);
+  const std::size_t n = chars.size();
+  std::size_t lead = 0;
+  while (lead < n && is_opening_bracket(chars[lead].value)) ++lead;
+  std::size_t trail = 0;
+  while (trail < n && is_closing_mark(chars[n - 1 - trail].value)) ++trail;
+  if (lead + trail >= n) {
+    out.push_back(
+        {.text = std::string(text), .speaker = std::move(speaker), .start = start, .end = end, .is_punctuation = true});
+    return;
+  }
+  const std::size_t core_begin = lead == 0 ? 0 : chars[lead].offset;
+  const std::size_t core_end = trail == 0 ? text.size() : chars[n - trail].offset;
+  if (lead > 0) {
+    out.push_back({.text = std::string(text.substr(0, core_begin)),
+                   .speaker = speaker,
+                   .start = start,
+                   .end = start,
+                   .is_punctuation = true});
+  }
+  out.push_back({.text = std::string(text.substr(core_begin, core_end - core_begin)),
+                 .speaker = speaker,
+                 .start = start,
+                 .end = end,
+                 .is_punctuation = false});
+  if (trail > 0) {
+    out.push_back({.text = std::string(text.substr(core_end)),
+                   .speaker = std::move(speaker),
+                   .start = end,
+                   .end = end,
+                   .is_punctuation = true});
+  }
+}
 
 }  // namespace
 
@@ -86,63 +191,23 @@ std::vector<NormalizedToken> normalize_tokens(const std::vector<TimedTokenInput>
   out.reserve(tokens.size());
   const bool thai = language_has_prefix(config.source_language, "th");
   const bool cap_on = config.max_word_duration_ms > 0.0;
-
-  // Start of the nearest later word or punctuation token, whatever becomes of it.
-  std::vector<std::optional<double>> next_start(tokens.size());
-  std::optional<double> nearest;
-  for (std::size_t i = tokens.size(); i-- > 0;) {
-    next_start[i] = nearest;
-    const auto& t = tokens[i];
-    if ((t.type == "word" || t.type == "punctuation") && finite(t.start)) nearest = std::max(t.start, 0.0);
-  }
+  const std::vector<std::optional<double>> next_start = next_word_starts(tokens);
 
   ThaiClock clock;
   for (std::size_t index = 0; index < tokens.size(); ++index) {
     const TimedTokenInput& token = tokens[index];
-    const bool is_word = token.type == "word";
-    const bool is_punct = token.type == "punctuation";
-
     if (thai && token.type == "spacing") {
-      if (!trim_white_space(token.token).empty()) continue;
-      if (!finite(token.start) || !finite(token.end)) continue;
-      const double start = std::max(token.start, 0.0);
-      const double pause = clock.previous_end ? std::max(start - *clock.previous_end, 0.0) * 1000.0 : 0.0;
-      std::string mark;
-      if (pause >= config.soft_pause_ms) {
-        mark = "。";
-        clock.clock_ms = 0.0;
-      } else {
-        clock.clock_ms += pause;
-        if (clock.clock_ms >= config.short_clause_ms) {
-          mark = "。";
-          clock.clock_ms = 0.0;
-        } else {
-          mark = "、";
-        }
-      }
-      const double end = std::max(token.end, start);
-      out.push_back({std::move(mark), trimmed_speaker(token.speaker_id), start, end, true, true});
-      clock.previous_end = end;
+      if (auto mark = thai_pause_mark(token, config, clock)) out.push_back(std::move(*mark));
       continue;
     }
-    if (!is_word && !is_punct) continue;
+    if (!is_word_or_punctuation(token)) continue;
 
     const std::string_view text = trim_white_space(token.token);
     if (text.empty()) continue;
     if (!finite(token.start) || !finite(token.end)) continue;
     const double start = std::max(token.start, 0.0);
     double end = std::max(token.end, start);
-
-    if (cap_on) {
-      std::size_t chars = count_visible_chars(text);
-      if (chars == 0) chars = 1;
-      const double per_char = is_no_space_char(first_char(text)) ? 350.0 : 120.0;
-      const double budget = std::max(static_cast<double>(chars) * per_char + 200.0, 1500.0);
-      const double limit = start + std::min(config.max_word_duration_ms, budget) / 1000.0;
-      end = std::min(end, limit);
-      if (next_start[index] && *next_start[index] >= start) end = std::min(end, *next_start[index]);
-      end = std::max(end, start);
-    }
+    if (cap_on) end = capped_word_end(text, start, end, next_start[index], config.max_word_duration_ms);
     // A token that carries text is kept even when capping or clipping leaves
     // it no duration (two words with one start, an end before the start):
     // dropping it would lose a spoken word. Later stages time it.
@@ -150,27 +215,15 @@ std::vector<NormalizedToken> normalize_tokens(const std::vector<TimedTokenInput>
     std::optional<std::string> speaker = trimmed_speaker(token.speaker_id);
     if (thai) clock.advance_by_token(start, end);
 
-    if (is_punct) {
-      out.push_back({std::string(text), std::move(speaker), start, end, true, false});
+    if (token.type == "punctuation") {
+      out.push_back({.text = std::string(text),
+                     .speaker = std::move(speaker),
+                     .start = start,
+                     .end = end,
+                     .is_punctuation = true});
       continue;
     }
-
-    // Split brackets and marks glued to the word into tokens of their own.
-    const auto chars = decode_utf8(text);
-    const std::size_t n = chars.size();
-    std::size_t lead = 0;
-    while (lead < n && is_opening_bracket(chars[lead].value)) ++lead;
-    std::size_t trail = 0;
-    while (trail < n && is_closing_mark(chars[n - 1 - trail].value)) ++trail;
-    if (lead + trail < n) {
-      const std::size_t core_begin = lead == 0 ? 0 : chars[lead].offset;
-      const std::size_t core_end = trail == 0 ? text.size() : chars[n - trail].offset;
-      if (lead > 0) out.push_back({std::string(text.substr(0, core_begin)), speaker, start, start, true, false});
-      out.push_back({std::string(text.substr(core_begin, core_end - core_begin)), speaker, start, end, false, false});
-      if (trail > 0) out.push_back({std::string(text.substr(core_end)), speaker, end, end, true, false});
-    } else {
-      out.push_back({std::string(text), std::move(speaker), start, end, true, false});
-    }
+    split_attached_punctuation(text, std::move(speaker), start, end, out);
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/normalization.hpp"
 #include "subtitle_engine/segmentation.hpp"
 #include "subtitle_engine/unicode_text.hpp"
@@ -61,7 +62,7 @@ bool all_punctuation(std::string_view text) {
 
 // The joining space goes in unless either side is a no-space character.
 void space_between(std::string& out, std::string_view next) {
-  if (!out.empty() && !next.empty() && !is_no_space_char(last_char(out)) && !is_no_space_char(first_char(next))) {
+  if (!out.empty() && !next.empty() && needs_joining_space(out, next, false)) {
     out.push_back(' ');
   }
 }

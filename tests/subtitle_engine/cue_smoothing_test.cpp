@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "subtitle_engine/engine_test_support.hpp"
+
 using namespace tessaline::engine;
 
 namespace {
@@ -56,13 +58,61 @@ TEST(CueSmoothing, MergesShortCuesIntoTheirPredecessorWhenTheResultFits) {
        {cue(k20, 0, 0.5), cue("and more text here", 0.6, 2.0)},
        {k20 + " and more text here"}},
       {"a run collapses into one cue", {cue("a", 0, 0.2), cue("b", 0.3, 0.5), cue("c", 0.6, 0.8)}, {"a b c"}},
-      {"Chinese merges with a plain space", {cue("你好", 0, 0.5), cue("世界", 0.6, 1.0)}, {"你好 世界"}},
+      {"Chinese merges without a space", {cue("你好", 0, 0.5), cue("世界", 0.6, 1.0)}, {"你好世界"}},
+      {"Chinese after Latin text merges without a space", {cue("OK", 0, 0.5), cue("世界", 0.6, 1.0)}, {"OK世界"}},
       {"single cue", {cue("a", 0, 0.2)}, {"a"}},
       {"empty list", {}, {}},
   };
   for (const auto& c : cases) {
     auto out = smooth_cues(engine_cues(c.cues), SegmentationConfig{});
     EXPECT_EQ(texts(out), c.expected) << c.name;
+  }
+}
+
+// Two cues of one clause group built from units and merged read exactly as
+// the one cue the same units would have made.
+TEST(CueSmoothing, MergedTextIsTheTextOfTheUnitsAsOneCue) {
+  using tessaline::testing::unit;
+  auto spaced = [](LexicalUnit u) {
+    u.space_before = true;
+    return u;
+  };
+  struct Case {
+    const char* name;
+    std::vector<LexicalUnit> units;
+    std::size_t second_cue_from;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Japanese",
+       {unit("料理は", 0.0, 0.3), unit("とても", 0.3, 0.6), unit("美味しくて", 0.6, 0.9, std::nullopt, "、"),
+        unit("値段も", 1.0, 1.3), unit("思ったより", 1.3, 1.6), unit("安かったです", 1.6, 1.9, std::nullopt, "。")},
+       3,
+       "料理はとても美味しくて、値段も思ったより安かったです。"},
+      {"Chinese",
+       {unit("今天", 0.0, 0.3), unit("天气", 0.3, 0.6), unit("很好", 0.6, 0.9, std::nullopt, "，"),
+        unit("我们", 1.0, 1.3), unit("去", 1.3, 1.4), unit("公园", 1.4, 1.7, std::nullopt, "。")},
+       3,
+       "今天天气很好，我们去公园。"},
+      {"English as before",
+       {unit("Well,", 0.0, 0.3), unit("I", 0.4, 0.5), unit("think", 0.5, 0.8), unit("so", 1.0, 1.3, std::nullopt, ".")},
+       2,
+       "Well, I think so."},
+      {"Thai after a pause mark keeps its space",
+       {unit("สวัสดี", 0.0, 0.4, std::nullopt, "", "、"), spaced(unit("ครับ", 0.5, 0.8))},
+       1,
+       "สวัสดี ครับ"},
+  };
+  for (const auto& c : cases) {
+    std::vector<EngineCue> cues;
+    build_cue_from_range(cues, c.units, 0, c.second_cue_from - 1, 0, 0, "g");
+    build_cue_from_range(cues, c.units, c.second_cue_from, c.units.size() - 1, 0, 0, "g");
+    std::vector<EngineCue> whole;
+    build_cue_from_range(whole, c.units, 0, c.units.size() - 1, 0, 0, "g");
+    auto out = smooth_cues(std::move(cues), SegmentationConfig{});
+    ASSERT_EQ(out.size(), 1u) << c.name;
+    EXPECT_EQ(out[0].cue.lines, std::vector<std::string>{c.expected}) << c.name;
+    EXPECT_EQ(out[0].cue.lines, whole[0].cue.lines) << c.name;
   }
 }
 

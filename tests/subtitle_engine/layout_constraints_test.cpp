@@ -111,6 +111,67 @@ TEST(LineLayout, CutsAUnitThatFitsOnNoLine) {
   EXPECT_DOUBLE_EQ(pieces[0].end_time, 6.0 * 15.0 / 24.0);
 }
 
+// A unit too long for any line is cut into lines of the per-line limit,
+// maxLines of them to a cue; its pieces share the unit's time by byte offset.
+TEST(LineLayout, CutUnitsKeepThePerLineLimit) {
+  std::string accented;
+  for (int i = 0; i < 6; ++i) accented += "e\u0301";  // 6 clusters of 3 bytes
+  accented += "abcdef";                               // 6 clusters of 1 byte
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t max_lines;
+    std::size_t max_chars;
+    std::size_t cues;
+  };
+  const std::vector<Case> cases = {
+      {"100 clusters, 2 x 20", std::string(100, 'a'), 2, 20, 3},
+      {"100 clusters, 3 x 20", std::string(100, 'a'), 3, 20, 2},
+      {"100 clusters, 1 x 42 as before", std::string(100, 'a'), 1, 42, 3},
+      {"multi-byte clusters, 2 x 5", accented, 2, 5, 2},
+      {"digits, 2 x 7", "12345678901234567890123", 2, 7, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<LexicalUnit> units = {unit(c.text, 0.0, 10.0)};
+    auto cues = lay_out(units, c.max_lines, c.max_chars);
+    ASSERT_EQ(cues.size(), c.cues) << c.name;
+    std::string rejoined;
+    double previous_end = 0.0;
+    std::size_t bytes = 0;
+    for (const auto& cue : cues) {
+      EXPECT_LE(cue.lines.size(), c.max_lines) << c.name;
+      for (const auto& line : cue.lines) {
+        EXPECT_LE(grapheme_count(line), c.max_chars) << c.name << " line '" << line << "'";
+        EXPECT_FALSE(line.empty()) << c.name;
+        rejoined += line;
+        bytes += line.size();
+      }
+      EXPECT_DOUBLE_EQ(cue.start_time, previous_end) << c.name;
+      EXPECT_DOUBLE_EQ(cue.end_time, 10.0 * static_cast<double>(bytes) / static_cast<double>(c.text.size())) << c.name;
+      previous_end = cue.end_time;
+    }
+    EXPECT_EQ(rejoined, c.text) << c.name;  // no cluster lost, none repeated
+  }
+  // Full cues hold maxLines full lines; only the last is shorter.
+  auto hundred = lay_out({unit(std::string(100, 'a'), 0.0, 10.0)}, 2, 20);
+  EXPECT_EQ(lines_of(hundred), (std::vector<std::vector<std::string>>{{std::string(20, 'a'), std::string(20, 'a')},
+                                                                      {std::string(20, 'a'), std::string(20, 'a')},
+                                                                      {std::string(20, 'a')}}));
+}
+
+TEST(LineLayout, ALongUrlInASentenceLeavesTheOtherLinesAlone) {
+  const std::string url = "https://example.com/a/very/long/path/to/the/page";  // 48 clusters
+  std::vector<LexicalUnit> units = {unit("please", 0.0, 0.4), unit("see", 0.5, 0.8), unit(url, 0.9, 3.0),
+                                    unit("for", 3.1, 3.3),    unit("the", 3.4, 3.5), unit("details.", 3.6, 4.2)};
+  EXPECT_EQ(lines_of(lay_out(units, 2, 20)),
+            (std::vector<std::vector<std::string>>{
+                {"please see"}, {url.substr(0, 20), url.substr(20, 20)}, {url.substr(40)}, {"for the details."}}));
+  // One line of 42: the words around the URL as before, the URL in pieces of 42.
+  EXPECT_EQ(lines_of(lay_out(units, 1, 42)),
+            (std::vector<std::vector<std::string>>{
+                {"please see"}, {url.substr(0, 42)}, {url.substr(42)}, {"for the details."}}));
+}
+
 TEST(LineLayout, LeavesCuesThatNeedNoLayout) {
   auto units = five_letter_words(10);
   SegmentationConfig config;
@@ -175,7 +236,10 @@ TEST(LineLayout, OverlappingTokenTimesNeitherRepeatNorLoseWords) {
   auto cues = segment_timed_tokens(
       {token("extraordinarily", 0.0, 3.0), token("yes", 1.0, 1.5), token("we", 3.1, 3.3), token("agree", 3.3, 3.6)},
       config);
-  EXPECT_EQ(words_of(cues), (std::vector<std::string>{"extraordinarily", "yes", "we", "agree"}));
+  // The word too long for a line is cut into lines of ten; rejoined, every word is there once.
+  std::string all;
+  for (const auto& word : words_of(cues)) all += word;
+  EXPECT_EQ(all, "extraordinarilyyesweagree");
 }
 
 }  // namespace
