@@ -11,7 +11,15 @@ const VENDOR_CHUNKS: [string, RegExp][] = [
   ["vendor", /\/node_modules\/(react|react-dom|react-router|react-hook-form|scheduler|cookie|set-cookie-parser)\//],
 ];
 
+// Screens load on first use, each in its own chunk.
+const PAGE_CHUNKS: [string, string][] = [
+  ["/frontend/shell/pages/auth_page.", "auth-page"],
+  ["/frontend/shell/pages/projects_page.", "projects-page"],
+  ["/frontend/editor/editor_page.", "editor-page"],
+];
+
 function chunkOf(id: string): string | undefined {
+  for (const [path, name] of PAGE_CHUNKS) if (id.includes(path)) return name;
   for (const [name, pattern] of VENDOR_CHUNKS) if (pattern.test(id)) return name;
   if (id.includes("/frontend/platform/")) return "platform";
   if (id.includes("/frontend/services/")) return "service";
@@ -51,6 +59,7 @@ export default defineConfig({
           name: "unit",
           include: ["{platform,shell,services,editor_core,editor,test/double}/**/*.test.{ts,tsx}"],
           environment: "jsdom",
+          setupFiles: ["test/setup_dom.ts"],
         },
       },
       {

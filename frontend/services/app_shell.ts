@@ -12,6 +12,8 @@ export interface AppShellService {
   toggleMaximize(): Promise<void>;
   isMaximized(): Promise<boolean>;
   close(): Promise<void>;
+  /** Calls `handler` after every resize of the window; returns the removal. */
+  onResized(handler: () => void): () => void;
 }
 
 export function createAppShellService(platform: Platform): AppShellService {
@@ -23,5 +25,9 @@ export function createAppShellService(platform: Platform): AppShellService {
     toggleMaximize: () => platform.window.toggleMaximize(),
     isMaximized: () => platform.window.isMaximized(),
     close: () => platform.window.close(),
+    onResized(handler) {
+      const pending = platform.window.onResized(() => handler());
+      return () => void pending.then((unlisten) => unlisten());
+    },
   };
 }

@@ -3,3 +3,4 @@ export { createServices, type Services } from "./services";
 export { ServicesProvider, useServices } from "./context";
 export { CommandError, nativePlatform, type Platform } from "../platform";
 export type * from "../platform/commands";
+export * from "./storage";

@@ -74,13 +74,19 @@ class ProgramTest(unittest.TestCase):
 
     def test_page_loads_from_embedded_assets(self):
         d = self.s.driver
-        self.assertEqual(d.url(), "app://localhost/index.html")
+        # The window opens index.html; the interface's routes send it on to the library.
+        d.wait_for("return location.pathname === '/projects'")
+        self.assertEqual(d.url(), "app://localhost/projects")
         self.assertEqual(d.execute("return document.title"), "Tessaline Desktop")
-        self.assertEqual(d.execute("return document.getElementById('ping').textContent"), "pong")
         # No window buttons of the interface's own on Linux: the native frame has them.
         self.assertEqual(d.execute("return document.body.dataset.windowButtons"), "off")
-        logo = d.execute("const i = document.getElementById('logo'); return [i.complete, i.naturalWidth]")
-        self.assertEqual(logo, [True, 887])
+        self.assertEqual(d.execute("return document.querySelector('[aria-label=Close]')"), None)
+        logo = self.s.value("""
+          const i = new Image();
+          i.src = '/logos/tessaline/Tessaline_desktop_icon.PNG';
+          await i.decode();
+          return i.naturalWidth;""")
+        self.assertEqual(logo, 887)
         self.assertEqual(self.s.value("return await p.invoke('plugin:window|inner_size')"),
                          {"width": 1440, "height": 900})
         self.assertEqual(self.s.value("return await p.invoke('plugin:window|title')"), "Tessaline")
@@ -164,8 +170,8 @@ class ProgramTest(unittest.TestCase):
             remote = f"http://127.0.0.1:{server.server_port}/"
             d.execute("location.href = arguments[0]", remote)
             time.sleep(0.5)
-            self.assertEqual(d.url(), "app://localhost/index.html")
-            self.assertEqual(d.execute("return document.getElementById('ping').textContent"), "pong")
+            self.assertEqual(d.url(), "app://localhost/projects")
+            self.assertEqual(d.execute("return document.body.dataset.ready"), "true")
             self.assertEqual(hits, [])
             # A frame of an opaque origin inside our page is refused as well.
             result = self.s.value("""

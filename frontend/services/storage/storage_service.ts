@@ -1,0 +1,94 @@
+// Everything the interface keeps, mapped onto the native storage commands.
+import type { CommandInvoker, Json } from "../../platform/commands";
+import type { TrackMediaLookup } from "./migrations";
+import { loadAllMediaAssets, loadMediaAsset, saveMediaAsset, type AssetUrl, type MediaAsset } from "./media_storage";
+import { deserializeProject, serializeProject, summarizeRecord } from "./project_record";
+import type { FolderRecord, Project, ProjectSummary } from "./project_types";
+
+const newestFirst = <T extends { updatedAt: Date }>(a: T, b: T) => b.updatedAt.getTime() - a.updatedAt.getTime();
+
+export class DesktopStorageService {
+  /** Set once the subtitle-jobs store has hydrated, so old records file their groups under their media. */
+  trackMediaLookup: TrackMediaLookup | undefined;
+
+  constructor(
+    private readonly commands: CommandInvoker,
+    private readonly assetUrl: AssetUrl,
+  ) {}
+
+  async saveProject(project: Project): Promise<void> {
+    const record = JSON.parse(JSON.stringify(serializeProject(project))) as Json;
+    await this.commands("save_project_record", { projectId: project.metadata.id, project: record });
+  }
+
+  async loadProject(id: string): Promise<Project | null> {
+    const raw = await this.commands("load_project_record", { projectId: id });
+    return raw === null ? null : deserializeProject(raw, this.trackMediaLookup);
+  }
+
+  async loadAllProjects(): Promise<Project[]> {
+    const records = await this.commands("load_all_project_records", {});
+    const projects = records.map((r) => deserializeProject(r, this.trackMediaLookup));
+    return projects.sort((a, b) => newestFirst(a.metadata, b.metadata));
+  }
+
+  async loadAllProjectSummaries(): Promise<ProjectSummary[]> {
+    const records = await this.commands("load_all_project_records", {});
+    return records.map(summarizeRecord).sort(newestFirst);
+  }
+
+  async deleteProject(id: string): Promise<void> {
+    await this.commands("delete_project_record", { projectId: id });
+  }
+
+  async deleteProjectMedia(projectId: string): Promise<void> {
+    await this.commands("clear_media_metadata", { projectId });
+  }
+
+  saveMediaAsset(projectId: string, asset: MediaAsset): Promise<void> {
+    return saveMediaAsset(this.commands, projectId, asset);
+  }
+
+  loadMediaAsset(projectId: string, id: string): Promise<MediaAsset | null> {
+    return loadMediaAsset(this.commands, this.assetUrl, projectId, id);
+  }
+
+  loadAllMediaAssets(projectId: string): Promise<MediaAsset[]> {
+    return loadAllMediaAssets(this.commands, this.assetUrl, projectId);
+  }
+
+  async loadFolders(): Promise<FolderRecord[]> {
+    const stored = (await this.commands("load_folders", {})) as Record<string, string>[] | null;
+    return (stored ?? []).map((f) => ({
+      id: f.id,
+      name: f.name,
+      createdAt: new Date(f.createdAt),
+      updatedAt: new Date(f.updatedAt),
+    }));
+  }
+
+  async saveFolders(folders: FolderRecord[]): Promise<void> {
+    const records = folders.map((f) => ({
+      id: f.id,
+      name: f.name,
+      createdAt: f.createdAt.toISOString(),
+      updatedAt: f.updatedAt.toISOString(),
+    }));
+    await this.commands("save_folders", { folders: records });
+  }
+}
+
+/** The per-user scope and the folder layout. */
+export function createUserScope(commands: CommandInvoker) {
+  return {
+    setCurrentUser: async (userId: string) => void (await commands("set_current_user", { userId })),
+    clearCurrentUser: async () => void (await commands("clear_current_user", {})),
+    migrateLegacyStorage: () => commands("migrate_legacy_storage_to_user", {}),
+    ensureLayout: async () => void (await commands("ensure_filesystem_layout", {})),
+    deleteProjectArtifacts: async (projectId: string) =>
+      void (await commands("delete_project_artifacts", { projectId })),
+    resolveSource: (path: string) => commands("resolve_source_media", { path }),
+    validateRelinkCandidate: (path: string) => commands("validate_relink_candidate", { path }),
+  };
+}
+export type UserScope = ReturnType<typeof createUserScope>;

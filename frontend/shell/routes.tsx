@@ -1,0 +1,21 @@
+// The routes; each screen is its own chunk, loaded on first use.
+import { lazy, Suspense } from "react";
+import { Navigate, Route, Routes } from "react-router";
+
+const AuthPage = lazy(() => import("./pages/auth_page"));
+const ProjectsPage = lazy(() => import("./pages/projects_page"));
+const EditorPage = lazy(() => import("../editor/editor_page"));
+
+export function AppRoutes() {
+  return (
+    <Suspense fallback={null}>
+      <Routes>
+        <Route path="/auth" element={<AuthPage />} />
+        <Route path="/" element={<Navigate to="/projects" replace />} />
+        <Route path="/projects" element={<ProjectsPage />} />
+        <Route path="/editor/:project_id" element={<EditorPage />} />
+        <Route path="*" element={<Navigate to="/projects" replace />} />
+      </Routes>
+    </Suspense>
+  );
+}

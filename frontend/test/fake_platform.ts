@@ -1,0 +1,61 @@
+// A platform for unit tests: commands answered by a handler, events delivered
+// by hand, every call recorded.
+import type { EventCallback, Platform, UnlistenFn } from "../platform";
+import { CommandError } from "../platform";
+
+export type CommandHandler = (command: string, args: Record<string, unknown>) => unknown;
+
+export interface FakePlatform extends Platform {
+  calls: { command: string; args: Record<string, unknown> }[];
+  emit(event: string, payload: unknown): void;
+}
+
+export function fakePlatform(handler: CommandHandler = () => null): FakePlatform {
+  const calls: FakePlatform["calls"] = [];
+  const listeners = new Map<string, Set<EventCallback<unknown>>>();
+  let nextId = 1;
+
+  const invoke = async <T>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
+    calls.push({ command, args });
+    try {
+      return (await handler(command, args)) as T;
+    } catch (error) {
+      throw error instanceof CommandError ? error : CommandError.fromReply(command, String(error));
+    }
+  };
+  const listen = async <T>(event: string, callback: EventCallback<T>): Promise<UnlistenFn> => {
+    const set = listeners.get(event) ?? new Set();
+    listeners.set(event, set);
+    set.add(callback as EventCallback<unknown>);
+    return () => set.delete(callback as EventCallback<unknown>);
+  };
+  const emit = (event: string, payload: unknown) => {
+    for (const callback of [...(listeners.get(event) ?? [])]) callback({ event, id: nextId++, payload });
+  };
+  const win = (command: string) => () => invoke(`plugin:window|${command}`);
+
+  return {
+    calls,
+    emit,
+    invoke: invoke as Platform["invoke"],
+    listen: listen as Platform["listen"],
+    once: listen as Platform["once"],
+    invokePlugin: ((module: string, command: string, args?: Record<string, unknown>) =>
+      invoke(`plugin:${module}|${command}`, args)) as Platform["invokePlugin"],
+    convertFileSrc: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
+    window: {
+      minimize: win("minimize"),
+      toggleMaximize: win("toggle_maximize"),
+      isMaximized: win("is_maximized"),
+      close: win("close"),
+      onResized: (h: (size: unknown) => void) => listen("window://resized", (e) => h(e.payload)),
+    } as unknown as Platform["window"],
+    installDragRegions: () => undefined,
+    dialog: {} as Platform["dialog"],
+    fs: {} as Platform["fs"],
+    opener: {} as Platform["opener"],
+    deepLink: {} as Platform["deepLink"],
+    processControl: {} as Platform["processControl"],
+    updater: {} as Platform["updater"],
+  };
+}
