@@ -138,24 +138,39 @@ export interface Project {
   dubbingData: Record<string, unknown>;
 }
 
-/** A media item of the open project, as the editor sees it. */
+/**
+ * A media item of the open project, as the editor reads it: the fields of the
+ * shell's media asset (its media record with the file and served address).
+ */
 export interface MediaAsset {
   id: string;
   name: string;
   type: "video" | "audio" | "image";
+  /** The file object; empty (size 0) when the bytes stay on disk. */
   file?: File;
+  /** The asset-protocol address of a resolved source. */
+  url?: string;
   sourcePath?: string;
-  sourceResolved?: boolean;
+  sourceStatus?: "resolved" | "unresolved";
   width?: number;
   height?: number;
   fps?: number;
   audioStreamCount?: number | null;
   needsCliDecode?: boolean;
-  lastModified?: number;
   waveformStatus?: string;
   waveformPath?: string;
-  waveformUpdatedAt?: number;
+  waveformUpdatedAt?: number | string;
   waveformReadyUntilSec?: number;
   waveformErrorCode?: string;
   [key: string]: unknown;
+}
+
+export function isResolved(asset: MediaAsset): boolean {
+  return asset.sourceStatus === "resolved" && !!asset.sourcePath;
+}
+
+/** The media file's modification time in ms, when known. */
+export function fileLastModified(asset: MediaAsset): number | undefined {
+  const t = asset.file?.lastModified;
+  return t && t > 0 ? t : undefined;
 }

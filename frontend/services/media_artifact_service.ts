@@ -1,4 +1,4 @@
-import type { MediaAsset } from "../editor_core/model";
+import { isResolved, type MediaAsset } from "../editor_core/model";
 import type { WaveformManager } from "./waveform_manager";
 
 interface EditorMedia {
@@ -27,7 +27,7 @@ export class MediaArtifactService {
     mediaAsset: MediaAsset;
     bucketMs?: number;
   }): void {
-    if (!mediaAsset.sourceResolved) return;
+    if (!isResolved(mediaAsset)) return;
     const hasSound =
       mediaAsset.type === "audio" ||
       (mediaAsset.type === "video" && (mediaAsset.audioStreamCount == null || mediaAsset.audioStreamCount > 0));

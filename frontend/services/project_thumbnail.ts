@@ -1,4 +1,4 @@
-import type { MediaAsset, Project, TimelineTrack, Transform } from "../editor_core/model";
+import { isResolved, type MediaAsset, type Project, type TimelineTrack, type Transform } from "../editor_core/model";
 import type { NativePort } from "../editor_core/native_port";
 
 type Background = { type: "blur"; blurIntensity: number } | { type: "transparent" } | { type: "color"; color: string };
@@ -55,7 +55,7 @@ export function buildThumbnailScene(args: {
     for (const element of elements) {
       if (element.type !== "video" && element.type !== "image") continue;
       const asset = element.mediaId ? assets.get(element.mediaId) : undefined;
-      if (!asset?.sourceResolved || !asset.sourcePath) continue;
+      if (!asset || !isResolved(asset) || !asset.sourcePath) continue;
       const common: LayerCommon = {
         filePath: asset.sourcePath,
         duration: element.duration,

@@ -17,7 +17,7 @@ const audio = (extra: Partial<MediaAsset> = {}): MediaAsset => ({
   id: "m",
   name: "a.wav",
   type: "audio",
-  sourceResolved: true,
+  sourceStatus: "resolved",
   sourcePath: "/a.wav",
   ...extra,
 });
@@ -55,11 +55,19 @@ describe("WaveformManager", () => {
   });
 
   it.each([
-    [{ waveformStatus: "ready", waveformUpdatedAt: 100, lastModified: 50 }, 0],
-    [{ waveformStatus: "ready", waveformUpdatedAt: 100, lastModified: 200 }, 1],
+    [{ waveformStatus: "ready", waveformUpdatedAt: 100, file: new File([], "a.wav", { lastModified: 50 }) }, 0],
+    [{ waveformStatus: "ready", waveformUpdatedAt: 100, file: new File([], "a.wav", { lastModified: 200 }) }, 1],
+    [
+      {
+        waveformStatus: "ready",
+        waveformUpdatedAt: "1970-01-01T00:00:00.100Z",
+        file: new File([], "a.wav", { lastModified: 200 }),
+      },
+      1,
+    ],
     [{ waveformStatus: "not_available" }, 0],
-    [{ sourceResolved: false }, 0],
-  ])("builds %o %i times", async (extra, builds) => {
+    [{ sourceStatus: "unresolved" }, 0],
+  ])("builds case %# %i times", async (extra, builds) => {
     const { manager, port } = waveforms(() => "/wf");
     manager.ensureWaveform({ projectId: "p", mediaAsset: audio(extra as Partial<MediaAsset>) });
     await vi.advanceTimersByTimeAsync(0);
@@ -124,7 +132,7 @@ describe("MediaArtifactService", () => {
     });
     service.ensureSubtitleMediaArtifacts({
       projectId: "p",
-      mediaAsset: audio({ id: "unresolved", sourceResolved: false }),
+      mediaAsset: audio({ id: "unresolved", sourceStatus: "unresolved" }),
     });
     expect(marked).toEqual(["v0:not_available"]);
     expect(ensured).toEqual(["v?"]);
@@ -145,7 +153,9 @@ describe("project thumbnail", () => {
     trimEnd: 0,
   };
   const tracks: TimelineTrack[] = [textTrack("t", [cue("a", 0, 1)]), mainTrack([video])];
-  const assets: MediaAsset[] = [{ id: "m", name: "v.mp4", type: "video", sourceResolved: true, sourcePath: "/v.mp4" }];
+  const assets: MediaAsset[] = [
+    { id: "m", name: "v.mp4", type: "video", sourceStatus: "resolved", sourcePath: "/v.mp4" },
+  ];
 
   it.each([
     [2, 1.9],
@@ -180,7 +190,7 @@ describe("project thumbnail", () => {
     const scene = buildThumbnailScene({
       project: project(tracks),
       tracks,
-      mediaAssets: [{ ...assets[0], sourceResolved: false }],
+      mediaAssets: [{ ...assets[0], sourceStatus: "unresolved" }],
       duration: 10,
     });
     expect(scene.layers).toEqual([]);

@@ -1,5 +1,5 @@
 import { LruCache } from "../editor_core/lru_cache";
-import type { MediaAsset } from "../editor_core/model";
+import { fileLastModified, isResolved, type MediaAsset } from "../editor_core/model";
 import type { NativePort } from "../editor_core/native_port";
 
 export interface WaveformProgress {
@@ -68,9 +68,11 @@ export class WaveformManager {
     bucketMs?: number;
   }): void {
     const a = mediaAsset;
-    if (a.waveformStatus === "not_available" || !a.sourceResolved || !a.sourcePath) return;
+    if (a.waveformStatus === "not_available" || !isResolved(a) || !a.sourcePath) return;
     if (a.waveformStatus === "ready") {
-      const stale = a.waveformUpdatedAt != null && a.lastModified != null && a.lastModified > a.waveformUpdatedAt;
+      const made = typeof a.waveformUpdatedAt === "string" ? Date.parse(a.waveformUpdatedAt) : a.waveformUpdatedAt;
+      const modified = fileLastModified(a);
+      const stale = made != null && Number.isFinite(made) && modified != null && modified > made;
       if (!stale) return;
       this.dropWindows(a.id);
     }

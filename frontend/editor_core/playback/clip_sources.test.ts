@@ -25,13 +25,13 @@ describe("ClipSources", () => {
       assetUrl: (p) => (p.startsWith("/home/") ? `asset://localhost/${encodeURIComponent(p)}` : null),
     });
     const assets: MediaAsset[] = [
-      { id: "m1", name: "a.wav", type: "audio", sourceResolved: true, sourcePath: "/home/u/a.wav" },
-      { id: "m2", name: "b.wav", type: "audio", sourceResolved: true, sourcePath: "/mnt/b.wav" },
+      { id: "m1", name: "a.wav", type: "audio", sourceStatus: "resolved", sourcePath: "/home/u/a.wav" },
+      { id: "m2", name: "b.wav", type: "audio", sourceStatus: "resolved", sourcePath: "/mnt/b.wav" },
       {
         id: "silent",
         name: "s.mp4",
         type: "video",
-        sourceResolved: true,
+        sourceStatus: "resolved",
         sourcePath: "/home/u/s.mp4",
         audioStreamCount: 0,
       },

@@ -1,5 +1,5 @@
 import { LruCache } from "../lru_cache";
-import type { AudioElement, MediaAsset, TimelineTrack } from "../model";
+import { fileLastModified, isResolved, type AudioElement, type MediaAsset, type TimelineTrack } from "../model";
 import type { NativePort } from "../native_port";
 
 /** One playable audio clip: a file in memory or an address the webview can range-read. */
@@ -54,8 +54,8 @@ export class ClipSources {
     if (asset.file && asset.file.size > 0) return asset.file;
     const cached = this.mediaFiles.get(asset.id);
     if (cached) return cached;
-    if (!asset.sourceResolved || !asset.sourcePath) return null;
-    const url = this.deps.assetUrl(asset.sourcePath);
+    if (!isResolved(asset) || !asset.sourcePath) return null;
+    const url = asset.url ?? this.deps.assetUrl(asset.sourcePath);
     if (url) {
       this.mediaFiles.set(asset.id, url);
       return url;
@@ -69,8 +69,8 @@ export class ClipSources {
     }
     try {
       const file = new File([bytes as BlobPart], asset.name, {
-        type: (asset.file?.type || asset.mimeType || "application/octet-stream") as string,
-        lastModified: asset.lastModified ?? Date.now(),
+        type: asset.file?.type || "application/octet-stream",
+        lastModified: fileLastModified(asset) ?? Date.now(),
       });
       this.mediaFiles.set(asset.id, file);
       return file;
