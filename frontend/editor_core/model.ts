@@ -1,15 +1,12 @@
 // The in-memory project shapes the editor core works on. The stored record
 // (keys, migrations, serialisation) belongs to the shell's project layer;
 // these are the fields the managers read and write.
+import type { ProjectMetadata, TimelineViewState, Transform } from "../services/storage/project_types";
+
+export type { ProjectMetadata, TimelineViewState, Transform };
 
 export type TrackType = "video" | "text" | "audio";
 export type ElementType = "video" | "image" | "audio" | "text";
-
-export interface Transform {
-  scale: number;
-  position: { x: number; y: number };
-  rotate: number;
-}
 
 interface ElementBase {
   id: string;
@@ -78,6 +75,7 @@ export interface TimelineTrack {
   muted?: boolean;
   isMain?: boolean;
   hidden?: boolean;
+  [key: string]: unknown;
 }
 
 export interface CanvasSize {
@@ -98,12 +96,6 @@ export interface ProjectSettings {
   [key: string]: unknown;
 }
 
-export interface TimelineViewState {
-  zoomLevel: number;
-  scrollLeft: number;
-  playheadTime: number;
-}
-
 export interface ClauseGroupRecord {
   id: string;
   mediaId: string;
@@ -116,16 +108,6 @@ export interface ClauseGroupRecord {
 }
 
 export type ClauseGroupMap = Record<string, ClauseGroupRecord[]>;
-
-export interface ProjectMetadata {
-  id: string;
-  name: string;
-  thumbnail?: string;
-  duration: number;
-  createdAt: Date;
-  updatedAt: Date;
-  folderId: string | null;
-}
 
 export interface Project {
   metadata: ProjectMetadata;

@@ -1,4 +1,9 @@
-import { newId } from "../ids";
+import {
+  createTrack as recordCreateTrack,
+  findMainTrack as recordFindMainTrack,
+  getMainTrack as recordGetMainTrack,
+  timelineEnd as recordTimelineEnd,
+} from "../../services/storage/tracks";
 import type { TimelineElement, TimelineTrack, TrackType } from "../model";
 
 // Rules that keep the timeline's track list valid.
@@ -9,34 +14,12 @@ export function isVisual(element: { type: string }): boolean {
   return element.type === "video" || element.type === "image";
 }
 
-export function newTrack(type: TrackType, name?: string): TimelineTrack {
-  const base = { id: newId(), type, elements: [] as TimelineElement[] };
-  switch (type) {
-    case "video":
-      return { ...base, name: name ?? "Video track", muted: false, isMain: false };
-    case "text":
-      return { ...base, name: name ?? "Text track", hidden: false };
-    case "audio":
-      return { ...base, name: name ?? "Audio track", muted: false };
-    default:
-      throw new Error(`Unsupported track type: ${String(type)}`);
-  }
-}
+export const newTrack = (type: TrackType, name?: string) => recordCreateTrack(type, name) as TimelineTrack;
 
-export function findMainTrack(tracks: TimelineTrack[]): TimelineTrack | undefined {
-  return tracks.find((t) => t.type === "video" && t.isMain === true);
-}
-
-export function getMainTrack(tracks: TimelineTrack[]): TimelineTrack {
-  const main = findMainTrack(tracks);
-  if (!main) throw new Error("Main video track is missing");
-  return main;
-}
-
-export function ensureMainTrack(tracks: TimelineTrack[]): TimelineTrack[] {
-  if (findMainTrack(tracks)) return tracks;
-  return [{ ...newTrack("video", "Main Track"), isMain: true }, ...tracks];
-}
+// The main-track rules are the record layer's, typed for the editor's tracks.
+export const findMainTrack = (tracks: TimelineTrack[]) => recordFindMainTrack(tracks) as TimelineTrack | undefined;
+export const getMainTrack = (tracks: TimelineTrack[]) => recordGetMainTrack(tracks) as TimelineTrack;
+export const timelineEnd: (tracks: TimelineTrack[]) => number = recordTimelineEnd;
 
 export function trackTypeFor(elementType: string): TrackType {
   if (elementType === "text") return "text";
@@ -72,12 +55,6 @@ export function mainTrackStart(track: TimelineTrack, requested: number, excludeI
 
 export function overlaps(track: TimelineTrack, start: number, end: number, excludeId?: string): boolean {
   return track.elements.some((e) => e.id !== excludeId && start < e.startTime + e.duration && end > e.startTime);
-}
-
-export function timelineEnd(tracks: TimelineTrack[]): number {
-  let end = 0;
-  for (const t of tracks) for (const e of t.elements) end = Math.max(end, e.startTime + e.duration);
-  return end;
 }
 
 /** A visual element that sits on the main track cannot be moved, trimmed or retimed. */
