@@ -1,6 +1,28 @@
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { readFileSync } from "node:fs";
+import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
+
+// /settings.json: the build's settings (CMake writes them and names the file in
+// TESSALINE_SETTINGS_FILE); addresses that lead nowhere when none are given.
+const DEFAULT_SETTINGS = {
+  accountUrl: "https://account.tessaline.invalid",
+  accountKey: "",
+  backendUrl: "https://api.tessaline.invalid",
+  websiteUrl: "https://www.tessaline.invalid",
+};
+
+function buildSettings(): Plugin {
+  const file = process.env.TESSALINE_SETTINGS_FILE;
+  const text = () => (file ? readFileSync(file, "utf8") : JSON.stringify(DEFAULT_SETTINGS) + "\n");
+  return {
+    name: "tessaline-settings",
+    generateBundle() {
+      this.emitFile({ type: "asset", fileName: "settings.json", source: text() });
+    },
+  };
+}
 
 // Libraries grouped into the named scripts the root page preloads.
 const VENDOR_CHUNKS: [string, RegExp][] = [
@@ -29,7 +51,7 @@ function chunkOf(id: string): string | undefined {
 // The build is embedded into the program; file names are role-TAG.ext.
 export default defineConfig({
   base: "/",
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), buildSettings()],
   server: { port: 1420, strictPort: true },
   build: {
     outDir: "dist",
@@ -70,6 +92,10 @@ export default defineConfig({
           environment: "node",
           testTimeout: 30_000,
         },
+      },
+      {
+        extends: true,
+        test: { name: "bench", include: ["bench/**/*.bench.ts"], environment: "node" },
       },
     ],
   },

@@ -4,3 +4,5 @@ export { ServicesProvider, useServices } from "./context";
 export { CommandError, nativePlatform, type Platform } from "../platform";
 export type * from "../platform/commands";
 export * from "./storage";
+export * from "./settings/app_settings";
+export * from "./account/account_client";

@@ -1,0 +1,313 @@
+// The loopback double of the hosted account service: auth (sign-up, password,
+// PKCE, refresh, logout), the profiles and subscriptions tables, realtime
+// (Phoenix vsn 2.0.0), control routes and a request log. 127.0.0.1 only.
+import { createHash, randomUUID } from "node:crypto";
+import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
+import type { AddressInfo } from "node:net";
+import { WebSocketServer, type WebSocket } from "ws";
+import { makeSecret, signJwt, verifyJwt } from "./jwt";
+
+export interface DoubleUser {
+  id: string;
+  email: string;
+  password: string;
+  confirmed: boolean;
+  fullName?: string;
+}
+
+export type JoinAnswer = "ok" | "error" | "never";
+
+export interface AccountDouble {
+  url: string;
+  anonKey: string;
+  users: DoubleUser[];
+  profiles: Map<string, Record<string, unknown>>;
+  subscriptions: Map<string, Record<string, unknown>>;
+  log: { method: string; path: string }[];
+  /** How realtime joins are answered from now on. */
+  joinAnswer: JoinAnswer;
+  addUser(email: string, password: string): DoubleUser;
+  /** Pushes an UPDATE of `table` row `id` to every channel joined on it. */
+  pushUpdate(table: string, record: Record<string, unknown>): number;
+  close(): Promise<void>;
+}
+
+interface Binding {
+  id: number;
+  event: string;
+  schema: string;
+  table: string;
+  filter?: string;
+}
+
+const json = (res: ServerResponse, status: number, body: unknown, origin?: string) => {
+  res.writeHead(status, { "Content-Type": "application/json", ...cors(origin) });
+  res.end(JSON.stringify(body));
+};
+
+function cors(origin?: string): Record<string, string> {
+  return origin
+    ? {
+        "Access-Control-Allow-Origin": origin,
+        "Access-Control-Allow-Headers":
+          "authorization, apikey, content-type, x-client-info, accept, prefer, accept-profile, x-supabase-api-version",
+        "Access-Control-Allow-Methods": "GET, POST, PUT, PATCH, DELETE, OPTIONS",
+      }
+    : {};
+}
+
+async function readBody(req: IncomingMessage): Promise<Record<string, unknown>> {
+  const chunks: Buffer[] = [];
+  for await (const chunk of req) chunks.push(chunk as Buffer);
+  const text = Buffer.concat(chunks).toString("utf8");
+  return text ? (JSON.parse(text) as Record<string, unknown>) : {};
+}
+
+export async function startAccountDouble(options: { pageOrigin?: string } = {}): Promise<AccountDouble> {
+  const secret = makeSecret();
+  const anonKey = signJwt(secret, { role: "anon", iss: "tessaline-double" });
+  const users: DoubleUser[] = [];
+  const refreshTokens = new Map<string, string>();
+  const pkceCodes = new Map<string, { userId: string; challenge: string }>();
+  const profiles = new Map<string, Record<string, unknown>>();
+  const subscriptions = new Map<string, Record<string, unknown>>();
+  const log: { method: string; path: string }[] = [];
+  const sockets = new Set<{ ws: WebSocket; topics: Map<string, { joinRef: string; bindings: Binding[] }> }>();
+  let nextBinding = 1;
+
+  const userJson = (u: DoubleUser) => ({
+    id: u.id,
+    aud: "authenticated",
+    role: "authenticated",
+    email: u.email,
+    email_confirmed_at: u.confirmed ? new Date().toISOString() : null,
+    user_metadata: { full_name: u.fullName },
+    app_metadata: { provider: "email" },
+    created_at: new Date().toISOString(),
+  });
+
+  const session = (u: DoubleUser) => {
+    const refresh = randomUUID();
+    refreshTokens.set(refresh, u.id);
+    const expiresIn = 3600;
+    return {
+      access_token: signJwt(secret, {
+        sub: u.id,
+        email: u.email,
+        role: "authenticated",
+        aud: "authenticated",
+        exp: Math.floor(Date.now() / 1000) + expiresIn,
+      }),
+      token_type: "bearer",
+      expires_in: expiresIn,
+      expires_at: Math.floor(Date.now() / 1000) + expiresIn,
+      refresh_token: refresh,
+      user: userJson(u),
+    };
+  };
+
+  const authError = (res: ServerResponse, status: number, code: string, msg: string, origin?: string) =>
+    json(res, status, { code: status, error_code: code, msg }, origin);
+
+  const bearerUser = (req: IncomingMessage) => {
+    const token = (req.headers.authorization ?? "").replace(/^Bearer /, "");
+    const claims = verifyJwt(secret, token);
+    return claims && typeof claims.sub === "string" ? users.find((u) => u.id === claims.sub) : undefined;
+  };
+
+  const server = createServer(async (req, res) => {
+    const url = new URL(req.url ?? "/", "http://127.0.0.1");
+    const origin = options.pageOrigin && req.headers.origin === options.pageOrigin ? options.pageOrigin : undefined;
+    log.push({ method: req.method ?? "", path: url.pathname });
+    if (req.method === "OPTIONS") {
+      res.writeHead(204, cors(origin));
+      res.end();
+      return;
+    }
+    // The browser opens /authorize without the client's key.
+    const keyed = url.pathname.startsWith("/auth/v1/") || url.pathname.startsWith("/rest/v1/");
+    if (keyed && url.pathname !== "/auth/v1/authorize") {
+      if (req.headers.apikey !== anonKey) return json(res, 401, { error: "Invalid API key" }, origin);
+    }
+    const body = req.method === "POST" ? await readBody(req) : {};
+    switch (url.pathname) {
+      case "/auth/v1/signup": {
+        const email = String(body.email ?? "");
+        if (users.some((u) => u.email === email))
+          return authError(res, 422, "user_already_exists", "User already registered", origin);
+        const data = (body.data ?? {}) as { full_name?: string };
+        const user: DoubleUser = {
+          id: randomUUID(),
+          email,
+          password: String(body.password ?? ""),
+          confirmed: false,
+          fullName: data.full_name,
+        };
+        users.push(user);
+        return json(res, 200, userJson(user), origin);
+      }
+      case "/auth/v1/token": {
+        const grant = url.searchParams.get("grant_type");
+        if (grant === "password") {
+          const user = users.find((u) => u.email === body.email && u.password === body.password);
+          if (!user) return authError(res, 400, "invalid_credentials", "Invalid login credentials", origin);
+          if (!user.confirmed) return authError(res, 400, "email_not_confirmed", "Email not confirmed", origin);
+          return json(res, 200, session(user), origin);
+        }
+        if (grant === "pkce") {
+          const entry = pkceCodes.get(String(body.auth_code ?? ""));
+          pkceCodes.delete(String(body.auth_code ?? ""));
+          const verifier = String(body.code_verifier ?? "");
+          const challenge = createHash("sha256").update(verifier).digest("base64url");
+          if (!entry || entry.challenge !== challenge)
+            return authError(res, 400, "flow_state_not_found", "invalid flow state, no valid flow state found", origin);
+          return json(res, 200, session(users.find((u) => u.id === entry.userId)!), origin);
+        }
+        if (grant === "refresh_token") {
+          const userId = refreshTokens.get(String(body.refresh_token ?? ""));
+          refreshTokens.delete(String(body.refresh_token ?? ""));
+          const user = users.find((u) => u.id === userId);
+          if (!user) return authError(res, 400, "refresh_token_not_found", "Invalid Refresh Token", origin);
+          return json(res, 200, session(user), origin);
+        }
+        return authError(res, 400, "validation_failed", "unsupported grant_type", origin);
+      }
+      case "/auth/v1/authorize": {
+        // The browser's part of an OAuth sign-in: the first user signs in and
+        // is sent back with a code bound to the PKCE challenge.
+        const user = users.find((u) => u.confirmed);
+        const redirect = url.searchParams.get("redirect_to");
+        const challenge = url.searchParams.get("code_challenge");
+        if (!user || !redirect || !challenge)
+          return authError(res, 400, "validation_failed", "cannot authorize", origin);
+        const code = randomUUID();
+        pkceCodes.set(code, { userId: user.id, challenge });
+        const target = new URL(redirect);
+        target.searchParams.set("code", code);
+        res.writeHead(302, { Location: target.toString() });
+        res.end();
+        return;
+      }
+      case "/auth/v1/user": {
+        const user = bearerUser(req);
+        return user ? json(res, 200, userJson(user), origin) : authError(res, 401, "bad_jwt", "invalid JWT", origin);
+      }
+      case "/auth/v1/logout":
+        res.writeHead(204, cors(origin));
+        res.end();
+        return;
+      case "/rest/v1/profiles":
+      case "/rest/v1/subscriptions": {
+        const user = bearerUser(req);
+        if (!user) return json(res, 401, { error: "JWT required" }, origin);
+        const table = url.pathname.endsWith("profiles") ? profiles : subscriptions;
+        const key = url.pathname.endsWith("profiles") ? "id" : "user_id";
+        const wanted = (url.searchParams.get(key) ?? "").replace(/^eq\./, "");
+        const row = wanted === user.id ? table.get(user.id) : undefined;
+        const rows = row ? [row] : [];
+        const single = (req.headers.accept ?? "").includes("application/vnd.pgrst.object+json");
+        if (single && rows.length !== 1)
+          return json(
+            res,
+            406,
+            {
+              code: "PGRST116",
+              message: "JSON object requested, multiple (or no) rows returned",
+              details: null,
+              hint: null,
+            },
+            origin,
+          );
+        return json(res, 200, single ? rows[0] : rows, origin);
+      }
+    }
+    return json(res, 404, { error: "not found" }, origin);
+  });
+
+  const wss = new WebSocketServer({ noServer: true });
+  server.on("upgrade", (req, socket, head) => {
+    const url = new URL(req.url ?? "/", "http://127.0.0.1");
+    if (url.pathname !== "/realtime/v1/websocket" || url.searchParams.get("apikey") !== anonKey) {
+      socket.destroy();
+      return;
+    }
+    wss.handleUpgrade(req, socket, head, (ws) => {
+      const state = { ws, topics: new Map<string, { joinRef: string; bindings: Binding[] }>() };
+      sockets.add(state);
+      ws.on("close", () => sockets.delete(state));
+      ws.on("message", (raw) => {
+        const [joinRef, ref, topic, event, payload] = JSON.parse(String(raw)) as [
+          string,
+          string,
+          string,
+          string,
+          Record<string, unknown>,
+        ];
+        const reply = (status: string, response: unknown) =>
+          ws.send(JSON.stringify([joinRef, ref, topic, "phx_reply", { status, response }]));
+        if (event === "heartbeat") return reply("ok", {});
+        if (event === "phx_leave") {
+          state.topics.delete(topic);
+          return reply("ok", {});
+        }
+        if (event !== "phx_join") return reply("ok", {});
+        if (double.joinAnswer === "never") return;
+        if (double.joinAnswer === "error") return reply("error", { reason: "join refused" });
+        const config = (payload.config ?? {}) as { postgres_changes?: Omit<Binding, "id">[] };
+        const bindings = (config.postgres_changes ?? []).map((b) => ({ ...b, id: nextBinding++ }));
+        state.topics.set(topic, { joinRef, bindings });
+        reply("ok", { postgres_changes: bindings });
+      });
+    });
+  });
+
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address() as AddressInfo;
+
+  const double: AccountDouble = {
+    url: `http://127.0.0.1:${port}`,
+    anonKey,
+    users,
+    profiles,
+    subscriptions,
+    log,
+    joinAnswer: "ok",
+    addUser(email, password) {
+      const user = { id: randomUUID(), email, password, confirmed: true };
+      users.push(user);
+      return user;
+    },
+    pushUpdate(table, record) {
+      let sent = 0;
+      for (const { ws, topics } of sockets) {
+        for (const [topic, { joinRef, bindings }] of topics) {
+          const ids = bindings
+            .filter(
+              (b) => b.table === table && b.event === "UPDATE" && (!b.filter || b.filter === `id=eq.${record.id}`),
+            )
+            .map((b) => b.id);
+          if (ids.length === 0) continue;
+          const data = {
+            schema: "public",
+            table,
+            commit_timestamp: new Date().toISOString(),
+            type: "UPDATE",
+            record,
+            old_record: { id: record.id },
+            columns: Object.keys(record).map((name) => ({ name, type: "text" })),
+            errors: null,
+          };
+          ws.send(JSON.stringify([joinRef, null, topic, "postgres_changes", { ids, data }]));
+          sent += 1;
+        }
+      }
+      return sent;
+    },
+    async close() {
+      for (const { ws } of sockets) ws.terminate();
+      wss.close();
+      await new Promise((resolve) => server.close(resolve));
+    },
+  };
+  return double;
+}

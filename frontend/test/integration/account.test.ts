@@ -1,0 +1,128 @@
+// The real account client (supabase-js) against the loopback double.
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import WebSocket from "ws";
+import { createAccountClient, type AccountClient, type ChannelStatus } from "../../services/account/account_client";
+import { startAccountDouble, type AccountDouble } from "../double/server";
+
+let double: AccountDouble;
+
+function memoryStorage() {
+  const items = new Map<string, string>();
+  return {
+    items,
+    getItem: (k: string) => items.get(k) ?? null,
+    setItem: (k: string, v: string) => void items.set(k, v),
+    removeItem: (k: string) => void items.delete(k),
+  };
+}
+
+function client(storage = memoryStorage()): AccountClient {
+  return createAccountClient(
+    {
+      accountUrl: double.url,
+      accountKey: double.anonKey,
+      backendUrl: "https://api.tessaline.invalid",
+      websiteUrl: "https://www.tessaline.invalid",
+    },
+    { storage, webSocket: WebSocket, realtimeTimeoutMs: 500 },
+  );
+}
+
+beforeAll(async () => {
+  double = await startAccountDouble();
+});
+afterAll(() => double.close());
+beforeEach(() => {
+  double.joinAnswer = "ok";
+});
+
+describe("account client against the double", () => {
+  it("signs up without a session; a wrong password is the service's message", async () => {
+    const account = client();
+    const up = await account.signUp("new@example.test", "secret-1", "New Person");
+    expect(up.error).toBeNull();
+    expect(up.user?.email).toBe("new@example.test");
+    expect(up.session).toBeNull();
+    double.addUser("ann@example.test", "right");
+    const wrong = await account.signInWithPassword("ann@example.test", "wrong");
+    expect(wrong).toMatchObject({ user: null, error: "Invalid login credentials" });
+  });
+
+  it("password sign-in keeps the session in the given storage only; profile and plan present and absent", async () => {
+    const ann = double.users.find((u) => u.email === "ann@example.test")!;
+    const storage = memoryStorage();
+    const account = client(storage);
+    expect((await account.signInWithPassword("ann@example.test", "right")).error).toBeNull();
+    const session = await account.getSession();
+    expect(session?.user.id).toBe(ann.id);
+    expect([...storage.items.values()].join()).toContain(session!.access_token);
+
+    expect(await account.fetchProfile(ann.id)).toBeNull();
+    expect(await account.fetchSubscription(ann.id)).toBeNull();
+    double.profiles.set(ann.id, { id: ann.id, display_name: "Ann", avatar_url: null });
+    double.subscriptions.set(ann.id, { user_id: ann.id, plan: { name: "pro", display_name: "Pro" } });
+    expect(await account.fetchProfile(ann.id)).toMatchObject({ display_name: "Ann" });
+    expect((await account.fetchSubscription(ann.id))?.plan?.display_name).toBe("Pro");
+    expect(await account.signOut()).toBeNull();
+    expect(await account.getSession()).toBeNull();
+  });
+
+  it("authorize in the browser, then the PKCE exchange checks the verifier", async () => {
+    const account = client();
+    const { url, error } = await account.googleSignInUrl();
+    expect(error).toBeNull();
+    const browser = await fetch(url!, { redirect: "manual" });
+    const code = new URL(browser.headers.get("location")!).searchParams.get("code")!;
+    expect(await account.exchangeCode(code)).toBeNull();
+    expect((await account.getSession())?.user.email).toBe("ann@example.test");
+
+    // Another client has another verifier: the same kind of code is refused.
+    const other = client();
+    const { url: secondUrl } = await account.googleSignInUrl();
+    const again = await fetch(secondUrl!, { redirect: "manual" });
+    const stolen = new URL(again.headers.get("location")!).searchParams.get("code")!;
+    expect(await other.exchangeCode(stolen)).not.toBeNull();
+  });
+
+  it("job channels: SUBSCRIBED then an UPDATE then CLOSED; CHANNEL_ERROR; TIMED_OUT", async () => {
+    const account = client();
+    await account.signInWithPassword("ann@example.test", "right");
+    const statuses: ChannelStatus[] = [];
+    let changes = 0;
+    const stop = account.followJob(
+      "subtitle_jobs",
+      "job-1",
+      () => (changes += 1),
+      (s) => statuses.push(s),
+    );
+    await expect.poll(() => statuses).toContain("SUBSCRIBED");
+    expect(double.pushUpdate("subtitle_jobs", { id: "job-1", state: "transcribing" })).toBe(1);
+    await expect.poll(() => changes).toBe(1);
+    stop();
+    await expect.poll(() => statuses).toContain("CLOSED");
+
+    double.joinAnswer = "error";
+    const errors: ChannelStatus[] = [];
+    const stopError = account.followJob(
+      "dubbing_jobs",
+      "job-2",
+      () => undefined,
+      (s) => errors.push(s),
+    );
+    await expect.poll(() => errors).toContain("CHANNEL_ERROR");
+    stopError();
+
+    double.joinAnswer = "never";
+    const silent: ChannelStatus[] = [];
+    const stopSilent = account.followJob(
+      "subtitle_jobs",
+      "job-3",
+      () => undefined,
+      (s) => silent.push(s),
+    );
+    await expect.poll(() => silent, { timeout: 5000 }).toContain("TIMED_OUT");
+    stopSilent();
+    await account.client.removeAllChannels();
+    account.client.realtime.disconnect();
+  });
+});
