@@ -156,3 +156,10 @@ export function fileLastModified(asset: MediaAsset): number | undefined {
   const t = asset.file?.lastModified;
   return t && t > 0 ? t : undefined;
 }
+
+/** An audio item, or a video whose audio stream count is unknown or above 0. */
+export function hasSound(asset: MediaAsset): boolean {
+  return (
+    asset.type === "audio" || (asset.type === "video" && (asset.audioStreamCount == null || asset.audioStreamCount > 0))
+  );
+}

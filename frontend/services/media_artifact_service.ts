@@ -1,5 +1,5 @@
-import { isResolved, type MediaAsset } from "../editor_core/model";
-import type { WaveformManager } from "./waveform_manager";
+import { hasSound, isResolved, type MediaAsset } from "../editor_core/model";
+import type { WaveformManager, WaveformRequest } from "./waveform_manager";
 
 interface EditorMedia {
   media: { updateAsset(id: string, patch: Partial<MediaAsset>): void };
@@ -18,20 +18,9 @@ export class MediaArtifactService {
     this.editor = getEditor;
   }
 
-  ensureSubtitleMediaArtifacts({
-    projectId,
-    mediaAsset,
-    bucketMs,
-  }: {
-    projectId: string;
-    mediaAsset: MediaAsset;
-    bucketMs?: number;
-  }): void {
+  ensureSubtitleMediaArtifacts({ projectId, mediaAsset, bucketMs }: WaveformRequest): void {
     if (!isResolved(mediaAsset)) return;
-    const hasSound =
-      mediaAsset.type === "audio" ||
-      (mediaAsset.type === "video" && (mediaAsset.audioStreamCount == null || mediaAsset.audioStreamCount > 0));
-    if (!hasSound) {
+    if (!hasSound(mediaAsset)) {
       this.editor()?.media.updateAsset(mediaAsset.id, { waveformStatus: "not_available" });
       return;
     }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MediaAsset, TimelineTrack } from "../editor_core/model";
 import { fakePort } from "../editor_core/testing/editor_harness";
-import { cue, mainTrack, project, textTrack } from "../editor_core/testing/fixtures";
+import { cue, mainTrack, project, textTrack, videoElement } from "../editor_core/testing/fixtures";
 import type { NativePort } from "../editor_core/native_port";
 import { MediaArtifactService } from "./media_artifact_service";
 import { buildThumbnailScene, renderProjectThumbnail } from "./project_thumbnail";
@@ -142,16 +142,7 @@ describe("MediaArtifactService", () => {
 describe("project thumbnail", () => {
   // The page's FileReader reports on real timers.
   beforeEach(() => vi.useRealTimers());
-  const video = {
-    id: "v",
-    name: "v",
-    type: "video" as const,
-    mediaId: "m",
-    startTime: 0,
-    duration: 10,
-    trimStart: 1,
-    trimEnd: 0,
-  };
+  const video = videoElement("v", { duration: 10, trimStart: 1 });
   const tracks: TimelineTrack[] = [textTrack("t", [cue("a", 0, 1)]), mainTrack([video])];
   const assets: MediaAsset[] = [
     { id: "m", name: "v.mp4", type: "video", sourceStatus: "resolved", sourcePath: "/v.mp4" },

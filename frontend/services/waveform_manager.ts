@@ -8,6 +8,13 @@ export interface WaveformProgress {
   status: "generating" | "ready" | "failed";
 }
 
+/** A request to make sure a media item has its waveform. */
+export interface WaveformRequest {
+  projectId: string;
+  mediaAsset: MediaAsset;
+  bucketMs?: number;
+}
+
 interface QueueEntry {
   projectId: string;
   mediaId: string;
@@ -58,15 +65,7 @@ export class WaveformManager {
     this.subscribers.clear();
   }
 
-  ensureWaveform({
-    projectId,
-    mediaAsset,
-    bucketMs,
-  }: {
-    projectId: string;
-    mediaAsset: MediaAsset;
-    bucketMs?: number;
-  }): void {
+  ensureWaveform({ projectId, mediaAsset, bucketMs }: WaveformRequest): void {
     const a = mediaAsset;
     if (a.waveformStatus === "not_available" || !isResolved(a) || !a.sourcePath) return;
     if (a.waveformStatus === "ready") {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { AudioElement } from "../model";
 import { editorWith } from "../testing/editor_harness";
-import { cue, mainTrack, textTrack } from "../testing/fixtures";
+import { cue, mainTrack, textTrack, videoElement } from "../testing/fixtures";
 
 const clip: AudioElement = {
   id: "au",
@@ -41,16 +41,7 @@ describe("MoveElementCommand", () => {
   });
 
   it("never moves the visual clip of the main track", () => {
-    const video = {
-      id: "v",
-      name: "v",
-      type: "video" as const,
-      mediaId: "m",
-      startTime: 0,
-      duration: 5,
-      trimStart: 0,
-      trimEnd: 0,
-    };
+    const video = videoElement("v");
     const { core } = editorWith([mainTrack([video]), { id: "v2", name: "V", type: "video", elements: [] }]);
     core.timeline.moveElement({ sourceTrackId: "main", targetTrackId: "v2", elementId: "v", newStartTime: 3 });
     expect(core.timeline.getTracks()[0].elements).toHaveLength(1);

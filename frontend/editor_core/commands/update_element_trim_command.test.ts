@@ -1,19 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { editorWith } from "../testing/editor_harness";
-import { mainTrack } from "../testing/fixtures";
+import { mainTrack, videoElement } from "../testing/fixtures";
 
 describe("UpdateElementTrimCommand", () => {
   it("trims an audio clip and leaves the main track's video alone", () => {
-    const video = {
-      id: "v",
-      name: "v",
-      type: "video" as const,
-      mediaId: "m",
-      startTime: 0,
-      duration: 5,
-      trimStart: 0,
-      trimEnd: 0,
-    };
+    const video = videoElement("v");
     const audio = {
       id: "a",
       name: "a",

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { TimelineTrack } from "../model";
 import { FakeAudioContext, FakeBuffer } from "../testing/fake_audio_context";
 import { FakeFrameClock } from "../testing/fake_frame_clock";
-import { mainTrack } from "../testing/fixtures";
+import { mainTrack, videoElement } from "../testing/fixtures";
 import { AudioManager } from "./audio_manager";
 import type { ClipDecoder } from "./clip_decoder";
 import type { ClipSource } from "./clip_sources";
@@ -89,16 +89,7 @@ describe("AudioManager", () => {
   });
 
   it("starts mid-clip at the trimmed media time, skips muted clips and leaves out the main video's media", async () => {
-    const video = {
-      id: "v",
-      name: "v",
-      type: "video" as const,
-      mediaId: "m1",
-      startTime: 0,
-      duration: 9,
-      trimStart: 0,
-      trimEnd: 0,
-    };
+    const video = videoElement("v", { mediaId: "m1", duration: 9 });
     const { playback, decodedFrom, collected } = setup(
       [clip("a", 1, { trimStart: 2 }), clip("mute", 0, { muted: true })],
       [mainTrack([video])],

@@ -1,5 +1,12 @@
 import { LruCache } from "../lru_cache";
-import { fileLastModified, isResolved, type AudioElement, type MediaAsset, type TimelineTrack } from "../model";
+import {
+  fileLastModified,
+  hasSound,
+  isResolved,
+  type AudioElement,
+  type MediaAsset,
+  type TimelineTrack,
+} from "../model";
 import type { NativePort } from "../native_port";
 
 /** One playable audio clip: a file in memory or an address the webview can range-read. */
@@ -173,10 +180,7 @@ export class ClipSources {
         if (!audible || !element.mediaId) continue;
         const asset = assets.get(element.mediaId as string);
         if (!asset) continue;
-        if (element.type === "video") {
-          const hasAudio = asset.type === "audio" || asset.audioStreamCount == null || asset.audioStreamCount > 0;
-          if (!hasAudio) continue;
-        }
+        if (element.type === "video" && !hasSound(asset)) continue;
         const source = await this.assetMedia(asset);
         if (source)
           media.push({

@@ -1,7 +1,11 @@
-import type { Project, TextElement, TimelineTrack } from "../model";
+import type { Project, TextElement, TimelineTrack, VideoElement } from "../model";
 
 export function cue(id: string, startTime: number, duration: number, extra: Partial<TextElement> = {}): TextElement {
   return { id, name: "Subtitle", type: "text", content: id, startTime, duration, trimStart: 0, trimEnd: 0, ...extra };
+}
+
+export function videoElement(id: string, extra: Partial<VideoElement> = {}): VideoElement {
+  return { id, name: id, type: "video", mediaId: "m", startTime: 0, duration: 5, trimStart: 0, trimEnd: 0, ...extra };
 }
 
 export function textTrack(id: string, elements: TextElement[]): TimelineTrack {
