@@ -160,8 +160,23 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  app();  // the process as the program runs it, whichever benchmarks are picked
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto time_of = [&](const std::string& name) {
+    auto it = reporter.times.find(name + "/real_time");
+    return it == reporter.times.end() ? -1.0 : it->second;
+  };
+  for (const char* kind : {"english", "monologue", "chinese"}) {
+    for (const char* n : {"15000", "50000"}) {
+      const double command = time_of(std::string("BM_Segmentation/") + kind + "/" + n);
+      const double engine = time_of(std::string("BM_EngineOnly/") + kind + "/" + n);
+      if (command >= 0 && engine >= 0) {
+        std::printf("%-10s %6s tokens: through the command %8.2f ms, engine alone %8.2f ms\n", kind, n, command,
+                    engine);
+      }
+    }
+  }
   for (const char* bench : {"BM_Segmentation", "BM_EngineOnly"}) {
     for (const char* kind : {"english", "monologue", "chinese"}) {
       const std::string base = std::string(bench) + "/" + kind + "/";

@@ -6,3 +6,5 @@ export type * from "../platform/commands";
 export * from "./storage";
 export * from "./settings/app_settings";
 export * from "./account/account_client";
+export * from "./media/media_manager";
+export * from "./media/relink_error";

@@ -7,6 +7,10 @@
 
 #include "lib/json.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tessaline {
 
 ThreadPool::ThreadPool(std::string name, std::size_t min_threads, std::size_t max_threads, int idle_exit_ms)
@@ -69,10 +73,32 @@ void ThreadPool::run_thread() {
   if (threads_ == 0) all_exited_.notify_all();
 }
 
+namespace {
+
+// glibc hands every block over 128 KiB (a threshold it raises as it goes)
+// out as fresh mapped pages and gives them back on free, so a command on a
+// long transcript page-faults its stage vectors in anew on every call and
+// grows faster than its input. Commands keep what they free for the next
+// one instead, up to a bound.
+void keep_freed_memory_for_reuse() {
+#if defined(__GLIBC__)
+  static const bool done = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    return true;
+  }();
+  (void)done;
+#endif
+}
+
+}  // namespace
+
 Runtime::Runtime(std::size_t workers, std::size_t max_blocking)
     : blocking_("blocking", 0, max_blocking, 10000),
       workers_("worker", workers != 0 ? workers : std::max<std::size_t>(2, std::thread::hardware_concurrency()),
-               workers != 0 ? workers : std::max<std::size_t>(2, std::thread::hardware_concurrency()), 60000) {}
+               workers != 0 ? workers : std::max<std::size_t>(2, std::thread::hardware_concurrency()), 60000) {
+  keep_freed_memory_for_reuse();
+}
 
 std::uint64_t Runtime::next_task_id() {
   static std::atomic<std::uint64_t> next{1};

@@ -18,11 +18,11 @@ namespace tessaline::engine {
 std::vector<SubtitleCue> segment_timed_tokens(std::vector<TimedTokenInput> tokens,
                                               const std::optional<SegmentationConfigInput>& config_input) {
   const SegmentationConfig config = resolve_segmentation_config(config_input);
-  const std::vector<NormalizedToken> normalized = normalize_tokens(tokens, config);
-  tokens.clear();
-  tokens.shrink_to_fit();
+  std::vector<NormalizedToken> normalized = normalize_tokens(tokens, config);
+  std::vector<TimedTokenInput>().swap(tokens);
   if (normalized.empty()) return {};
   std::vector<LexicalUnit> units = build_lexical_units(normalized, config);
+  std::vector<NormalizedToken>().swap(normalized);
   if (units.empty()) return {};
   const std::vector<BoundaryCandidate> candidates = find_boundary_candidates(units, config);
   const auto sentences = reconstruct_sentences(units, candidates);

@@ -196,6 +196,30 @@ class ShippedProgramTest(unittest.TestCase):
             self.assertIn(b"TESSALINE_TEST_DIALOG_SCRIPT", f.read())
 
 
+class SettingsTest(unittest.TestCase):
+    def test_test_hosts_may_name_a_settings_file_and_the_shipped_program_keeps_its_own(self):
+        root = tempfile.mkdtemp(prefix="tl-settings-")
+        try:
+            path = os.path.join(root, "settings.json")
+            ours = {"accountUrl": "http://127.0.0.1:9", "accountKey": "k",
+                    "backendUrl": "http://127.0.0.1:9", "websiteUrl": "http://127.0.0.1:9"}
+            with open(path, "w") as f:
+                json.dump(ours, f)
+            read = "const r = await fetch('/settings.json'); return [r.status, await r.json()];"
+            for binary, expected in [(SCRIPTED, ours["accountUrl"]), (SHIPPED, "https://account.tessaline.invalid")]:
+                session = Session(binary, extra_env={"TESSALINE_TEST_SETTINGS_FILE": path})
+                try:
+                    status, settings = session.driver.execute_async(
+                        "const done = arguments[arguments.length - 1];"
+                        f"(async () => {{ {read} }})().then(done, (e) => done(String(e)));")
+                    self.assertEqual(status, 200)
+                    self.assertEqual(settings["accountUrl"], expected)
+                finally:
+                    session.close()
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+
+
 class DeepLinkAtFirstStartTest(unittest.TestCase):
     def test_a_link_given_at_first_start_is_the_current_link(self):
         link = "tessaline://auth/callback?code=abc123"

@@ -12,6 +12,7 @@
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/scheme_response.hpp"
 #include "shell/gtk/shell_app.hpp"
+#include "shell/plugins/host_seams.hpp"
 
 namespace tessaline::shell::gtk {
 namespace {
@@ -132,6 +133,12 @@ gboolean ShellApp::on_binary_claim(WebKitUserContentManager*, JSCValue* token, W
 
 void ShellApp::serve_embedded(WebKitURISchemeRequest* request) {
   const char* path = webkit_uri_scheme_request_get_path(request);
+  if (path && std::strcmp(path, "/settings.json") == 0) {
+    if (auto settings = settings_override()) {
+      finish(request, 200, "application/json", bytes_from(std::move(*settings)), {});
+      return;
+    }
+  }
   auto served = assets_.serve(path ? path : "");
   if (!served) {
     refuse(request, 404, served.error());

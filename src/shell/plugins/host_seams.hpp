@@ -4,6 +4,8 @@
 // testing/test_host_seams.cpp ahead of the shell library instead, so the
 // program itself has no switch that could turn the test behaviour on.
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "shell/plugins/dialog_backend.hpp"
 #include "updater/updater.hpp"
@@ -15,5 +17,8 @@ std::unique_ptr<DialogBackend> make_dialog_backend();
 // The program keeps the updater settings as built; test hosts point them at
 // their own feed, key, CA and program folder.
 void adjust_updater_settings(updater::UpdaterSettings& settings);
+// The interface's /settings.json: the embedded build settings in the program;
+// test and development hosts may answer a file of their own instead.
+std::optional<std::string> settings_override();
 
 }  // namespace tessaline::shell

@@ -6,4 +6,6 @@ std::unique_ptr<DialogBackend> make_dialog_backend() { return make_gtk_dialog_ba
 
 void adjust_updater_settings(updater::UpdaterSettings&) {}
 
+std::optional<std::string> settings_override() { return std::nullopt; }
+
 }  // namespace tessaline::shell

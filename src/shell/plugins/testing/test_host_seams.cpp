@@ -6,6 +6,7 @@
 //   TESSALINE_TEST_DIALOG_LOG     each request is appended as one JSON line
 //   TESSALINE_TEST_UPDATER_ENDPOINT / _PUBKEY / _CA_FILE  the updater's feed, key and CA
 //   TESSALINE_TEST_UPDATER_PROGRAM  the executable whose folder an update replaces (default: the running one)
+//   TESSALINE_TEST_SETTINGS_FILE    answered as the interface's /settings.json (account, backend, website)
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,16 @@ void adjust_updater_settings(updater::UpdaterSettings& settings) {
     std::filesystem::path p(*exe);
     settings.target = {p.parent_path(), p.filename().string()};
   }
+}
+
+std::optional<std::string> settings_override() {
+  auto file = env("TESSALINE_TEST_SETTINGS_FILE");
+  if (!file) return std::nullopt;
+  std::ifstream in(*file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace tessaline::shell
