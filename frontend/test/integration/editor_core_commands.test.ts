@@ -4,7 +4,20 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { EditorCore } from "../../editor_core/editor_core";
 import { fakeMedia, fakeTrackMap } from "../../editor_core/testing/editor_harness";
 import { cue, mainTrack, project, textTrack } from "../../editor_core/testing/fixtures";
+import { CUE_TEMPLATE_STYLE } from "../../editor_core/stores/cue_style";
 import { createEditorPort } from "../../services/editor_port";
+
+// A cue as the editor holds it: every field of the subtitle cue template.
+const fullCue = (id: string, start: number, content: string) =>
+  cue(id, start, 1, {
+    ...CUE_TEMPLATE_STYLE,
+    content,
+    clauseGroupId: "g1",
+    clauseGroupIndex: 0,
+    sentenceIndex: 0,
+    transform: { scale: 1, position: { x: 0, y: 378 }, rotate: 0 },
+    opacity: 1,
+  });
 import { openInvokeSession, type InvokeSession } from "./invoke_platform";
 
 describe("editor core on the real commands", () => {
@@ -31,13 +44,7 @@ describe("editor core on the real commands", () => {
       createAudioContext: () => ({}) as AudioContext,
     });
     core.project.setActiveProject(
-      project([
-        textTrack("t", [
-          cue("a", 0, 1, { content: "Hello", clauseGroupId: "g1" }),
-          cue("b", 1, 1, { content: "world", clauseGroupId: "g1" }),
-        ]),
-        mainTrack(),
-      ]),
+      project([textTrack("t", [fullCue("a", 0, "Hello"), fullCue("b", 1, "world")]), mainTrack()]),
     );
     const result = await core.cueEdits.edit("t", (elements) =>
       core.native.mergeCueDown({ elements, targetCueId: "a" }),
