@@ -7,17 +7,22 @@ if(TESSALINE_SANITIZE)
 endif()
 
 # tessaline_subsystem(NAME <name> [REGISTER <function>] SOURCES ... [LIBS ...])
-# Builds one subsystem as a static library tl_<name>. A REGISTER function
-# (void fn(tessaline::CommandRegistry&)) is called once at start-up to add the
+# Builds one subsystem src/<name> as a static library tl_<name>, whose code
+# lives in namespace tessaline::<name> (NAMESPACE names another). A REGISTER
+# function (void tessaline::<name>::fn(tessaline::CommandRegistry&), defined
+# in src/<name>/register.cpp) is called once at start-up to add the
 # subsystem's commands; the dispatcher itself never lists subsystems.
 function(tessaline_subsystem)
-  cmake_parse_arguments(ARG "" "NAME;REGISTER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;NAMESPACE;REGISTER" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_NAMESPACE)
+    set(ARG_NAMESPACE ${ARG_NAME})
+  endif()
   add_library(tl_${ARG_NAME} STATIC ${ARG_SOURCES})
   target_compile_options(tl_${ARG_NAME} PRIVATE ${TESSALINE_WARNINGS})
   target_include_directories(tl_${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(tl_${ARG_NAME} PUBLIC tl_lib ${ARG_LIBS})
   if(ARG_REGISTER)
-    set_property(GLOBAL APPEND PROPERTY TESSALINE_REGISTRATIONS "${ARG_REGISTER}")
+    set_property(GLOBAL APPEND PROPERTY TESSALINE_REGISTRATIONS "${ARG_NAMESPACE}::${ARG_REGISTER}")
     set_property(GLOBAL APPEND PROPERTY TESSALINE_REGISTERED_LIBS "tl_${ARG_NAME}")
   endif()
 endfunction()
@@ -29,9 +34,12 @@ function(tessaline_generate_registry)
   get_property(_libs GLOBAL PROPERTY TESSALINE_REGISTERED_LIBS)
   set(_decls "")
   set(_calls "")
-  foreach(_fn IN LISTS _fns)
-    string(APPEND _decls "void ${_fn}(CommandRegistry&);\n")
-    string(APPEND _calls "  ${_fn}(registry);\n")
+  foreach(_qualified IN LISTS _fns)
+    string(REPLACE "::" ";" _parts "${_qualified}")
+    list(GET _parts 0 _namespace)
+    list(GET _parts 1 _fn)
+    string(APPEND _decls "namespace ${_namespace} {\nvoid ${_fn}(CommandRegistry&);\n}\n")
+    string(APPEND _calls "  ${_namespace}::${_fn}(registry);\n")
   endforeach()
   set(_out ${CMAKE_BINARY_DIR}/generated/registered_commands.cpp)
   file(CONFIGURE OUTPUT ${_out} CONTENT

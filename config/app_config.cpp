@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "config/capability_table.hpp"
+#include "lib/app_dirs.hpp"
 
 #ifndef TESSALINE_UPDATE_HOST
 #define TESSALINE_UPDATE_HOST "updates.tessaline.invalid"
@@ -52,8 +53,8 @@ std::vector<std::string> deep_link_schemes(const AppConfig& config) {
 Result<AppConfig> build_app_config(std::span<const EmbeddedAsset> assets) {
   AppConfig c;
   c.product_name = "Tessaline";
-  c.version = "1.5.1";
-  c.identifier = "com.tessaline.desktop";
+  c.version = TESSALINE_VERSION;
+  c.identifier = kApplicationId;
 
   WindowConfig main;
   main.label = "main";

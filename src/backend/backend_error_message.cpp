@@ -1,6 +1,6 @@
 #include "backend/backend_error_message.hpp"
 
-#include "backend/json_text.hpp"
+#include "lib/json_text.hpp"
 
 namespace tessaline::backend {
 

@@ -8,8 +8,8 @@
 
 #include "backend/backend_error_message.hpp"
 #include "backend/backend_url.hpp"
-#include "backend/http_client.hpp"
-#include "backend/json_text.hpp"
+#include "lib/http_client.hpp"
+#include "lib/json_text.hpp"
 
 namespace tessaline::backend {
 namespace {
@@ -35,11 +35,10 @@ Result<Json> backend_json_request(const BackendJsonRequest& request) {
     return fail("Unsupported HTTP method: " + method);
   }
 
-  HttpRequest http{method,
-                   std::move(url),
-                   {},
-                   std::nullopt,
-                   seconds_limit(request.timeout_seconds.value_or(kDefaultTimeoutSeconds))};
+  HttpRequest http;
+  http.method = method;
+  http.url = std::move(url);
+  http.timeout = seconds_limit(request.timeout_seconds.value_or(kDefaultTimeoutSeconds));
   if (request.auth_token) http.headers.emplace_back("Authorization", "Bearer " + *request.auth_token);
   if (request.body) {
     http.headers.emplace_back("Content-Type", "application/json");

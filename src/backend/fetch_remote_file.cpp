@@ -1,6 +1,6 @@
 #include "backend/fetch_remote_file.hpp"
 
-#include "backend/http_client.hpp"
+#include "lib/http_client.hpp"
 
 namespace tessaline::backend {
 
@@ -11,7 +11,11 @@ Result<Bytes> fetch_remote_file_bytes(const std::string& url) {
 
   // Files such as voice samples may sit behind a redirect; redirects stay on
   // http(s) and carry no credential (none is sent).
-  HttpRequest http{"GET", url, {}, std::nullopt, std::nullopt, true, true};
+  HttpRequest http;
+  http.method = "GET";
+  http.url = url;
+  http.follow_redirects = true;
+  http.skip_body_unless_success = true;
   auto response = client->send(http);
   if (!response) {
     const auto& err = response.error();

@@ -1,6 +1,7 @@
 #pragma once
-// Whole-file reads and writes, folder creation and removal, with the
-// system's error text as the error.
+// Folder creation and file removal for the upload commands, with the
+// system's error text as the error (whole-file reads and writes are in
+// lib/file_io.hpp).
 #include <string>
 
 #include "lib/json_read.hpp"
@@ -8,9 +9,6 @@
 
 namespace tessaline::backend {
 
-Result<Bytes> read_whole_file(const std::string& path);
-// Creates the file or truncates an existing one.
-Result<void> write_whole_file(const std::string& path, const Bytes& data);
 // Creates the folder and its missing parents; an existing folder is fine.
 Result<void> create_folders(const std::string& path);
 // Removes a file (not a folder); a missing file is an error.

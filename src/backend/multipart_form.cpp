@@ -80,7 +80,7 @@ Result<void> MultipartForm::add_text(std::string_view name, std::string_view val
 }
 
 Result<void> MultipartForm::add_file(std::string_view name, std::string_view file_name,
-                                     std::optional<std::string_view> content_type, const Bytes& data) {
+                                     std::optional<std::string_view> content_type, std::string_view data) {
   TL_CHECK(check_file_name(file_name));
   TL_CHECK(check_part_name(name));
   open_part(name);
@@ -96,7 +96,7 @@ Result<void> MultipartForm::add_file(std::string_view name, std::string_view fil
   }
   body_ += "\r\n\r\n";
   body_.reserve(body_.size() + data.size() + boundary_.size() + 8);
-  body_.append(reinterpret_cast<const char*>(data.data()), data.size());
+  body_.append(data);
   body_ += "\r\n";
   return {};
 }

@@ -28,7 +28,7 @@ class MultipartForm {
   // end the part header early.
   Result<void> add_text(std::string_view name, std::string_view value);
   Result<void> add_file(std::string_view name, std::string_view file_name, std::optional<std::string_view> content_type,
-                        const Bytes& data);
+                        std::string_view data);
 
   // The whole body, closing delimiter included. Moves the body out: call once.
   std::string finish();

@@ -7,11 +7,12 @@
 
 #include "backend/backend_error_message.hpp"
 #include "backend/backend_url.hpp"
-#include "backend/http_client.hpp"
-#include "backend/json_text.hpp"
 #include "backend/local_file.hpp"
 #include "backend/mime_type.hpp"
 #include "backend/multipart_form.hpp"
+#include "lib/file_io.hpp"
+#include "lib/http_client.hpp"
+#include "lib/json_text.hpp"
 
 namespace tessaline::backend {
 namespace {
@@ -29,7 +30,11 @@ Result<Json> send_form(const BackendFormRequest& request) {
   MultipartForm form(random_boundary());
   for (const auto& [name, value] : request.payload.fields) TL_CHECK(form.add_text(name, value));
 
-  auto data = file_step([&] { return read_whole_file(file.file_path); });
+  auto data = file_step([&]() -> Result<std::string> {
+    auto bytes = read_file_bytes(file.file_path);
+    if (!bytes) return fail(os_error_text(bytes.error()));
+    return std::move(bytes).value();
+  });
   if (!data) return fail("Failed to read upload file from disk: " + data.error());
   TL_CHECK(check_file_name(file.file_name));
   std::optional<std::string_view> content_type;
@@ -39,12 +44,16 @@ Result<Json> send_form(const BackendFormRequest& request) {
     content_type = *file.mime_type;
   }
   TL_CHECK(form.add_file(file.field_name, file.file_name, content_type, *data));
-  data = Bytes();  // the form holds its own copy
+  data = std::string();  // the form holds its own copy
 
   auto client = HttpClient::create();
   if (!client) return fail("Backend request failed: " + client.error());
   // No time limit: an upload takes as long as it takes.
-  HttpRequest http{"POST", std::move(url), {{"Content-Type", form.content_type()}}, form.finish(), std::nullopt};
+  HttpRequest http;
+  http.method = "POST";
+  http.url = std::move(url);
+  http.headers = {{"Content-Type", form.content_type()}};
+  http.body = form.finish();
   if (request.auth_token) http.headers.emplace_back("Authorization", "Bearer " + *request.auth_token);
 
   auto response = client->send(http);

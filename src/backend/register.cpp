@@ -7,14 +7,14 @@
 #include "backend/temp_upload_file.hpp"
 #include "lib/command_registry.hpp"
 
-namespace tessaline {
+namespace tessaline::backend {
 
 void register_backend_commands(CommandRegistry& registry) {
-  registry.add_task("backend_json_request", backend::backend_json_request_command);
-  registry.add_task("post_backend_form_data", backend::post_backend_form_data_command);
-  registry.add_task("fetch_remote_file_bytes", backend::fetch_remote_file_bytes_command);
-  registry.add_task("write_temp_upload_file", backend::write_temp_upload_file_command);
-  registry.add_task("open_external_url", backend::open_external_url_command);
+  registry.add_task("backend_json_request", backend_json_request_command);
+  registry.add_task("post_backend_form_data", post_backend_form_data_command);
+  registry.add_task("fetch_remote_file_bytes", fetch_remote_file_bytes_command);
+  registry.add_task("write_temp_upload_file", write_temp_upload_file_command);
+  registry.add_task("open_external_url", open_external_url_command);
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::backend

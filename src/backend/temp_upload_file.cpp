@@ -6,8 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "backend/app_cache_dir.hpp"
 #include "backend/local_file.hpp"
+#include "lib/app_dirs.hpp"
+#include "lib/file_io.hpp"
 
 namespace tessaline::backend {
 namespace {
@@ -76,12 +77,16 @@ std::uint64_t upload_stamp() {
 Result<std::string> write_temp_upload_file(const std::string& file_name, const Bytes& data) {
   auto cache = app_cache_dir();
   if (!cache) return fail("Failed to resolve app cache dir: " + cache.error());
-  std::string folder = *cache + "/" + std::string(kUploadFolderName);
+  std::string folder = cache->string() + "/" + std::string(kUploadFolderName);
   auto created = file_step([&] { return create_folders(folder); });
   if (!created) return fail("Failed to create uploads dir: " + created.error());
 
   std::string path = folder + "/" + std::to_string(upload_stamp()) + "-" + temp_upload_file_name(file_name);
-  auto written = file_step([&] { return write_whole_file(path, data); });
+  auto written = file_step([&]() -> Result<void> {
+    auto done = write_file_durably(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (!done) return fail(os_error_text(done.error()));
+    return {};
+  });
   if (!written) return fail("Failed to write temp upload file: " + written.error());
   if (!g_utf8_validate(path.data(), static_cast<gssize>(path.size()), nullptr)) {
     return fail("Invalid temp upload file path");

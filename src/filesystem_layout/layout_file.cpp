@@ -5,12 +5,12 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "filesystem_layout/app_data_dir.hpp"
-#include "filesystem_layout/file_io.hpp"
 #include "filesystem_layout/user_dirs.hpp"
+#include "lib/app_dirs.hpp"
+#include "lib/file_io.hpp"
 #include "lib/json.hpp"
 
-namespace tessaline {
+namespace tessaline::filesystem_layout {
 namespace {
 
 std::string build_layout_json() {
@@ -24,7 +24,7 @@ std::string build_layout_json() {
 
 // Removes <base>/media: a folder tree (links inside are removed, not
 // followed), or a link at that name. A plain file of that name is refused.
-Status remove_legacy_media_dir(const std::filesystem::path& media) {
+Result<void> remove_legacy_media_dir(const std::filesystem::path& media) {
   struct stat st {};
   if (::stat(media.c_str(), &st) != 0) return {};  // nothing there
   const char* message = "Failed to remove legacy media dir: ";
@@ -49,7 +49,7 @@ std::string_view layout_json_text() {
   return text;
 }
 
-Status ensure_layout(const std::string& user_id) {
+Result<void> ensure_layout(const std::string& user_id) {
   TL_CHECK(projects_dir(user_id));
   TL_CHECK(media_metadata_dir(user_id));
   TL_CHECK(artifacts_dir(user_id));
@@ -59,4 +59,4 @@ Status ensure_layout(const std::string& user_id) {
   return remove_legacy_media_dir(base / "media");
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::filesystem_layout

@@ -6,11 +6,11 @@
 
 #include "lib/result.hpp"
 
-namespace tessaline {
+namespace tessaline::filesystem_layout {
 
 // The exact bytes of layout.json.
 std::string_view layout_json_text();
 
-Status ensure_layout(const std::string& user_id);
+Result<void> ensure_layout(const std::string& user_id);
 
-}  // namespace tessaline
+}  // namespace tessaline::filesystem_layout

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
-#include "filesystem_layout/file_io.hpp"
-#include "filesystem_layout/utf8_text.hpp"
+#include "lib/file_io.hpp"
+#include "lib/utf8_text.hpp"
 
-namespace tessaline {
+namespace tessaline::filesystem_layout {
 namespace {
 
 // Whole milliseconds since 1970, cut toward zero; 0 for a time before 1970.
@@ -53,4 +53,4 @@ Result<ResolvedSourceMedia> resolve_source_media(const std::string& path) {
   return resolved;
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::filesystem_layout

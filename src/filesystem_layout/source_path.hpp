@@ -7,7 +7,7 @@
 #include "lib/json.hpp"
 #include "lib/result.hpp"
 
-namespace tessaline {
+namespace tessaline::filesystem_layout {
 
 // The canonical path of an existing regular file named by an absolute path.
 // Callers use the returned path, not the one they passed, from then on.
@@ -22,4 +22,4 @@ struct ResolvedSourceMedia {
 
 Result<ResolvedSourceMedia> resolve_source_media(const std::string& path);
 
-}  // namespace tessaline
+}  // namespace tessaline::filesystem_layout

@@ -2,11 +2,11 @@
 
 #include <system_error>
 
-#include "filesystem_layout/app_data_dir.hpp"
-#include "filesystem_layout/file_io.hpp"
+#include "lib/app_dirs.hpp"
+#include "lib/file_io.hpp"
 #include "lib/identifiers.hpp"
 
-namespace tessaline {
+namespace tessaline::filesystem_layout {
 
 using std::filesystem::path;
 
@@ -86,4 +86,4 @@ Result<path> legacy_artifacts_dir() {
   return base / "artifacts";
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::filesystem_layout

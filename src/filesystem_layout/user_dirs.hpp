@@ -7,7 +7,7 @@
 
 #include "lib/result.hpp"
 
-namespace tessaline {
+namespace tessaline::filesystem_layout {
 
 Result<std::filesystem::path> user_root_dir(const std::string& user_id);       // users/<user_id>
 Result<std::filesystem::path> storage_dir(const std::string& user_id);         // users/<user_id>/storage
@@ -33,4 +33,4 @@ Result<std::filesystem::path> legacy_artifacts_dir();
 // Fails with `message` followed by the operating system's text.
 Result<std::filesystem::path> create_folder(std::filesystem::path folder, const char* message);
 
-}  // namespace tessaline
+}  // namespace tessaline::filesystem_layout

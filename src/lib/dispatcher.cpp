@@ -1,16 +1,8 @@
 #include "lib/dispatcher.hpp"
 
+#include "lib/json_text.hpp"
+
 namespace tessaline {
-namespace {
-
-Result<Json> parse_args(const std::string& text) {
-  if (text.empty()) return Json::object();
-  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return fail("Failed to parse command arguments as JSON");
-  return parsed;
-}
-
-}  // namespace
 
 std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
 
@@ -21,12 +13,19 @@ bool Dispatcher::dispatch_command(Invocation& invocation) {
   if (entry == nullptr) return false;
 
   if (entry->inline_handler) {
-    auto args = parse_args(invocation.args_json);
-    if (!args) {
-      invocation.responder.send(Reply::error(args.error()));
-      return true;
+    // The same guard as a task: a throwing handler answers with an error.
+    try {
+      auto args = parse_command_arguments(invocation.args_json);
+      if (!args) {
+        invocation.responder.send(Reply::error(args.error()));
+        return true;
+      }
+      invocation.responder.send(entry->inline_handler(Args(invocation.name, std::move(args).value()), app_));
+    } catch (...) {
+      auto message = current_exception_message();
+      invocation.responder.send(Reply::error(
+          invocation.name + " task panicked: " + describe_panic(app_.runtime().next_task_id(), message.get())));
     }
-    invocation.responder.send(entry->inline_handler(Args(invocation.name, std::move(args).value()), app_));
     return true;
   }
 
@@ -35,7 +34,7 @@ bool Dispatcher::dispatch_command(Invocation& invocation) {
   app_.runtime().spawn([&app = app_, handler = entry->task_handler, task_id, name = std::move(invocation.name),
                         text = std::move(invocation.args_json), responder = invocation.responder]() mutable {
     try {
-      auto args = parse_args(text);
+      auto args = parse_command_arguments(text);
       text.clear();
       text.shrink_to_fit();
       if (!args) {

@@ -61,8 +61,6 @@ class [[nodiscard]] Result<void, E> {
   std::optional<E> error_;
 };
 
-using Status = Result<void>;
-
 }  // namespace tessaline
 
 #define TL_CONCAT_INNER(a, b) a##b

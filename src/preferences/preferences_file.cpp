@@ -1,22 +1,22 @@
 #include "preferences/preferences_file.hpp"
 
 #include <chrono>
-#include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
-#include "filesystem_layout/app_data_dir.hpp"
-#include "filesystem_layout/file_io.hpp"
 #include "filesystem_layout/user_dirs.hpp"
-#include "filesystem_layout/utf8_text.hpp"
+#include "lib/app_dirs.hpp"
+#include "lib/file_io.hpp"
+#include "lib/json_text.hpp"
+#include "lib/utf8_text.hpp"
 
-namespace tessaline {
+namespace tessaline::preferences {
 namespace {
 
-using nlohmann::json;
-
 // The object as a map, when every member value is a string.
-std::optional<PreferencesMap> string_members(const json& value) {
+std::optional<PreferencesMap> string_members(const Json& value) {
   if (!value.is_object()) return std::nullopt;
   PreferencesMap map;
   for (const auto& [key, member] : value.items()) {
@@ -31,9 +31,9 @@ bool starts_with_bom(const std::string& text) { return text.starts_with("\xEF\xB
 // The whole text is one object of strings, with only JSON white space around it.
 std::optional<PreferencesMap> read_strict(const std::string& text) {
   if (starts_with_bom(text)) return std::nullopt;
-  json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return string_members(value);
+  auto value = parse_json_text(text);
+  if (!value) return std::nullopt;
+  return string_members(*value);
 }
 
 // One object of strings at the start of the text; whatever follows is ignored.
@@ -41,11 +41,12 @@ std::optional<PreferencesMap> read_lenient(const std::string& text) {
   if (starts_with_bom(text)) return std::nullopt;
   std::size_t start = text.find_first_not_of(" \t\n\r");
   if (start == std::string::npos || text[start] != '{') return std::nullopt;
+  if (!check_json_depth(text)) return std::nullopt;
   std::istringstream in(text);
-  json value;
+  Json value;
   try {
     in >> value;  // reads one value and stops after it
-  } catch (const json::exception&) {
+  } catch (const Json::exception&) {
     return std::nullopt;
   }
   return string_members(value);
@@ -55,11 +56,11 @@ std::optional<PreferencesMap> read_lenient(const std::string& text) {
 
 Result<std::filesystem::path> preferences_path() {
   TL_TRY(std::filesystem::path base, app_data_dir());
-  TL_TRY(std::filesystem::path folder, create_folder(base, "Failed to create app data dir: "));
+  TL_TRY(std::filesystem::path folder, filesystem_layout::create_folder(base, "Failed to create app data dir: "));
   return folder / "preferences.json";
 }
 
-Status backup_corrupt_preferences(const std::filesystem::path& path, const std::string& text) {
+Result<void> backup_corrupt_preferences(const std::filesystem::path& path, const std::string& text) {
   auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   if (since_epoch.count() < 0) return fail("Failed to get time for backup: the system clock is set before 1970");
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
@@ -73,13 +74,15 @@ Status backup_corrupt_preferences(const std::filesystem::path& path, const std::
   return {};
 }
 
-Status write_preferences(const std::filesystem::path& path, const PreferencesMap& map) {
+Result<void> write_preferences(const std::filesystem::path& path, const PreferencesMap& map) {
   std::string text;
   try {
-    json object = json::object();
-    for (const auto& [key, value] : map) object[key] = value;
+    // Members in key order, so the file reads the same whatever the map's order.
+    std::map<std::string_view, std::string_view> sorted(map.begin(), map.end());
+    Json object = Json::object();
+    for (const auto& [key, value] : sorted) object[std::string(key)] = value;
     text = object.dump();
-  } catch (const json::exception& e) {
+  } catch (const Json::exception& e) {
     return fail(std::string("Failed to serialize preferences: ") + e.what());
   }
   static const AtomicWriteMessages messages{
@@ -106,4 +109,4 @@ Result<PreferencesMap> read_preferences(const std::filesystem::path& path) {
   return repaired;
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::preferences

@@ -7,7 +7,7 @@
 
 #include "lib/result.hpp"
 
-namespace tessaline {
+namespace tessaline::preferences {
 
 using PreferencesMap = std::unordered_map<std::string, std::string>;
 
@@ -19,9 +19,9 @@ Result<std::filesystem::path> preferences_path();
 Result<PreferencesMap> read_preferences(const std::filesystem::path& path);
 
 // Copies `text` to preferences.corrupt-<seconds>.json beside `path`.
-Status backup_corrupt_preferences(const std::filesystem::path& path, const std::string& text);
+Result<void> backup_corrupt_preferences(const std::filesystem::path& path, const std::string& text);
 
 // Replaces the file atomically with the map as one compact JSON object.
-Status write_preferences(const std::filesystem::path& path, const PreferencesMap& map);
+Result<void> write_preferences(const std::filesystem::path& path, const PreferencesMap& map);
 
-}  // namespace tessaline
+}  // namespace tessaline::preferences

@@ -1,5 +1,6 @@
 #include "shell/command_router.hpp"
 
+#include "lib/json_text.hpp"
 #include "shell/permissions.hpp"
 
 namespace tessaline::shell {
@@ -46,15 +47,16 @@ void CommandRouter::route_plugin(Invocation& invocation, const PluginCommandName
     responder.send(Reply::error(command_not_found(invocation.name)));
     return;
   }
-  Json args = Json::object();
-  if (!invocation.args_json.empty()) {
-    args = Json::parse(invocation.args_json, nullptr, /*allow_exceptions=*/false);
-    if (args.is_discarded() || !args.is_object()) {
-      responder.send(Reply::error("Failed to parse command arguments as JSON"));
-      return;
-    }
+  auto args = parse_command_arguments(invocation.args_json);
+  if (!args) {
+    responder.send(Reply::error(std::move(args).error()));
+    return;
   }
-  PluginCall call{invocation.name, name.command, std::move(args), caller, responder};
+  if (!args->is_object()) {
+    responder.send(Reply::error("Failed to parse command arguments as JSON"));
+    return;
+  }
+  PluginCall call{invocation.name, name.command, std::move(args).value(), caller, responder};
   if (!plugin->handle(call, host_)) responder.send(Reply::error(command_not_found(invocation.name)));
 }
 

@@ -1,15 +1,15 @@
 // Dub takes arrive as Base64 text and are stored as files; the reply is the path.
 #include <filesystem>
 
-#include "filesystem_layout/file_io.hpp"
 #include "filesystem_layout/user_dirs.hpp"
-#include "filesystem_layout/utf8_text.hpp"
+#include "lib/base64.hpp"
+#include "lib/file_io.hpp"
 #include "lib/identifiers.hpp"
-#include "storage/dub_audio_base64.hpp"
+#include "lib/utf8_text.hpp"
 #include "storage/storage_commands.hpp"
 #include "storage/storage_lock.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 namespace {
 
 using std::filesystem::path;
@@ -25,7 +25,7 @@ Result<Json> save_take(const std::string& user, const DubTake& take) {
   auto bytes = decode_base64_strict(take.audio_base64);
   if (!bytes) return fail("Invalid dub audio encoding: " + bytes.error());
   TL_TRY(std::string clause_group, validate_path_segment(take.clause_group_id, "clause_group_id"));
-  TL_TRY(path folder, dubbing_dir(user, take.project_id, take.media_id));
+  TL_TRY(path folder, filesystem_layout::dubbing_dir(user, take.project_id, take.media_id));
   const path target = folder / (clause_group + ".mp3");
   static const AtomicWriteMessages messages{
       "Failed to write dub audio: ", "Failed to finalize dub audio: ", "Failed to finalize dub audio: "};
@@ -47,4 +47,4 @@ void add_dub_take_commands(CommandRegistry& registry) {
   });
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

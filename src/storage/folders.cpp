@@ -6,19 +6,19 @@
 #include "storage/storage_commands.hpp"
 #include "storage/storage_lock.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 namespace {
 
 using std::filesystem::path;
 
 Result<Json> load_folders(const std::string& user) {
-  TL_TRY(path folder, storage_dir(user));
+  TL_TRY(path folder, filesystem_layout::storage_dir(user));
   TL_TRY(std::optional<Json> value, read_json_file(folder / "folders.json"));
   return value ? std::move(*value) : Json::array();
 }
 
 Result<Json> save_folders(const std::string& user, const Json& folders) {
-  TL_TRY(path folder, storage_dir(user));
+  TL_TRY(path folder, filesystem_layout::storage_dir(user));
   TL_CHECK(write_json_atomic(folder / "folders.json", folders));
   return Json();
 }
@@ -35,4 +35,4 @@ void add_folder_commands(CommandRegistry& registry) {
   });
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "filesystem_layout/file_io.hpp"
 #include "filesystem_layout/user_dirs.hpp"
+#include "lib/file_io.hpp"
 #include "storage/storage_commands.hpp"
 #include "storage/storage_lock.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 namespace {
 
 using std::filesystem::path;
@@ -86,7 +86,7 @@ Result<bool> move_dir_entries(const path& source, const path& destination) {
 
 // Moves the entries, then removes the legacy folder once it is empty. A folder
 // that still holds skipped entries is kept, so nothing of the user's is lost.
-Status migrate_folder(const path& legacy, const path& destination) {
+Result<void> migrate_folder(const path& legacy, const path& destination) {
   TL_TRY(bool all_moved, move_dir_entries(legacy, destination));
   if (all_moved) {
     std::error_code ignored;
@@ -96,13 +96,13 @@ Status migrate_folder(const path& legacy, const path& destination) {
 }
 
 Result<Json> migrate(const std::string& user) {
-  TL_TRY(path legacy_storage, legacy_storage_dir());
-  TL_TRY(path legacy_artifacts, legacy_artifacts_dir());
+  TL_TRY(path legacy_storage, filesystem_layout::legacy_storage_dir());
+  TL_TRY(path legacy_artifacts, filesystem_layout::legacy_artifacts_dir());
   const bool storage_part = takes_part(legacy_storage);
   const bool artifacts_part = takes_part(legacy_artifacts);
   if (!storage_part && !artifacts_part) return Json(false);
-  TL_TRY(path user_storage, storage_dir(user));
-  TL_TRY(path user_artifacts, artifacts_dir(user));
+  TL_TRY(path user_storage, filesystem_layout::storage_dir(user));
+  TL_TRY(path user_artifacts, filesystem_layout::artifacts_dir(user));
   if (storage_part) TL_CHECK(migrate_folder(legacy_storage, user_storage));
   if (artifacts_part) TL_CHECK(migrate_folder(legacy_artifacts, user_artifacts));
   return Json(true);
@@ -116,4 +116,4 @@ void add_legacy_migration_commands(CommandRegistry& registry) {
   });
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

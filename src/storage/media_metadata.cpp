@@ -2,8 +2,8 @@
 // read, change and write of the whole file under the storage lock.
 #include <filesystem>
 
-#include "filesystem_layout/file_io.hpp"
 #include "filesystem_layout/user_dirs.hpp"
+#include "lib/file_io.hpp"
 #include "lib/identifiers.hpp"
 #include "storage/media_metadata_map.hpp"
 #include "storage/record_file.hpp"
@@ -11,7 +11,7 @@
 #include "storage/storage_commands.hpp"
 #include "storage/storage_lock.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 namespace {
 
 using std::filesystem::path;
@@ -67,7 +67,7 @@ Result<Json> clear_media(const std::string& user, const std::string& project_id)
 }
 
 Result<Json> clear_all_media(const std::string& user) {
-  TL_TRY(path folder, media_metadata_dir(user));
+  TL_TRY(path folder, filesystem_layout::media_metadata_dir(user));
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   if (ec) return fail("Failed to clear media metadata dir: " + os_error_text(ec));
@@ -119,4 +119,4 @@ void add_media_metadata_commands(CommandRegistry& registry) {
   });
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

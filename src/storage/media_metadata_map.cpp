@@ -2,7 +2,7 @@
 
 #include "storage/record_file.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 
 Result<Json> load_media_metadata_map(const std::filesystem::path& file) {
   TL_TRY(std::optional<Json> value, read_json_file(file));
@@ -11,4 +11,4 @@ Result<Json> load_media_metadata_map(const std::filesystem::path& file) {
   return std::move(*value);
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

@@ -6,10 +6,10 @@
 #include "lib/json.hpp"
 #include "lib/result.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 
 // An absent or blank file is an empty object; a value other than an object
 // is "Media metadata file is corrupted".
 Result<Json> load_media_metadata_map(const std::filesystem::path& file);
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

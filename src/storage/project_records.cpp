@@ -1,14 +1,14 @@
 // One record file per project, stored and returned without looking inside.
 #include <filesystem>
 
-#include "filesystem_layout/file_io.hpp"
 #include "filesystem_layout/user_dirs.hpp"
+#include "lib/file_io.hpp"
 #include "storage/record_file.hpp"
 #include "storage/record_paths.hpp"
 #include "storage/storage_commands.hpp"
 #include "storage/storage_lock.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 namespace {
 
 using std::filesystem::path;
@@ -26,7 +26,7 @@ Result<Json> load_project(const std::string& user, const std::string& project_id
 }
 
 Result<Json> load_all_projects(const std::string& user) {
-  TL_TRY(path folder, projects_dir(user));
+  TL_TRY(path folder, filesystem_layout::projects_dir(user));
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return fail("Failed to read projects dir: " + os_error_text(ec));
@@ -51,7 +51,7 @@ Result<Json> delete_project(const std::string& user, const std::string& project_
 }
 
 Result<Json> clear_projects(const std::string& user) {
-  TL_TRY(path folder, projects_dir(user));
+  TL_TRY(path folder, filesystem_layout::projects_dir(user));
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   if (ec) return fail("Failed to clear project records: " + os_error_text(ec));
@@ -84,4 +84,4 @@ void add_project_record_commands(CommandRegistry& registry) {
   });
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

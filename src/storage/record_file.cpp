@@ -1,38 +1,26 @@
 #include "storage/record_file.hpp"
 
-#include "filesystem_layout/file_io.hpp"
-#include "filesystem_layout/utf8_text.hpp"
+#include "lib/file_io.hpp"
+#include "lib/json_text.hpp"
+#include "lib/utf8_text.hpp"
 #include "storage/record_value.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 namespace {
-
-// nlohmann prefixes its messages with "[json.exception.<kind>.<id>] ".
-std::string describe(const Json::exception& e) {
-  std::string text = e.what();
-  if (!text.empty() && text.front() == '[') {
-    auto end = text.find("] ");
-    if (end != std::string::npos) text.erase(0, end + 2);
-  }
-  return text;
-}
 
 // One JSON value with JSON white space around it.
 Result<Json> parse_record_text(const std::string& text) {
   // The parser would skip a byte-order mark; a record file never has one.
   if (text.starts_with("\xEF\xBB\xBF")) return fail("syntax error at line 1, column 1: unexpected byte-order mark");
-  try {
-    Json value = Json::parse(text);
-    sort_members(value);
-    return value;
-  } catch (const Json::exception& e) {
-    return fail(describe(e));
-  }
+  auto value = parse_json_text(text);
+  if (!value) return fail(without_json_exception_tag(std::move(value).error()));
+  sort_members(*value);
+  return value;
 }
 
 }  // namespace
 
-Status write_json_atomic(const std::filesystem::path& target, const Json& value) {
+Result<void> write_json_atomic(const std::filesystem::path& target, const Json& value) {
   auto text = serialize_record(value);
   if (!text) return fail("Failed to serialize JSON: " + text.error());
   return write_file_atomically(target, *text, kJsonWriteMessages);
@@ -51,4 +39,4 @@ Result<std::optional<Json>> read_json_file(const std::filesystem::path& path) {
   return std::optional<Json>{std::move(parsed).value()};
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

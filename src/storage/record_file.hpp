@@ -6,15 +6,15 @@
 #include "lib/json.hpp"
 #include "lib/result.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 
 // Serialises compactly, members in byte order, and replaces `target`
 // atomically through "<name>.json.tmp".
-Status write_json_atomic(const std::filesystem::path& target, const Json& value);
+Result<void> write_json_atomic(const std::filesystem::path& target, const Json& value);
 
 // No value for a missing file or one holding only white space. Any other
 // failure to query or read the file is an error, never "no value". Members
 // of the value come back in byte order.
 Result<std::optional<Json>> read_json_file(const std::filesystem::path& path);
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

@@ -5,7 +5,7 @@
 
 #include "lib/result.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 
 // users/<user>/storage/projects/<project_id>.json
 Result<std::filesystem::path> project_record_path(const std::string& user_id, const std::string& project_id);
@@ -15,4 +15,4 @@ Result<std::filesystem::path> media_metadata_path(const std::string& user_id, co
 Result<std::filesystem::path> word_timing_path(const std::string& user_id, const std::string& project_id,
                                                const std::string& job_id);
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

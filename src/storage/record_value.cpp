@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace tessaline {
+namespace tessaline::storage {
 namespace {
 
 using Serializer = nlohmann::detail::serializer<Json>;
@@ -90,4 +90,4 @@ void sort_members(Json& value) {
   for (auto& [key, member] : members) storage.emplace_back(std::move(key), std::move(member));
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

@@ -9,7 +9,7 @@
 #include "lib/json.hpp"
 #include "lib/result.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 
 // Compact text with members in byte order; the value itself is not changed.
 // Fails with the serializer's description (a string that is not UTF-8).
@@ -18,4 +18,4 @@ Result<std::string> serialize_record(const Json& value);
 // Puts the members of every object in byte order, in place.
 void sort_members(Json& value);
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

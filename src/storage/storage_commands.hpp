@@ -2,7 +2,7 @@
 // Each file of this folder adds its own commands.
 #include "lib/command_registry.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 
 void add_project_record_commands(CommandRegistry& registry);
 void add_media_metadata_commands(CommandRegistry& registry);
@@ -11,4 +11,4 @@ void add_word_timing_commands(CommandRegistry& registry);
 void add_dub_take_commands(CommandRegistry& registry);
 void add_legacy_migration_commands(CommandRegistry& registry);
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

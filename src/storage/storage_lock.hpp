@@ -9,7 +9,7 @@
 #include "lib/command.hpp"
 #include "lib/poison_lock.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 
 inline constexpr const char* kStorageLockFailed = "Failed to acquire storage lock";
 
@@ -39,4 +39,4 @@ inline Result<const Json*> any_json_argument(const Args& args, std::string_view 
   return &*it;
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

@@ -6,7 +6,7 @@
 #include "storage/storage_commands.hpp"
 #include "storage/storage_lock.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 namespace {
 
 using std::filesystem::path;
@@ -41,4 +41,4 @@ void add_word_timing_commands(CommandRegistry& registry) {
   });
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

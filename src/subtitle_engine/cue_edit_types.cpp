@@ -12,11 +12,11 @@ template <class R>
 struct FieldRule {
   std::string_view key;
   bool required;
-  Status (*read)(const Json&, R&);
+  Result<void> (*read)(const Json&, R&);
 };
 
 template <class R, class T, T R::*member>
-Status read_field(const Json& value, R& record) {
+Result<void> read_field(const Json& value, R& record) {
   TL_TRY(T read, read_json<T>(value));
   record.*member = std::move(read);
   return {};

@@ -62,44 +62,6 @@ bool for_each_boundary(bool words, std::string_view text, Visit visit) {
 
 }  // namespace
 
-DecodedChar decode_char_at(std::string_view text, std::size_t offset) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const std::size_t length = text.size();
-  std::size_t i = offset;
-  char32_t c = s[i++];
-  if (c >= 0x80) {
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
-    char32_t value = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : (c & 0x1F);
-    bool ok = extra > 0 && c <= 0xF4;
-    for (int k = 0; ok && k < extra; ++k) {
-      if (i >= length || (s[i] & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      // Refuse overlong forms, surrogates and values above U+10FFFF early.
-      if (k == 0) {
-        uint8_t b = s[i];
-        if ((c == 0xE0 && b < 0xA0) || (c == 0xED && b > 0x9F) || (c == 0xF0 && b < 0x90) || (c == 0xF4 && b > 0x8F)) {
-          ok = false;
-          break;
-        }
-      }
-      value = (value << 6) | (s[i++] & 0x3F);
-    }
-    c = ok ? value : 0xFFFD;
-  }
-  return {c, offset, i - offset};
-}
-
-std::vector<DecodedChar> decode_utf8(std::string_view text) {
-  std::vector<DecodedChar> out;
-  for_each_char(text, [&](const DecodedChar& c) {
-    out.push_back(c);
-    return true;
-  });
-  return out;
-}
-
 char32_t first_char(std::string_view text) { return text.empty() ? 0 : decode_char_at(text, 0).value; }
 
 char32_t last_char(std::string_view text) {
@@ -114,26 +76,6 @@ char32_t last_char(std::string_view text) {
   }
   return c.value;
 }
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = text.size();

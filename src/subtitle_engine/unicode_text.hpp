@@ -8,33 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/utf8_text.hpp"
+
 namespace tessaline::engine {
 
-// Decoding of UTF-8 text; an ill-formed sequence reads as U+FFFD.
-struct DecodedChar {
-  char32_t value;
-  std::size_t offset;  // byte offset of the character
-  std::size_t length;  // its byte length
-};
-std::vector<DecodedChar> decode_utf8(std::string_view text);
-// The character starting at byte `offset` (which must lie inside the text).
-DecodedChar decode_char_at(std::string_view text, std::size_t offset);
-// Calls visit(DecodedChar) for each character, in order, while it returns true.
-template <class Visit>
-void for_each_char(std::string_view text, Visit visit) {
-  for (std::size_t i = 0; i < text.size();) {
-    DecodedChar c = decode_char_at(text, i);
-    if (!visit(c)) return;
-    i += c.length;
-  }
-}
+// Decoding and White_Space come from the shared UTF-8 helpers.
+using tessaline::append_utf8;
+using tessaline::decode_char_at;
+using tessaline::decode_utf8;
+using tessaline::DecodedChar;
+using tessaline::for_each_char;
+using tessaline::is_white_space;
+
 // The first and last characters of a text, U+0000 for an empty text.
 char32_t first_char(std::string_view text);
 char32_t last_char(std::string_view text);
-void append_utf8(std::string& out, char32_t c);
 
-// The Unicode White_Space property.
-bool is_white_space(char32_t c);
 // The text without White_Space at either end.
 std::string_view trim_white_space(std::string_view text);
 

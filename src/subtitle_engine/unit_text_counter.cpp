@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <stdexcept>
 
 #include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/unicode_text.hpp"
@@ -14,15 +13,15 @@ namespace tessaline::engine {
 
 namespace {
 
-// Break iterators keep state: one per thread.
-icu::BreakIterator& character_iterator() {
+// Break iterators keep state: one per thread. Null when ICU cannot give one.
+icu::BreakIterator* character_iterator() {
   thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) throw std::runtime_error("ICU character break iterator unavailable");
+    if (U_FAILURE(status)) it.reset();
     return it;
   }();
-  return *iterator;
+  return iterator.get();
 }
 
 // Owns a UText over UTF-8 bytes; positions reported are byte offsets.
@@ -31,7 +30,10 @@ class Utf8Text {
   explicit Utf8Text(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     ut_ = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (U_FAILURE(status)) throw std::runtime_error("ICU could not open text");
+    if (U_FAILURE(status)) {
+      utext_close(ut_);
+      ut_ = nullptr;
+    }
   }
   ~Utf8Text() { utext_close(ut_); }
   Utf8Text(const Utf8Text&) = delete;
@@ -42,10 +44,20 @@ class Utf8Text {
   UText* ut_ = nullptr;
 };
 
-void set_text(icu::BreakIterator& it, Utf8Text& text) {
+// The character iterator set on `text`, or null when ICU fails; the callers
+// then count code points, as grapheme_count does.
+icu::BreakIterator* iterate(Utf8Text& text) {
+  icu::BreakIterator* it = character_iterator();
+  if (it == nullptr || text.get() == nullptr) return nullptr;
   UErrorCode status = U_ZERO_ERROR;
-  it.setText(text.get(), status);
-  if (U_FAILURE(status)) throw std::runtime_error("ICU could not segment text");
+  it->setText(text.get(), status);
+  return U_FAILURE(status) ? nullptr : it;
+}
+
+// Visits the end of every code point of `text`, offset by `base`, while visit returns true.
+template <class Visit>
+void for_each_code_point_end(std::string_view text, std::size_t base, Visit visit) {
+  for_each_char(text, [&](const DecodedChar& c) { return visit(base + c.offset + c.length); });
 }
 
 std::size_t display_size(const LexicalUnit& u) {
@@ -60,9 +72,16 @@ std::vector<std::size_t> grapheme_boundaries(std::string_view text) {
   out.push_back(0);
   if (text.empty()) return out;
   Utf8Text ut(text);
-  auto& it = character_iterator();
-  set_text(it, ut);
-  for (int32_t p = it.next(); p != icu::BreakIterator::DONE; p = it.next()) out.push_back(static_cast<std::size_t>(p));
+  icu::BreakIterator* it = iterate(ut);
+  if (it == nullptr) {
+    for_each_code_point_end(text, 0, [&](std::size_t end) {
+      out.push_back(end);
+      return true;
+    });
+    return out;
+  }
+  for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next())
+    out.push_back(static_cast<std::size_t>(p));
   return out;
 }
 
@@ -72,11 +91,15 @@ std::size_t grapheme_count_appended(std::string_view head, std::size_t head_coun
   std::size_t last_start = 0;
   {
     Utf8Text ut(head);
-    auto& it = character_iterator();
-    set_text(it, ut);
-    it.last();
-    int32_t p = it.previous();
-    if (p != icu::BreakIterator::DONE) last_start = static_cast<std::size_t>(p);
+    icu::BreakIterator* it = iterate(ut);
+    if (it == nullptr) {
+      last_start = head.size() - 1;
+      while (last_start > 0 && (static_cast<unsigned char>(head[last_start]) & 0xC0) == 0x80) --last_start;
+    } else {
+      it->last();
+      int32_t p = it->previous();
+      if (p != icu::BreakIterator::DONE) last_start = static_cast<std::size_t>(p);
+    }
   }
   std::string rest(head.substr(last_start));
   rest.append(tail);
@@ -115,13 +138,18 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
     std::string_view rest(text_);
     rest.remove_prefix(start_[k]);
     Utf8Text ut(rest);
-    auto& it = character_iterator();
-    set_text(it, ut);
     std::vector<std::size_t> local;
-    for (int32_t p = it.next(); p != icu::BreakIterator::DONE; p = it.next()) {
-      std::size_t pos = start_[k] + static_cast<std::size_t>(p);
+    auto keep = [&](std::size_t pos) {
       local.push_back(pos);
-      if (std::binary_search(bounds_.begin(), bounds_.end(), pos)) break;
+      return !std::binary_search(bounds_.begin(), bounds_.end(), pos);
+    };
+    icu::BreakIterator* it = iterate(ut);
+    if (it == nullptr) {
+      for_each_code_point_end(rest, start_[k], keep);
+    } else {
+      for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) {
+        if (!keep(start_[k] + static_cast<std::size_t>(p))) break;
+      }
     }
     resync_.emplace(k, std::move(local));
   }

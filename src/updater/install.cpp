@@ -45,7 +45,7 @@ struct Staging {
   }
 };
 
-Status extract(const Bytes& data, const fs::path& dest) {
+Result<void> extract(const Bytes& data, const fs::path& dest) {
   ReadPtr in(archive_read_new(), archive_read_free);
   WritePtr out(archive_write_disk_new(), archive_write_free);
   if (!in || !out) return fail("failed to start unpacking the update");
@@ -98,7 +98,7 @@ Status extract(const Bytes& data, const fs::path& dest) {
 }
 
 // Atomic exchange where the file system offers it, else two renames undone on failure.
-Status swap_in(const fs::path& fresh, const fs::path& current) {
+Result<void> swap_in(const fs::path& fresh, const fs::path& current) {
   if (renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, current.c_str(), RENAME_EXCHANGE) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
     return fail(std::string("failed to swap in the update: ") + std::strerror(errno));
@@ -121,7 +121,7 @@ Status swap_in(const fs::path& fresh, const fs::path& current) {
 
 }  // namespace
 
-Status install_archive(const Bytes& archive, const InstallTarget& target) {
+Result<void> install_archive(const Bytes& archive, const InstallTarget& target) {
   std::error_code ec;
   fs::path current = fs::canonical(target.program_dir, ec);
   if (ec || !fs::is_directory(current))

@@ -16,6 +16,6 @@ struct InstallTarget {
 // The archive (tar, optionally compressed) holds the program folder's contents at
 // its root. It is unpacked into a fresh folder beside program_dir, which is then
 // swapped in with one rename; on any failure program_dir is left as it was.
-Status install_archive(const Bytes& archive, const InstallTarget& target);
+Result<void> install_archive(const Bytes& archive, const InstallTarget& target);
 
 }  // namespace tessaline::updater

@@ -88,7 +88,7 @@ Result<Signature> parse_signature(std::string_view text) {
   return sig;
 }
 
-Status verify(const PublicKey& key, const Signature& sig, const Bytes& data) {
+Result<void> verify(const PublicKey& key, const Signature& sig, const Bytes& data) {
   if (!ensure_sodium()) return fail("failed to initialise the signature library");
   if (sig.key_id != key.key_id)
     return fail("the signature was made with a different key than the updater's public key");

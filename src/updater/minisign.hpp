@@ -31,6 +31,6 @@ Result<Signature> parse_signature(std::string_view text);
 Result<std::string> decode_base64_text(std::string_view base64);
 
 // Succeeds only when both the file signature and the trusted comment verify.
-Status verify(const PublicKey& key, const Signature& sig, const Bytes& data);
+Result<void> verify(const PublicKey& key, const Signature& sig, const Bytes& data);
 
 }  // namespace tessaline::updater

@@ -1,5 +1,6 @@
 #include "updater/updater.hpp"
 
+#include "lib/json_text.hpp"
 #include "updater/minisign.hpp"
 
 namespace tessaline::updater {
@@ -17,19 +18,20 @@ Result<std::optional<Release>> check(const UpdaterSettings& settings) {
       last_error = "failed to fetch the update feed: " + body.error();
       continue;
     }
-    Json doc = Json::parse(body->begin(), body->end(), nullptr, false);
-    if (doc.is_discarded()) {
+    auto doc = parse_json_text(std::string_view(reinterpret_cast<const char*>(body->data()), body->size()));
+    if (!doc) {
       last_error = "failed to parse the updater response: invalid JSON";
       continue;
     }
-    TL_TRY(auto release, parse_release(doc, settings.platform));
+    TL_TRY(auto release, parse_release(*doc, settings.platform));
     if (compare(release.semver, current) <= 0) return std::optional<Release>{};
     return std::optional<Release>{std::move(release)};
   }
   return fail(last_error);
 }
 
-Status download_and_install(const UpdaterSettings& settings, const Release& release, const DownloadEvents& events) {
+Result<void> download_and_install(const UpdaterSettings& settings, const Release& release,
+                                  const DownloadEvents& events) {
   auto key_text = decode_base64_text(settings.pubkey);
   if (!key_text) return fail("invalid updater public key: " + key_text.error());
   TL_TRY(auto key, parse_public_key(*key_text));

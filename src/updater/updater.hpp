@@ -30,6 +30,7 @@ struct DownloadEvents {
 Result<std::optional<Release>> check(const UpdaterSettings& settings);
 
 // Downloads the release's archive, verifies its signature and installs it.
-Status download_and_install(const UpdaterSettings& settings, const Release& release, const DownloadEvents& events);
+Result<void> download_and_install(const UpdaterSettings& settings, const Release& release,
+                                  const DownloadEvents& events);
 
 }  // namespace tessaline::updater

@@ -48,7 +48,7 @@ TEST(backend_multipart_form, BodyMatchesTheGoldenFixtureByteForByte) {
   for (const auto& [name, value] : fields.items()) {
     ASSERT_TRUE(form.add_text(name, value.get<std::string>()).ok());
   }
-  Bytes data(tessaline::testing::kGoldenFileBytes.begin(), tessaline::testing::kGoldenFileBytes.end());
+  std::string data(tessaline::testing::kGoldenFileBytes.begin(), tessaline::testing::kGoldenFileBytes.end());
   ASSERT_TRUE(form.add_file("audio", tessaline::testing::kGoldenFileName, "audio/wav", data).ok());
   EXPECT_EQ(form.finish(), tessaline::testing::golden_body(boundary));
   EXPECT_EQ(form.content_type(), "multipart/form-data; boundary=" + boundary);
@@ -56,7 +56,7 @@ TEST(backend_multipart_form, BodyMatchesTheGoldenFixtureByteForByte) {
 
 TEST(backend_multipart_form, FilePartWithoutTypeAndFormWithoutFields) {
   MultipartForm form("b");
-  ASSERT_TRUE(form.add_file("f", "x.bin", std::nullopt, Bytes{'h', 'i'}).ok());
+  ASSERT_TRUE(form.add_file("f", "x.bin", std::nullopt, "hi").ok());
   EXPECT_EQ(form.finish(),
             "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"x.bin\"\r\n\r\nhi\r\n--b--\r\n");
 }

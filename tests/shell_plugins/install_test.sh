@@ -2,9 +2,12 @@
 # `cmake --install` of the program: its folder with the executable, the link
 # in bin, and a valid desktop entry that makes the program the handler of
 # tessaline: links.
-#   install_test.sh <build folder>
+#   install_test.sh <build folder> "<sidecars the build installs>"
+# The sidecar list comes from the build's configuration, so a program
+# installed on the machine after configuring changes neither side.
 set -euo pipefail
 build=$1
+sidecars=${2-}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 prefix=$root/prefix
@@ -18,10 +21,8 @@ program=$(find "$prefix" -path '*/tessaline/tessaline' -type f)
 [ -x "$program" ] || fail "$program is not executable"
 [ -L "$prefix/bin/tessaline" ] || fail "bin/tessaline is not a link"
 [ "$(readlink -f "$prefix/bin/tessaline")" = "$(readlink -f "$program")" ] || fail "bin/tessaline does not lead to the program"
-for sidecar in ffmpeg ffprobe; do
-  if command -v "$sidecar" >/dev/null; then
-    [ -x "$(dirname "$program")/$sidecar" ] || fail "$sidecar is not installed beside the program"
-  fi
+for sidecar in $sidecars; do
+  [ -x "$(dirname "$program")/$sidecar" ] || fail "$sidecar is not installed beside the program"
 done
 
 desktop=$prefix/share/applications/tessaline.desktop

@@ -13,6 +13,7 @@
 #include "storage_fixture.hpp"
 
 using namespace tessaline;
+using namespace tessaline::storage;
 using namespace tessaline::testing;
 
 using storage_crash_safety = StorageTest;

@@ -1,11 +1,12 @@
 // Record files: the value model, atomic writes and the reader's outcomes.
 #include "storage/record_file.hpp"
 
-#include "filesystem_layout/file_io.hpp"
+#include "lib/file_io.hpp"
 #include "storage/record_paths.hpp"
 #include "storage_fixture.hpp"
 
 using namespace tessaline;
+using namespace tessaline::storage;
 using namespace tessaline::testing;
 
 using storage_record_file = StorageTest;

@@ -290,6 +290,27 @@ class TestHostTest(unittest.TestCase):
         self.assertEqual(got, [{"n": 1, "text": "é"}])
 
 
+
+class LocalStorageFolderTest(unittest.TestCase):
+    def test_without_automation_the_local_storage_folder_is_user_only(self):
+        home = tempfile.mkdtemp(prefix="tl-home-")
+        env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        folder = os.path.join(home, ".local/share/com.tessaline.desktop/localstorage")
+        program = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 30
+            while not os.path.isdir(folder) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            # Give the web process time to have made its own folders too.
+            time.sleep(2)
+            self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700)
+        finally:
+            program.terminate()
+            program.wait(timeout=20)
+            shutil.rmtree(home, ignore_errors=True)
+
+
 if __name__ == "__main__":
     os.makedirs(ARTIFACTS, exist_ok=True)
     unittest.main(verbosity=2)

@@ -1,5 +1,6 @@
 #include "shell/gtk/shell_app.hpp"
 
+#include <glib/gstdio.h>
 #include <libsoup/soup.h>
 
 #include <clocale>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "lib/app_dirs.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/caller.hpp"
 #include "shell/deep_link.hpp"
@@ -22,15 +24,21 @@ std::string canonical_or_plain(const std::string& path) {
   return c ? c->string() : std::filesystem::path(path).lexically_normal().string();
 }
 
+// The user's folder of this kind for `identifier`; empty when no home is known.
+std::string user_folder(AppFolder kind, const std::string& identifier) {
+  auto base = user_base_folder(kind);
+  return base ? (*base / identifier).string() : std::string();
+}
+
 // "$APPDATA/*" and the like, resolved to this user's folders.
 std::vector<std::string> expand_patterns(const std::vector<std::string>& patterns, const std::string& identifier) {
-  const std::string data = canonical_or_plain(std::string(g_get_user_data_dir()) + "/" + identifier);
+  const std::string data = canonical_or_plain(user_folder(AppFolder::Data, identifier));
   const std::map<std::string, std::string> vars = {
-      {"$HOME", canonical_or_plain(g_get_home_dir())},
-      {"$APPCONFIG", canonical_or_plain(std::string(g_get_user_config_dir()) + "/" + identifier)},
+      {"$HOME", canonical_or_plain(home_dir().string())},
+      {"$APPCONFIG", canonical_or_plain(user_folder(AppFolder::Config, identifier))},
       {"$APPDATA", data},
       {"$APPLOCALDATA", data},
-      {"$APPCACHE", canonical_or_plain(std::string(g_get_user_cache_dir()) + "/" + identifier)},
+      {"$APPCACHE", canonical_or_plain(user_folder(AppFolder::Cache, identifier))},
       {"$APPLOG", data + "/logs"},
   };
   std::vector<std::string> out;
@@ -126,8 +134,13 @@ void ShellApp::create_main_window() {
   if (automation_) {
     data.reset(webkit_website_data_manager_new_ephemeral());
   } else {
-    const std::string base = std::string(g_get_user_data_dir()) + "/" + config_.identifier;
-    const std::string cache = std::string(g_get_user_cache_dir()) + "/" + config_.identifier;
+    const std::string base = user_folder(AppFolder::Data, config_.identifier);
+    const std::string cache = user_folder(AppFolder::Cache, config_.identifier);
+    // The page's local storage holds the account session: a folder only the
+    // user can read (WebKit would make it 0755).
+    const std::string local_storage = base + "/localstorage";
+    g_mkdir_with_parents(local_storage.c_str(), 0700);
+    g_chmod(local_storage.c_str(), 0700);
     data.reset(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
                                                         base.c_str(), "base-cache-directory", cache.c_str(), nullptr)));
   }

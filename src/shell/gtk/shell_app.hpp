@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/app_config.hpp"
+#include "lib/app_dirs.hpp"
 #include "lib/dispatcher.hpp"
 #include "shell/asset_service.hpp"
 #include "shell/command_router.hpp"
@@ -21,7 +22,6 @@
 
 namespace tessaline::shell::gtk {
 
-inline constexpr const char* kApplicationId = "com.tessaline.desktop";
 // The exit status of a start that failed.
 inline constexpr int kStartFailureStatus = 101;
 // The script message through which the page claims large raw replies.

@@ -8,7 +8,7 @@
 
 namespace tessaline::shell {
 
-Status write_text_file(const PathScope& scope, const std::string& path, const std::string& contents) {
+Result<void> write_text_file(const PathScope& scope, const std::string& path, const std::string& contents) {
   if (path.empty() || path.find('\0') != std::string::npos || !scope.allows(path))
     return fail("forbidden path: " + path);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);

@@ -9,6 +9,6 @@ namespace tessaline::shell {
 
 // Writes UTF-8 text to a file in scope, creating or truncating it. A symbolic
 // link in the last path component is not followed.
-Status write_text_file(const PathScope& scope, const std::string& path, const std::string& contents);
+Result<void> write_text_file(const PathScope& scope, const std::string& path, const std::string& contents);
 
 }  // namespace tessaline::shell

@@ -6,7 +6,7 @@
 
 namespace tessaline::shell {
 
-Status check_openable(const std::string& url) {
+Result<void> check_openable(const std::string& url) {
   for (const char* prefix : {"https://", "http://", "mailto:", "tel:"}) {
     if (url.size() > std::string_view(prefix).size() && url.starts_with(prefix)) {
       for (unsigned char c : url)

@@ -10,7 +10,7 @@
 namespace tessaline::shell {
 
 // Only "https://", "http://", "mailto:" and "tel:" links are opened.
-Status check_openable(const std::string& url);
+Result<void> check_openable(const std::string& url);
 
 class OpenerPlugin : public Plugin {
  public:

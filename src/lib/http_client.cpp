@@ -1,11 +1,12 @@
-#include "backend/http_client.hpp"
+#include "lib/http_client.hpp"
 
 #include <limits>
 #include <string_view>
 
-namespace tessaline::backend {
+namespace tessaline {
 namespace {
 
+// libcurl's process-wide set-up, once, before the first handle.
 bool global_init() {
   static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return ok;
@@ -49,9 +50,28 @@ struct Transfer {
   std::string body;
   bool final_head = false;
   bool refused_status = false;
+  bool started = false;
 };
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
+// Reports the start of a 2xx body once, with its announced length.
+void start_once(Transfer& t) {
+  if (t.started) return;
+  t.started = true;
+  if (!t.request->on_body_start) return;
+  curl_off_t length = -1;
+  std::optional<std::uint64_t> content_length;
+  if (curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+    content_length = static_cast<std::uint64_t>(length);
+  t.request->on_body_start(content_length);
+}
+
+long response_status(CURL* handle) {
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * count);
   if (line.rfind("HTTP/", 0) == 0) {
@@ -72,14 +92,19 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
+size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
   auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
   try {
-    t->body.append(data, size * count);
+    t->body.append(data, n);
+    if (is_success(response_status(t->handle))) {
+      start_once(*t);
+      if (t->request->on_body_chunk) t->request->on_body_chunk(n);
+    }
   } catch (...) {
-    return 0;  // no exception may cross libcurl
+    return 0;  // no exception may cross libcurl: the transfer fails instead
   }
-  return size * count;
+  return n;
 }
 
 }  // namespace
@@ -125,8 +150,8 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) {
   char error_buffer[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, request.protocols.c_str());
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request.protocols.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   // A proxy's CONNECT reply must not count as the server's head.
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -139,6 +164,14 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) {
     long limit = ms > std::numeric_limits<long>::max() ? std::numeric_limits<long>::max() : static_cast<long>(ms);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, limit);
   }
+  if (request.connect_timeout)
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(request.connect_timeout->count()));
+  if (request.stall_limit) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, request.stall_limit->bytes_per_second);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall_limit->period.count()));
+  }
+  if (request.ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_file->c_str());
+  if (request.user_agent) curl_easy_setopt(h, CURLOPT_USERAGENT, request.user_agent->c_str());
   if (request.body) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
@@ -166,6 +199,13 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
 
+  if (code == CURLE_OK && is_success(status)) {
+    try {
+      start_once(transfer);  // an empty body still counts as started
+    } catch (...) {
+      return Unexpected<HttpError>{{HttpStage::Read, "the body could not be handed on"}};
+    }
+  }
   if (code == CURLE_OK || transfer.refused_status) {
     return HttpResponse{status, transfer.refused_status ? std::string() : std::move(transfer.body)};
   }
@@ -173,4 +213,4 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) {
   return Unexpected<HttpError>{{transfer.final_head ? HttpStage::Read : HttpStage::Send, std::move(message)}};
 }
 
-}  // namespace tessaline::backend
+}  // namespace tessaline

@@ -2,12 +2,13 @@
 #include "filesystem_layout/layout_file.hpp"
 #include "filesystem_layout/user_dirs.hpp"
 #include "lib/identifiers.hpp"
-#include "storage_fixture.hpp"
+#include "storage/storage_fixture.hpp"
 
 using namespace tessaline;
+using namespace tessaline::filesystem_layout;
 using namespace tessaline::testing;
 
-using filesystem_layout = StorageTest;
+using layout_folders = StorageTest;
 
 TEST(layout_ids, PathSegmentCheck) {
   struct Case {
@@ -40,7 +41,7 @@ TEST(layout_ids, PathSegmentCheck) {
   }
 }
 
-TEST_F(filesystem_layout, GettersCheckIdsInOrderBeforeTouchingTheDisk) {
+TEST_F(layout_folders, GettersCheckIdsInOrderBeforeTouchingTheDisk) {
   auto dubbing = dubbing_dir("u1", "bad id", "bad.id");
   ASSERT_FALSE(dubbing.ok());
   EXPECT_EQ(dubbing.error(), "media_id contains unsupported characters");
@@ -53,7 +54,7 @@ TEST_F(filesystem_layout, GettersCheckIdsInOrderBeforeTouchingTheDisk) {
   EXPECT_FALSE(fs::exists(base()));
 }
 
-TEST_F(filesystem_layout, GettersCreateTheirFoldersExceptTheProjectFolder) {
+TEST_F(layout_folders, GettersCreateTheirFoldersExceptTheProjectFolder) {
   auto project = project_artifacts_dir("u1", "p1");
   ASSERT_TRUE(project.ok()) << project.error();
   EXPECT_EQ(*project, user_dir() / "artifacts" / "p1");
@@ -77,7 +78,7 @@ TEST_F(filesystem_layout, GettersCreateTheirFoldersExceptTheProjectFolder) {
   EXPECT_FALSE(fs::exists(base() / "storage"));
 }
 
-TEST_F(filesystem_layout, AFileInPlaceOfAFolderFailsEveryGetterBelowIt) {
+TEST_F(layout_folders, AFileInPlaceOfAFolderFailsEveryGetterBelowIt) {
   write_text(user_dir() / "storage", "not a folder");
   for (auto result : {storage_dir("u1"), projects_dir("u1"), media_metadata_dir("u1")}) {
     ASSERT_FALSE(result.ok());
@@ -87,7 +88,7 @@ TEST_F(filesystem_layout, AFileInPlaceOfAFolderFailsEveryGetterBelowIt) {
   EXPECT_TRUE(artifacts_dir("u1").ok());
 }
 
-TEST_F(filesystem_layout, EnsureLayoutWritesTheExactLayoutFileEveryTime) {
+TEST_F(layout_folders, EnsureLayoutWritesTheExactLayoutFileEveryTime) {
   const std::string expected =
       R"({"artifactDirectories":{"proxies":"proxies","render":"render","thumbnails":"thumbnails","waveforms":"waveforms"},"layoutVersion":2})";
   ASSERT_EQ(expected.size(), 131u);
@@ -102,7 +103,7 @@ TEST_F(filesystem_layout, EnsureLayoutWritesTheExactLayoutFileEveryTime) {
   EXPECT_FALSE(fs::exists(user_dir() / "artifacts" / "waveforms"));
 }
 
-TEST_F(filesystem_layout, EnsureLayoutRemovesTheOldMediaFolder) {
+TEST_F(layout_folders, EnsureLayoutRemovesTheOldMediaFolder) {
   write_text(base() / "media" / "deep" / "old.bin", "x");
   write_text(base() / "storage" / "keep.json", "{}");
   ASSERT_TRUE(ensure_layout("u1").ok());
@@ -117,7 +118,7 @@ TEST_F(filesystem_layout, EnsureLayoutRemovesTheOldMediaFolder) {
   EXPECT_TRUE(fs::exists(temp_.path() / "elsewhere" / "precious.bin"));
 }
 
-TEST_F(filesystem_layout, APlainFileNamedMediaFailsAfterTheLayoutIsWritten) {
+TEST_F(layout_folders, APlainFileNamedMediaFailsAfterTheLayoutIsWritten) {
   write_text(base() / "media", "a file");
   auto result = ensure_layout("u1");
   ASSERT_FALSE(result.ok());
@@ -126,7 +127,7 @@ TEST_F(filesystem_layout, APlainFileNamedMediaFailsAfterTheLayoutIsWritten) {
   EXPECT_TRUE(fs::exists(base() / "media"));
 }
 
-TEST_F(filesystem_layout, LayoutCommandsNeedASignedInUser) {
+TEST_F(layout_folders, LayoutCommandsNeedASignedInUser) {
   for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
            {"ensure_filesystem_layout", Json::object()}, {"delete_project_artifacts", {{"projectId", "p1"}}}}) {
     EXPECT_EQ(call(name, args), error("No user is currently authenticated. Please log in.")) << name;
@@ -137,7 +138,7 @@ TEST_F(filesystem_layout, LayoutCommandsNeedASignedInUser) {
   EXPECT_TRUE(fs::exists(user_dir() / "storage" / "layout.json"));
 }
 
-TEST_F(filesystem_layout, DeleteProjectArtifactsRemovesOnlyThatProjectsArtifacts) {
+TEST_F(layout_folders, DeleteProjectArtifactsRemovesOnlyThatProjectsArtifacts) {
   sign_in();
   for (const char* file : {"p1/waveforms/m1.tlwv", "p1/word-timings/j1.json", "p1/dubbing/m1/c1.mp3", "p1/audio/m1.wav",
                            "p2/waveforms/m1.tlwv"}) {

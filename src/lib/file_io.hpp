@@ -44,8 +44,8 @@ inline constexpr AtomicWriteMessages kJsonWriteMessages{
 // flushed to disk, the temporary file is renamed over the target (the old
 // file stays in place until the rename swaps it) and the folder is flushed.
 // At every moment either the old or the new content stands at `target`.
-Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                             const AtomicWriteMessages& messages);
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                   const AtomicWriteMessages& messages);
 
 // The temporary file beside `target` ("x.json" -> "x.json.tmp").
 std::filesystem::path temporary_path_for(const std::filesystem::path& target);

@@ -6,15 +6,15 @@
 #include "subtitle_engine/segmentation.hpp"
 #include "subtitle_engine/translation_segmentation.hpp"
 
-namespace tessaline {
+namespace tessaline::engine {
 
 void register_subtitle_commands(CommandRegistry& registry) {
   // Building cues and cutting or joining translated text.
-  registry.add_task("build_subtitle_blocks_from_timed_tokens", engine::build_subtitle_blocks_command);
-  registry.add_task("segment_translation_text", engine::segment_translation_text_command);
-  registry.add_task("join_cue_texts", engine::join_cue_texts_command);
-  registry.add_task("align_text_to_count", engine::align_text_to_count_command);
+  registry.add_task("build_subtitle_blocks_from_timed_tokens", build_subtitle_blocks_command);
+  registry.add_task("segment_translation_text", segment_translation_text_command);
+  registry.add_task("join_cue_texts", join_cue_texts_command);
+  registry.add_task("align_text_to_count", align_text_to_count_command);
   register_cue_editing_commands(registry);
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::engine

@@ -1,6 +1,6 @@
 #include "storage/storage_commands.hpp"
 
-namespace tessaline {
+namespace tessaline::storage {
 
 void register_storage_commands(CommandRegistry& registry) {
   add_project_record_commands(registry);
@@ -11,4 +11,4 @@ void register_storage_commands(CommandRegistry& registry) {
   add_legacy_migration_commands(registry);
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::storage

@@ -3,9 +3,10 @@
 #include <sys/stat.h>
 
 #include "filesystem_layout/source_path.hpp"
-#include "storage_fixture.hpp"
+#include "storage/storage_fixture.hpp"
 
 using namespace tessaline;
+using namespace tessaline::filesystem_layout;
 using namespace tessaline::testing;
 
 using layout_source_media = StorageTest;

@@ -1,7 +1,7 @@
 // The strict Base64 decoder of dub takes and its error descriptions.
 #include <gtest/gtest.h>
 
-#include "storage/dub_audio_base64.hpp"
+#include "lib/base64.hpp"
 
 using namespace tessaline;
 

@@ -2,14 +2,15 @@
 #include <future>
 
 #include "preferences/preferences_file.hpp"
-#include "storage_fixture.hpp"
+#include "storage/storage_fixture.hpp"
 
 using namespace tessaline;
+using namespace tessaline::preferences;
 using namespace tessaline::testing;
 
 namespace {
 
-class preferences : public StorageTest {
+class preferences_file : public StorageTest {
  protected:
   fs::path file() const { return base() / "preferences.json"; }
   Json get(const std::string& key) { return call("get_preference", {{"key", key}}); }
@@ -29,7 +30,7 @@ class preferences : public StorageTest {
 
 }  // namespace
 
-TEST_F(preferences, WithoutAFileReadsNullAndWritesCreateIt) {
+TEST_F(preferences_file, WithoutAFileReadsNullAndWritesCreateIt) {
   EXPECT_EQ(get("tessaline:panel-sizes"), Json());
   EXPECT_TRUE(fs::is_directory(base()));
   EXPECT_FALSE(fs::exists(file()));
@@ -43,7 +44,7 @@ TEST_F(preferences, WithoutAFileReadsNullAndWritesCreateIt) {
   EXPECT_EQ(read_text(file()), Json({{"tessaline:projects-view-mode", value}}).dump());
 }
 
-TEST_F(preferences, KeysAreExactAndValuesArbitraryText) {
+TEST_F(preferences_file, KeysAreExactAndValuesArbitraryText) {
   const std::vector<std::pair<std::string, std::string>> entries = {
       {"", "empty key"},
       {"Key", "upper"},
@@ -65,7 +66,7 @@ TEST_F(preferences, KeysAreExactAndValuesArbitraryText) {
             error("invalid args `value` for command `set_preference`: invalid type: integer `1`, expected a string"));
 }
 
-TEST_F(preferences, ALaterDuplicateMemberWinsAndIsTheOneKept) {
+TEST_F(preferences_file, ALaterDuplicateMemberWinsAndIsTheOneKept) {
   write_text(file(), R"({"a":"first","b":"x","a":"second"})");
   EXPECT_EQ(get("a"), Json("second"));
   EXPECT_TRUE(backups().empty());
@@ -73,7 +74,7 @@ TEST_F(preferences, ALaterDuplicateMemberWinsAndIsTheOneKept) {
   EXPECT_EQ(stored(), Json({{"a", "second"}, {"b", "x"}, {"c", "y"}}));
 }
 
-TEST_F(preferences, BlankFilesAreEmptyAndNotBackedUp) {
+TEST_F(preferences_file, BlankFilesAreEmptyAndNotBackedUp) {
   for (const std::string& blank : {std::string(), std::string(" \n\t\r\n"), std::string("\xC2\xA0\n\xE3\x80\x80")}) {
     write_text(file(), blank);
     EXPECT_EQ(get("k"), Json());
@@ -84,7 +85,7 @@ TEST_F(preferences, BlankFilesAreEmptyAndNotBackedUp) {
   EXPECT_EQ(stored(), Json({{"k", "v"}}));
 }
 
-TEST_F(preferences, DamagedFilesAreBackedUpThenRepaired) {
+TEST_F(preferences_file, DamagedFilesAreBackedUpThenRepaired) {
   struct Case {
     std::string text;
     Json repaired;  // the object left in the file
@@ -117,7 +118,7 @@ TEST_F(preferences, DamagedFilesAreBackedUpThenRepaired) {
   }
 }
 
-TEST_F(preferences, BackupNameCarriesTheSecondsAndTheLaterRepairWins) {
+TEST_F(preferences_file, BackupNameCarriesTheSecondsAndTheLaterRepairWins) {
   const auto before =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   write_text(file(), "first damage");
@@ -140,7 +141,7 @@ TEST_F(preferences, BackupNameCarriesTheSecondsAndTheLaterRepairWins) {
   }
 }
 
-TEST_F(preferences, UnreadableFilesFailEveryCommandAndStayAsTheyAre) {
+TEST_F(preferences_file, UnreadableFilesFailEveryCommandAndStayAsTheyAre) {
   write_text(file(), "{\"a\":\"\xFF\"}");
   for (const auto& [name, args] :
        std::vector<std::pair<std::string, Json>>{{"get_preference", {{"key", "a"}}},
@@ -160,7 +161,7 @@ TEST_F(preferences, UnreadableFilesFailEveryCommandAndStayAsTheyAre) {
   EXPECT_TRUE(fs::is_symlink(file()));
 }
 
-TEST_F(preferences, ABackupThatCannotBeWrittenLeavesTheDamagedFileAlone) {
+TEST_F(preferences_file, ABackupThatCannotBeWrittenLeavesTheDamagedFileAlone) {
   write_text(file(), "damaged");
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -176,7 +177,7 @@ TEST_F(preferences, ABackupThatCannotBeWrittenLeavesTheDamagedFileAlone) {
   EXPECT_EQ(read_text(file()), "damaged");
 }
 
-TEST_F(preferences, LeftoverTemporaryFileChangesNothing) {
+TEST_F(preferences_file, LeftoverTemporaryFileChangesNothing) {
   write_text(base() / "preferences.json.tmp", R"({"ghost":"1"})");
   EXPECT_EQ(get("ghost"), Json());
   ASSERT_EQ(set("k", "v"), Json());
@@ -184,7 +185,7 @@ TEST_F(preferences, LeftoverTemporaryFileChangesNothing) {
   EXPECT_FALSE(fs::exists(base() / "preferences.json.tmp"));
 }
 
-TEST_F(preferences, ConcurrentChangesToDifferentKeysAreAllKept) {
+TEST_F(preferences_file, ConcurrentChangesToDifferentKeysAreAllKept) {
   constexpr int kKeys = 60;
   std::vector<std::future<Reply>> replies;
   for (int i = 0; i < kKeys; ++i) {

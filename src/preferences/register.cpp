@@ -6,7 +6,7 @@
 #include "lib/poison_lock.hpp"
 #include "preferences/preferences_file.hpp"
 
-namespace tessaline {
+namespace tessaline::preferences {
 namespace {
 
 PoisonableLock<std::monostate>& preferences_lock() {
@@ -54,4 +54,4 @@ void register_preferences_commands(CommandRegistry& registry) {
   });
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::preferences

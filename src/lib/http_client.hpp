@@ -1,10 +1,13 @@
 #pragma once
-// One HTTP exchange over libcurl. Every call builds its own easy handle, so
-// no connection, cookie or token outlives the request. TLS peers are always
-// verified against the system trust store.
+// One HTTP exchange over libcurl: the program's only HTTP client, with
+// libcurl's global set-up done once for the whole process. Every call builds
+// its own easy handle, so no connection, cookie or token outlives the
+// request. TLS peers are always verified. No exception crosses libcurl.
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +16,7 @@
 
 #include "lib/result.hpp"
 
-namespace tessaline::backend {
+namespace tessaline {
 
 struct HttpRequest {
   std::string method;  // sent as written
@@ -25,6 +28,22 @@ struct HttpRequest {
   bool follow_redirects = false;
   // Stop after the head of a reply whose status is outside 200-299.
   bool skip_body_unless_success = false;
+  // Schemes allowed for the address and for redirects.
+  std::string protocols = "http,https";
+  // Trust this bundle instead of the system's.
+  std::optional<std::string> ca_file;
+  std::optional<std::chrono::seconds> connect_timeout;
+  // The transfer fails when it moves fewer than `bytes_per_second` for
+  // `period`: a stalled peer, not a slow one.
+  struct StallLimit {
+    long bytes_per_second;
+    std::chrono::seconds period;
+  };
+  std::optional<StallLimit> stall_limit;
+  std::optional<std::string> user_agent;
+  // Progress of a 2xx body: its announced length once, then each chunk.
+  std::function<void(std::optional<std::uint64_t> content_length)> on_body_start;
+  std::function<void(std::size_t chunk_length)> on_body_chunk;
 };
 
 struct HttpResponse {
@@ -58,4 +77,4 @@ class HttpClient {
   Handle handle_;
 };
 
-}  // namespace tessaline::backend
+}  // namespace tessaline

@@ -2,13 +2,13 @@
 // them takes the storage lock.
 #include <filesystem>
 
-#include "filesystem_layout/file_io.hpp"
 #include "filesystem_layout/layout_file.hpp"
 #include "filesystem_layout/source_path.hpp"
 #include "filesystem_layout/user_dirs.hpp"
 #include "lib/command_registry.hpp"
+#include "lib/file_io.hpp"
 
-namespace tessaline {
+namespace tessaline::filesystem_layout {
 namespace {
 
 Outcome ensure_filesystem_layout(CommandContext& ctx) {
@@ -16,7 +16,7 @@ Outcome ensure_filesystem_layout(CommandContext& ctx) {
   return ensure_layout(user);
 }
 
-Status delete_artifacts(const std::string& user, const std::string& project_id) {
+Result<void> delete_artifacts(const std::string& user, const std::string& project_id) {
   TL_TRY(std::filesystem::path folder, project_artifacts_dir(user, project_id));
   auto state = query_file(folder);
   if (state && *state == FileState::Missing) return {};
@@ -46,4 +46,4 @@ void register_filesystem_layout_commands(CommandRegistry& registry) {
   registry.add_task("resolve_source_media", resolve_source_media_command);
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::filesystem_layout

@@ -1,4 +1,4 @@
-#include "filesystem_layout/file_io.hpp"
+#include "lib/file_io.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,8 +89,8 @@ std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
   return temporary;
 }
 
-Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
-                             const AtomicWriteMessages& messages) {
+Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                                   const AtomicWriteMessages& messages) {
   const std::filesystem::path temporary = temporary_path_for(target);
   auto written = write_file_durably(temporary, bytes);
   if (!written) return fail(messages.write_temporary + os_error_text(written.error()));
