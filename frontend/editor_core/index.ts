@@ -1,2 +1,21 @@
 // The editor core: managers, undo and the playback clock, without React.
-export {};
+export { EditorCore, type EditorCoreDeps } from "./editor_core";
+export type { EditorContext, MediaGateway, TrackMapGateway } from "./commands/command";
+export type { NativePort, NativeEvent } from "./native_port";
+export type * from "./model";
+export { SubtitleManager } from "./subtitles/subtitle_manager";
+export type { SubtitleSignal, SubtitleSignalKind } from "./subtitles/subtitle_signal";
+export { buildClauseGroupRecords } from "./subtitles/clause_groups";
+export { formatTime, parseTime, snapToFrame, snapToFrameClamped, type TimeFormat } from "./time/time_format";
+export * from "./alignment/align_translation";
+export * from "./alignment/timing_grid";
+export * from "./stores/cue_style";
+export * from "./stores/subtitle_jobs";
+export * from "./stores/subtitle_segmentation";
+export * from "./stores/subtitle_style";
+export { MpvCommandAdapter } from "./player/mpv_command_adapter";
+export { MpvPlaybackController, forgetCanonicalAudioMeta } from "./player/mpv_playback_controller";
+export { MpvFramePainter } from "./player/mpv_frame_painter";
+export { PrimaryVideoSession, blockReasonFor, type PrimaryVideoState } from "./player/primary_video_session";
+export * from "./player/render_sizes";
+export { LruCache } from "./lru_cache";

@@ -1,0 +1,165 @@
+// The in-memory project shapes the editor core works on. The stored record
+// (keys, migrations, serialisation) belongs to the shell's project layer;
+// these are the fields the managers read and write.
+import type { ProjectMetadata, TimelineViewState, Transform } from "../services/storage/project_types";
+
+export type { ProjectMetadata, TimelineViewState, Transform };
+
+export type TrackType = "video" | "text" | "audio";
+export type ElementType = "video" | "image" | "audio" | "text";
+
+interface ElementBase {
+  id: string;
+  name: string;
+  type: ElementType;
+  startTime: number;
+  duration: number;
+  trimStart: number;
+  trimEnd: number;
+  [key: string]: unknown;
+}
+
+export interface VideoElement extends ElementBase {
+  type: "video";
+  mediaId?: string;
+  muted?: boolean;
+  transform?: Transform;
+  opacity?: number;
+}
+
+export interface ImageElement extends ElementBase {
+  type: "image";
+  mediaId?: string;
+  transform?: Transform;
+  opacity?: number;
+}
+
+export interface AudioElement extends ElementBase {
+  type: "audio";
+  sourceType?: "upload" | "library";
+  mediaId?: string;
+  sourceUrl?: string;
+  volume?: number;
+  muted?: boolean;
+}
+
+export interface TextElement extends ElementBase {
+  type: "text";
+  content: string;
+  fontSize?: number;
+  fontFamily?: string;
+  color?: string;
+  backgroundColor?: string;
+  strokeColor?: string;
+  strokeWidth?: number;
+  maxWidth?: number;
+  textAlign?: string;
+  fontWeight?: string;
+  fontStyle?: string;
+  textDecoration?: string;
+  transform?: Transform;
+  opacity?: number;
+  sentenceIndex?: number;
+  clauseGroupIndex?: number;
+  clauseGroupId?: string;
+  speakerId?: string;
+}
+
+export type TimelineElement = VideoElement | ImageElement | AudioElement | TextElement;
+
+export interface TimelineTrack {
+  id: string;
+  name: string;
+  type: TrackType;
+  elements: TimelineElement[];
+  muted?: boolean;
+  isMain?: boolean;
+  hidden?: boolean;
+  [key: string]: unknown;
+}
+
+export interface CanvasSize {
+  width: number;
+  height: number;
+}
+
+export type Background = { type: "color"; color: string } | { type: "blur"; blurIntensity?: number };
+
+export interface ProjectSettings {
+  fps: number;
+  canvasSize: CanvasSize;
+  originalCanvasSize: CanvasSize | null;
+  background: Background;
+  sourceLanguage: string;
+  translationLanguage: string;
+  waveformBucketMs?: number;
+  [key: string]: unknown;
+}
+
+export interface ClauseGroupRecord {
+  id: string;
+  mediaId: string;
+  envelope: { start: number; end: number };
+  sentenceIndex: number;
+  revision: number;
+  speakerId?: string;
+  sourceText?: string;
+  translatedTextByLang?: Record<string, string>;
+}
+
+export type ClauseGroupMap = Record<string, ClauseGroupRecord[]>;
+
+export interface Project {
+  metadata: ProjectMetadata;
+  tracks: TimelineTrack[];
+  bookmarks: number[];
+  settings: ProjectSettings;
+  version: number;
+  timelineViewState?: TimelineViewState;
+  clauseGroups: ClauseGroupMap;
+  dubbingData: Record<string, unknown>;
+}
+
+/**
+ * A media item of the open project, as the editor reads it: the fields of the
+ * shell's media asset (its media record with the file and served address).
+ */
+export interface MediaAsset {
+  id: string;
+  name: string;
+  type: "video" | "audio" | "image";
+  /** The file object; empty (size 0) when the bytes stay on disk. */
+  file?: File;
+  /** The asset-protocol address of a resolved source. */
+  url?: string;
+  sourcePath?: string;
+  sourceStatus?: "resolved" | "unresolved";
+  width?: number;
+  height?: number;
+  fps?: number;
+  audioStreamCount?: number | null;
+  needsCliDecode?: boolean;
+  waveformStatus?: string;
+  waveformPath?: string;
+  waveformUpdatedAt?: number | string;
+  waveformReadyUntilSec?: number;
+  waveformErrorCode?: string;
+  [key: string]: unknown;
+}
+
+export function isResolved(asset: MediaAsset): boolean {
+  return asset.sourceStatus === "resolved" && !!asset.sourcePath;
+}
+
+/** The media file's modification time in ms, when known. */
+export function fileLastModified(asset: MediaAsset): number | undefined {
+  const t = asset.file?.lastModified;
+  return t && t > 0 ? t : undefined;
+}
+
+/** An audio item, or a video whose audio stream count is unknown or above 0. */
+export function hasSound(asset: MediaAsset): boolean {
+  return (
+    asset.type === "audio" || (asset.type === "video" && (asset.audioStreamCount == null || asset.audioStreamCount > 0))
+  );
+}

@@ -1,0 +1,129 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { TimelineTrack } from "../model";
+import { FakeAudioContext, FakeBuffer } from "../testing/fake_audio_context";
+import { FakeFrameClock } from "../testing/fake_frame_clock";
+import { mainTrack, videoElement } from "../testing/fixtures";
+import { AudioManager } from "./audio_manager";
+import type { ClipDecoder } from "./clip_decoder";
+import type { ClipSource } from "./clip_sources";
+import { PlaybackManager } from "./playback_manager";
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+function clip(id: string, startTime: number, extra: Partial<ClipSource> = {}): ClipSource {
+  return {
+    id,
+    sourceKey: id,
+    file: new Blob(["x"]),
+    startTime,
+    duration: 3,
+    trimStart: 0,
+    trimEnd: 0,
+    muted: false,
+    ...extra,
+  };
+}
+
+function setup(clips: ClipSource[], tracks: TimelineTrack[] = [mainTrack()], refuseAddresses = false) {
+  const context = new FakeAudioContext();
+  const clock = new FakeFrameClock();
+  const playback = new PlaybackManager(() => 20, clock);
+  const decodedFrom: [string, number][] = [];
+  const fallbacks: string[] = [];
+  const openDecoder = async (c: ClipSource): Promise<ClipDecoder> => {
+    if (refuseAddresses && c.url) throw new Error("403 Forbidden");
+    return decoder(c);
+  };
+  const decoder = (c: ClipSource): ClipDecoder => ({
+    async *buffers(from: number) {
+      decodedFrom.push([c.id, from]);
+      for (let t = from; t < 10; t += 0.5)
+        yield { buffer: new FakeBuffer(0.5, `${c.id}@${t}`) as unknown as AudioBuffer, timestamp: t };
+    },
+    dispose() {},
+  });
+  const collected: ReadonlySet<string>[] = [];
+  const audio = new AudioManager({
+    playback,
+    getTracks: () => tracks,
+    getDuration: () => 20,
+    getMediaAssets: () => [],
+    subscribeChanges: () => [],
+    createContext: () => context as unknown as AudioContext,
+    openDecoder: openDecoder as never,
+    readFallback: async (c) => {
+      fallbacks.push(c.sourcePath as string);
+      return new Blob(["bytes"]);
+    },
+  });
+  audio.setClipCollector(async ({ excludeMediaIds }) => {
+    collected.push(excludeMediaIds);
+    return clips;
+  });
+  return { audio, context, playback, decodedFrom, collected, fallbacks };
+}
+
+async function advance(context: FakeAudioContext, seconds: number) {
+  for (let i = 0; i < seconds * 10; i++) {
+    context.currentTime += 0.1;
+    await vi.advanceTimersByTimeAsync(100);
+  }
+}
+
+describe("AudioManager", () => {
+  it("decodes a clip 5 s ahead only once the playhead is within 2 s of it", async () => {
+    const { context, playback, decodedFrom } = setup([clip("near", 0.5), clip("far", 5)]);
+    playback.play();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(decodedFrom).toEqual([["near", 0]]);
+    await advance(context, 2.6);
+    expect(decodedFrom.map(([id]) => id)).toEqual(["near"]);
+    await advance(context, 0.6);
+    expect(decodedFrom).toEqual([
+      ["near", 0],
+      ["far", 0],
+    ]);
+    const far = context.started.filter((s) => (s.buffer as FakeBuffer).label.startsWith("far"));
+    expect(far[0].when).toBeCloseTo(5, 5);
+  });
+
+  it("starts mid-clip at the trimmed media time, skips muted clips and leaves out the main video's media", async () => {
+    const video = videoElement("v", { mediaId: "m1", duration: 9 });
+    const { playback, decodedFrom, collected } = setup(
+      [clip("a", 1, { trimStart: 2 }), clip("mute", 0, { muted: true })],
+      [mainTrack([video])],
+    );
+    playback.seek({ time: 2, fromInternal: true });
+    playback.play();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(decodedFrom).toEqual([["a", 3]]);
+    expect([...collected[0]]).toEqual(["m1"]);
+  });
+
+  it("reads a file's bytes when its address cannot be served", async () => {
+    const { playback, decodedFrom, fallbacks } = setup(
+      [clip("a", 0, { file: undefined, url: "asset://localhost/%2Fmnt%2Fa.wav", sourcePath: "/mnt/a.wav" })],
+      [mainTrack()],
+      true,
+    );
+    playback.play();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(fallbacks).toEqual(["/mnt/a.wav"]);
+    expect(decodedFrom).toEqual([["a", 0]]);
+  });
+
+  it("stops every queued node on pause and follows the volume", async () => {
+    const { audio, context, playback } = setup([clip("a", 0)]);
+    playback.play();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(context.started.length).toBeGreaterThan(0);
+    playback.setVolume({ volume: 0.3 });
+    playback.pause();
+    const started = context.started.length;
+    await advance(context, 1);
+    expect(context.started.length).toBe(started);
+    audio.dispose();
+    expect(context.state).toBe("closed");
+  });
+});

@@ -1,0 +1,87 @@
+import { describe, expect, it } from "vitest";
+import { FakeFrameClock } from "../testing/fake_frame_clock";
+import { PlaybackManager } from "./playback_manager";
+
+function playing(duration = 60) {
+  const clock = new FakeFrameClock();
+  const playback = new PlaybackManager(() => duration, clock);
+  return { clock, playback };
+}
+
+describe("PlaybackManager", () => {
+  it("holds the clock after a seek until the player confirms, at most 5000 ms", () => {
+    const { clock, playback } = playing();
+    playback.play();
+    clock.runFrames(60);
+    expect(playback.currentTime).toBeCloseTo(1, 3);
+    playback.seek({ time: 10 });
+    clock.runFrames(120);
+    expect(playback.currentTime).toBe(10);
+    playback.anchorClock(10.2);
+    expect(playback.currentTime).toBe(10.2);
+    clock.runFrames(60);
+    expect(playback.currentTime).toBeCloseTo(11.2, 3);
+
+    playback.seek({ time: 20 });
+    clock.runFrames(299, 1000 / 60);
+    expect(playback.currentTime).toBe(20);
+    clock.runFrames(2);
+    expect(playback.currentTime).toBeGreaterThan(20);
+    expect(playback.currentTime).toBeLessThan(20.05);
+  });
+
+  it("works a 0.3 s drift off to under 1 % in 90 frames and snaps 0.6 s at once", () => {
+    const { clock, playback } = playing();
+    playback.play();
+    playback.anchorClock(0); // ends the wait of the seek-free start
+    clock.frame();
+    const own = playback.currentTime;
+    playback.anchorClock(own + 0.3);
+    const start = clock.time;
+    clock.runFrames(90);
+    const expected = (clock.time - start) / 1000 + own + 0.3;
+    expect(Math.abs(expected - playback.currentTime)).toBeLessThan(0.003);
+    playback.anchorClock(playback.currentTime + 0.6);
+    expect(playback.currentTime).toBeCloseTo(expected + 0.6, 2);
+  });
+
+  it("ends at the duration, and play at the end starts from 0", () => {
+    const { clock, playback } = playing(1);
+    const seeks: number[] = [];
+    playback.onSeek((t) => seeks.push(t));
+    playback.play();
+    clock.runFrames(70);
+    expect(playback.isEnded).toBe(true);
+    expect(playback.mode).toBe("paused");
+    expect(playback.currentTime).toBe(1);
+    expect(seeks).toEqual([1]);
+    playback.play();
+    expect(playback.currentTime).toBe(0);
+    expect(playback.mode).toBe("playing");
+  });
+
+  it("blocks play with a reason and pauses when one arrives", () => {
+    const { playback } = playing();
+    playback.play();
+    playback.setPrimaryPlaybackBlockReason("Video playback is preparing. Wait for the video to finish loading.");
+    expect(playback.mode).toBe("paused");
+    playback.play();
+    expect(playback.mode).toBe("paused");
+  });
+
+  it("restores the last non-zero volume on unmute and clamps the subtitle scale", () => {
+    const { playback } = playing();
+    playback.setVolume({ volume: 0.4 });
+    playback.setVolume({ volume: 0 });
+    expect(playback.muted).toBe(true);
+    playback.unmute();
+    expect(playback.volume).toBe(0.4);
+    playback.setSubtitleScale(1.5);
+    expect(playback.subtitleScale).toBe(1.02);
+    playback.setSubtitleScale(-1);
+    expect(playback.subtitleScale).toBe(1);
+    playback.setSubtitleOffsetMs(500);
+    playback.seek({ time: 10, fromInternal: true });
+    expect(playback.getSubtitleTime()).toBeCloseTo(9.5, 9);
+  });
+});

@@ -1,0 +1,260 @@
+import { Notifier } from "../notifier";
+import { browserFrameClock, type FrameClock } from "./frame_clock";
+
+export type PlaybackMode = "paused" | "playing" | "scrubbing";
+
+export const DRIFT_SNAP_SECONDS = 0.5;
+export const REANCHOR_DEADLINE_MS = 5000;
+const DRIFT_STEP = 0.05;
+
+interface Anchor {
+  wallTime: number;
+  timelineTime: number;
+  driftCorrection: number;
+  awaitingExternalReanchor: boolean;
+  deadline: number;
+}
+
+/**
+ * The timeline clock: runs on the wall clock while playing and is pulled
+ * into step by the native player and the audio engine.
+ */
+export class PlaybackManager extends Notifier {
+  mode: PlaybackMode = "paused";
+  isScrubbing = false;
+  isEnded = false;
+  currentTime = 0;
+  volume = 1;
+  muted = false;
+  previousVolume = 1;
+  subtitleOffsetMs = 0;
+  subtitleScale = 1;
+  primaryPlaybackBlockReason: string | null = null;
+  private anchor: Anchor = {
+    wallTime: 0,
+    timelineTime: 0,
+    driftCorrection: 0,
+    awaitingExternalReanchor: false,
+    deadline: 0,
+  };
+  private frame: number | null = null;
+  private seekListeners = new Set<(time: number) => void>();
+  private modeListeners = new Set<(change: { previous: PlaybackMode; current: PlaybackMode; time: number }) => void>();
+
+  constructor(
+    private readonly getDuration: () => number,
+    private readonly clock: FrameClock = browserFrameClock,
+  ) {
+    super();
+  }
+
+  isPlaying(): boolean {
+    return this.mode === "playing";
+  }
+
+  play(): void {
+    if (this.primaryPlaybackBlockReason) return this.notify();
+    const duration = this.getDuration();
+    if (this.isEnded || (duration > 0 && this.currentTime >= duration)) this.seek({ time: 0 });
+    this.isEnded = false;
+    this.anchor = { ...this.anchor, wallTime: this.clock.now(), timelineTime: this.currentTime, driftCorrection: 0 };
+    this.setMode("playing");
+    this.scheduleTick();
+    this.notify();
+  }
+
+  pause(): void {
+    const next: PlaybackMode = this.isScrubbing ? "scrubbing" : "paused";
+    if (this.mode === "playing") {
+      this.stopTick();
+      this.anchor.awaitingExternalReanchor = false;
+    }
+    if (this.mode !== next) this.setMode(next);
+    this.notify();
+  }
+
+  toggle(): void {
+    if (this.isPlaying()) this.pause();
+    else this.play();
+  }
+
+  seek({ time, fromInternal = false }: { time: number; fromInternal?: boolean }): void {
+    if (fromInternal && this.isEnded) return;
+    const duration = this.getDuration();
+    const clamped = Math.max(0, duration > 0 ? Math.min(time, duration) : time);
+    this.currentTime = Number.isFinite(clamped) ? clamped : 0;
+    if (!fromInternal) this.isEnded = false;
+    if (this.isPlaying()) {
+      this.anchor.wallTime = this.clock.now();
+      this.anchor.timelineTime = this.currentTime;
+      this.anchor.driftCorrection = 0;
+    }
+    if (fromInternal) this.anchor.awaitingExternalReanchor = false;
+    else {
+      this.anchor.awaitingExternalReanchor = true;
+      this.anchor.deadline = this.clock.now() + REANCHOR_DEADLINE_MS;
+    }
+    this.notify();
+    for (const listener of [...this.seekListeners]) listener(this.currentTime);
+  }
+
+  setVolume({ volume }: { volume: number }): void {
+    const v = Math.min(1, Math.max(0, Number.isFinite(volume) ? volume : 0));
+    this.volume = v;
+    this.muted = v === 0;
+    if (v > 0) this.previousVolume = v;
+    this.notify();
+  }
+
+  mute(): void {
+    if (this.volume > 0) this.previousVolume = this.volume;
+    this.volume = 0;
+    this.muted = true;
+    this.notify();
+  }
+
+  unmute(): void {
+    this.volume = this.previousVolume > 0 ? this.previousVolume : 1;
+    this.muted = false;
+    this.notify();
+  }
+
+  toggleMute(): void {
+    if (this.muted) this.unmute();
+    else this.mute();
+  }
+
+  setScrubbing({ isScrubbing }: { isScrubbing: boolean }): void {
+    this.isScrubbing = isScrubbing;
+    if (!this.isPlaying()) {
+      const next: PlaybackMode = isScrubbing ? "scrubbing" : "paused";
+      if (next !== this.mode) this.setMode(next);
+    }
+    this.notify();
+  }
+
+  /** An outside clock's position: snaps on a large drift, else smooths it away. */
+  anchorClock(externalTime: number): void {
+    if (!this.isPlaying() || !Number.isFinite(externalTime)) return;
+    const now = this.clock.now();
+    if (this.anchor.awaitingExternalReanchor) {
+      this.anchor = {
+        wallTime: now,
+        timelineTime: externalTime,
+        driftCorrection: 0,
+        awaitingExternalReanchor: false,
+        deadline: 0,
+      };
+      this.currentTime = externalTime;
+      this.notify();
+      return;
+    }
+    const drift = externalTime - this.clockTime(now);
+    if (Math.abs(drift) > DRIFT_SNAP_SECONDS) {
+      this.anchor = { ...this.anchor, wallTime: now, timelineTime: externalTime, driftCorrection: 0 };
+      this.currentTime = externalTime;
+      this.notify();
+    } else {
+      this.anchor.driftCorrection = drift;
+    }
+  }
+
+  setSubtitleOffsetMs(offset: number): void {
+    this.subtitleOffsetMs = Number.isFinite(offset) ? offset : 0;
+    this.notify();
+  }
+
+  setSubtitleScale(scale: number): void {
+    this.subtitleScale = !Number.isFinite(scale) || scale <= 0 ? 1 : Math.min(1.02, Math.max(0.98, scale));
+    this.notify();
+  }
+
+  getSubtitleTime(): number {
+    return (this.currentTime - this.subtitleOffsetMs / 1000) * this.subtitleScale;
+  }
+
+  setPrimaryPlaybackBlockReason(reason: string | null): void {
+    if (reason === this.primaryPlaybackBlockReason) return this.notify();
+    this.primaryPlaybackBlockReason = reason;
+    if (reason && this.isPlaying()) this.pause();
+    else this.notify();
+  }
+
+  onSeek(listener: (time: number) => void): () => void {
+    this.seekListeners.add(listener);
+    return () => this.seekListeners.delete(listener);
+  }
+
+  onModeChange(
+    listener: (change: { previous: PlaybackMode; current: PlaybackMode; time: number }) => void,
+  ): () => void {
+    this.modeListeners.add(listener);
+    return () => this.modeListeners.delete(listener);
+  }
+
+  dispose(): void {
+    this.stopTick();
+    this.mode = "paused";
+    this.isScrubbing = false;
+    this.isEnded = false;
+    this.currentTime = 0;
+    this.subtitleOffsetMs = 0;
+    this.subtitleScale = 1;
+    this.primaryPlaybackBlockReason = null;
+    this.anchor = { wallTime: 0, timelineTime: 0, driftCorrection: 0, awaitingExternalReanchor: false, deadline: 0 };
+    this.seekListeners.clear();
+    this.modeListeners.clear();
+    this.dropListeners();
+  }
+
+  private clockTime(now: number): number {
+    return this.anchor.timelineTime + (now - this.anchor.wallTime) / 1000;
+  }
+
+  private setMode(mode: PlaybackMode): void {
+    const previous = this.mode;
+    this.mode = mode;
+    for (const listener of [...this.modeListeners]) listener({ previous, current: mode, time: this.currentTime });
+  }
+
+  private scheduleTick(): void {
+    if (this.frame !== null) return;
+    this.frame = this.clock.requestFrame(() => {
+      this.frame = null;
+      if (!this.isPlaying()) return;
+      this.tick();
+      if (this.isPlaying()) this.scheduleTick();
+    });
+  }
+
+  private stopTick(): void {
+    if (this.frame !== null) this.clock.cancelFrame(this.frame);
+    this.frame = null;
+  }
+
+  private tick(): void {
+    const now = this.clock.now();
+    const a = this.anchor;
+    if (a.awaitingExternalReanchor) {
+      if (now < a.deadline) return;
+      a.awaitingExternalReanchor = false;
+      a.wallTime = now;
+    }
+    if (Math.abs(a.driftCorrection) > 0.001) {
+      const step = a.driftCorrection * DRIFT_STEP;
+      a.timelineTime += step;
+      a.driftCorrection -= step;
+    }
+    const time = this.clockTime(now);
+    const duration = this.getDuration();
+    if (duration > 0 && time >= duration) {
+      this.currentTime = duration;
+      this.isEnded = true;
+      this.pause();
+      for (const listener of [...this.seekListeners]) listener(duration);
+      return;
+    }
+    this.currentTime = time;
+    this.notify();
+  }
+}

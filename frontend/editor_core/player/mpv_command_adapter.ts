@@ -1,0 +1,182 @@
+import type { NativePort } from "../native_port";
+
+export interface FrameTarget {
+  width: number;
+  height: number;
+  getContext(kind: "2d"): CanvasRenderingContext2D | null;
+}
+
+export interface PlayerEventHandlers {
+  onTimePos?(time: number): void;
+  onPauseChanged?(paused: boolean): void;
+  onFileLoaded?(): void;
+  onEndFile?(reason: string): void;
+  onDuration?(seconds: number): void;
+  onPlaybackRestart?(): void;
+  onRenderUpdate?(): void;
+}
+
+const EVENTS: [keyof PlayerEventHandlers, string][] = [
+  ["onTimePos", "mpv:time-pos"],
+  ["onPauseChanged", "mpv:pause-changed"],
+  ["onFileLoaded", "mpv:file-loaded"],
+  ["onEndFile", "mpv:end-file"],
+  ["onDuration", "mpv:duration"],
+  ["onPlaybackRestart", "mpv:playback-restart"],
+  ["onRenderUpdate", "mpv:render-update"],
+];
+
+/** Makes scratch canvases for scaled frames (an OffscreenCanvas in the webview). */
+export type ScratchCanvasFactory = (
+  width: number,
+  height: number,
+) => {
+  getContext(kind: "2d"): OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D | null;
+};
+
+const defaultScratch: ScratchCanvasFactory = (w, h) => new OffscreenCanvas(w, h);
+
+/** The player commands and events. */
+export class MpvCommandAdapter {
+  private initialised = false;
+  private restartWaiters = new Set<() => void>();
+  private restartUnlisten: (() => void) | null = null;
+  private removeSubscribed: (() => void) | null = null;
+  private extraUnlisteners = new Set<() => void>();
+  private image: ImageData | null = null;
+  private scratch: (ReturnType<ScratchCanvasFactory> & { width?: number; height?: number }) | null = null;
+
+  constructor(
+    private readonly port: NativePort,
+    private readonly makeScratch: ScratchCanvasFactory = defaultScratch,
+  ) {}
+
+  async init(): Promise<void> {
+    if (this.initialised) await this.destroy();
+    await this.port.invoke("mpv_init");
+    this.initialised = true;
+    this.restartUnlisten = await this.port.listen("mpv:playback-restart", () => this.releaseRestartWaiters());
+  }
+
+  async destroy(): Promise<void> {
+    this.removeSubscribed?.();
+    this.removeSubscribed = null;
+    this.restartUnlisten?.();
+    this.restartUnlisten = null;
+    for (const u of this.extraUnlisteners) u();
+    this.extraUnlisteners.clear();
+    this.releaseRestartWaiters();
+    if (!this.initialised) return;
+    this.initialised = false;
+    await this.port.invoke("mpv_destroy");
+  }
+
+  isInitialised(): boolean {
+    return this.initialised;
+  }
+
+  loadFile(path: string) {
+    return this.port.invoke("mpv_load_file", { filePath: path });
+  }
+  play() {
+    return this.port.invoke("mpv_play");
+  }
+  pause() {
+    return this.port.invoke("mpv_pause");
+  }
+  seek(time: number) {
+    return this.port.invoke("mpv_seek", { time });
+  }
+  stop() {
+    return this.port.invoke("mpv_stop");
+  }
+  setVolume(volume: number) {
+    return this.port.invoke("mpv_set_volume", { volume });
+  }
+  getTimePos(): Promise<number> {
+    return this.port.invoke<number>("mpv_get_time_pos");
+  }
+
+  waitForPlaybackRestart(timeoutMs: number): Promise<void> {
+    return new Promise((resolve) => {
+      const done = () => {
+        clearTimeout(timer);
+        this.restartWaiters.delete(done);
+        resolve();
+      };
+      const timer = setTimeout(done, timeoutMs);
+      this.restartWaiters.add(done);
+    });
+  }
+
+  private releaseRestartWaiters(): void {
+    for (const waiter of [...this.restartWaiters]) waiter();
+  }
+
+  async renderToCanvas(
+    width: number,
+    height: number,
+    canvas: FrameTarget,
+    shouldPaint?: () => boolean,
+  ): Promise<boolean> {
+    const reply = await this.port.invoke<ArrayBuffer>("mpv_render_frame", { width, height });
+    if (shouldPaint && !shouldPaint()) return false;
+    if (!(reply instanceof ArrayBuffer) || reply.byteLength < 8) return false;
+    const view = new DataView(reply);
+    const w = view.getUint32(0, true);
+    const h = view.getUint32(4, true);
+    if (w === 0 || h === 0 || reply.byteLength < 8 + w * h * 4) return false;
+    if (!this.image || this.image.width !== w || this.image.height !== h) this.image = new ImageData(w, h);
+    this.image.data.set(new Uint8ClampedArray(reply, 8, w * h * 4));
+    const ctx = canvas.getContext("2d");
+    if (!ctx) return false;
+    if (w === canvas.width && h === canvas.height) {
+      ctx.putImageData(this.image, 0, 0);
+      return true;
+    }
+    if (!this.scratch || this.scratch.width !== w || this.scratch.height !== h) this.scratch = this.makeScratch(w, h);
+    this.scratch.getContext("2d")?.putImageData(this.image, 0, 0);
+    ctx.drawImage(this.scratch as unknown as CanvasImageSource, 0, 0, canvas.width, canvas.height);
+    return true;
+  }
+
+  async seekAndRenderFrame(args: {
+    time: number;
+    width: number;
+    height: number;
+    canvas: FrameTarget;
+    shouldPaint?: () => boolean;
+    timeoutMs?: number;
+  }): Promise<boolean> {
+    const restarted = this.waitForPlaybackRestart(args.timeoutMs ?? 800);
+    await this.seek(args.time);
+    await restarted;
+    if (args.shouldPaint && !args.shouldPaint()) return false;
+    return this.renderToCanvas(args.width, args.height, args.canvas, args.shouldPaint);
+  }
+
+  /** Replaces the event listeners with these; returns their remover. */
+  async subscribe(handlers: PlayerEventHandlers): Promise<() => void> {
+    this.removeSubscribed?.();
+    const unlisteners: (() => void)[] = [];
+    for (const [key, event] of EVENTS) {
+      const handler = handlers[key] as ((payload: unknown) => void) | undefined;
+      if (handler) unlisteners.push(await this.port.listen(event, (e) => handler(e.payload)));
+    }
+    const remove = () => {
+      for (const u of unlisteners) u();
+      if (this.removeSubscribed === remove) this.removeSubscribed = null;
+    };
+    this.removeSubscribed = remove;
+    return remove;
+  }
+
+  async onRenderUpdate(callback: () => void): Promise<() => void> {
+    const unlisten = await this.port.listen("mpv:render-update", () => callback());
+    this.extraUnlisteners.add(unlisten);
+    return () => {
+      unlisten();
+      this.extraUnlisteners.delete(unlisten);
+    };
+  }
+}

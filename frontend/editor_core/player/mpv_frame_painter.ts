@@ -1,0 +1,200 @@
+import type { FrameClock } from "../playback/frame_clock";
+import type { PlaybackManager } from "../playback/playback_manager";
+import type { FrameTarget } from "./mpv_command_adapter";
+import type { MpvPlaybackController } from "./mpv_playback_controller";
+import {
+  PLAYBACK_CAP,
+  STILL_CAP,
+  canvasBitmapSize,
+  halfSize,
+  mpvTimeForTimeline,
+  renderSizeWithin,
+  type PrimaryVideo,
+  type Size,
+} from "./render_sizes";
+
+export interface PainterDeps {
+  controller: MpvPlaybackController;
+  playback: PlaybackManager;
+  clock: FrameClock;
+  isPlayerReady(): boolean;
+  getCanvas(): FrameTarget | null;
+  getProjectCanvasSize(): Size;
+  getDisplaySize(): Size;
+  devicePixelRatio(): number;
+  getFps(): number;
+  getPrimaryVideo(): PrimaryVideo | null;
+}
+
+/** Decides when player frames are rendered into the preview canvas, and at what size. */
+export class MpvFramePainter {
+  private generation = 0;
+  private showCurrentNext = false;
+  private stillBusy = false;
+  private stillAgain = false;
+  private stillFrame: number | null = null;
+  private lastStill = -Infinity;
+
+  constructor(private readonly deps: PainterDeps) {}
+
+  private rate(): number {
+    return Math.min(60, Math.max(1, this.deps.getFps() || 30));
+  }
+
+  private periodMs(): number {
+    return 1000 / this.rate();
+  }
+
+  async paintStillFrame(): Promise<void> {
+    const { deps } = this;
+    const canvas = deps.getCanvas();
+    if (!deps.isPlayerReady() || !canvas) return;
+    const rate = this.rate();
+    const snapped = Math.floor(deps.playback.currentTime * rate) / rate;
+    const time = mpvTimeForTimeline(deps.getPrimaryVideo(), snapped);
+    if (time === null) return;
+    const scrubbing = deps.playback.isScrubbing;
+    const project = deps.getProjectCanvasSize();
+    const base = scrubbing ? halfSize(project) : project;
+    const size = renderSizeWithin(base.width, base.height, STILL_CAP.width, STILL_CAP.height);
+    const generation = this.generation;
+    try {
+      await deps.controller.seekAndRenderFrame({
+        time,
+        ...size,
+        canvas,
+        shouldPaint: () => generation === this.generation,
+        skipRestartWait: scrubbing,
+      });
+    } catch (error) {
+      console.warn("Failed to render mpv preview frame:", error);
+    }
+  }
+
+  async paintCurrentMpvFrame(): Promise<void> {
+    const canvas = this.deps.getCanvas();
+    if (!this.deps.isPlayerReady() || !canvas) return;
+    const size = renderSizeWithin(canvas.width, canvas.height, STILL_CAP.width, STILL_CAP.height);
+    const generation = this.generation;
+    try {
+      await this.deps.controller.enqueue("renderFrame", () =>
+        this.deps.controller.adapter.renderToCanvas(
+          size.width,
+          size.height,
+          canvas,
+          () => generation === this.generation,
+        ),
+      );
+    } catch (error) {
+      console.warn("Failed to render current mpv preview frame:", error);
+    }
+  }
+
+  /** Pulls frames while playing; returns its stop function. */
+  startPrimaryMpvFramePump(subscribeRenderUpdate: (callback: () => void) => () => void): () => void {
+    const { deps } = this;
+    const generation = ++this.generation;
+    let pending = false;
+    let inFlight = false;
+    let last = -Infinity;
+    let waitTimer: ReturnType<typeof setTimeout> | null = null;
+    let frame: number | null = null;
+    const live = () => generation === this.generation;
+    const render = async () => {
+      const canvas = deps.getCanvas();
+      if (!canvas || !live()) return;
+      inFlight = true;
+      last = deps.clock.now();
+      const size = canvasBitmapSize(deps.getDisplaySize(), deps.devicePixelRatio(), PLAYBACK_CAP);
+      try {
+        await deps.controller.adapter.renderToCanvas(size.width, size.height, canvas, live);
+      } catch (error) {
+        console.warn("Failed to render mpv playback frame:", error);
+      } finally {
+        inFlight = false;
+      }
+    };
+    const request = () => {
+      if (!live() || pending || inFlight) return;
+      pending = true;
+      const wait = Math.max(0, this.periodMs() - (deps.clock.now() - last));
+      waitTimer = setTimeout(() => {
+        waitTimer = null;
+        frame = deps.clock.requestFrame(() => {
+          frame = null;
+          pending = false;
+          void render();
+        });
+      }, wait);
+    };
+    const unsubscribe = subscribeRenderUpdate(request);
+    const fallback = setInterval(request, this.periodMs());
+    request();
+    return () => {
+      unsubscribe();
+      clearInterval(fallback);
+      if (waitTimer) clearTimeout(waitTimer);
+      if (frame !== null) deps.clock.cancelFrame(frame);
+      this.generation++;
+    };
+  }
+
+  /** Paints a still frame after every clock seek while not playing; returns its stop function. */
+  startEventDrivenStillPainting(): () => void {
+    const { playback } = this.deps;
+    const offSeek = playback.onSeek(() => {
+      if (!playback.isPlaying()) this.requestStill();
+    });
+    const offMode = playback.onModeChange(({ previous, current }) => {
+      if (previous === "scrubbing" && current !== "playing") return this.requestStill();
+      if (previous === "playing" && current !== "playing") {
+        this.showCurrentNext = this.deps.isPlayerReady();
+        this.requestStill();
+      }
+    });
+    return () => {
+      offSeek();
+      offMode();
+      if (this.stillFrame !== null) this.deps.clock.cancelFrame(this.stillFrame);
+      this.stillFrame = null;
+    };
+  }
+
+  private requestStill(): void {
+    if (this.stillBusy || this.stillFrame !== null) {
+      this.stillAgain = true;
+      return;
+    }
+    this.stillFrame = this.deps.clock.requestFrame(() => {
+      this.stillFrame = null;
+      const now = this.deps.clock.now();
+      if (now - this.lastStill < this.periodMs()) {
+        this.requestStill();
+        return;
+      }
+      this.lastStill = now;
+      this.stillBusy = true;
+      const current = this.showCurrentNext;
+      this.showCurrentNext = false;
+      void (current ? this.paintCurrentMpvFrame() : this.paintStillFrame()).finally(() => {
+        this.stillBusy = false;
+        if (this.stillAgain) {
+          this.stillAgain = false;
+          this.requestStill();
+        }
+      });
+    });
+  }
+
+  reset(): void {
+    this.generation++;
+    this.showCurrentNext = false;
+    this.stillAgain = false;
+  }
+
+  dispose(): void {
+    this.reset();
+    if (this.stillFrame !== null) this.deps.clock.cancelFrame(this.stillFrame);
+    this.stillFrame = null;
+  }
+}

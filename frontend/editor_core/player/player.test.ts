@@ -1,0 +1,231 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { NativePort } from "../native_port";
+import { PlaybackManager } from "../playback/playback_manager";
+import { FakeFrameClock } from "../testing/fake_frame_clock";
+import { settle } from "../testing/fixtures";
+import { MpvCommandAdapter } from "./mpv_command_adapter";
+import { MpvFramePainter } from "./mpv_frame_painter";
+import { MpvPlaybackController, subtitleScaleFor } from "./mpv_playback_controller";
+import { PrimaryVideoSession } from "./primary_video_session";
+import { canvasBitmapSize, halfSize, mpvTimeForTimeline, playbackRenderSize, renderSizeWithin } from "./render_sizes";
+import { normalizePlayerError } from "./player_error";
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+/** A scripted player: commands are recorded, events are emitted by the test. */
+function scriptedPlayer(options: { seekDelayMs?: number; loads?: boolean; meta?: unknown } = {}) {
+  const calls: [string, Record<string, unknown>][] = [];
+  const listeners = new Map<string, Set<(e: { payload: unknown }) => void>>();
+  const emit = (event: string, payload: unknown = null) => listeners.get(event)?.forEach((l) => l({ payload }));
+  const port: NativePort = {
+    async invoke<T>(command: string, args: Record<string, unknown> = {}) {
+      calls.push([command, args]);
+      if (command === "mpv_seek" && options.seekDelayMs) await new Promise((r) => setTimeout(r, options.seekDelayMs));
+      if (command === "mpv_load_file" && options.loads !== false) setTimeout(() => emit("mpv:file-loaded"), 10);
+      if (command === "get_canonical_audio_meta") {
+        if (!options.meta) throw "Canonical audio sidecar not found";
+        return options.meta as T;
+      }
+      if (command === "mpv_get_time_pos") return 4.2 as T;
+      return null as T;
+    },
+    async listen(event, handler) {
+      const set = listeners.get(event) ?? new Set();
+      set.add(handler as never);
+      listeners.set(event, set);
+      return () => set.delete(handler as never);
+    },
+  };
+  const adapter = new MpvCommandAdapter(port, () => ({ getContext: () => null }));
+  const controller = new MpvPlaybackController(adapter, port);
+  return { calls, emit, port, adapter, controller };
+}
+
+describe("render sizes", () => {
+  it("caps a 3840 × 2160 canvas for stills, scrubbing and playback", () => {
+    expect(renderSizeWithin(3840, 2160)).toEqual({ width: 1920, height: 1080 });
+    const half = halfSize({ width: 3840, height: 2160 });
+    expect(renderSizeWithin(half.width, half.height)).toEqual({ width: 1920, height: 1080 });
+    expect(playbackRenderSize(3840, 2160)).toEqual({ width: 1280, height: 720 });
+    expect(canvasBitmapSize({ width: 1920, height: 1080 }, 2, { width: 1280, height: 720 })).toEqual({
+      width: 1280,
+      height: 720,
+    });
+    expect(canvasBitmapSize({ width: 0, height: 10 }, 2, { width: 1280, height: 720 })).toEqual({
+      width: 2,
+      height: 2,
+    });
+    expect(renderSizeWithin(1, 4000)).toEqual({ width: 2, height: 1080 });
+  });
+
+  it("maps timeline time into the clip only", () => {
+    const video = { sourcePath: "/v.mp4", startTime: 2, duration: 5, trimStart: 1 };
+    expect(mpvTimeForTimeline(video, 1.9)).toBeNull();
+    expect(mpvTimeForTimeline(video, 3)).toBe(2);
+    expect(mpvTimeForTimeline(video, 7.1)).toBeNull();
+    expect(mpvTimeForTimeline({ ...video, sourcePath: undefined }, 3)).toBeNull();
+  });
+
+  it.each([
+    [60000, 60030, 60000 / 60030],
+    [60000, 60015, 1],
+    [60000, 0, 1],
+  ])("scale of wav %i ms against player %i ms", (d, f, scale) => {
+    expect(subtitleScaleFor(d, f)).toBe(scale);
+  });
+  it("formats the 60,030 ms scale to six places", () => {
+    expect(subtitleScaleFor(60000, 60030).toFixed(6)).toBe("0.999500");
+  });
+
+  it.each([
+    ["Boom", { code: "backend_error", message: "Boom" }],
+    [
+      { code: "invalid_seek_time", message: "bad" },
+      { code: "invalid_seek_time", message: "bad" },
+    ],
+    [new Error("x"), { code: "frontend_error", message: "x" }],
+    [42, { code: "unknown_error", message: "42" }],
+  ])("normalises %o", (error, expected) => {
+    expect(normalizePlayerError(error)).toEqual(expected);
+  });
+});
+
+describe("MpvPlaybackController", () => {
+  it("sends at most two seeks for ten scrub positions", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { calls, controller } = scriptedPlayer({ seekDelayMs: 50 });
+    const drains = Array.from({ length: 10 }, (_, i) => controller.scheduleSeek(i));
+    await vi.advanceTimersByTimeAsync(200);
+    await Promise.all(drains);
+    const seeks = calls.filter(([c]) => c === "mpv_seek").map(([, a]) => a.time);
+    expect(seeks).toEqual([9]);
+    // With one in flight, a burst adds only its latest.
+    const first = controller.scheduleSeek(1);
+    await vi.advanceTimersByTimeAsync(10);
+    for (let i = 2; i <= 10; i++) void controller.scheduleSeek(i);
+    await vi.advanceTimersByTimeAsync(200);
+    await first;
+    expect(calls.filter(([c]) => c === "mpv_seek").map(([, a]) => a.time)).toEqual([9, 1, 10]);
+  });
+
+  it("keeps the queue going after a failed call", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { controller } = scriptedPlayer();
+    const failing = controller.enqueue("bad", async () => {
+      throw { code: "not_initialized", message: "Player is not initialized" };
+    });
+    await expect(failing).rejects.toEqual({ code: "not_initialized", message: "Player is not initialized" });
+    await expect(controller.enqueue("good", async () => 7)).resolves.toBe(7);
+    expect(warn).toHaveBeenCalledWith("[mpv] bad failed", {
+      code: "not_initialized",
+      message: "Player is not initialized",
+    });
+  });
+
+  it("loads the primary video, applies the canonical offset and scale, and logs the sync line", async () => {
+    const info = vi.spyOn(console, "info").mockImplementation(() => {});
+    const { calls, emit, controller } = scriptedPlayer({
+      meta: { durationMs: 60000, syncOffsetMs: 120, sampleRate: 16000, channels: 1 },
+    });
+    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+    const loading = controller.loadPrimaryVideo({
+      filePath: "/v.mp4",
+      projectId: "p",
+      mediaId: "m",
+      tracks: [],
+      playback,
+    });
+    await vi.advanceTimersByTimeAsync(20);
+    const result = await loading;
+    expect(result.ready).toBe(true);
+    emit("mpv:duration", 60.03);
+    await settle();
+    expect(playback.subtitleOffsetMs).toBe(120);
+    expect(playback.subtitleScale).toBeCloseTo(0.9995, 6);
+    expect(info).toHaveBeenCalledWith("[sync] wav=60.000s mpv=60.030s diff=-30.0ms offset=120.0ms scale=0.999500");
+    expect(calls.map(([c]) => c).slice(0, 5)).toEqual([
+      "mpv_init",
+      "mpv_load_file",
+      "mpv_pause",
+      "mpv_set_volume",
+      "get_canonical_audio_meta",
+    ]);
+    // A position report while paused moves the clock without echoing a seek.
+    emit("mpv:time-pos", 3);
+    expect(playback.currentTime).toBe(3);
+  });
+
+  it("fails a load that never reports loaded after 10 s with the error state", async () => {
+    const { controller, calls } = scriptedPlayer({ loads: false });
+    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+    const session = new PrimaryVideoSession(controller, () => []);
+    const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
+    await vi.advanceTimersByTimeAsync(9_999);
+    expect(playback.primaryPlaybackBlockReason).toBe(
+      "Video playback is preparing. Wait for the video to finish loading.",
+    );
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await state).toEqual({ status: "error", requiresMpv: true, errorMessage: "mpv file load timeout" });
+    expect(playback.primaryPlaybackBlockReason).toBe("Video playback is unavailable: mpv file load timeout");
+    expect(calls.map(([c]) => c)).toContain("mpv_destroy");
+  });
+
+  it("follows the clock: play seeks and plays, pause reads the position back", async () => {
+    const { controller, calls, emit } = scriptedPlayer();
+    const clock = new FakeFrameClock();
+    const playback = new PlaybackManager(() => 60, clock);
+    const session = new PrimaryVideoSession(controller, () => []);
+    const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
+    await vi.advanceTimersByTimeAsync(20);
+    expect((await state).status).toBe("ready");
+    calls.length = 0;
+    playback.seek({ time: 2 });
+    playback.play();
+    await vi.advanceTimersByTimeAsync(0);
+    emit("mpv:playback-restart");
+    playback.pause();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(calls.map(([c, a]) => (c === "mpv_seek" ? `seek ${a.time}` : c))).toEqual([
+      "seek 2",
+      "seek 2",
+      "mpv_play",
+      "mpv_pause",
+      "mpv_get_time_pos",
+    ]);
+    expect(playback.currentTime).toBe(4.2);
+  });
+});
+
+describe("MpvFramePainter", () => {
+  it("paints nothing for a time before the clip's start", async () => {
+    const { controller, calls } = scriptedPlayer();
+    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+    playback.seek({ time: 1, fromInternal: true });
+    const painter = new MpvFramePainter({
+      controller,
+      playback,
+      clock: new FakeFrameClock(),
+      isPlayerReady: () => true,
+      getCanvas: () => ({ width: 10, height: 10, getContext: () => null }),
+      getProjectCanvasSize: () => ({ width: 3840, height: 2160 }),
+      getDisplaySize: () => ({ width: 10, height: 10 }),
+      devicePixelRatio: () => 1,
+      getFps: () => 25,
+      getPrimaryVideo: () => ({ sourcePath: "/v.mp4", startTime: 2, duration: 5, trimStart: 0 }),
+    });
+    await painter.paintStillFrame();
+    expect(calls).toEqual([]);
+    playback.seek({ time: 3.03, fromInternal: true });
+    const painting = painter.paintStillFrame();
+    await vi.advanceTimersByTimeAsync(800);
+    await painting;
+    expect(calls.map(([c, a]) => [c, a])).toEqual([
+      ["mpv_seek", { time: 1 }],
+      ["mpv_render_frame", { width: 1920, height: 1080 }],
+    ]);
+  });
+});

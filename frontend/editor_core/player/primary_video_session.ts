@@ -1,0 +1,88 @@
+import type { TimelineTrack } from "../model";
+import type { PlaybackManager } from "../playback/playback_manager";
+import type { LoadRequest, MpvPlaybackController } from "./mpv_playback_controller";
+
+export type PrimaryVideoStatus = "idle" | "loading" | "ready" | "error";
+
+export interface PrimaryVideoState {
+  status: PrimaryVideoStatus;
+  requiresMpv: boolean;
+  errorMessage: string | null;
+}
+
+export const IDLE_STATE: PrimaryVideoState = { status: "idle", requiresMpv: false, errorMessage: null };
+
+export function blockReasonFor(state: PrimaryVideoState): string | null {
+  switch (state.status) {
+    case "loading":
+      return "Video playback is preparing. Wait for the video to finish loading.";
+    case "error":
+      return state.errorMessage
+        ? `Video playback is unavailable: ${state.errorMessage}`
+        : "Video playback is unavailable.";
+    default:
+      return null;
+  }
+}
+
+/** Turns a primary-video load into a state, and keeps the player following the clock while ready. */
+export class PrimaryVideoSession {
+  private disposeLoad: (() => Promise<void>) | null = null;
+  private unfollow: (() => void)[] = [];
+  private generation = 0;
+
+  constructor(
+    readonly controller: MpvPlaybackController,
+    private readonly getTracks: () => TimelineTrack[],
+  ) {}
+
+  async load(input: LoadRequest): Promise<PrimaryVideoState> {
+    const generation = ++this.generation;
+    await this.dispose(false);
+    const { playback } = input;
+    playback.setPrimaryPlaybackBlockReason(
+      blockReasonFor({ status: "loading", requiresMpv: true, errorMessage: null }),
+    );
+    let state: PrimaryVideoState;
+    try {
+      const result = await this.controller.loadPrimaryVideo({
+        ...input,
+        isCancelled: () => generation !== this.generation || input.isCancelled?.() === true,
+      });
+      if (result.ready) {
+        this.disposeLoad = result.dispose;
+        this.follow(playback);
+        state = { status: "ready", requiresMpv: true, errorMessage: null };
+      } else state = { status: "loading", requiresMpv: true, errorMessage: null };
+    } catch (error) {
+      state = { status: "error", requiresMpv: true, errorMessage: this.controller.errorMessage(error) };
+    }
+    if (generation === this.generation) playback.setPrimaryPlaybackBlockReason(blockReasonFor(state));
+    return state;
+  }
+
+  private follow(playback: PlaybackManager): void {
+    const c = this.controller;
+    const quiet = (p: Promise<unknown>) => void p.catch(() => undefined);
+    this.unfollow = [
+      playback.onModeChange(({ previous, current }) => {
+        if (previous === "playing" && current !== "playing") c.handleLeavingPlayback();
+        if (previous === "playing" || current === "playing")
+          quiet(c.syncPlayState({ isPlaying: current === "playing" }));
+      }),
+      playback.onSeek(() => {
+        if (!c.isSeekFromPlayer()) quiet(c.syncSeek());
+      }),
+      playback.subscribe(() => quiet(c.syncVolume({ playback, tracks: this.getTracks(), muteOriginal: false }))),
+    ];
+  }
+
+  async dispose(bumpGeneration = true): Promise<void> {
+    if (bumpGeneration) this.generation++;
+    for (const u of this.unfollow) u();
+    this.unfollow = [];
+    const dispose = this.disposeLoad;
+    this.disposeLoad = null;
+    await dispose?.();
+  }
+}

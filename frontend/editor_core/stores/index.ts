@@ -1,0 +1,5 @@
+export * from "./cue_style";
+export * from "./language_codes";
+export * from "./subtitle_jobs";
+export * from "./subtitle_segmentation";
+export * from "./subtitle_style";

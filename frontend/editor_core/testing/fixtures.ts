@@ -1,0 +1,43 @@
+import type { Project, TextElement, TimelineTrack, VideoElement } from "../model";
+
+export function cue(id: string, startTime: number, duration: number, extra: Partial<TextElement> = {}): TextElement {
+  return { id, name: "Subtitle", type: "text", content: id, startTime, duration, trimStart: 0, trimEnd: 0, ...extra };
+}
+
+export function videoElement(id: string, extra: Partial<VideoElement> = {}): VideoElement {
+  return { id, name: id, type: "video", mediaId: "m", startTime: 0, duration: 5, trimStart: 0, trimEnd: 0, ...extra };
+}
+
+export function textTrack(id: string, elements: TextElement[]): TimelineTrack {
+  return { id, name: "Subtitles", type: "text", hidden: false, elements };
+}
+
+export function mainTrack(elements: TimelineTrack["elements"] = []): TimelineTrack {
+  return { id: "main", name: "Main Track", type: "video", isMain: true, muted: false, elements };
+}
+
+export function project(tracks: TimelineTrack[], extra: Partial<Project> = {}): Project {
+  const now = new Date(0);
+  return {
+    metadata: { id: "p1", name: "P", duration: 0, createdAt: now, updatedAt: now, folderId: null },
+    tracks,
+    bookmarks: [],
+    settings: {
+      fps: 25,
+      canvasSize: { width: 1920, height: 1080 },
+      originalCanvasSize: null,
+      background: { type: "color", color: "#000000" },
+      sourceLanguage: "en",
+      translationLanguage: "es",
+    },
+    version: 9,
+    clauseGroups: {},
+    dubbingData: {},
+    ...extra,
+  };
+}
+
+/** Lets pending promise callbacks run. */
+export async function settle(rounds = 5): Promise<void> {
+  for (let i = 0; i < rounds; i++) await Promise.resolve();
+}

@@ -1,0 +1,241 @@
+import { BatchCommand, type Command, type EditorContext } from "../commands/command";
+import type { CommandManager } from "../commands/command_manager";
+import { AddTrackCommand } from "../commands/add_track_command";
+import { CommitGroupTextCommand, type GroupTextReplacement } from "../commands/commit_group_text_command";
+import { InsertElementCommand, type Placement } from "../commands/insert_element_command";
+import { MoveElementCommand } from "../commands/move_element_command";
+import { ReconcileClauseGroupsCommand } from "../commands/reconcile_clause_groups_command";
+import { RemoveTrackCommand } from "../commands/remove_track_command";
+import { ReplaceTextTrackElementsCommand } from "../commands/replace_text_track_elements_command";
+import { ToggleElementsMutedCommand } from "../commands/toggle_elements_muted_command";
+import { ToggleTrackMuteCommand } from "../commands/toggle_track_mute_command";
+import { ToggleTrackVisibilityCommand } from "../commands/toggle_track_visibility_command";
+import { UpdateElementDurationCommand } from "../commands/update_element_duration_command";
+import { UpdateElementStartTimeCommand } from "../commands/update_element_start_time_command";
+import { UpdateElementTrimCommand } from "../commands/update_element_trim_command";
+import { UpdateElementsCommand } from "../commands/update_elements_command";
+import type { ClauseGroupRecord, TextElement, TimelineElement, TimelineTrack, TrackType } from "../model";
+import { Notifier } from "../notifier";
+import { snapToFrame } from "../time/time_format";
+import { timelineEnd } from "./track_rules";
+
+export interface ElementRef {
+  trackId: string;
+  elementId: string;
+}
+
+/** The timeline's editing operations as commands, and its projected tracks. */
+export class TimelineManager extends Notifier {
+  private cache: { tracks: TimelineTrack[]; version: number; result: TimelineTrack[] } | null = null;
+
+  constructor(
+    private readonly editor: EditorContext,
+    private readonly commands: CommandManager,
+  ) {
+    super();
+  }
+
+  private run<C extends Command>(command: C, pushHistory = true): C {
+    if (pushHistory) return this.commands.execute({ command });
+    command.execute();
+    return command;
+  }
+
+  getTracks(): TimelineTrack[] {
+    const tracks = this.editor.project.getTracks();
+    const version = this.editor.subtitle.getVersion();
+    if (this.cache && this.cache.tracks === tracks && this.cache.version === version) return this.cache.result;
+    const result = this.editor.subtitle.projectToTracks(tracks);
+    this.cache = { tracks, version, result };
+    return result;
+  }
+
+  getTrackById({ trackId }: { trackId: string }): TimelineTrack | undefined {
+    return this.getTracks().find((t) => t.id === trackId);
+  }
+
+  getElementsWithTracks({
+    elements,
+  }: {
+    elements: ElementRef[];
+  }): { track: TimelineTrack; element: TimelineElement }[] {
+    const tracks = this.getTracks();
+    const out: { track: TimelineTrack; element: TimelineElement }[] = [];
+    for (const ref of elements) {
+      const track = tracks.find((t) => t.id === ref.trackId);
+      const element = track?.elements.find((e) => e.id === ref.elementId);
+      if (track && element) out.push({ track, element });
+    }
+    return out;
+  }
+
+  getTotalDuration(): number {
+    return timelineEnd(this.getTracks());
+  }
+
+  /** Stores a track list, handing the text tracks' cues to the subtitle manager. */
+  updateTracks(tracks: TimelineTrack[]): void {
+    const subtitles = this.editor.subtitle;
+    subtitles.transaction(() => {
+      const textIds = new Set<string>();
+      for (const track of tracks) {
+        if (track.type !== "text") continue;
+        textIds.add(track.id);
+        const current = subtitles.getCuesForTrack(track.id);
+        const same =
+          subtitles.hasTrack(track.id) &&
+          current.length === track.elements.length &&
+          current.every((c, i) => c === track.elements[i]);
+        if (!same) subtitles.replaceTrackCues({ trackId: track.id, cues: track.elements as TextElement[] });
+      }
+      for (const id of subtitles.getTrackIds()) if (!textIds.has(id)) subtitles.removeTrack({ trackId: id });
+    });
+    this.editor.project.updateTracks(tracks);
+    this.notify();
+  }
+
+  notifySubtitleProjectionChanged(): void {
+    this.cache = null;
+    this.notify();
+  }
+
+  addTrack({ type, index }: { type: TrackType; index?: number }): string {
+    return this.run(new AddTrackCommand(this.editor, type, index)).trackId;
+  }
+
+  removeTrack({ trackId }: { trackId: string }): void {
+    this.run(new RemoveTrackCommand(this.editor, trackId));
+  }
+
+  toggleTrackMute({ trackId }: { trackId: string }): void {
+    this.run(new ToggleTrackMuteCommand(this.editor, trackId));
+  }
+
+  toggleTrackVisibility({ trackId }: { trackId: string }): void {
+    this.run(new ToggleTrackVisibilityCommand(this.editor, trackId));
+  }
+
+  insertElement({
+    element,
+    placement,
+  }: {
+    element: Partial<TimelineElement> & { type: string };
+    placement: Placement;
+  }): void {
+    this.run(new InsertElementCommand(this.editor, element, placement));
+  }
+
+  updateElementTrim(args: {
+    elementId: string;
+    trimStart: number;
+    trimEnd: number;
+    startTime?: number;
+    duration?: number;
+    pushHistory?: boolean;
+  }): void {
+    this.run(new UpdateElementTrimCommand(this.editor, args), args.pushHistory ?? true);
+  }
+
+  updateElementDuration(args: { trackId: string; elementId: string; duration: number; pushHistory?: boolean }): void {
+    this.run(
+      new UpdateElementDurationCommand(this.editor, args.trackId, args.elementId, args.duration),
+      args.pushHistory ?? true,
+    );
+  }
+
+  updateElementStartTime({ elements, startTime }: { elements: ElementRef[]; startTime: number }): void {
+    this.run(new UpdateElementStartTimeCommand(this.editor, elements, startTime));
+  }
+
+  moveElement(args: {
+    sourceTrackId: string;
+    targetTrackId: string;
+    elementId: string;
+    newStartTime: number;
+    createTrack?: { type: TrackType; index?: number };
+  }): void {
+    this.run(new MoveElementCommand(this.editor, args));
+  }
+
+  toggleElementsMuted({ elements }: { elements: ElementRef[] }): void {
+    this.run(new ToggleElementsMutedCommand(this.editor, elements));
+  }
+
+  updateElements({
+    updates,
+    pushHistory = true,
+  }: {
+    updates: { trackId: string; elementId: string; updates: Partial<TimelineElement> }[];
+    pushHistory?: boolean;
+  }): void {
+    const commands = updates.map(
+      (u) => new UpdateElementsCommand(this.editor, u.trackId, u.elementId, u.updates, pushHistory),
+    );
+    if (commands.length === 0) return;
+    this.run(commands.length === 1 ? commands[0] : new BatchCommand(commands), pushHistory);
+  }
+
+  replaceTextTrackElements(args: {
+    trackId: string;
+    elements: TextElement[];
+    pushHistory?: boolean;
+    reconcileSourceTrackId?: string;
+  }): void {
+    this.replaceMultipleTextTrackElements({
+      replacements: [{ trackId: args.trackId, elements: args.elements }],
+      pushHistory: args.pushHistory,
+      reconcileSourceTrackId: args.reconcileSourceTrackId,
+    });
+  }
+
+  replaceMultipleTextTrackElements({
+    replacements,
+    pushHistory = true,
+    reconcileSourceTrackId,
+  }: {
+    replacements: { trackId: string; elements: TextElement[] }[];
+    pushHistory?: boolean;
+    reconcileSourceTrackId?: string;
+  }): void {
+    const commands: Command[] = replacements.map(
+      (r) => new ReplaceTextTrackElementsCommand(this.editor, r.trackId, r.elements),
+    );
+    if (reconcileSourceTrackId) commands.push(new ReconcileClauseGroupsCommand(this.editor, reconcileSourceTrackId));
+    if (commands.length === 0) return;
+    this.run(commands.length === 1 ? commands[0] : new BatchCommand(commands), pushHistory);
+  }
+
+  commitGroupText(args: {
+    recordsByMedia: { mediaId: string; records: ClauseGroupRecord[] }[];
+    replacements: { trackId: string; elements: TextElement[] }[];
+    preCommitRestore?: { cueId: string; content: string };
+    pushHistory?: boolean;
+  }): void {
+    const replacements: GroupTextReplacement[] = args.replacements.map((r) => ({
+      trackId: r.trackId,
+      cues: r.elements,
+    }));
+    this.run(
+      new CommitGroupTextCommand(this.editor, args.recordsByMedia, replacements, args.preCommitRestore),
+      args.pushHistory ?? true,
+    );
+  }
+
+  private fps(): number {
+    return this.editor.project.getActiveOrNull()?.settings.fps ?? 30;
+  }
+
+  isBookmarked({ time }: { time: number }): boolean {
+    const snapped = snapToFrame(time, this.fps());
+    return this.editor.project.getBookmarks().some((b) => Math.abs(b - snapped) < 0.001);
+  }
+
+  toggleBookmark({ time }: { time: number }): void {
+    const snapped = snapToFrame(time, this.fps());
+    const bookmarks = this.editor.project.getBookmarks();
+    const next = this.isBookmarked({ time })
+      ? bookmarks.filter((b) => b !== snapped)
+      : [...bookmarks, snapped].sort((a, b) => a - b);
+    this.editor.project.updateBookmarks(next);
+  }
+}

@@ -1,0 +1,32 @@
+// What the editor core and the media services get of the platform: command
+// calls, native events and the asset-protocol address of a local file.
+import type { MediaGateway } from "../editor_core/commands/command";
+import type { MediaAsset as EditorMediaAsset } from "../editor_core/model";
+import type { NativePort } from "../editor_core/native_port";
+import type { MediaManager } from "./media/media_manager";
+import type { Platform } from "../platform";
+
+export function createEditorPort(platform: Platform): NativePort {
+  return {
+    invoke: (command, args) => platform.invoke(command, args ?? {}),
+    listen: (event, handler) => platform.listen(event, (e) => handler({ payload: e.payload as never })),
+  };
+}
+
+/**
+ * The address under which the webview range-reads a local file. The shell
+ * refuses files outside its scope; the audio engine then reads the bytes.
+ */
+export function createAssetUrl(platform: Platform): (path: string) => string | null {
+  return (path) => (path ? platform.convertFileSrc(path) : null);
+}
+
+/** The editor core's view of the shell's media manager. */
+export function createMediaGateway(manager: MediaManager): MediaGateway {
+  return {
+    getAssets: () => manager.getAssets() as EditorMediaAsset[],
+    getAsset: (id) => manager.getAssets().find((a) => a.id === id) as EditorMediaAsset | undefined,
+    updateAsset: (id, patch) => manager.updateAssetWaveform(id, patch),
+    clear: () => manager.clearAllAssets(),
+  };
+}
