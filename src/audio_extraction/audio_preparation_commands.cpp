@@ -6,10 +6,10 @@
 
 #include "audio_extraction/canonical_audio.hpp"
 #include "audio_extraction/canonical_audio_meta.hpp"
-#include "filesystem_layout/file_io.hpp"
 #include "filesystem_layout/source_path.hpp"
-#include "filesystem_layout/utf8_text.hpp"
+#include "lib/file_io.hpp"
 #include "lib/managed_state.hpp"
+#include "lib/utf8_text.hpp"
 #include "media/file_digest.hpp"
 #include "media_probe/ffprobe_requests.hpp"
 
@@ -39,7 +39,7 @@ Outcome preprocess_subtitle_audio_command(CommandContext& ctx) {
   TL_TRY(std::string media_id, ctx.args().required<std::string>("mediaId"));
   TL_TRY(std::string file_path, ctx.args().required<std::string>("filePath"));
   TL_TRY(std::string user, require_current_user(ctx.app().user_state()));
-  TL_TRY(std::filesystem::path source, validate_source_path(file_path));
+  TL_TRY(std::filesystem::path source, filesystem_layout::validate_source_path(file_path));
   if (!is_valid_utf8(source.native())) return Reply::error("File path is not valid UTF-8");
   return ctx.run_blocking_job("Preprocessing", [user = std::move(user), project_id = std::move(project_id),
                                                 media_id = std::move(media_id), source = std::move(source)] {

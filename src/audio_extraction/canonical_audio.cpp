@@ -18,8 +18,8 @@
 #include "audio_extraction/canonical_audio_meta.hpp"
 #include "audio_extraction/canonical_audio_paths.hpp"
 #include "audio_extraction/wav_duration.hpp"
-#include "filesystem_layout/file_io.hpp"
-#include "filesystem_layout/utf8_text.hpp"
+#include "lib/file_io.hpp"
+#include "lib/utf8_text.hpp"
 #include "media/sidecar.hpp"
 #include "media_probe/ffprobe_requests.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "audio_extraction/canonical_audio_paths.hpp"
 #include "audio_extraction/wav_duration.hpp"
-#include "filesystem_layout/file_io.hpp"
+#include "lib/file_io.hpp"
 #include "lib/json_read.hpp"
 #include "media_probe/ffprobe_requests.hpp"
 #include "media_probe/probe_output.hpp"

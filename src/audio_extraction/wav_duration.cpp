@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "filesystem_layout/file_io.hpp"
+#include "lib/file_io.hpp"
 #include "lib/unique_fd.hpp"
 
 namespace tessaline::media {

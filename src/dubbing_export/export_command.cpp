@@ -41,8 +41,8 @@ struct Take {
   std::uint64_t start_ms = 0;
 };
 
-Status export_mix(const std::vector<Take>& takes, std::uint64_t total_duration_ms,
-                  const std::filesystem::path& output) {
+Result<void> export_mix(const std::vector<Take>& takes, std::uint64_t total_duration_ms,
+                        const std::filesystem::path& output) {
   TL_TRY(auto mix, MixBuffer::create(std::filesystem::temp_directory_path()));
   for (const auto& take : takes) TL_CHECK(add_take(take.path, take.start_ms, *mix));
   TL_CHECK(mix->finish());

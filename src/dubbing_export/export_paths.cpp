@@ -26,7 +26,7 @@ Result<std::filesystem::path> validate_export_path(const std::string& output_pat
 }
 
 Result<std::filesystem::path> validate_take_path(const std::string& take_path) {
-  auto checked = validate_source_path(take_path);
+  auto checked = filesystem_layout::validate_source_path(take_path);
   if (!checked) return fail("Invalid dub take path: " + checked.error());
   return std::move(checked).value();
 }

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "filesystem_layout/file_io.hpp"
+#include "lib/file_io.hpp"
 
 namespace tessaline::dubbing_export {
 namespace {
@@ -31,7 +31,7 @@ MixBuffer::~MixBuffer() {
   }
 }
 
-Status MixBuffer::reserve(std::uint64_t frames) {
+Result<void> MixBuffer::reserve(std::uint64_t frames) {
   if (frames <= capacity_) return {};
   const std::uint64_t grown = std::max<std::uint64_t>({frames, capacity_ * 2, 44100 * 60});
   if (::ftruncate(fd_.get(), static_cast<off_t>(grown * kFrameBytes)) != 0)
@@ -44,7 +44,7 @@ Status MixBuffer::reserve(std::uint64_t frames) {
   return {};
 }
 
-Status MixBuffer::add(std::uint64_t at, std::span<const float> frames) {
+Result<void> MixBuffer::add(std::uint64_t at, std::span<const float> frames) {
   const std::uint64_t count = frames.size() / 2;
   TL_CHECK(reserve(at + count));
   float* out = map_ + at * 2;
@@ -53,7 +53,7 @@ Status MixBuffer::add(std::uint64_t at, std::span<const float> frames) {
   return {};
 }
 
-Status MixBuffer::finish() {
+Result<void> MixBuffer::finish() {
   if (map_ != nullptr && ::msync(map_, frames_ * kFrameBytes, MS_SYNC) != 0)
     return fail("Failed to write dub mix buffer: " + os_error_text(errno));
   if (::ftruncate(fd_.get(), static_cast<off_t>(frames_ * kFrameBytes)) != 0)

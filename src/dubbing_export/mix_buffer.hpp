@@ -20,9 +20,9 @@ class MixBuffer {
   ~MixBuffer();
 
   // Adds interleaved stereo frames starting at frame `at`; grows as needed.
-  Status add(std::uint64_t at, std::span<const float> frames);
+  Result<void> add(std::uint64_t at, std::span<const float> frames);
   // Writes the mapped samples out and cuts the file to the frames used.
-  Status finish();
+  Result<void> finish();
 
   std::uint64_t frames() const { return frames_; }
   const std::filesystem::path& path() const { return path_; }
@@ -31,7 +31,7 @@ class MixBuffer {
 
  private:
   MixBuffer(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
-  Status reserve(std::uint64_t frames);
+  Result<void> reserve(std::uint64_t frames);
 
   std::filesystem::path path_;
   UniqueFd fd_;

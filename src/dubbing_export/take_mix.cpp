@@ -49,7 +49,7 @@ class TakeChain {
  public:
   TakeChain(const std::filesystem::path& take, MixBuffer& mix) : take_(take), mix_(mix) {}
 
-  Status run(std::uint64_t start_ms) {
+  Result<void> run(std::uint64_t start_ms) {
     TL_CHECK(open());
     const std::int64_t delay = adelay_samples(start_ms, codec_->sample_rate);
     const DelaySplit split = split_delay(delay, codec_->sample_rate);
@@ -60,11 +60,11 @@ class TakeChain {
   }
 
  private:
-  Status failed(const std::string& step, int code) const {
+  Result<void> failed(const std::string& step, int code) const {
     return fail("Failed to " + step + " dub take " + take_.string() + ": " + av_error(code));
   }
 
-  Status open() {
+  Result<void> open() {
     AVFormatContext* raw = nullptr;
     // The "file:" protocol keeps a path from being read as any other URL.
     const std::string url = "file:" + take_.string();
@@ -87,7 +87,7 @@ class TakeChain {
     return {};
   }
 
-  Status build_graph(std::int64_t lead_in) {
+  Result<void> build_graph(std::int64_t lead_in) {
     graph_.reset(avfilter_graph_alloc());
     if (!graph_) return failed("mix", AVERROR(ENOMEM));
     graph_->nb_threads = 1;
@@ -133,7 +133,7 @@ class TakeChain {
     return {};
   }
 
-  Status drain_sink() {
+  Result<void> drain_sink() {
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     while (true) {
       int rc = av_buffersink_get_frame(sink_, frame.get());
@@ -146,12 +146,12 @@ class TakeChain {
     }
   }
 
-  Status filter(AVFrame* frame) {
+  Result<void> filter(AVFrame* frame) {
     if (int rc = av_buffersrc_add_frame_flags(source_, frame, 0); rc < 0) return failed("mix", rc);
     return drain_sink();
   }
 
-  Status receive_frames() {
+  Result<void> receive_frames() {
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
     while (true) {
       int rc = avcodec_receive_frame(codec_.get(), frame.get());
@@ -162,7 +162,7 @@ class TakeChain {
     }
   }
 
-  Status decode_all() {
+  Result<void> decode_all() {
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     while (true) {
       int rc = av_read_frame(format_.get(), packet.get());
@@ -215,7 +215,7 @@ DelaySplit split_delay(std::int64_t delay_samples, int sample_rate) {
   return {lead_in, static_cast<std::uint64_t>(periods * period_out)};
 }
 
-Status add_take(const std::filesystem::path& take, std::uint64_t start_ms, MixBuffer& mix) {
+Result<void> add_take(const std::filesystem::path& take, std::uint64_t start_ms, MixBuffer& mix) {
   return TakeChain(take, mix).run(start_ms);
 }
 

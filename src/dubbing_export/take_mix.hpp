@@ -24,6 +24,6 @@ struct DelaySplit {
 };
 DelaySplit split_delay(std::int64_t delay_samples, int sample_rate);
 
-Status add_take(const std::filesystem::path& take, std::uint64_t start_ms, MixBuffer& mix);
+Result<void> add_take(const std::filesystem::path& take, std::uint64_t start_ms, MixBuffer& mix);
 
 }  // namespace tessaline::dubbing_export

@@ -12,7 +12,7 @@ extern "C" {
 namespace tessaline::media {
 namespace {
 
-Status initialize_once() {
+Result<void> initialize_once() {
   // A library of another major version would read our structures with another layout.
   if (AV_VERSION_MAJOR(avutil_version()) != LIBAVUTIL_VERSION_MAJOR ||
       AV_VERSION_MAJOR(avcodec_version()) != LIBAVCODEC_VERSION_MAJOR ||
@@ -26,9 +26,9 @@ Status initialize_once() {
 
 }  // namespace
 
-Status initialize_ffmpeg() {
+Result<void> initialize_ffmpeg() {
   static std::once_flag once;
-  static Status outcome;
+  static Result<void> outcome;
   std::call_once(once, [] { outcome = initialize_once(); });
   return outcome;
 }

@@ -10,6 +10,6 @@ inline constexpr const char* kFfmpegInitFailed = "Failed to initialize FFmpeg";
 // Checks that the FFmpeg libraries loaded at run time are the ones the
 // program was built against and registers their devices. Runs once per
 // process; later calls give the first call's outcome.
-Status initialize_ffmpeg();
+Result<void> initialize_ffmpeg();
 
 }  // namespace tessaline::media

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "filesystem_layout/file_io.hpp"
+#include "lib/file_io.hpp"
 #include "lib/unique_fd.hpp"
 
 namespace tessaline::media {

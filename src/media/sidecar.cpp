@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "filesystem_layout/file_io.hpp"
-#include "filesystem_layout/utf8_text.hpp"
+#include "lib/file_io.hpp"
 #include "lib/unique_fd.hpp"
+#include "lib/utf8_text.hpp"
 
 extern char** environ;
 

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "filesystem_layout/file_io.hpp"
 #include "filesystem_layout/source_path.hpp"
+#include "lib/file_io.hpp"
 #include "media_probe/relink_probe.hpp"
 
 namespace tessaline::media {
@@ -21,17 +21,17 @@ Result<struct stat> file_metadata(const std::filesystem::path& path, const char*
 
 Outcome get_local_file_info_command(CommandContext& ctx) {
   TL_TRY(std::string path, ctx.args().required<std::string>("path"));
-  TL_TRY(std::filesystem::path canonical, validate_source_path(path));
+  TL_TRY(std::filesystem::path canonical, filesystem_layout::validate_source_path(path));
   TL_TRY(struct stat st, file_metadata(canonical, "Failed to read file metadata: "));
   Json out = Json::object();
   out["size"] = static_cast<std::uint64_t>(st.st_size);
-  out["lastModified"] = unix_millis(st.st_mtim);
+  out["lastModified"] = filesystem_layout::unix_millis(st.st_mtim);
   return Reply::value(std::move(out));
 }
 
 Outcome get_local_file_bytes_command(CommandContext& ctx) {
   TL_TRY(std::string path, ctx.args().required<std::string>("path"));
-  TL_TRY(std::filesystem::path canonical, validate_source_path(path));
+  TL_TRY(std::filesystem::path canonical, filesystem_layout::validate_source_path(path));
   return ctx.run_blocking_job("Local file bytes", [canonical = std::move(canonical)]() -> Reply {
     constexpr const char* kFailed = "Failed to read file bytes: ";
     const std::string too_large =
@@ -53,7 +53,7 @@ Outcome get_local_file_bytes_command(CommandContext& ctx) {
 
 Outcome validate_relink_candidate_command(CommandContext& ctx) {
   TL_TRY(std::string path, ctx.args().required<std::string>("path"));
-  auto canonical = validate_source_path(path);
+  auto canonical = filesystem_layout::validate_source_path(path);
   if (!canonical) return Reply::error("unreadable_source: " + canonical.error());
   TL_CHECK(check_source_readable(*canonical));
   TL_TRY(MediaKind kind, probe_relink_candidate(*canonical));
@@ -61,7 +61,7 @@ Outcome validate_relink_candidate_command(CommandContext& ctx) {
   Json out = Json::object();
   out["sourcePath"] = canonical->string();
   out["size"] = static_cast<std::uint64_t>(st.st_size);
-  out["lastModified"] = unix_millis(st.st_mtim);
+  out["lastModified"] = filesystem_layout::unix_millis(st.st_mtim);
   out["mediaKind"] = media_kind_name(kind);
   return Reply::value(std::move(out));
 }

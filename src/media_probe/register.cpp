@@ -2,7 +2,7 @@
 #include "lib/command_registry.hpp"
 #include "media_probe/local_file_commands.hpp"
 
-namespace tessaline {
+namespace tessaline::media {
 
 void register_media_probe_commands(CommandRegistry& registry) {
   registry.add_task("get_local_file_info", media::get_local_file_info_command);
@@ -10,4 +10,4 @@ void register_media_probe_commands(CommandRegistry& registry) {
   registry.add_task("validate_relink_candidate", media::validate_relink_candidate_command);
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::media

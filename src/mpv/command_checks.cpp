@@ -3,7 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "filesystem_layout/utf8_text.hpp"
+#include "lib/utf8_text.hpp"
 
 namespace tessaline::mpv {
 

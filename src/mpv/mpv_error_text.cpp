@@ -2,7 +2,7 @@
 
 #include <mpv/client.h>
 
-#include "filesystem_layout/utf8_text.hpp"
+#include "lib/utf8_text.hpp"
 
 namespace tessaline::mpv {
 
@@ -12,7 +12,7 @@ std::string mpv_error_text(int status) {
   return to_utf8_lossy(text);
 }
 
-Status check_mpv_result(int status, const std::string& what) {
+Result<void> check_mpv_result(int status, const std::string& what) {
   if (status >= 0) return {};
   return fail(what + ": " + mpv_error_text(status));
 }

@@ -10,6 +10,6 @@ namespace tessaline::mpv {
 std::string mpv_error_text(int status);
 
 // A status of 0 or more passes; a negative one becomes "<what>: <text>".
-Status check_mpv_result(int status, const std::string& what);
+Result<void> check_mpv_result(int status, const std::string& what);
 
 }  // namespace tessaline::mpv

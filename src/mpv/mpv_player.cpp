@@ -18,7 +18,7 @@ struct HandleDestroyer {
 };
 using CreatingHandle = std::unique_ptr<mpv_handle, HandleDestroyer>;
 
-Status set_mpv_option(mpv_handle* handle, const std::string& name, const std::string& value) {
+Result<void> set_mpv_option(mpv_handle* handle, const std::string& name, const std::string& value) {
   return check_mpv_result(mpv_set_option_string(handle, name.c_str(), value.c_str()), name);
 }
 
@@ -65,7 +65,7 @@ MpvPlayer::MpvPlayer(mpv_handle* handle, mpv_render_context* render_context)
 
 MpvPlayer::~MpvPlayer() { shutdown(); }
 
-Status MpvPlayer::start(AppHandle& app) {
+Result<void> MpvPlayer::start(AppHandle& app) {
   if (running_->exchange(true)) return {};
   auto context = std::make_unique<RenderUpdateContext>(app);
   mpv_render_context_set_update_callback(render_context_, on_render_update, context.get());
@@ -110,27 +110,27 @@ Result<Bytes> MpvPlayer::render_frame(std::uint32_t width, std::uint32_t height)
   return pack_frame_reply(scratch.data(), stride, width, height);
 }
 
-Status MpvPlayer::command(const char* const* args, const std::string& what) {
+Result<void> MpvPlayer::command(const char* const* args, const std::string& what) {
   return check_mpv_result(mpv_command(handle_, const_cast<const char**>(args)), what);
 }
 
-Status MpvPlayer::load_file(const std::string& path) {
+Result<void> MpvPlayer::load_file(const std::string& path) {
   const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
   return command(args, "loadfile");
 }
 
-Status MpvPlayer::set_pause(bool paused) {
+Result<void> MpvPlayer::set_pause(bool paused) {
   int flag = paused ? 1 : 0;
   return check_mpv_result(mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &flag), "pause");
 }
 
-Status MpvPlayer::seek(double seconds) {
+Result<void> MpvPlayer::seek(double seconds) {
   const std::string target = format_seek_target(seconds);
   const char* args[] = {"seek", target.c_str(), "absolute", nullptr};
   return command(args, "seek");
 }
 
-Status MpvPlayer::set_volume(double volume) {
+Result<void> MpvPlayer::set_volume(double volume) {
   return check_mpv_result(mpv_set_property(handle_, "volume", MPV_FORMAT_DOUBLE, &volume), "volume");
 }
 
@@ -141,7 +141,7 @@ Result<double> MpvPlayer::time_pos() {
   return seconds;
 }
 
-Status MpvPlayer::stop() {
+Result<void> MpvPlayer::stop() {
   const char* args[] = {"stop", nullptr};
   return command(args, "stop");
 }

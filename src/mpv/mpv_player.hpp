@@ -42,16 +42,16 @@ class MpvPlayer {
 
   // Registers the render-update callback and starts the event thread; a
   // second call does nothing. Fails only when the thread cannot be started.
-  Status start(AppHandle& app);
+  Result<void> start(AppHandle& app);
 
   // The frame reply at width x height (1..8192 each, at most 16777216 pixels).
   Result<Bytes> render_frame(std::uint32_t width, std::uint32_t height);
-  Status load_file(const std::string& path);
-  Status set_pause(bool paused);
-  Status seek(double seconds);
-  Status set_volume(double volume);
+  Result<void> load_file(const std::string& path);
+  Result<void> set_pause(bool paused);
+  Result<void> seek(double seconds);
+  Result<void> set_volume(double volume);
   Result<double> time_pos();
-  Status stop();
+  Result<void> stop();
 
   // Pause, stop, end the event thread, unregister the callback, free the
   // render context, destroy the handle. Failures are ignored; runs once.
@@ -61,7 +61,7 @@ class MpvPlayer {
 
  private:
   MpvPlayer(mpv_handle* handle, mpv_render_context* render_context);
-  Status command(const char* const* args, const std::string& what);
+  Result<void> command(const char* const* args, const std::string& what);
 
   std::shared_ptr<std::atomic<bool>> running_;
   mpv_handle* handle_;                  // owned; destroyed by shutdown()

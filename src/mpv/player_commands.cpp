@@ -33,7 +33,7 @@ Reply init_player(AppHandle& app) {
   auto created = MpvPlayer::create();
   if (!created) return backend_error("init", created.error());
   std::shared_ptr<MpvPlayer> player = std::move(created).value();
-  if (Status started = player->start(app); !started) {
+  if (Result<void> started = player->start(app); !started) {
     player->shutdown();
     return backend_error("init", started.error());
   }

@@ -6,13 +6,13 @@
 #include "mpv/command_checks.hpp"
 #include "mpv/player_commands.hpp"
 
-namespace tessaline {
+namespace tessaline::mpv {
 
 using mpv::MpvPlayer;
 
 namespace {
 
-Reply status_reply(const Status& status, const std::string& operation) {
+Reply status_reply(const Result<void>& status, const std::string& operation) {
   return status ? Reply::null() : mpv::backend_error(operation, status.error());
 }
 
@@ -67,4 +67,4 @@ void register_mpv_commands(CommandRegistry& registry) {
   });
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::mpv

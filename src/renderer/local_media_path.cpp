@@ -10,7 +10,7 @@ namespace tessaline::renderer {
 Result<std::string> local_media_file(const std::string& path) {
   // The source-file rule (absolute, canonical, a regular file outside the
   // kernel's file systems); whatever it refuses reads as a missing file.
-  auto checked = validate_source_path(path);
+  auto checked = filesystem_layout::validate_source_path(path);
   if (!checked) return fail(std::generic_category().message(ENOENT));
   return checked->string();
 }

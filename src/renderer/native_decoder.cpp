@@ -48,7 +48,7 @@ class NativeDecoderSession {
   std::uint64_t seeks() const { return seeks_; }
   void advance() { ++next_index_; }
 
-  Status seek(std::int64_t target) {
+  Result<void> seek(std::int64_t target) {
     ++seeks_;
     const double fps = identity_.fps_millis / 1000.0;
     double micros = static_cast<double>(std::max<std::int64_t>(target, 0)) / fps * 1000000.0;

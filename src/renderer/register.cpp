@@ -2,7 +2,7 @@
 #include "lib/command_registry.hpp"
 #include "renderer/render_commands.hpp"
 
-namespace tessaline {
+namespace tessaline::renderer {
 
 void register_renderer_commands(CommandRegistry& registry) {
   registry.add_task("render_frame", renderer::render_frame_command);
@@ -14,4 +14,4 @@ void register_renderer_commands(CommandRegistry& registry) {
   registry.add_task("get_image_info", renderer::get_image_info_command);
 }
 
-}  // namespace tessaline
+}  // namespace tessaline::renderer

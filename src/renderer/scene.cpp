@@ -80,7 +80,7 @@ Result<std::string> read_tag(const Json& v, std::string_view enum_name, std::ini
 
 // The timing, placement and file keys that video and image layers share.
 template <class Layer>
-Status read_placed_file(Fields& f, Layer& l) {
+Result<void> read_placed_file(Fields& f, Layer& l) {
   TL_TRY(l.file_path, f.required<std::string>("file_path", "filePath"));
   TL_TRY(l.duration, f.required<double>("duration"));
   TL_TRY(l.time_offset, f.required<double>("time_offset", "timeOffset"));

@@ -4,9 +4,9 @@
 #include <system_error>
 
 #include "audio_extraction/canonical_audio_paths.hpp"
-#include "filesystem_layout/file_io.hpp"
 #include "filesystem_layout/user_dirs.hpp"
-#include "filesystem_layout/utf8_text.hpp"
+#include "lib/file_io.hpp"
+#include "lib/utf8_text.hpp"
 #include "media/file_digest.hpp"
 #include "vad/collapse.hpp"
 #include "vad/silero.hpp"
@@ -55,7 +55,7 @@ Result<Json> vad_collapse_job(const std::string& user_id, const std::string& pro
   CollapsedCopy copy = collapse_audio(samples, kept, kPauseSamples);
   samples = {};
 
-  TL_TRY(fs::path folder, subtitle_audio_dir(user_id, project_id, media_id));
+  TL_TRY(fs::path folder, filesystem_layout::subtitle_audio_dir(user_id, project_id, media_id));
   const fs::path target = folder / "collapsed.wav";
   TL_CHECK(write_wav_16k_mono(target, copy.samples));
   if (!is_valid_utf8(target.string())) return fail("Collapsed audio path not valid UTF-8");

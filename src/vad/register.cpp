@@ -1,7 +1,7 @@
 #include "vad/collapse_command.hpp"
 
-namespace tessaline {
+namespace tessaline::vad {
 
 void register_vad_commands(CommandRegistry& registry) { vad::add_collapse_command(registry); }
 
-}  // namespace tessaline
+}  // namespace tessaline::vad

@@ -27,7 +27,7 @@ SessionSlot& slot() {
 }
 
 // Fills the slot on first use; a failure leaves it empty for the next call.
-Status ensure_session(SessionSlot& s) {
+Result<void> ensure_session(SessionSlot& s) {
   std::lock_guard lock(s.mutex);
   if (s.session) return {};
   Ort::SessionOptions options{nullptr};

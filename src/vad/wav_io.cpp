@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "filesystem_layout/file_io.hpp"
+#include "lib/file_io.hpp"
 #include "lib/unique_fd.hpp"
 
 namespace tessaline::vad {
@@ -44,7 +44,7 @@ struct Format {
 std::string read_error() { return "Failed to read WAV file: " + os_error_text(errno); }
 
 // Reads exactly `size` bytes at `offset` (the caller knows they lie inside the file).
-Status read_exact(int fd, std::uint64_t offset, void* into, std::size_t size) {
+Result<void> read_exact(int fd, std::uint64_t offset, void* into, std::size_t size) {
   auto* out = static_cast<char*>(into);
   while (size > 0) {
     ssize_t n = ::pread(fd, out, size, static_cast<off_t>(offset));
@@ -121,7 +121,7 @@ std::int16_t wav_sample_from_float(float x) {
   return static_cast<std::int16_t>(v);
 }
 
-Status write_wav_16k_mono(const std::filesystem::path& path, std::span<const float> samples) {
+Result<void> write_wav_16k_mono(const std::filesystem::path& path, std::span<const float> samples) {
   if (samples.size() > kMaxWavSamples)
     return fail("Failed to write WAV chunk: " + std::to_string(samples.size()) +
                 " samples exceed the WAV size limit of " + std::to_string(kMaxWavSamples));

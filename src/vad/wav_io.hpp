@@ -19,7 +19,7 @@ inline constexpr std::uint64_t kMaxWavSamples = 2147483629ULL;
 Result<std::vector<float>> read_wav_16k_mono(const std::filesystem::path& path);
 
 // Writes the samples as a 44-byte header and 16-bit samples (x * 32767, clamped, truncated).
-Status write_wav_16k_mono(const std::filesystem::path& path, std::span<const float> samples);
+Result<void> write_wav_16k_mono(const std::filesystem::path& path, std::span<const float> samples);
 
 // The 16-bit value the writer stores for one sample.
 std::int16_t wav_sample_from_float(float x);

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "filesystem_layout/file_io.hpp"
+#include "lib/file_io.hpp"
 #include "lib/unique_fd.hpp"
 #include "vad/wav_io.hpp"
 #include "waveform/waveform_file.hpp"
@@ -20,13 +20,13 @@ class LevelWriter {
  public:
   explicit LevelWriter(int fd) : fd_(fd) { pending_.reserve(4096); }
 
-  Status add(std::uint8_t level, const char* message) {
+  Result<void> add(std::uint8_t level, const char* message) {
     pending_.push_back(level);
     if (pending_.size() >= 4096) return flush(message);
     return {};
   }
 
-  Status flush(const char* message) {
+  Result<void> flush(const char* message) {
     std::size_t done = 0;
     while (done < pending_.size()) {
       ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
@@ -45,7 +45,7 @@ class LevelWriter {
   std::vector<std::uint8_t> pending_;
 };
 
-Status seek(int fd, off_t offset, const char* message) {
+Result<void> seek(int fd, off_t offset, const char* message) {
   if (::lseek(fd, offset, SEEK_SET) < 0) return fail(message + os_error_text(errno));
   return {};
 }

@@ -1,7 +1,7 @@
 #include "waveform/waveform_commands.hpp"
 
-namespace tessaline {
+namespace tessaline::waveform {
 
 void register_waveform_commands(CommandRegistry& registry) { waveform::add_waveform_commands(registry); }
 
-}  // namespace tessaline
+}  // namespace tessaline::waveform

@@ -10,12 +10,12 @@
 
 #include "audio_extraction/canonical_audio.hpp"
 #include "audio_extraction/canonical_audio_paths.hpp"
-#include "filesystem_layout/file_io.hpp"
 #include "filesystem_layout/source_path.hpp"
 #include "filesystem_layout/user_dirs.hpp"
-#include "filesystem_layout/utf8_text.hpp"
+#include "lib/file_io.hpp"
 #include "lib/identifiers.hpp"
 #include "lib/unique_fd.hpp"
+#include "lib/utf8_text.hpp"
 #include "waveform/builder.hpp"
 #include "waveform/reuse.hpp"
 #include "waveform/waveform_file.hpp"
@@ -56,7 +56,7 @@ Outcome generate(CommandContext& ctx) {
   TL_TRY(std::string user, require_current_user(ctx.app().user_state()));
   TL_CHECK(validate_path_segment(project_id, "project_id"));
   TL_CHECK(validate_path_segment(media_id, "media_id"));
-  TL_TRY(std::filesystem::path source, validate_source_path(file_path));
+  TL_TRY(std::filesystem::path source, filesystem_layout::validate_source_path(file_path));
   if (!is_valid_utf8(source.string())) return fail("File path is not valid UTF-8");
   const std::uint16_t bucket_ms = requested ? std::clamp<std::uint16_t>(*requested, 10, 200) : kDefaultBucketMs;
   TL_TRY(std::filesystem::path waveform, waveform_path(user, project_id, media_id));
@@ -106,7 +106,7 @@ Outcome remove(CommandContext& ctx) {
 
 Result<std::filesystem::path> waveform_path(const std::string& user_id, const std::string& project_id,
                                             const std::string& media_id) {
-  TL_TRY(std::filesystem::path folder, waveforms_dir(user_id, project_id));
+  TL_TRY(std::filesystem::path folder, filesystem_layout::waveforms_dir(user_id, project_id));
   TL_TRY(std::string media, validate_path_segment(media_id, "media_id"));
   return folder / (media + ".tlwv");
 }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "filesystem_layout/file_io.hpp"
+#include "lib/file_io.hpp"
 
 namespace tessaline::waveform {
 namespace {
@@ -25,8 +25,8 @@ T get_le(const std::uint8_t* at) {
 
 }  // namespace
 
-Status write_waveform_header(int fd, std::uint64_t duration_ms, std::uint32_t sample_rate, std::uint16_t bucket_ms,
-                             std::uint32_t bucket_count) {
+Result<void> write_waveform_header(int fd, std::uint64_t duration_ms, std::uint32_t sample_rate,
+                                   std::uint16_t bucket_ms, std::uint32_t bucket_count) {
   std::uint8_t h[kHeaderSize] = {'T', 'L', 'W', 'V', kVersion, 0, 0, 0};
   put_le(h + 8, duration_ms);
   put_le(h + 16, sample_rate);

@@ -20,8 +20,8 @@ struct WaveformHeader {
 };
 
 // Writes the header at the descriptor's current position.
-Status write_waveform_header(int fd, std::uint64_t duration_ms, std::uint32_t sample_rate, std::uint16_t bucket_ms,
-                             std::uint32_t bucket_count);
+Result<void> write_waveform_header(int fd, std::uint64_t duration_ms, std::uint32_t sample_rate,
+                                   std::uint16_t bucket_ms, std::uint32_t bucket_count);
 // Reads 26 bytes at the current position and checks the magic.
 Result<WaveformHeader> read_waveform_header(int fd);
 

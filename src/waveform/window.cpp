@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cmath>
 
-#include "filesystem_layout/file_io.hpp"
+#include "lib/file_io.hpp"
 #include "lib/unique_fd.hpp"
 #include "waveform/waveform_file.hpp"
 

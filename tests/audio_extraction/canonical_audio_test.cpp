@@ -13,7 +13,7 @@
 #include "audio_extraction/audio_fixture.hpp"
 #include "audio_extraction/canonical_audio_meta.hpp"
 #include "audio_extraction/wav_duration.hpp"
-#include "filesystem_layout/file_io.hpp"
+#include "lib/file_io.hpp"
 #include "media/lavfi_media.hpp"
 
 namespace tessaline::media {

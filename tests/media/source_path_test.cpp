@@ -21,7 +21,7 @@ TEST(SourcePathRefusal, KernelFileSystemsAreNotFiles) {
   if (std::ofstream(shm_file) << "x") refused.push_back(shm_file);
   for (const auto& path : refused) {
     SCOPED_TRACE(path);
-    auto checked = validate_source_path(path);
+    auto checked = filesystem_layout::validate_source_path(path);
     ASSERT_FALSE(checked.ok());
     EXPECT_EQ(checked.error(), "Source path must point to a file");
   }
@@ -29,7 +29,7 @@ TEST(SourcePathRefusal, KernelFileSystemsAreNotFiles) {
 
   testing::TempDir dir;
   std::ofstream(dir.path() / "ok.bin") << "x";
-  EXPECT_TRUE(validate_source_path((dir.path() / "ok.bin").string()).ok());
+  EXPECT_TRUE(filesystem_layout::validate_source_path((dir.path() / "ok.bin").string()).ok());
 }
 
 }  // namespace

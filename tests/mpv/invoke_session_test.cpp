@@ -1,8 +1,8 @@
 // The player through tessaline-invoke, as one session of a separate process.
 #include <gtest/gtest.h>
 
+#include "lib/base64.hpp"
 #include "mpv/player_fixture.hpp"
-#include "storage/dub_audio_base64.hpp"
 #include "support/invoke_process.hpp"
 
 using namespace tessaline;

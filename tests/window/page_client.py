@@ -18,7 +18,11 @@ import(link.href).then(async (p) => {
     const value = await (new Function('p', 'args', 'return (async () => {' + body + '})()'))(p, args);
     done({ok: value === undefined ? null : value});
   } catch (e) {
-    done({error: e === undefined ? null : (typeof e === 'object' && !(e instanceof Error) ? e : String(e))});
+    // A command's failure: the player's {code, message}, otherwise its message.
+    const reason = e instanceof Error && 'command' in e
+      ? (e.code !== undefined ? {code: e.code, message: e.message} : e.message)
+      : (typeof e === 'object' && !(e instanceof Error) ? e : String(e));
+    done({error: e === undefined ? null : reason});
   }
 });
 """
