@@ -14,32 +14,16 @@ extern "C" {
 #include <numeric>
 #include <string>
 
+#include "media/av_handles.hpp"
+
 namespace tessaline::dubbing_export {
 namespace {
 
 // Silence kept ahead of a take so the resampler's start-up reflection sees only zeros.
 constexpr std::int64_t kLeadInSamples = 1024;
 
-std::string av_error(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-struct FormatCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
 struct GraphFreer {
   void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 struct InOutFreer {
   void operator()(AVFilterInOut* io) const { avfilter_inout_free(&io); }
@@ -61,7 +45,7 @@ class TakeChain {
 
  private:
   Result<void> failed(const std::string& step, int code) const {
-    return fail("Failed to " + step + " dub take " + take_.string() + ": " + av_error(code));
+    return fail("Failed to " + step + " dub take " + take_.string() + ": " + media::av_error_text(code));
   }
 
   Result<void> open() {
@@ -134,7 +118,7 @@ class TakeChain {
   }
 
   Result<void> drain_sink() {
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    media::FramePtr frame(av_frame_alloc());
     while (true) {
       int rc = av_buffersink_get_frame(sink_, frame.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return {};
@@ -152,7 +136,7 @@ class TakeChain {
   }
 
   Result<void> receive_frames() {
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    media::FramePtr frame(av_frame_alloc());
     while (true) {
       int rc = avcodec_receive_frame(codec_.get(), frame.get());
       if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return {};
@@ -163,7 +147,7 @@ class TakeChain {
   }
 
   Result<void> decode_all() {
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
+    media::PacketPtr packet(av_packet_alloc());
     while (true) {
       int rc = av_read_frame(format_.get(), packet.get());
       if (rc == AVERROR_EOF) break;
@@ -185,8 +169,8 @@ class TakeChain {
 
   std::filesystem::path take_;
   MixBuffer& mix_;
-  std::unique_ptr<AVFormatContext, FormatCloser> format_;
-  std::unique_ptr<AVCodecContext, CodecFreer> codec_;
+  media::FormatPtr format_;
+  media::CodecPtr codec_;
   std::unique_ptr<AVFilterGraph, GraphFreer> graph_;
   AVFilterContext* source_ = nullptr;
   AVFilterContext* sink_ = nullptr;

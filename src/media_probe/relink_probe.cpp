@@ -13,20 +13,10 @@ extern "C" {
 #include "lib/file_io.hpp"
 #include "lib/unique_fd.hpp"
 #include "lib/utf8_text.hpp"
+#include "media/av_handles.hpp"
 
 namespace tessaline::media {
 namespace {
-
-struct InputCloser {
-  void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
-
-std::string av_error_text(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 double stream_seconds(const AVStream& stream) {
   if (stream.duration <= 0 || stream.time_base.den <= 0) return 0.0;
@@ -61,7 +51,7 @@ Result<MediaKind> probe_relink_candidate(const std::filesystem::path& path) {
   if (int rc = avformat_open_input(&raw, text.c_str(), nullptr, nullptr); rc < 0) {
     return fail("probe_failed: Failed to open " + text + ": " + av_error_text(rc));
   }
-  Input input(raw);
+  FormatPtr input(raw);
   if (int rc = avformat_find_stream_info(input.get(), nullptr); rc < 0) {
     return fail("probe_failed: Failed to open " + text + ": " + av_error_text(rc));
   }

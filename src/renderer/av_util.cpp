@@ -11,12 +11,6 @@ extern "C" {
 
 namespace tessaline::renderer {
 
-std::string av_error_text(int code) {
-  char buffer[AV_ERROR_MAX_STRING_SIZE] = {0};
-  av_strerror(code, buffer, sizeof(buffer));
-  return buffer;
-}
-
 Result<FormatPtr> open_media_input(const std::string& path) {
   auto checked = local_media_file(path);
   if (!checked) return fail("Failed to open " + path + ": " + checked.error());

@@ -12,33 +12,21 @@ extern "C" {
 }
 
 #include "lib/result.hpp"
+#include "media/av_handles.hpp"
 
 namespace tessaline::renderer {
 
-struct FormatCloser {
-  void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
+using media::av_error_text;
+using media::CodecPtr;
+using media::FormatPtr;
+using media::FramePtr;
+using media::PacketPtr;
+
 struct ScalerFreer {
   void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 
-using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerFreer>;
-
-// FFmpeg's description of an error code.
-std::string av_error_text(int code);
 
 // Opens a local media file (checked by local_media_file) and reads its
 // stream information; failures read "Failed to open <path>: <cause>".
