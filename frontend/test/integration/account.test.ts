@@ -22,20 +22,6 @@ beforeEach(() => {
 });
 
 describe("account client against the double", () => {
-  it("the services hold one account client, made from the settings they were given", async () => {
-    double.addUser("sam@example.test", "pw");
-    const storage = memoryStorage();
-    const services = createServices(fakePlatform(), {
-      settings: double.settings,
-      account: { storage, webSocket: WebSocket },
-    });
-    expect(services.account).toBe(services.account);
-    expect((await services.account.signInWithPassword("sam@example.test", "pw")).error).toBeNull();
-    expect((await services.account.getSession())?.user.email).toBe("sam@example.test");
-    // A build given no client key refuses to make one, with a message that says so.
-    expect(() => createServices(fakePlatform()).account).toThrow("client key is not set");
-  });
-
   it("signs up without a session; a wrong password is the service's message", async () => {
     const account = client();
     const up = await account.signUp("new@example.test", "secret-1", "New Person");
@@ -123,5 +109,19 @@ describe("account client against the double", () => {
     stopSilent();
     await account.client.removeAllChannels();
     account.client.realtime.disconnect();
+  });
+
+  it("the services hold one account client, made from the settings they were given", async () => {
+    double.addUser("sam@example.test", "pw");
+    const storage = memoryStorage();
+    const services = createServices(fakePlatform(), {
+      settings: double.settings,
+      account: { storage, webSocket: WebSocket },
+    });
+    expect(services.account).toBe(services.account);
+    expect((await services.account.signInWithPassword("sam@example.test", "pw")).error).toBeNull();
+    expect((await services.account.getSession())?.user.email).toBe("sam@example.test");
+    // A build given no client key refuses to make one, with a message that says so.
+    expect(() => createServices(fakePlatform()).account).toThrow("client key is not set");
   });
 });

@@ -91,7 +91,7 @@ beforeAll(async () => {
   execFileSync("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", "sine=f=300:d=3", "-y", source]);
   fingerprint = (await invoke<{ fingerprint: string }>("compute_media_fingerprint", { filePath: source })).fingerprint;
   audio = await invoke("preprocess_subtitle_audio", { projectId: "p1", mediaId: "m1", filePath: source });
-});
+}, 60_000);
 
 afterAll(async () => {
   await account.client.removeAllChannels();
