@@ -17,6 +17,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 chmod 700 "$work"
 
 node "$ROOT/frontend/scripts/double.mjs" --settings-file "$work/settings.json" &

@@ -28,10 +28,13 @@ const link = document.querySelector('link[rel=modulepreload][href*="/service-"]'
 const s = await import(link.href);
 if (!window.__services) {
   const settings = await s.loadAppSettings();
-  window.__services = s.createServices(s.nativePlatform(), {settings});
+  window.__services = s.createServices(p.nativePlatform(), {settings});
 }
 const services = window.__services;
 """
+
+
+READ_SETTINGS = "const r = await fetch('/settings.json'); return await r.json();"
 
 
 class DevServer:
@@ -57,6 +60,7 @@ class DevServer:
     def close(self):
         self.process.terminate()
         self.process.wait(timeout=20)
+        self.process.stdout.close()
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -83,15 +87,10 @@ class DoubleTest(unittest.TestCase):
           const session = await services.account.getSession();
           return [session.user.email, session.access_token];""", account)
 
-    def test_01_settings_name_the_server_in_the_development_program_only(self):
-        read = "const r = await fetch('/settings.json'); return await r.json();"
-        self.assertEqual(self.s.value(read)["accountUrl"], self.server.info["url"])
-        self.assertEqual(self.s.value(read)["backendUrl"], self.server.info["url"] + "/api")
-        shipped = PageSession(SHIPPED, extra_env=self.env)
-        try:
-            self.assertEqual(shipped.value(read)["accountUrl"], "https://account.tessaline.invalid")
-        finally:
-            shipped.close()
+    def test_01_settings_name_the_server(self):
+        settings = self.s.value(READ_SETTINGS)
+        self.assertEqual(settings["accountUrl"], self.server.info["url"])
+        self.assertEqual(settings["backendUrl"], self.server.info["url"] + "/api")
 
     def test_02_page_boots_with_inter_the_stored_dark_theme_and_text_field_menus(self):
         d = self.s.driver
@@ -195,6 +194,23 @@ class DoubleTest(unittest.TestCase):
           return [asset.sourceStatus, r.status, r.headers.get('content-range'), new TextDecoder().decode(bytes)];""",
                             wav)
         self.assertEqual(got, ["resolved", 206, f"bytes 8-15/{size}", "WAVEfmt "])
+
+
+class ShippedProgramTest(unittest.TestCase):
+    """Runs alone: a second program on the same bus would hand over to the first."""
+
+    def test_the_shipped_program_ignores_the_development_settings_file(self):
+        folder = tempfile.mkdtemp(prefix="tl-settings-")
+        path = os.path.join(folder, "settings.json")
+        with open(path, "w") as f:
+            json.dump({"accountUrl": "http://127.0.0.1:9", "accountKey": "k",
+                       "backendUrl": "http://127.0.0.1:9", "websiteUrl": "http://127.0.0.1:9"}, f)
+        shipped = PageSession(SHIPPED, extra_env={"TESSALINE_DEV_SETTINGS_FILE": path})
+        try:
+            self.assertEqual(shipped.value(READ_SETTINGS)["accountUrl"], "https://account.tessaline.invalid")
+        finally:
+            shipped.close()
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":
