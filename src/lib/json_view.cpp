@@ -93,7 +93,8 @@ Json JsonView::to_json() const {
 
 std::optional<ParsedJson> ParsedJson::parse(std::string_view text) {
   ParsedJson out;
-  out.parser_ = std::make_shared<simdjson::dom::parser>(simdjson::SIMDJSON_MAXSIZE_BYTES, kFastMaxDepth);
+  out.parser_ = std::make_shared<simdjson::dom::parser>();
+  if (out.parser_->allocate(text.size(), kFastMaxDepth) != simdjson::SUCCESS) return std::nullopt;
   simdjson::dom::element root;
   // The parser copies the text into its own padded buffer.
   if (out.parser_->parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) return std::nullopt;

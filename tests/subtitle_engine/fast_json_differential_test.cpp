@@ -145,7 +145,7 @@ class Generator {
 };
 
 Json sample_element(Generator& g, int i) {
-  return testing::interface_text_element({"e" + std::to_string(i), "Cue " + std::to_string(i),
+  return tessaline::testing::interface_text_element({"e" + std::to_string(i), "Cue " + std::to_string(i),
                                           Json(i * 2.5), Json(2.0), g.text(), Json(i), Json(i / 3),
                                           Json("g" + std::to_string(i / 3))});
 }
@@ -207,8 +207,13 @@ TEST(FastJson, TextsTheTreeRefusesAreLeftToIt) {
   EXPECT_EQ(fast, slow);
   // What the fast parser does not take goes through the tree: numbers past
   // 64 bits, broken escapes, bad UTF-8, trailing bytes, deep nesting.
-  for (const std::string text : {R"({"a":18446744073709551616})", R"({"a":"\ud800"})", "{\"a\":\"\xff\"}",
-                                 "{\"a\":1}\x00x", R"({"a":1} x)", std::string(100, '[') + std::string(100, ']')}) {
+  const std::vector<std::string> refused = {R"({"a":18446744073709551616})",
+                                            R"({"a":"\ud800"})",
+                                            "{\"a\":\"\xff\"}",
+                                            std::string("{\"a\":1}\0x", 9),
+                                            R"({"a":1} x)",
+                                            std::string(100, '[') + std::string(100, ']')};
+  for (const std::string& text : refused) {
     EXPECT_FALSE(ParsedJson::parse(text)) << text;
   }
 }
@@ -233,7 +238,8 @@ TEST(FastJson, WritersGiveTheTreesBytes) {
     for (int i = g.pick(4); i > 0; --i) {
       auto element = read_text_element(sample_element(g, i));
       ASSERT_TRUE(element) << element.error();
-      element->duration = g.scalar().is_number() ? g.scalar().get<double>() : 1.0 / 3.0;
+      const Json duration = g.scalar();
+      element->duration = duration.is_number() ? duration.get<double>() : 1.0 / 3.0;
       element->start_time = g.pick(5) == 0 ? std::numeric_limits<double>::quiet_NaN() : g.pick(100) * 0.1;
       element->transform.rotate = g.pick(5) == 0 ? -0.0 : std::ldexp(1.0, g.pick(200) - 100);
       if (g.pick(2) == 0) element->sentence_index.reset();
@@ -249,7 +255,8 @@ TEST(FastJson, WritersGiveTheTreesBytes) {
     std::vector<std::string> texts;
     for (auto& cue : cues) {
       cue.lines = {g.text(), g.text()};
-      cue.start_time = g.scalar().is_number() ? g.scalar().get<double>() : 0.01;
+      const Json start = g.scalar();
+      cue.start_time = start.is_number() ? start.get<double>() : 0.01;
       cue.end_time = std::numeric_limits<double>::infinity();
       cue.sentence_index = static_cast<std::size_t>(g.pick(1000));
       cue.clause_group_id = g.text();
