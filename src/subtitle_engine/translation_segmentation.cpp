@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "lib/json_write.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/normalization.hpp"
 #include "subtitle_engine/segmentation.hpp"
@@ -159,13 +160,15 @@ Outcome segment_translation_text_command(CommandContext& ctx) {
   TL_TRY(auto config, ctx.args().optional<SegmentationConfigInput>("config"));
   return ctx.run_blocking_job("Translation segmentation",
                               [text = std::move(text), config = std::move(config)]() -> Reply {
-                                return Reply::value(Json(segment_translation(text, config)));
+                                return Reply::json_text(string_list_json_text(segment_translation(text, config)));
                               });
 }
 
 Outcome join_cue_texts_command(CommandContext& ctx) {
   TL_TRY(auto texts, ctx.args().required<std::vector<std::string>>("texts"));
-  return Reply::value(Json(join_texts(texts)));
+  std::string reply;
+  append_json_string(reply, join_texts(texts));
+  return Reply::json_text(std::move(reply));
 }
 
 }  // namespace tessaline::engine
