@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "lib/command.hpp"
+#include "lib/json_text.hpp"
 #include "lib/json_write.hpp"
 #include "subtitle_engine/cue_edit_types.hpp"
 #include "subtitle_engine/interface_element.hpp"
@@ -22,11 +23,11 @@ namespace {
 template <class T, class Write>
 std::pair<std::string, std::string> read_both(const std::string& text, const std::string& key, Write write) {
   auto describe = [&](const Result<T>& r) { return r ? "ok " + write(*r) : "error " + r.error(); };
-  const Json tree = Json::parse(text, nullptr, false);
-  if (tree.is_discarded()) return {"unparsed", ParsedJson::parse(text) ? "parsed" : "unparsed"};
+  auto tree = parse_command_arguments(text);
+  if (!tree) return {"unparsed", ParsedJson::parse(text) ? "parsed" : "unparsed"};
   auto fast = ParsedJson::parse(text);
   if (!fast) return {"parsed", "unparsed"};
-  Args slow_args("cmd", tree);
+  Args slow_args("cmd", std::move(tree).value());
   Args fast_args("cmd", std::move(*fast));
   return {describe(slow_args.required<T>(key)), describe(fast_args.required<T>(key))};
 }
@@ -90,8 +91,8 @@ class Generator {
   }
 
   std::string text() {
-    static const char* kPieces[] = {"a", "Z", " ", "\"", "\\", "\n", "\t", "\x01", "\x1f", "\x7f", "é", "字", "😀",
-                                    "\u2028", "/", "ok", "id", "content"};
+    static const char* kPieces[] = {"a",    "Z", " ",  "\"", "\\",     "\n", "\t", "\x01", "\x1f",
+                                    "\x7f", "é", "字", "😀",  "\u2028", "/",  "ok", "id",   "content"};
     std::string out;
     const int n = pick(6);
     for (int i = 0; i < n; ++i) out += kPieces[pick(static_cast<int>(std::size(kPieces)))];
@@ -145,13 +146,13 @@ class Generator {
 };
 
 Json sample_element(Generator& g, int i) {
-  return tessaline::testing::interface_text_element({"e" + std::to_string(i), "Cue " + std::to_string(i),
-                                          Json(i * 2.5), Json(2.0), g.text(), Json(i), Json(i / 3),
-                                          Json("g" + std::to_string(i / 3))});
+  return tessaline::testing::interface_text_element({"e" + std::to_string(i), "Cue " + std::to_string(i), Json(i * 2.5),
+                                                     Json(2.0), g.text(), Json(i), Json(i / 3),
+                                                     Json("g" + std::to_string(i / 3))});
 }
 
 Json sample_token(Generator& g, int i) {
-  return {{"token", g.text()}, {"type", "word"},      {"start", i * 0.3}, {"end", i * 0.3 + 0.25},
+  return {{"token", g.text()}, {"type", "word"},    {"start", i * 0.3}, {"end", i * 0.3 + 0.25},
           {"speakerId", "S1"}, {"confidence", 0.9}, {"rawType", "word"}};
 }
 
@@ -159,11 +160,16 @@ TEST(FastJson, ReadersAgreeWithTheDocumentTreeOnGeneratedRecords) {
   Generator g(20261217);
   for (int round = 0; round < 3000; ++round) {
     Json elements = Json::array();
-    for (int i = g.pick(4); i > 0; --i) elements.push_back(g.pick(3) == 0 ? g.mutate(sample_element(g, i)) : sample_element(g, i));
+    for (int i = g.pick(4); i > 0; --i)
+      elements.push_back(g.pick(3) == 0 ? g.mutate(sample_element(g, i)) : sample_element(g, i));
     Json tokens = Json::array();
-    for (int i = g.pick(4); i > 0; --i) tokens.push_back(g.pick(3) == 0 ? g.mutate(sample_token(g, i)) : sample_token(g, i));
-    Json config = g.mutate(Json{{"maxLines", g.scalar()}, {"maxCharsPerLine", g.pick(50)}, {"sourceLanguage", "zh"},
-                                {"hardPauseMs", g.scalar()}, {"maxCues", g.scalar()}});
+    for (int i = g.pick(4); i > 0; --i)
+      tokens.push_back(g.pick(3) == 0 ? g.mutate(sample_token(g, i)) : sample_token(g, i));
+    Json config = g.mutate(Json{{"maxLines", g.scalar()},
+                                {"maxCharsPerLine", g.pick(50)},
+                                {"sourceLanguage", "zh"},
+                                {"hardPauseMs", g.scalar()},
+                                {"maxCues", g.scalar()}});
     Json args = {{"elements", g.pick(10) == 0 ? g.value(0) : elements},
                  {"timedTokens", g.pick(10) == 0 ? g.value(0) : tokens},
                  {"config", config},
@@ -190,9 +196,8 @@ TEST(FastJson, ReadersAgreeWithTheDocumentTreeOnGeneratedRecords) {
     ASSERT_EQ(fast, slow) << label;
     std::tie(slow, fast) = read_both<std::uint8_t>(text, "small", number);
     ASSERT_EQ(fast, slow) << label;
-    std::tie(slow, fast) = read_both<std::optional<std::string>>(text, "small", [](const auto& v) {
-      return v ? *v : std::string("absent");
-    });
+    std::tie(slow, fast) = read_both<std::optional<std::string>>(
+        text, "small", [](const auto& v) { return v ? *v : std::string("absent"); });
     ASSERT_EQ(fast, slow) << label;
     std::tie(slow, fast) = read_both<Json>(text, "config", [](const Json& v) { return v.dump(); });
     ASSERT_EQ(fast, slow) << label;
@@ -207,12 +212,9 @@ TEST(FastJson, TextsTheTreeRefusesAreLeftToIt) {
   EXPECT_EQ(fast, slow);
   // What the fast parser does not take goes through the tree: numbers past
   // 64 bits, broken escapes, bad UTF-8, trailing bytes, deep nesting.
-  const std::vector<std::string> refused = {R"({"a":18446744073709551616})",
-                                            R"({"a":"\ud800"})",
-                                            "{\"a\":\"\xff\"}",
-                                            std::string("{\"a\":1}\0x", 9),
-                                            R"({"a":1} x)",
-                                            std::string(100, '[') + std::string(100, ']')};
+  const std::vector<std::string> refused = {
+      R"({"a":18446744073709551616})", R"({"a":"\ud800"})", "{\"a\":\"\xff\"}",
+      std::string("{\"a\":1}\0x", 9),  R"({"a":1} x)",      std::string(100, '[') + std::string(100, ']')};
   for (const std::string& text : refused) {
     EXPECT_FALSE(ParsedJson::parse(text)) << text;
   }
