@@ -3,34 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <thread>
 #include <vector>
+
+#include "renderer/parallel_rows.hpp"
 
 namespace tessaline::renderer {
 namespace {
 
 // Beyond this radius the blur runs on a reduced picture.
 constexpr std::uint32_t kMaxDirectRadius = 64;
-
-// Runs body(begin, end) over [0, count) on a few threads.
-void parallel_rows(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body) {
-  std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-  threads = std::min(threads, std::max<std::size_t>(1, count / 32));
-  if (threads <= 1) {
-    body(0, count);
-    return;
-  }
-  std::vector<std::thread> pool;
-  std::size_t chunk = (count + threads - 1) / threads;
-  for (std::size_t t = 0; t < threads; ++t) {
-    std::size_t begin = t * chunk;
-    std::size_t end = std::min(count, begin + chunk);
-    if (begin >= end) break;
-    pool.emplace_back(body, begin, end);
-  }
-  for (auto& th : pool) th.join();
-}
+constexpr std::size_t kMinRowsPerThread = 32;
 
 std::vector<float> gaussian_kernel(float sigma, std::uint32_t radius) {
   std::vector<float> k(2 * static_cast<std::size_t>(radius) + 1);
@@ -85,13 +67,13 @@ RgbaImage gaussian_blur_window(const RgbaImage& source, float sigma, PixelWindow
     return resize_window(blurred, source.width, source.height, win.x, win.y, win.width, win.height);
   }
   const std::vector<float> kernel = gaussian_kernel(sigma, r);
-  const std::size_t taps = kernel.size();
   const std::size_t row_floats = static_cast<std::size_t>(win.width) * 4;
   const std::size_t rows = static_cast<std::size_t>(win.height) + 2 * r;
 
   // Pass 1: along rows, for every source row the window's column pass reads.
+  // The kernel is symmetric: pixels at equal distance share one weight.
   std::vector<float> horizontal(rows * row_floats);
-  parallel_rows(rows, [&](std::size_t begin, std::size_t end) {
+  parallel_rows(rows, kMinRowsPerThread, [&](std::size_t begin, std::size_t end) {
     std::vector<float> padded((static_cast<std::size_t>(win.width) + 2 * r) * 4);
     for (std::size_t row = begin; row < end; ++row) {
       std::int64_t sy = clamp_y(static_cast<std::int64_t>(win.y) + static_cast<std::int64_t>(row) - r);
@@ -101,24 +83,30 @@ RgbaImage gaussian_blur_window(const RgbaImage& source, float sigma, PixelWindow
         for (int c = 0; c < 4; ++c) padded[i * 4 + c] = src[sx * 4 + c];
       }
       float* dst = &horizontal[row * row_floats];
-      std::fill(dst, dst + row_floats, 0.0f);
-      for (std::size_t k = 0; k < taps; ++k) {
-        const float w = kernel[k];
-        const float* p = &padded[k * 4];
-        for (std::size_t i = 0; i < row_floats; ++i) dst[i] += w * p[i];
+      const float* centre = &padded[static_cast<std::size_t>(r) * 4];
+      const float w0 = kernel[r];
+      for (std::size_t i = 0; i < row_floats; ++i) dst[i] = w0 * centre[i];
+      for (std::size_t d = 1; d <= r; ++d) {
+        const float w = kernel[r + d];
+        const float* left = centre - d * 4;
+        const float* right = centre + d * 4;
+        for (std::size_t i = 0; i < row_floats; ++i) dst[i] += w * (left[i] + right[i]);
       }
     }
   });
 
   // Pass 2: along columns, one output row at a time.
-  parallel_rows(win.height, [&](std::size_t begin, std::size_t end) {
+  parallel_rows(win.height, kMinRowsPerThread, [&](std::size_t begin, std::size_t end) {
     std::vector<float> acc(row_floats);
     for (std::size_t y = begin; y < end; ++y) {
-      std::fill(acc.begin(), acc.end(), 0.0f);
-      for (std::size_t k = 0; k < taps; ++k) {
-        const float w = kernel[k];
-        const float* p = &horizontal[(y + k) * row_floats];
-        for (std::size_t i = 0; i < row_floats; ++i) acc[i] += w * p[i];
+      const float* centre = &horizontal[(y + r) * row_floats];
+      const float w0 = kernel[r];
+      for (std::size_t i = 0; i < row_floats; ++i) acc[i] = w0 * centre[i];
+      for (std::size_t d = 1; d <= r; ++d) {
+        const float w = kernel[r + d];
+        const float* above = centre - d * row_floats;
+        const float* below = centre + d * row_floats;
+        for (std::size_t i = 0; i < row_floats; ++i) acc[i] += w * (above[i] + below[i]);
       }
       std::uint8_t* dst = &out.pixels[y * row_floats];
       for (std::size_t i = 0; i < row_floats; ++i) {

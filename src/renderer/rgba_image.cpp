@@ -8,7 +8,15 @@
 #define STBIR_DEFAULT_FILTER_DOWNSAMPLE STBIR_FILTER_TRIANGLE
 #include <stb/stb_image_resize.h>
 
+#include "renderer/parallel_rows.hpp"
+
 namespace tessaline::renderer {
+namespace {
+
+// Below this many output rows per band, starting a thread costs more than it saves.
+constexpr std::size_t kMinBandRows = 64;
+
+}  // namespace
 
 Result<RgbaImage> make_picture(std::uint32_t width, std::uint32_t height, const std::string& message) {
   std::uint64_t bytes = rgba_byte_count(width, height);
@@ -48,14 +56,18 @@ RgbaImage resize_window(const RgbaImage& source, std::uint32_t full_width, std::
     return out;
   }
   // Offsets are in target pixels: output pixel i samples the source at (i + 0.5 + x0) / scale.
+  // Each output row depends only on its own position, so bands of rows resize apart.
   auto x_scale = static_cast<float>(static_cast<double>(full_width) / source.width);
   auto y_scale = static_cast<float>(static_cast<double>(full_height) / source.height);
-  stbir_resize_subpixel(source.pixels.data(), static_cast<int>(source.width), static_cast<int>(source.height),
-                        static_cast<int>(source.width) * 4, out.pixels.data(), static_cast<int>(out_width),
-                        static_cast<int>(out_height), static_cast<int>(out_width) * 4, STBIR_TYPE_UINT8, 4,
-                        STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
-                        STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr, x_scale, y_scale,
-                        static_cast<float>(x0), static_cast<float>(y0));
+  const std::size_t row_bytes = static_cast<std::size_t>(out_width) * 4;
+  parallel_rows(out_height, kMinBandRows, [&](std::size_t begin, std::size_t end) {
+    stbir_resize_subpixel(source.pixels.data(), static_cast<int>(source.width), static_cast<int>(source.height),
+                          static_cast<int>(source.width) * 4, out.pixels.data() + begin * row_bytes,
+                          static_cast<int>(out_width), static_cast<int>(end - begin), static_cast<int>(row_bytes),
+                          STBIR_TYPE_UINT8, 4, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP,
+                          STBIR_FILTER_TRIANGLE, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr, x_scale,
+                          y_scale, static_cast<float>(x0), static_cast<float>(y0 + begin));
+  });
   return out;
 }
 
