@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "renderer/decoder.hpp"
@@ -14,7 +15,50 @@
 namespace tessaline::renderer {
 namespace {
 
-// Video frames fetched once per render call, shared by the blur and layer passes.
+// Where a placed picture lands: its visible part, resized (empty when the
+// picture is drawn at its own size), and that part's top-left canvas corner.
+struct Placement {
+  bool visible = false;
+  RgbaImage resized;
+  std::int64_t left = 0, top = 0;
+};
+
+Placement compute_placement(std::uint32_t canvas_width, std::uint32_t canvas_height, const RgbaImage& picture,
+                            const TransformDesc& transform) {
+  const double W = canvas_width, H = canvas_height;
+  double fx = W / picture.width, fy = H / picture.height;
+  double fit = std::isnan(fx) ? fy : std::isnan(fy) ? fx : std::min(fx, fy);
+  const double sw = picture.width * fit * transform.scale;
+  const double sh = picture.height * fit * transform.scale;
+  const std::int64_t left = saturate_i32(W * 0.5 + transform.position.x - sw * 0.5);
+  const std::int64_t top = saturate_i32(H * 0.5 + transform.position.y - sh * 0.5);
+  const std::uint32_t rw = saturate_u32(std::max(sw, 0.0)), rh = saturate_u32(std::max(sh, 0.0));
+  // The visible window of the resized picture, in its own pixels.
+  const std::int64_t vx0 = std::max<std::int64_t>(0, -left), vy0 = std::max<std::int64_t>(0, -top);
+  const std::int64_t vx1 = std::min<std::int64_t>(rw, static_cast<std::int64_t>(canvas_width) - left);
+  const std::int64_t vy1 = std::min<std::int64_t>(rh, static_cast<std::int64_t>(canvas_height) - top);
+  Placement placed;
+  if (vx1 <= vx0 || vy1 <= vy0 || picture.width == 0 || picture.height == 0) return placed;
+  placed.visible = true;
+  if (rw == picture.width && rh == picture.height) {
+    placed.left = left;
+    placed.top = top;
+    return placed;
+  }
+  placed.resized = resize_window(picture, rw, rh, static_cast<std::uint32_t>(vx0), static_cast<std::uint32_t>(vy0),
+                                 static_cast<std::uint32_t>(vx1 - vx0), static_cast<std::uint32_t>(vy1 - vy0));
+  placed.left = left + vx0;
+  placed.top = top + vy0;
+  return placed;
+}
+
+void blend_placement(RgbaImage& canvas, const RgbaImage& picture, const Placement& placed, double opacity) {
+  if (!placed.visible) return;
+  blend_over(canvas, placed.resized.width == 0 ? picture : placed.resized, placed.left, placed.top, opacity);
+}
+
+// Video frames fetched once per render call, shared by the blur and layer
+// passes, and each frame's placement, which both passes draw alike.
 class FrameMemo {
  public:
   FrameMemo(AppState& state, const SceneDescription& scene) : state_(state), scene_(scene) {}
@@ -31,10 +75,23 @@ class FrameMemo {
     return frame;
   }
 
+  // Draws the frame onto a canvas of the scene's size as place_picture does.
+  void place(RgbaImage& canvas, const std::shared_ptr<const CachedFrame>& frame, const VideoLayer& layer) {
+    const TransformDesc& t = layer.transform;
+    auto key = std::make_tuple(frame.get(), t.scale, t.position.x, t.position.y);
+    auto it = placements_.find(key);
+    if (it == placements_.end()) {
+      it = placements_.emplace(key, compute_placement(canvas.width, canvas.height, frame->image, t)).first;
+    }
+    blend_placement(canvas, frame->image, it->second, layer.opacity);
+  }
+
  private:
   AppState& state_;
   const SceneDescription& scene_;
   std::map<std::pair<std::string, std::uint64_t>, std::shared_ptr<const CachedFrame>> frames_;
+  // Keyed by the frame's address: the memo keeps every frame it hands out alive for the call.
+  std::map<std::tuple<const CachedFrame*, double, double, double>, Placement> placements_;
 };
 
 double video_source_time(double time, double time_offset, double trim_start) { return time - time_offset + trim_start; }
@@ -81,7 +138,7 @@ void compose_blur_background(RgbaImage& canvas, FrameMemo& memo, const SceneDesc
     if (video == nullptr || !layer_active(layer, time)) continue;
     auto frame = memo.fetch(*video, video_source_time(time, video->time_offset, video->trim_start));
     if (!frame) continue;  // left out of the background; the layer pass reports it
-    place_picture(scratch, (*frame)->image, video->transform, video->opacity);
+    memo.place(scratch, *frame, *video);
   }
   const auto [big_w, big_h] = blur_canvas_size(canvas.width, canvas.height);
   const std::int64_t ox = (static_cast<std::int64_t>(big_w) - canvas.width) / 2;
@@ -104,13 +161,10 @@ void compose_blur_background(RgbaImage& canvas, FrameMemo& memo, const SceneDesc
   PixelWindow window{static_cast<std::uint32_t>(cx0 - x0), static_cast<std::uint32_t>(cy0 - y0),
                      static_cast<std::uint32_t>(cx1 - cx0), static_cast<std::uint32_t>(cy1 - cy0)};
   // The blur's edge is the enlarged picture's edge, which the region keeps where it reaches it.
-  RgbaImage blurred = gaussian_blur_window(region, sigma, window);
-  for (std::uint32_t y = 0; y < window.height; ++y) {
-    std::size_t cy = static_cast<std::size_t>(cy0 - oy + y);
-    std::size_t cx = static_cast<std::size_t>(cx0 - ox);
-    std::copy_n(&blurred.pixels[static_cast<std::size_t>(y) * window.width * 4], window.width * 4,
-                &canvas.pixels[(cy * canvas.width + cx) * 4]);
-  }
+  const std::size_t stride = static_cast<std::size_t>(canvas.width) * 4;
+  std::uint8_t* first =
+      &canvas.pixels[static_cast<std::size_t>(cy0 - oy) * stride + static_cast<std::size_t>(cx0 - ox) * 4];
+  gaussian_blur_into(region, sigma, window, first, stride);
 }
 
 }  // namespace
@@ -133,26 +187,7 @@ void blend_over(RgbaImage& canvas, const RgbaImage& picture, std::int64_t left, 
 }
 
 void place_picture(RgbaImage& canvas, const RgbaImage& picture, const TransformDesc& transform, double opacity) {
-  const double W = canvas.width, H = canvas.height;
-  double fx = W / picture.width, fy = H / picture.height;
-  double fit = std::isnan(fx) ? fy : std::isnan(fy) ? fx : std::min(fx, fy);
-  const double sw = picture.width * fit * transform.scale;
-  const double sh = picture.height * fit * transform.scale;
-  const std::int64_t left = saturate_i32(W * 0.5 + transform.position.x - sw * 0.5);
-  const std::int64_t top = saturate_i32(H * 0.5 + transform.position.y - sh * 0.5);
-  const std::uint32_t rw = saturate_u32(std::max(sw, 0.0)), rh = saturate_u32(std::max(sh, 0.0));
-  // The visible window of the resized picture, in its own pixels.
-  const std::int64_t vx0 = std::max<std::int64_t>(0, -left), vy0 = std::max<std::int64_t>(0, -top);
-  const std::int64_t vx1 = std::min<std::int64_t>(rw, static_cast<std::int64_t>(canvas.width) - left);
-  const std::int64_t vy1 = std::min<std::int64_t>(rh, static_cast<std::int64_t>(canvas.height) - top);
-  if (vx1 <= vx0 || vy1 <= vy0 || picture.width == 0 || picture.height == 0) return;
-  if (rw == picture.width && rh == picture.height) {
-    blend_over(canvas, picture, left, top, opacity);
-    return;
-  }
-  RgbaImage visible = resize_window(picture, rw, rh, static_cast<std::uint32_t>(vx0), static_cast<std::uint32_t>(vy0),
-                                    static_cast<std::uint32_t>(vx1 - vx0), static_cast<std::uint32_t>(vy1 - vy0));
-  blend_over(canvas, visible, left + vx0, top + vy0, opacity);
+  blend_placement(canvas, picture, compute_placement(canvas.width, canvas.height, picture, transform), opacity);
 }
 
 void draw_rect_layer(RgbaImage& canvas, const RectLayer& layer) {
@@ -200,7 +235,7 @@ Result<RgbaImage> compose_scene(AppState& state, const SceneDescription& scene, 
     if (!layer_active(layer, time)) continue;
     if (const auto* video = std::get_if<VideoLayer>(&layer)) {
       TL_TRY(auto frame, memo.fetch(*video, video_source_time(time, video->time_offset, video->trim_start)));
-      place_picture(canvas, frame->image, video->transform, video->opacity);
+      memo.place(canvas, frame, *video);
     } else if (const auto* image = std::get_if<ImageLayer>(&layer)) {
       TL_TRY(auto picture, load_cached_image(*state.renderer, image->file_path));
       place_picture(canvas, picture->image, image->transform, image->opacity);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "lib/managed_state.hpp"
 #include "media_fixtures.hpp"
 #include "renderer/gaussian_blur.hpp"
@@ -197,6 +200,50 @@ TEST(BlurBackground, EnlargedCanvasAndKernel) {
   EXPECT_NEAR(soft.pixels[19 * 4] + soft.pixels[20 * 4], 200, 2);  // symmetric about the edge
   EXPECT_GT(soft.pixels[19 * 4], soft.pixels[20 * 4]);
   EXPECT_EQ(gaussian_blur_window(step, 0.0f, {0, 10, 40, 1}).pixels[19 * 4], 200);  // no blur
+}
+
+// The separable, paired-tap blur against the kernel sum written out in
+// double precision over a noisy picture, for windows inside the picture and
+// reaching past its edges (clamped).
+TEST(BlurBackground, MatchesTheDirectKernelSum) {
+  RgbaImage noise{97, 61, Bytes(97 * 61 * 4)};
+  std::uint32_t seed = 12345;
+  for (auto& byte : noise.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(seed >> 24);
+  }
+  auto direct = [&](float sigma, std::int64_t px, std::int64_t py, int c) {
+    const auto r = static_cast<std::int64_t>(std::ceil(2.0 * sigma));
+    double weight_sum = 0, total = 0;
+    for (std::int64_t dy = -r; dy <= r; ++dy) {
+      for (std::int64_t dx = -r; dx <= r; ++dx) {
+        double w =
+            std::exp(-double(dx * dx) / (2.0 * sigma * sigma)) * std::exp(-double(dy * dy) / (2.0 * sigma * sigma));
+        std::int64_t x = std::clamp<std::int64_t>(px + dx, 0, 96), y = std::clamp<std::int64_t>(py + dy, 0, 60);
+        total += w * noise.pixels[static_cast<std::size_t>((y * 97 + x) * 4 + c)];
+        weight_sum += w;
+      }
+    }
+    return total / weight_sum;
+  };
+  struct Case {
+    float sigma;
+    PixelWindow window;
+  } cases[] = {{3.0f, {10, 8, 60, 40}}, {8.0f, {0, 0, 97, 61}}, {1.5f, {90, 55, 20, 12}}};
+  for (const auto& c : cases) {
+    RgbaImage blurred = gaussian_blur_window(noise, c.sigma, c.window);
+    int worst = 0;
+    for (std::uint32_t y = 0; y < c.window.height; ++y) {
+      for (std::uint32_t x = 0; x < c.window.width; ++x) {
+        for (int ch = 0; ch < 4; ++ch) {
+          double want = direct(c.sigma, c.window.x + x, c.window.y + y, ch);
+          int got = blurred.pixels[(static_cast<std::size_t>(y) * c.window.width + x) * 4 + ch];
+          worst = std::max(worst, static_cast<int>(std::lround(std::abs(got - want))));
+        }
+      }
+    }
+    EXPECT_LE(worst, 1) << "sigma " << c.sigma;
+  }
 }
 
 TEST(BlurBackground, VideoLayersFillTheCanvasBlurred) {
