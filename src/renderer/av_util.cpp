@@ -8,7 +8,6 @@ extern "C" {
 }
 
 #include "renderer/local_media_path.hpp"
-#include "renderer/rgba_image.hpp"
 
 namespace tessaline::renderer {
 namespace {
@@ -52,7 +51,7 @@ Result<CodecPtr> open_stream_decoder(const AVStream* stream, const char* create_
 
 Result<std::vector<std::uint8_t>> scale_to_rgba(SwsContext* scaler, const AVFrame& frame, int width, int height) {
   const std::size_t row = static_cast<std::size_t>(width) * 4;
-  std::vector<std::uint8_t> pixels = zeroed_pixels(row * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height));
   if (width % kWholeBlockWidth == 0) {
     // Rows end on a block boundary: the scaler writes straight into the packed buffer.
     std::uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};

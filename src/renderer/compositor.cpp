@@ -132,7 +132,7 @@ void compose_blur_background(RgbaImage& canvas, FrameMemo& memo, const SceneDesc
   RgbaImage scratch;
   scratch.width = canvas.width;
   scratch.height = canvas.height;
-  scratch.pixels = zeroed_pixels(canvas.pixels.size());
+  scratch.pixels.assign(canvas.pixels.size(), 0);
   for (const LayerDesc& layer : scene.layers) {
     const auto* video = std::get_if<VideoLayer>(&layer);
     if (video == nullptr || !layer_active(layer, time)) continue;

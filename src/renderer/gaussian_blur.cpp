@@ -134,7 +134,7 @@ RgbaImage gaussian_blur_window(const RgbaImage& source, float sigma, PixelWindow
   RgbaImage out;
   out.width = win.width;
   out.height = win.height;
-  out.pixels = zeroed_pixels(static_cast<std::size_t>(rgba_byte_count(win.width, win.height)));
+  out.pixels.assign(static_cast<std::size_t>(rgba_byte_count(win.width, win.height)), 0);
   gaussian_blur_into(source, sigma, win, out.pixels.data(), static_cast<std::size_t>(win.width) * 4);
   return out;
 }

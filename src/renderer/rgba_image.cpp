@@ -1,7 +1,5 @@
 #include "renderer/rgba_image.hpp"
 
-#include <sys/mman.h>
-
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,26 +14,10 @@
 namespace tessaline::renderer {
 namespace {
 
-constexpr std::uintptr_t kPageBytes = 4096;
-constexpr std::size_t kHugePageBytes = 2 * 1024 * 1024;
-
 // Below this many output rows per band, starting a thread costs more than it saves.
 constexpr std::size_t kMinBandRows = 64;
 
 }  // namespace
-
-std::vector<std::uint8_t> zeroed_pixels(std::size_t bytes) {
-  std::vector<std::uint8_t> pixels;
-  pixels.reserve(bytes);
-  if (bytes >= kHugePageBytes) {
-    // Only a hint: the whole pages inside the new buffer, before they are first touched.
-    const auto begin = (reinterpret_cast<std::uintptr_t>(pixels.data()) + kPageBytes - 1) & ~(kPageBytes - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(pixels.data()) + bytes) & ~(kPageBytes - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-  pixels.resize(bytes);
-  return pixels;
-}
 
 Result<RgbaImage> make_picture(std::uint32_t width, std::uint32_t height, const std::string& message) {
   std::uint64_t bytes = rgba_byte_count(width, height);
@@ -43,7 +25,7 @@ Result<RgbaImage> make_picture(std::uint32_t width, std::uint32_t height, const 
   RgbaImage image;
   image.width = width;
   image.height = height;
-  image.pixels = zeroed_pixels(static_cast<std::size_t>(bytes));
+  image.pixels.assign(static_cast<std::size_t>(bytes), 0);
   return image;
 }
 
@@ -67,7 +49,7 @@ RgbaImage resize_window(const RgbaImage& source, std::uint32_t full_width, std::
   RgbaImage out;
   out.width = out_width;
   out.height = out_height;
-  out.pixels = zeroed_pixels(static_cast<std::size_t>(rgba_byte_count(out_width, out_height)));
+  out.pixels.assign(static_cast<std::size_t>(rgba_byte_count(out_width, out_height)), 0);
   if (out_width == 0 || out_height == 0 || source.width == 0 || source.height == 0) return out;
   if (full_width == source.width && full_height == source.height && x0 == 0 && y0 == 0 && out_width == source.width &&
       out_height == source.height) {

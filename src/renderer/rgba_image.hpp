@@ -24,11 +24,6 @@ inline std::uint64_t rgba_byte_count(std::uint32_t width, std::uint32_t height) 
   return static_cast<std::uint64_t>(width) * height * 4;
 }
 
-// `bytes` zeroed bytes for pixels. Large buffers ask the kernel for huge
-// pages first: faulting in a frame 4 KiB at a time costs more than the
-// drawing on it.
-std::vector<std::uint8_t> zeroed_pixels(std::size_t bytes);
-
 // A zeroed picture, or `message` when it would exceed kMaxPictureBytes.
 Result<RgbaImage> make_picture(std::uint32_t width, std::uint32_t height, const std::string& message);
 
