@@ -15,6 +15,9 @@
 namespace tessaline::renderer {
 namespace {
 
+// From this standard deviation on, a blur background is made on a reduced picture.
+constexpr float kMinReducedSigma = 8.0f;
+
 // Where a placed picture lands: its visible part, resized (empty when the
 // picture is drawn at its own size), and that part's top-left canvas corner.
 struct Placement {
@@ -127,6 +130,13 @@ float clamp_opacity(double opacity) {
 
 std::uint32_t round_size(double v) { return saturate_u32(std::round(v)); }
 
+// How many times smaller a blur background's enlarged picture is made for
+// sigma: half size from sigma 8 on, where the result stays within a few
+// levels of the full-size blur; full size below that or for tiny pictures.
+std::uint32_t blur_reduction(float sigma, std::uint32_t big_w, std::uint32_t big_h) {
+  return sigma >= kMinReducedSigma && std::min(big_w, big_h) >= 32 ? 2 : 1;
+}
+
 void compose_blur_background(RgbaImage& canvas, FrameMemo& memo, const SceneDescription& scene, float sigma,
                              double time) {
   RgbaImage scratch;
@@ -143,8 +153,42 @@ void compose_blur_background(RgbaImage& canvas, FrameMemo& memo, const SceneDesc
   const auto [big_w, big_h] = blur_canvas_size(canvas.width, canvas.height);
   const std::int64_t ox = (static_cast<std::int64_t>(big_w) - canvas.width) / 2;
   const std::int64_t oy = (static_cast<std::int64_t>(big_h) - canvas.height) / 2;
+  // Window of the enlarged picture that covers the canvas, within its bounds.
+  const std::int64_t cx0 = std::max<std::int64_t>(ox, 0), cy0 = std::max<std::int64_t>(oy, 0);
+  const std::int64_t cx1 = std::min<std::int64_t>(ox + canvas.width, big_w);
+  const std::int64_t cy1 = std::min<std::int64_t>(oy + canvas.height, big_h);
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+  const std::size_t stride = static_cast<std::size_t>(canvas.width) * 4;
+  std::uint8_t* first =
+      &canvas.pixels[static_cast<std::size_t>(cy0 - oy) * stride + static_cast<std::size_t>(cx0 - ox) * 4];
+  const bool blurs = std::isfinite(sigma) && sigma > 0;
+
+  if (const std::uint32_t f = blurs ? blur_reduction(sigma, big_w, big_h) : 1; f > 1) {
+    // A wide blur leaves no detail that a picture f times smaller cannot
+    // hold: make the enlarged picture at 1/f of its size, blur it by sigma / f
+    // and enlarge the canvas window back by f onto the canvas.
+    const std::uint32_t small_w = big_w / f, small_h = big_h / f;
+    const float small_sigma = sigma / static_cast<float>(f);
+    // The kernel's reach and the enlargement's own beyond the window.
+    const std::int64_t reach = blur_radius(small_sigma, small_w, small_h) + 2;
+    const std::int64_t sx0 = std::clamp<std::int64_t>(cx0 / f - reach, 0, small_w);
+    const std::int64_t sy0 = std::clamp<std::int64_t>(cy0 / f - reach, 0, small_h);
+    const std::int64_t sx1 = std::clamp<std::int64_t>((cx1 + f - 1) / f + reach, 0, small_w);
+    const std::int64_t sy1 = std::clamp<std::int64_t>((cy1 + f - 1) / f + reach, 0, small_h);
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+    RgbaImage region =
+        resize_window(scratch, small_w, small_h, static_cast<std::uint32_t>(sx0), static_cast<std::uint32_t>(sy0),
+                      static_cast<std::uint32_t>(sx1 - sx0), static_cast<std::uint32_t>(sy1 - sy0));
+    scratch = {};
+    RgbaImage blurred = gaussian_blur_window(region, small_sigma, PixelWindow{0, 0, region.width, region.height});
+    resize_window_into(blurred, blurred.width * f, blurred.height * f, static_cast<std::uint32_t>(cx0 - sx0 * f),
+                       static_cast<std::uint32_t>(cy0 - sy0 * f), static_cast<std::uint32_t>(cx1 - cx0),
+                       static_cast<std::uint32_t>(cy1 - cy0), first, stride);
+    return;
+  }
+
   // Only the enlarged picture's centre is shown; resize just that, plus the blur's reach.
-  const std::int64_t r = std::isfinite(sigma) && sigma > 0 ? blur_radius(sigma, big_w, big_h) : 0;
+  const std::int64_t r = blurs ? blur_radius(sigma, big_w, big_h) : 0;
   const std::int64_t x0 = std::clamp<std::int64_t>(ox - r, 0, big_w), y0 = std::clamp<std::int64_t>(oy - r, 0, big_h);
   const std::int64_t x1 = std::clamp<std::int64_t>(ox + canvas.width + r, 0, big_w);
   const std::int64_t y1 = std::clamp<std::int64_t>(oy + canvas.height + r, 0, big_h);
@@ -153,17 +197,9 @@ void compose_blur_background(RgbaImage& canvas, FrameMemo& memo, const SceneDesc
       resize_window(scratch, big_w, big_h, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
                     static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0));
   scratch = {};
-  // Window of the region that covers the canvas, within the enlarged picture's bounds.
-  const std::int64_t cx0 = std::max<std::int64_t>(ox, 0), cy0 = std::max<std::int64_t>(oy, 0);
-  const std::int64_t cx1 = std::min<std::int64_t>(ox + canvas.width, big_w);
-  const std::int64_t cy1 = std::min<std::int64_t>(oy + canvas.height, big_h);
-  if (cx1 <= cx0 || cy1 <= cy0) return;
   PixelWindow window{static_cast<std::uint32_t>(cx0 - x0), static_cast<std::uint32_t>(cy0 - y0),
                      static_cast<std::uint32_t>(cx1 - cx0), static_cast<std::uint32_t>(cy1 - cy0)};
   // The blur's edge is the enlarged picture's edge, which the region keeps where it reaches it.
-  const std::size_t stride = static_cast<std::size_t>(canvas.width) * 4;
-  std::uint8_t* first =
-      &canvas.pixels[static_cast<std::size_t>(cy0 - oy) * stride + static_cast<std::size_t>(cx0 - ox) * 4];
   gaussian_blur_into(region, sigma, window, first, stride);
 }
 

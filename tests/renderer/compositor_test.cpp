@@ -7,6 +7,7 @@
 
 #include "lib/managed_state.hpp"
 #include "media_fixtures.hpp"
+#include "renderer/decoder.hpp"
 #include "renderer/gaussian_blur.hpp"
 #include "renderer/image_cache.hpp"
 #include "support/temp_dir.hpp"
@@ -243,6 +244,51 @@ TEST(BlurBackground, MatchesTheDirectKernelSum) {
       }
     }
     EXPECT_LE(worst, 1) << "sigma " << c.sigma;
+  }
+}
+
+// Wide blurs are made on a reduced picture: outside the sharp video they
+// stay within a few levels of the full-size resize and blur.
+TEST(BlurBackground, ReducedBlurStaysCloseToTheFullSizeBlur) {
+  testing::TempDir dir;
+  auto clip = (dir.path() / "pattern.mp4").string();
+  ASSERT_TRUE(
+      testing::make_with_ffmpeg("-f lavfi -i testsrc=s=320x180:r=30:d=1 -c:v libx264 -qp 0 -pix_fmt yuv444p " + clip));
+  for (float sigma : {8.0f, 13.0f, 40.0f}) {
+    AppState state;
+    SceneDescription scene = blank_scene(320, 180);
+    scene.background = BlurBackground{sigma};
+    VideoLayer video;
+    video.file_path = clip;
+    video.duration = 1;
+    video.opacity = 1;
+    video.transform.scale = 0.5;  // sharp over [80, 240) x [45, 135)
+    scene.layers = {video};
+    RgbaImage canvas = compose(state, scene, 0.5);
+
+    auto frame = decode_frame(*state.decoder, clip, 0.5, 30, 320, 180, false);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    RgbaImage scratch{320, 180, Bytes(320 * 180 * 4, 0)};
+    place_picture(scratch, (*frame)->image, video.transform, 1);
+    const auto [big_w, big_h] = blur_canvas_size(320, 180);
+    RgbaImage exact = gaussian_blur_window(resize_picture(scratch, big_w, big_h), sigma,
+                                           {(big_w - 320) / 2, (big_h - 180) / 2, 320, 180});
+    int worst = 0;
+    double total = 0;
+    std::size_t count = 0;
+    for (std::uint32_t y = 0; y < 180; ++y) {
+      for (std::uint32_t x = 0; x < 320; ++x) {
+        if (x >= 78 && x < 242 && y >= 43 && y < 137) continue;
+        for (int c = 0; c < 4; ++c) {
+          int d = std::abs(pixel(canvas, x, y)[c] - exact.pixels[(y * 320 + x) * 4 + c]);
+          worst = std::max(worst, d);
+          total += d;
+          ++count;
+        }
+      }
+    }
+    EXPECT_LE(worst, 4) << "sigma " << sigma;
+    EXPECT_LE(total / count, 0.75) << "sigma " << sigma;
   }
 }
 
