@@ -237,7 +237,7 @@ BENCHMARK(BM_ColdSeekBesideLibavLoop)->Unit(benchmark::kMillisecond)->UseManualT
 BENCHMARK(BM_DecodeFrameCached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderLayersWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderLayersCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_RenderBlurVideoWarm)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderBlurVideoWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_RenderBlurVideoCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_JpegEncodeAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -253,9 +253,11 @@ int main(int argc, char** argv) {
   auto loop = reporter.counters.find("libav_loop_ms");
   const double anchor = loop == reporter.counters.end() ? -1.0 : loop->second;
   std::printf("\nGoal beside anchor (ms, this run):\n");
-  std::printf("  cold exact seek decode_frame %8.1f   libav seek-decode loop %8.1f   goal <= loop: %s\n",
-              time_of("BM_ColdSeekBesideLibavLoop"), anchor,
-              time_of("BM_ColdSeekBesideLibavLoop") <= anchor ? "met" : "NOT met");
+  const double cold = time_of("BM_ColdSeekBesideLibavLoop");
+  std::printf("  cold exact seek decode_frame %8.1f   libav seek-decode loop %8.1f   goal <= loop: %s\n", cold, anchor,
+              cold < 0 || anchor < 0 ? "not run"
+              : cold <= anchor       ? "met"
+                                     : "NOT met");
   std::printf("  cached frame                 %8.3f   goal < 5\n", time_of("BM_DecodeFrameCached"));
   std::printf("  render layers, warm          %8.1f   goal <= 50   (cold %.1f)\n", time_of("BM_RenderLayersWarm"),
               time_of("BM_RenderLayersCold"));
