@@ -55,7 +55,7 @@ class Fields {
     return std::optional<T>{std::move(value)};
   }
 
-  // The reason for an array with more values than the record has fields.
+  // The reason for an array whose length does not fit the record.
   std::string length_error() const {
     return "invalid length " + std::to_string(length()) + ", expected " + name_ + " with " + std::to_string(count_) +
            " elements";
