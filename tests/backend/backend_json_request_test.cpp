@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <mutex>
+#include <optional>
 
 #include "backend/backend_fixture.hpp"
 
@@ -10,7 +9,6 @@ using tessaline::testing::call_json;
 using tessaline::testing::CannedReply;
 using tessaline::testing::CapturedRequest;
 using tessaline::testing::err;
-using tessaline::testing::LoopbackBackendTest;
 using tessaline::testing::LoopbackServer;
 
 namespace {
@@ -20,24 +18,8 @@ bool error_starts_with(const Json& reply, const std::string& prefix) {
          reply["error"].get<std::string>().rfind(prefix, 0) == 0;
 }
 
-// Replies registered per target. A base ahead of the server's, so that it
-// outlives every connection the server still serves.
-struct RouteTable {
-  std::mutex mutex;
-  std::map<std::string, CannedReply> routes;
-};
-
-class BackendJsonRequestTest : protected RouteTable, public LoopbackBackendTest {
+class BackendJsonRequestTest : public tessaline::testing::RoutedBackendTest {
  protected:
-  BackendJsonRequestTest()
-      : LoopbackBackendTest([this](const CapturedRequest& r, LoopbackServer& s) { return answer(r, s); }) {}
-
-  // Replies registered per target; anything else answers 200 {"ok":true}.
-  void route(const std::string& target, CannedReply reply) {
-    std::lock_guard lock(mutex);
-    routes[target] = std::move(reply);
-  }
-
   Json request(Json args) {
     if (!args.contains("baseUrl")) args["baseUrl"] = server.base_url();
     if (!args.contains("method")) args["method"] = "GET";
@@ -50,15 +32,13 @@ class BackendJsonRequestTest : protected RouteTable, public LoopbackBackendTest 
     return all.back();
   }
 
-  CannedReply answer(const CapturedRequest& r, LoopbackServer& s) {
+  std::optional<CannedReply> special(const CapturedRequest& r, LoopbackServer& s) override {
     if (r.target == "/slow") {
       s.sleep_for(std::chrono::seconds(3));
-      return {200, "{}"};
+      return CannedReply{200, "{}"};
     }
-    if (r.target == "/stall") return {200, "{\"partial\":", {}, true};
-    std::lock_guard lock(mutex);
-    auto it = routes.find(r.target);
-    return it != routes.end() ? it->second : CannedReply{200, "{\"ok\":true}"};
+    if (r.target == "/stall") return CannedReply{200, "{\"partial\":", {}, true};
+    return std::nullopt;
   }
 };
 

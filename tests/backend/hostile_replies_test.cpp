@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <map>
-#include <mutex>
 
 #include "backend/backend_error_message.hpp"
 #include "backend/backend_fixture.hpp"
@@ -22,7 +20,6 @@ using tessaline::testing::call_json;
 using tessaline::testing::CannedReply;
 using tessaline::testing::CapturedRequest;
 using tessaline::testing::err;
-using tessaline::testing::LoopbackBackendTest;
 using tessaline::testing::LoopbackServer;
 namespace fs = std::filesystem;
 
@@ -36,30 +33,15 @@ CannedReply chunked(int status, std::string body) {
   return reply;
 }
 
-struct Routes {
-  std::mutex mutex;
-  std::map<std::string, CannedReply> routes;
-};
-
-class HostileRepliesTest : protected Routes, public LoopbackBackendTest {
+class HostileRepliesTest : public tessaline::testing::RoutedBackendTest {
  protected:
-  HostileRepliesTest()
-      : LoopbackBackendTest([this](const CapturedRequest& r, LoopbackServer& s) { return answer(r, s); }) {}
-
-  void route(const std::string& target, CannedReply reply) {
-    std::lock_guard lock(mutex);
-    routes[target] = std::move(reply);
-  }
-
-  CannedReply answer(const CapturedRequest& r, LoopbackServer& s) {
+  std::optional<CannedReply> special(const CapturedRequest& r, LoopbackServer& s) override {
     if (r.target == "/silent") {
-      s.hold();  // accepts the request and never answers
-      return {200, "{}"};
+      s.hold();  // takes the request and never answers
+      return CannedReply{200, "{}"};
     }
-    if (r.target == "/stall") return {200, "{\"partial\":", {}, true};
-    std::lock_guard lock(mutex);
-    auto it = routes.find(r.target);
-    return it != routes.end() ? it->second : CannedReply{200, "{\"ok\":true}"};
+    if (r.target == "/stall") return CannedReply{200, "{\"partial\":", {}, true};
+    return std::nullopt;
   }
 
   Json get(const std::string& path) {
