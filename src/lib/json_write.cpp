@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace tessaline {
 namespace {
@@ -28,6 +29,22 @@ std::size_t utf8_sequence(std::string_view text, std::size_t i) {
   return 0;
 }
 
+// Whether any of eight bytes needs a look: a control character, '"', '\\'
+// or the start of a UTF-8 sequence to check.
+bool needs_look(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  auto zero_byte = [&](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+  const std::uint64_t control = (bytes - kOnes * 0x20) & ~bytes & kHigh;
+  return ((bytes & kHigh) | control | zero_byte(bytes ^ (kOnes * '"')) | zero_byte(bytes ^ (kOnes * '\\'))) != 0;
+}
+
+template <class Int>
+void append_integer(std::string& out, Int value) {
+  std::array<char, 24> buffer{};
+  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  out.append(buffer.data(), result.ptr);
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view value) {
@@ -35,6 +52,14 @@ void append_json_string(std::string& out, std::string_view value) {
   out.push_back('"');
   std::size_t plain = 0;  // start of the run not yet copied
   for (std::size_t i = 0; i < value.size();) {
+    // Most text is plain ASCII: skip it eight bytes at a time.
+    while (i + 8 <= value.size()) {
+      std::uint64_t bytes;
+      std::memcpy(&bytes, value.data() + i, 8);
+      if (needs_look(bytes)) break;
+      i += 8;
+    }
+    if (i >= value.size()) break;
     const auto b = static_cast<unsigned char>(value[i]);
     if (b >= 0x80) {
       const std::size_t length = utf8_sequence(value, i);
@@ -147,6 +172,13 @@ JsonWriter& JsonWriter::number(double value) {
     out_ += "null";
     return *this;
   }
+  // Whole numbers below 10^15 come out as the tree writes them, "42.0",
+  // without the shortest-digits search (negative zero keeps its sign there).
+  if (value == std::trunc(value) && std::fabs(value) < 1e15 && !(value == 0.0 && std::signbit(value))) {
+    append_integer(out_, static_cast<std::int64_t>(value));
+    out_ += ".0";
+    return *this;
+  }
   std::array<char, 64> buffer{};
   char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   out_.append(buffer.data(), end);
@@ -155,17 +187,13 @@ JsonWriter& JsonWriter::number(double value) {
 
 JsonWriter& JsonWriter::number(std::uint64_t value) {
   separate();
-  std::array<char, 24> buffer{};
-  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  out_.append(buffer.data(), result.ptr);
+  append_integer(out_, value);
   return *this;
 }
 
 JsonWriter& JsonWriter::number(std::int64_t value) {
   separate();
-  std::array<char, 24> buffer{};
-  auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  out_.append(buffer.data(), result.ptr);
+  append_integer(out_, value);
   return *this;
 }
 

@@ -74,20 +74,38 @@ void for_each_item(const JsonView& value, F&& visit) {
 // keys are read in byte order of their names, whatever order the text had,
 // so that of several bad values the one whose key sorts first is reported,
 // and every bad value is reported before any missing key.
-template <class R, std::size_t N, class V>
-Result<R> read_record(const V& value, std::string_view record_name, const std::array<FieldRule<R>, N>& rules) {
-  R record{};
-  if (value.is_object()) {
+//
+// Each record type has one rule table, so its byte order is worked out once.
+// Members are looked up from just after the last one found: texts usually
+// list them in the record's own order.
+template <class R, std::size_t N>
+const std::array<std::size_t, N>& keys_in_byte_order(const std::array<FieldRule<R>, N>& rules) {
+  static const std::array<std::size_t, N> order = [&] {
     std::array<std::size_t, N> by_name{};
     for (std::size_t i = 0; i < N; ++i) by_name[i] = i;
     std::sort(by_name.begin(), by_name.end(),
               [&](std::size_t a, std::size_t b) { return rules[a].key < rules[b].key; });
+    return by_name;
+  }();
+  return order;
+}
 
+template <class R, std::size_t N, class V>
+Result<R> read_record(const V& value, std::string_view record_name, const std::array<FieldRule<R>, N>& rules) {
+  R record{};
+  if (value.is_object()) {
+    const std::array<std::size_t, N>& by_name = keys_in_byte_order(rules);
     std::array<std::optional<Held<V>>, N> given{};
+    std::size_t hint = 0;
     for_each_member(value, [&](std::string_view key, const V& member) {
-      auto slot = std::lower_bound(by_name.begin(), by_name.end(), key,
-                                   [&](std::size_t i, std::string_view k) { return rules[i].key < k; });
-      if (slot != by_name.end() && rules[*slot].key == key) given[*slot] = hold(member);
+      for (std::size_t step = 0; step < N; ++step) {
+        const std::size_t i = (hint + step) % N;
+        if (rules[i].key.size() == key.size() && rules[i].key == key) {
+          given[i] = hold(member);
+          hint = i + 1;
+          return;
+        }
+      }
     });
     for (std::size_t i : by_name) {
       if (given[i]) TL_CHECK(read_with(rules[i], held(*given[i]), record));
