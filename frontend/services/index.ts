@@ -1,6 +1,7 @@
 // What the application frame needs from the services. Screens import further
 // services from their own modules, so the start page loads no more than this.
-export { createServices, type Services } from "./services";
+export { createServices, type Services, type ServicesOptions } from "./services";
 export { ServicesProvider, useServices } from "./context";
+export { loadAppSettings, UNSET_SETTINGS, type AppSettings } from "./settings/app_settings";
 export { CommandError, nativePlatform, type Platform } from "../platform";
 export type * from "../platform/commands";
