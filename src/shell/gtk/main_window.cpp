@@ -68,11 +68,6 @@ MainWindow::MainWindow(GtkApplication* app, const config::WindowConfig& config, 
   WebKitSettings* settings = webkit_web_view_get_settings(webview_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // The interface is flat DOM and 2D canvas (video frames come decoded from
-  // the native side). GL compositing adds a GL driver, on machines without a
-  // GPU Mesa's LLVM rasteriser, to both processes: about 90 MiB and a slower
-  // first paint, for nothing this page draws.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
