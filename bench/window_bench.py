@@ -1,22 +1,22 @@
-"""Window program figures: start to first rendered page, ping round trip,
-8 MB raw binary reply, resident memory when idle.
+"""Window program figures: start to first rendered page and idle memory beside
+the bare web view (with the program's start-up breakdown), ping round trip,
+8 MB raw binary reply.
 
 Run through window_bench.sh (virtual display and session bus).
-usage: window_bench.py <program> <test host>
+usage: window_bench.py <program> <test host> <bare web view>
 """
 import atexit
 import os
 import shutil
-import statistics
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "window"))
 from webdriver import Driver  # noqa: E402
+import startup_figures  # noqa: E402
 
-PROGRAM, TESTHOST = sys.argv[1:3]
-HZ = os.sysconf("SC_CLK_TCK")
+PROGRAM, TESTHOST, BARE = sys.argv[1:4]
+RUNS = int(os.environ.get("WINDOW_BENCH_RUNS", "5"))
 
 CALL = """
 const done = arguments[arguments.length - 1];
@@ -24,43 +24,6 @@ const body = arguments[0];
 const link = document.querySelector('link[rel=modulepreload][href*="/platform-"]');
 import(link.href).then(async (p) => done(await (new Function('p', 'return (async () => {' + body + '})()'))(p)));
 """
-
-
-def program_pid(driver, binary):
-    real = os.path.realpath(binary)
-    for pid in driver.descendants():
-        try:
-            if os.path.realpath(f"/proc/{pid}/exe") == real:
-                return pid
-        except OSError:
-            pass
-    raise RuntimeError("program not found")
-
-
-def start_epoch_ms(pid):
-    """Wall-clock start of a process, from its start tick and the uptime."""
-    with open(f"/proc/{pid}/stat") as f:
-        start_ticks = int(f.read().rsplit(")", 1)[1].split()[19])
-    with open("/proc/uptime") as f:
-        uptime = float(f.read().split()[0])
-    now = time.time()
-    return (now - (uptime - start_ticks / HZ)) * 1000
-
-
-def status_kib(pid, key, path="status"):
-    with open(f"/proc/{pid}/{path}") as f:
-        for line in f:
-            if line.startswith(key + ":"):
-                return int(line.split()[1])
-    return 0
-
-
-def memory(pids):
-    """Resident, anonymous and proportional (shared pages split) memory in MiB."""
-    rss = sum(status_kib(p, "VmRSS") for p in pids)
-    anon = sum(status_kib(p, "RssAnon") for p in pids)
-    pss = sum(status_kib(p, "Pss", "smaps_rollup") for p in pids)
-    return f"resident {rss / 1024:.0f} MiB (anonymous {anon / 1024:.0f} MiB, proportional {pss / 1024:.0f} MiB)"
 
 
 def session(binary):
@@ -72,24 +35,8 @@ def session(binary):
     return d
 
 
-def first_page_ms(d, binary):
-    pid = program_pid(d, binary)
-    started = start_epoch_ms(pid)
-    painted = d.execute("""
-      const fcp = performance.getEntriesByType('paint').find((e) => e.name === 'first-contentful-paint');
-      const t = fcp ? fcp.startTime : performance.timing.loadEventEnd - performance.timeOrigin;
-      return performance.timeOrigin + t;""")
-    return painted - started
-
-
 def main():
-    starts = []
-    for _ in range(5):
-        d = session(PROGRAM)
-        starts.append(first_page_ms(d, PROGRAM))
-        d.quit()
-    print(f"start to first rendered page: median {statistics.median(starts):.0f} ms "
-          f"(runs: {', '.join(f'{s:.0f}' for s in starts)}; tick {1000 // HZ} ms)")
+    startup_figures.report(PROGRAM, BARE, RUNS)
 
     d = session(TESTHOST)
     try:
@@ -120,17 +67,6 @@ def main():
           return [times.reduce((a, b) => a + b) / times.length, times[times.length >> 1]];""")
         print(f"8 MiB raw binary reply: mean {big[0]:.1f} ms, median {big[1]:.1f} ms "
               f"({8 / (big[1] / 1000):.0f} MiB/s)")
-    finally:
-        d.quit()
-
-    d = session(PROGRAM)
-    try:
-        time.sleep(3)
-        pid = program_pid(d, PROGRAM)
-        helpers = [p for p in d.descendants() if p != pid and os.path.exists(f"/proc/{p}")
-                   and "WebKit" in open(f"/proc/{p}/comm").read()]
-        print(f"idle memory, program alone: {memory([pid])}")
-        print(f"idle memory, with its {len(helpers)} WebKit processes: {memory([pid, *helpers])}")
     finally:
         d.quit()
 

@@ -19,27 +19,22 @@ function buildSettings(): Plugin {
   };
 }
 
-// Libraries grouped into the named scripts the root page preloads.
+// Libraries grouped into named scripts; the root page preloads only those its
+// first screen imports.
 const VENDOR_CHUNKS: [string, RegExp][] = [
   ["icons", /\/node_modules\/lucide-react\//],
   ["supabase", /\/node_modules\/@supabase\//],
-  ["forms", /\/node_modules\/(zod|@hookform)\//],
+  ["forms", /\/node_modules\/(zod|@hookform|react-hook-form)\//],
   ["ui", /\/node_modules\/(radix-ui|@radix-ui|sonner|next-themes|@floating-ui)\//],
-  ["vendor", /\/node_modules\/(react|react-dom|react-router|react-hook-form|scheduler|cookie|set-cookie-parser)\//],
+  ["vendor", /\/node_modules\/(react|react-dom|react-router|scheduler|cookie|set-cookie-parser)\//],
 ];
 
-// Screens load on first use, each in its own chunk.
-const PAGE_CHUNKS: [string, string][] = [
-  ["/frontend/shell/pages/auth_page.", "auth-page"],
-  ["/frontend/shell/pages/projects_page.", "projects-page"],
-  ["/frontend/editor/editor_page.", "editor-page"],
-];
-
+// Screens are not named here: naming a chunk pulls the modules it imports
+// into it, and the root page then loaded every screen for their shared
+// libraries. The lazy imports in routes.tsx give each screen its own chunk.
 function chunkOf(id: string): string | undefined {
-  for (const [path, name] of PAGE_CHUNKS) if (id.includes(path)) return name;
   for (const [name, pattern] of VENDOR_CHUNKS) if (pattern.test(id)) return name;
   if (id.includes("/frontend/platform/")) return "platform";
-  if (id.includes("/frontend/services/")) return "service";
   return undefined;
 }
 
@@ -57,7 +52,10 @@ export default defineConfig({
     rollupOptions: {
       // The platform client and the services are also entries, so their
       // chunks keep named exports that end-to-end tests import from the page.
-      input: { index: "index.html", platform: "platform/index.ts", service: "services/index.ts" },
+      // The services' entry is a module of its own: the page imports only the
+      // services' index, so the account client and the editor's storage load
+      // when a screen asks for them, not at start.
+      input: { index: "index.html", platform: "platform/index.ts", service: "services/entry.ts" },
       preserveEntrySignatures: "exports-only",
       output: {
         minifyInternalExports: false,

@@ -1,10 +1,7 @@
-// The services' public face; also a build entry with named exports.
-export { createServices, type Services } from "./services";
+// What the application frame needs from the services. Screens import further
+// services from their own modules, so the start page loads no more than this.
+export { createServices, type Services, type ServicesOptions } from "./services";
 export { ServicesProvider, useServices } from "./context";
+export { loadAppSettings, UNSET_SETTINGS, type AppSettings } from "./settings/app_settings";
 export { CommandError, nativePlatform, type Platform } from "../platform";
 export type * from "../platform/commands";
-export * from "./storage";
-export * from "./settings/app_settings";
-export * from "./account/account_client";
-export * from "./media/media_manager";
-export * from "./media/relink_error";

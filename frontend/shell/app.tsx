@@ -17,6 +17,8 @@ function Frame() {
     if (!settled) return;
     document.body.dataset.windowButtons = windowButtons ? "on" : "off";
     document.body.dataset.ready = "true";
+    // Start-up benchmarks time the first screen from this mark (absent in jsdom).
+    performance.mark?.("tessaline-ready");
   }, [settled, windowButtons]);
 
   return (

@@ -5,6 +5,7 @@ Run under xvfb-run and dbus-run-session (see CMakeLists.txt):
 """
 import http.server
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -92,6 +93,21 @@ class ProgramTest(unittest.TestCase):
         self.assertEqual(self.s.value("return await p.invoke('plugin:window|title')"), "Tessaline")
         d.screenshot(os.path.join(ARTIFACTS, "window-main.png"))
         self.assertGreater(os.path.getsize(os.path.join(ARTIFACTS, "window-main.png")), 1000)
+
+    def test_start_page_loads_no_other_screen(self):
+        d = self.s.driver
+        d.wait_for("return !!document.querySelector('main[data-page=projects]')")
+        # Scripts the page named or preloaded since (lazy screens add theirs).
+        loaded = d.execute("""return [...document.querySelectorAll('script[type=module], link[rel=modulepreload]')]
+                                .map((e) => new URL(e.src || e.href).pathname)""")
+        entry = self.s.value("""
+          const src = document.querySelector('script[type=module]').src;
+          return await (await fetch(src)).text();""")
+        # The other screens are chunks of their own that the entry can load later...
+        other_screen = re.compile(r"assets/(editor|auth)[_-]page-")
+        self.assertEqual(sorted(set(m.group(1) for m in other_screen.finditer(entry))), ["auth", "editor"])
+        # ...and the start page has not loaded them.
+        self.assertFalse([path for path in loaded if other_screen.search(path)], loaded)
 
     def test_inline_and_unknown_commands(self):
         self.assertEqual(self.s.value("return await p.invoke('ping')"), "pong")

@@ -159,7 +159,6 @@ void ShellApp::create_main_window() {
     g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
-  set_default_icon();
   main_window_ = std::make_unique<MainWindow>(
       application_.get(), *main, context_.get(), automation_,
       [this](const std::string& event, const Json& payload) { app_.emit(event, payload); });
@@ -179,6 +178,10 @@ void ShellApp::create_main_window() {
   events_->window = main_window_.get();
   main_window_->load_start_page();
   main_window_->show();
+  // Decoding the icon (an image loader module and its MIME lookup) waits
+  // until the web processes are launching; GTK gives the shown window the
+  // default icon when it is set.
+  set_default_icon();
 }
 
 void ShellApp::set_default_icon() {
