@@ -6,6 +6,7 @@
 #include <gio/gunixfdlist.h>
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 

@@ -65,7 +65,8 @@ TEST(SealedMemoryFile, HoldsTheBodyAndRefusesChange) {
               F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
     const std::uint8_t byte = 9;
     EXPECT_EQ(pwrite(fd, &byte, 1, 0), -1);
-    EXPECT_NE(ftruncate(fd, 0), 0);
+    EXPECT_NE(ftruncate(fd, static_cast<off_t>(size + 1)), 0);
+    if (size > 0) EXPECT_NE(ftruncate(fd, 0), 0);
     EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
   }
 }
