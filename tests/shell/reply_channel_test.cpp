@@ -66,7 +66,9 @@ TEST(SealedMemoryFile, HoldsTheBodyAndRefusesChange) {
     const std::uint8_t byte = 9;
     EXPECT_EQ(pwrite(fd, &byte, 1, 0), -1);
     EXPECT_NE(ftruncate(fd, static_cast<off_t>(size + 1)), 0);
-    if (size > 0) EXPECT_NE(ftruncate(fd, 0), 0);
+    if (size > 0) {
+      EXPECT_NE(ftruncate(fd, 0), 0);
+    }
     EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
   }
 }
