@@ -2,11 +2,15 @@
 // command whole through the dispatcher (argument text to reply text), and
 // the three parts of a call on their own: decoding the list, the edit, and
 // encoding the answer. The split also runs against a 60000-token transcript.
+// At the end each command is printed beside its edit alone, and the JSON
+// parts by the document tree beside the fast reader and writer.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <future>
 
 #include "lib/dispatcher.hpp"
+#include "side_by_side.hpp"
 #include "subtitle_engine/cue_editing.hpp"
 #include "subtitle_engine/cue_editing_split.hpp"
 #include "subtitle_engine/interface_element.hpp"
@@ -109,23 +113,42 @@ BENCHMARK(BM_Command_Move)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Command_AddBelow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Command_Delete)->Unit(benchmark::kMillisecond);
 
-// The parts of one call.
-void BM_Part_ParseArgumentText(benchmark::State& state) {
-  const std::string text = Json{{"elements", track_json()}}.dump();
-  for (auto _ : state) benchmark::DoNotOptimize(Json::parse(text));
+// The parts of one call, by the document tree (the way every command went
+// before the fast reader and writer) and by the fast reader and writer.
+const std::string& elements_text() {
+  static const std::string text = Json{{"elements", track_json()}}.dump();
+  return text;
 }
-void BM_Part_DecodeElements(benchmark::State& state) {
+void BM_Part_Tree_ParseArgumentText(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(Json::parse(elements_text()));
+}
+void BM_Part_Tree_DecodeElements(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(read_text_element_list(track_json()));
 }
-void BM_Part_EncodeResult(benchmark::State& state) {
+void BM_Part_Tree_EncodeResult(benchmark::State& state) {
   for (auto _ : state) {
     CueEditResult result{true, track(), target_id(), std::nullopt};
     benchmark::DoNotOptimize(write_cue_edit_result(std::move(result)).dump());
   }
 }
-BENCHMARK(BM_Part_ParseArgumentText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Part_DecodeElements)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Part_EncodeResult)->Unit(benchmark::kMillisecond);
+void BM_Part_Fast_ParseArgumentText(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ParsedJson::parse(elements_text()));
+}
+void BM_Part_Fast_DecodeElements(benchmark::State& state) {
+  const auto parsed = ParsedJson::parse(elements_text());
+  const JsonView elements = *parsed->root().find("elements");
+  for (auto _ : state) benchmark::DoNotOptimize(read_json<std::vector<TextElementInput>>(elements));
+}
+void BM_Part_Fast_EncodeResult(benchmark::State& state) {
+  const CueEditResult result{true, track(), target_id(), std::nullopt};
+  for (auto _ : state) benchmark::DoNotOptimize(write_cue_edit_result_text(result));
+}
+BENCHMARK(BM_Part_Tree_ParseArgumentText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Part_Tree_DecodeElements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Part_Tree_EncodeResult)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Part_Fast_ParseArgumentText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Part_Fast_DecodeElements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Part_Fast_EncodeResult)->Unit(benchmark::kMillisecond);
 
 // The edits alone, each on its own copy of the decoded track.
 template <class Edit>
@@ -174,4 +197,32 @@ BENCHMARK(BM_Edit_Delete)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::TimeKeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nGoal: a %d-element cue edit through the command <= 10 ms\n", kElements);
+  for (const char* edit : {"Capabilities", "Split", "Split60kTokens", "Merge", "Move", "AddBelow", "Delete"}) {
+    const auto command = reporter.ms(std::string("BM_Command_") + edit);
+    const auto alone = reporter.ms(std::string("BM_Edit_") + edit);
+    if (command && alone) {
+      std::printf("%-15s through the command %8.2f ms, the edit alone %8.3f ms\n", edit, *command, *alone);
+    }
+  }
+  double tree = 0.0, fast = 0.0;
+  bool all = true;
+  for (const char* part : {"ParseArgumentText", "DecodeElements", "EncodeResult"}) {
+    const auto t = reporter.ms(std::string("BM_Part_Tree_") + part);
+    const auto f = reporter.ms(std::string("BM_Part_Fast_") + part);
+    if (!t || !f) {
+      all = false;
+      continue;
+    }
+    tree += *t;
+    fast += *f;
+    std::printf("%-18s document tree %8.2f ms, fast reader/writer %8.2f ms\n", part, *t, *f);
+  }
+  if (all) std::printf("%-18s document tree %8.2f ms, fast reader/writer %8.2f ms\n", "JSON of one call", tree, fast);
+  benchmark::Shutdown();
+  return 0;
+}

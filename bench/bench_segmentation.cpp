@@ -1,17 +1,16 @@
 // build_subtitle_blocks_from_timed_tokens through the dispatcher (JSON text
 // in, cue JSON out) for 1k to 50k tokens of three kinds of speech, and the
 // ratio of the 50k time to the 5k time, which stays near 10 while the engine
-// is linear. Goals: about 15k tokens (an hour of speech) under 50 ms, the
-// 50k worst case under 1 s on one core.
+// is linear; beside each, the engine alone on tokens already decoded.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <future>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "lib/dispatcher.hpp"
+#include "side_by_side.hpp"
 #include "subtitle_engine/segmentation.hpp"
 
 using namespace tessaline;
@@ -143,48 +142,31 @@ BENCHMARK_CAPTURE(BM_EngineOnly, english, std::string("english"))->Apply(sizes);
 BENCHMARK_CAPTURE(BM_EngineOnly, monologue, std::string("monologue"))->Apply(sizes);
 BENCHMARK_CAPTURE(BM_EngineOnly, chinese, std::string("chinese"))->Apply(sizes);
 
-// Keeps each run's time so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   app();  // the process as the program runs it, whichever benchmarks are picked
-  RatioReporter reporter;
+  bench::TimeKeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto time_of = [&](const std::string& name) {
-    auto it = reporter.times.find(name + "/real_time");
-    return it == reporter.times.end() ? -1.0 : it->second;
-  };
+  std::printf("\nGoals: 15000 English tokens through the command <= 30 ms, 50000 <= 150 ms\n");
   for (const char* kind : {"english", "monologue", "chinese"}) {
     for (const char* n : {"15000", "50000"}) {
-      const double command = time_of(std::string("BM_Segmentation/") + kind + "/" + n);
-      const double engine = time_of(std::string("BM_EngineOnly/") + kind + "/" + n);
-      if (command >= 0 && engine >= 0) {
-        std::printf("%-10s %6s tokens: through the command %8.2f ms, engine alone %8.2f ms\n", kind, n, command,
-                    engine);
+      const auto command = reporter.ms(std::string("BM_Segmentation/") + kind + "/" + n);
+      const auto engine = reporter.ms(std::string("BM_EngineOnly/") + kind + "/" + n);
+      if (command && engine) {
+        std::printf("%-10s %6s tokens: through the command %8.2f ms, engine alone %8.2f ms\n", kind, n, *command,
+                    *engine);
       }
     }
   }
+  std::printf("\nGoal: 50k/5k time ratio <= 11 (linear is 10)\n");
   for (const char* bench : {"BM_Segmentation", "BM_EngineOnly"}) {
     for (const char* kind : {"english", "monologue", "chinese"}) {
       const std::string base = std::string(bench) + "/" + kind + "/";
-      auto k5 = reporter.times.find(base + "5000/real_time");
-      auto k50 = reporter.times.find(base + "50000/real_time");
-      if (k5 != reporter.times.end() && k50 != reporter.times.end()) {
-        std::printf("%-16s %-10s 50k/5k time ratio: %.2f (linear is 10)\n", bench, kind, k50->second / k5->second);
-      }
+      const auto k5 = reporter.ms(base + "5000");
+      const auto k50 = reporter.ms(base + "50000");
+      if (k5 && k50) std::printf("%-16s %-10s 50k/5k time ratio: %.2f\n", bench, kind, *k50 / *k5);
     }
   }
   benchmark::Shutdown();

@@ -1,8 +1,32 @@
 #!/usr/bin/env bash
-# Starts the program: the window when it is built, otherwise the command tool's ping.
+# `make run`: the development server (the loopback double of the account
+# service, the backend and the website, on 127.0.0.1) and the development
+# program pointed at it. The server prints the account to sign in with.
+# Without a window program, the command tool's ping.
 set -euo pipefail
 BUILD=${1:-build}
-if [ -x "$BUILD/tessaline" ]; then
-  exec "$BUILD/tessaline"
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+if [ ! -x "$BUILD/tessaline-dev" ]; then
+  exec "$BUILD/tools/tessaline-invoke" ping
 fi
-exec "$BUILD/tools/tessaline-invoke" ping
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+chmod 700 "$work"
+
+node "$ROOT/frontend/scripts/double.mjs" --settings-file "$work/settings.json" &
+server_pid=$!
+for _ in $(seq 1 300); do
+  [ -s "$work/settings.json" ] && break
+  kill -0 "$server_pid" 2>/dev/null || { echo "The development server did not start." >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$work/settings.json" ] || { echo "The development server did not answer in time." >&2; exit 1; }
+
+TESSALINE_DEV_SETTINGS_FILE="$work/settings.json" "$BUILD/tessaline-dev" "$@"

@@ -6,6 +6,21 @@ Args::Args(std::string command, Json object) : command_(std::move(command)), obj
   if (!object_.is_object()) object_ = Json::object();
 }
 
+Args::Args(std::string command, ParsedJson parsed) : command_(std::move(command)), object_(Json::object()) {
+  if (parsed.root().is_object()) {
+    fast_ = std::move(parsed);
+    materialized_ = false;
+  }
+}
+
+const Json& Args::raw() const {
+  if (!materialized_) {
+    object_ = fast_->root().to_json();
+    materialized_ = true;
+  }
+  return object_;
+}
+
 std::string Args::error(std::string_view key, const std::string& reason) const {
   return "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason;
 }

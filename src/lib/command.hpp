@@ -17,33 +17,51 @@ namespace tessaline {
 class Args {
  public:
   Args(std::string command, Json object);
+  // Read straight from the parser's tape; no document tree is built.
+  Args(std::string command, ParsedJson parsed);
 
   template <class T>
   Result<T> required(std::string_view key) const {
+    if (fast_) {
+      auto found = fast_->root().find(key);
+      if (!found) return fail(missing(key));
+      return checked(key, read_json<T>(*found));
+    }
     auto it = object_.find(key);
-    if (it == object_.end())
-      return fail(error(key, "command " + command_ + " missing required key " + std::string(key)));
-    auto value = read_json<T>(*it);
-    if (!value) return fail(error(key, value.error()));
-    return std::move(value).value();
+    if (it == object_.end()) return fail(missing(key));
+    return checked(key, read_json<T>(*it));
   }
 
   template <class T>
   Result<std::optional<T>> optional(std::string_view key) const {
+    if (fast_) {
+      auto found = fast_->root().find(key);
+      if (!found) return std::optional<T>{};
+      return checked(key, read_json<std::optional<T>>(*found));
+    }
     auto it = object_.find(key);
     if (it == object_.end()) return std::optional<T>{};
-    auto value = read_json<std::optional<T>>(*it);
-    if (!value) return fail(error(key, value.error()));
-    return std::move(value).value();
+    return checked(key, read_json<std::optional<T>>(*it));
   }
 
   const std::string& command() const { return command_; }
-  const Json& raw() const { return object_; }
+  // The arguments as a document, made on first use when they were read fast.
+  const Json& raw() const;
 
  private:
   std::string error(std::string_view key, const std::string& reason) const;
+  std::string missing(std::string_view key) const {
+    return error(key, "command " + command_ + " missing required key " + std::string(key));
+  }
+  template <class T>
+  Result<T> checked(std::string_view key, Result<T> value) const {
+    if (!value) return fail(error(key, value.error()));
+    return value;
+  }
   std::string command_;
-  Json object_;
+  mutable Json object_;
+  std::optional<ParsedJson> fast_;
+  mutable bool materialized_ = true;
 };
 
 class CommandContext;

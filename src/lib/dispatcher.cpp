@@ -3,6 +3,19 @@
 #include "lib/json_text.hpp"
 
 namespace tessaline {
+namespace {
+
+// The fast reader takes every text it can; whatever it refuses goes through
+// the document tree, which gives the one set of messages and limits.
+Result<Args> read_args(const std::string& name, const std::string& text) {
+  if (!text.empty()) {
+    if (auto parsed = ParsedJson::parse(text)) return Args(name, std::move(*parsed));
+  }
+  TL_TRY(Json parsed, parse_command_arguments(text));
+  return Args(name, std::move(parsed));
+}
+
+}  // namespace
 
 std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
 
@@ -15,12 +28,12 @@ bool Dispatcher::dispatch_command(Invocation& invocation) {
   if (entry->inline_handler) {
     // The same guard as a task: a throwing handler answers with an error.
     try {
-      auto args = parse_command_arguments(invocation.args_json);
+      auto args = read_args(invocation.name, invocation.args_json);
       if (!args) {
         invocation.responder.send(Reply::error(args.error()));
         return true;
       }
-      invocation.responder.send(entry->inline_handler(Args(invocation.name, std::move(args).value()), app_));
+      invocation.responder.send(entry->inline_handler(std::move(args).value(), app_));
     } catch (...) {
       auto message = current_exception_message();
       invocation.responder.send(Reply::error(
@@ -34,14 +47,14 @@ bool Dispatcher::dispatch_command(Invocation& invocation) {
   app_.runtime().spawn([&app = app_, handler = entry->task_handler, task_id, name = std::move(invocation.name),
                         text = std::move(invocation.args_json), responder = invocation.responder]() mutable {
     try {
-      auto args = parse_command_arguments(text);
+      auto args = read_args(name, text);
       text.clear();
       text.shrink_to_fit();
       if (!args) {
         responder.send(Reply::error(args.error()));
         return;
       }
-      CommandContext context(Args(name, std::move(args).value()), app, responder);
+      CommandContext context(std::move(args).value(), app, responder);
       Outcome outcome = handler(context);
       if (outcome.reply()) responder.send(std::move(*outcome.reply()));
     } catch (...) {

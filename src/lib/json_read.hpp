@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lib/json.hpp"
+#include "lib/json_view.hpp"
 #include "lib/result.hpp"
 
 namespace tessaline {
@@ -18,61 +19,91 @@ using Bytes = std::vector<std::uint8_t>;
 
 // How the messages name a value that did not fit: "integer `42`", "string \"x\"", "null", "map".
 std::string describe_json_value(const Json& value);
-std::string invalid_type(const Json& value, std::string_view expected);
-std::string invalid_value(const Json& value, std::string_view expected);
+std::string describe_json_value(const JsonView& value);
+template <class V>
+std::string invalid_type(const V& value, std::string_view expected) {
+  return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
+}
+template <class V>
+std::string invalid_value(const V& value, std::string_view expected) {
+  return "invalid value: " + describe_json_value(value) + ", expected " + std::string(expected);
+}
 
+// static Result<T> read(const Json&), and read(const JsonView&) where the
+// record sits on a hot path; a reader without the view form is given the
+// value as a document.
 template <class T>
-struct JsonRead;  // static Result<T> read(const Json&)
+struct JsonRead;
 
 template <class T>
 Result<T> read_json(const Json& value) {
   return JsonRead<T>::read(value);
 }
 
+template <class T>
+Result<T> read_json(const JsonView& value) {
+  if constexpr (requires { JsonRead<T>::read(value); }) {
+    return JsonRead<T>::read(value);
+  } else {
+    return JsonRead<T>::read(value.to_json());
+  }
+}
+
 template <>
 struct JsonRead<Json> {
   static Result<Json> read(const Json& v) { return v; }
+  static Result<Json> read(const JsonView& v) { return v.to_json(); }
 };
 template <>
 struct JsonRead<std::string> {
   static Result<std::string> read(const Json& v);
+  static Result<std::string> read(const JsonView& v);
 };
 template <>
 struct JsonRead<bool> {
   static Result<bool> read(const Json& v);
+  static Result<bool> read(const JsonView& v);
 };
 template <>
 struct JsonRead<double> {
   static Result<double> read(const Json& v);
+  static Result<double> read(const JsonView& v);
 };
 template <>
 struct JsonRead<std::uint64_t> {
   static Result<std::uint64_t> read(const Json& v);
+  static Result<std::uint64_t> read(const JsonView& v);
 };
 template <>
 struct JsonRead<std::int64_t> {
   static Result<std::int64_t> read(const Json& v);
+  static Result<std::int64_t> read(const JsonView& v);
 };
 template <>
 struct JsonRead<std::uint32_t> {
   static Result<std::uint32_t> read(const Json& v);
+  static Result<std::uint32_t> read(const JsonView& v);
 };
 template <>
 struct JsonRead<std::int32_t> {
   static Result<std::int32_t> read(const Json& v);
+  static Result<std::int32_t> read(const JsonView& v);
 };
 template <>
 struct JsonRead<std::uint16_t> {
   static Result<std::uint16_t> read(const Json& v);
+  static Result<std::uint16_t> read(const JsonView& v);
 };
 template <>
 struct JsonRead<std::uint8_t> {
   static Result<std::uint8_t> read(const Json& v);
+  static Result<std::uint8_t> read(const JsonView& v);
 };
 
 template <class T>
 struct JsonRead<std::optional<T>> {
-  static Result<std::optional<T>> read(const Json& v) {
+  template <class V>
+  static Result<std::optional<T>> read(const V& v) {
     if (v.is_null()) return std::optional<T>{};
     TL_TRY(T inner, read_json<T>(v));
     return std::optional<T>{std::move(inner)};
@@ -91,6 +122,17 @@ struct JsonRead<std::vector<T>> {
     }
     return out;
   }
+  static Result<std::vector<T>> read(const JsonView& v) {
+    if (!v.is_array()) return fail(invalid_type(v, "a sequence"));
+    const auto items = v.array();
+    std::vector<T> out;
+    out.reserve(items.size());
+    for (auto item : items) {
+      TL_TRY(T element, read_json<T>(JsonView(item)));
+      out.push_back(std::move(element));
+    }
+    return out;
+  }
 };
 
 // Reads the fields of one record, which may arrive as an object (fields by
@@ -100,9 +142,15 @@ struct JsonRead<std::vector<T>> {
 class RecordReader {
  public:
   static Result<RecordReader> open(const Json& value, std::string_view record_name, std::size_t field_count);
+  static Result<RecordReader> open(const JsonView& value, std::string_view record_name, std::size_t field_count);
 
   template <class T>
   Result<T> required(std::string_view key) {
+    if (view_) {
+      auto v = next_view(key);
+      if (!v) return fail(missing_message(key));
+      return read_json<T>(*v);
+    }
     const Json* v = next(key);
     if (v == nullptr) return fail(missing_message(key));
     return read_json<T>(*v);
@@ -110,6 +158,14 @@ class RecordReader {
 
   template <class T>
   Result<std::optional<T>> optional(std::string_view key) {
+    if (view_) {
+      auto v = next_view(key);
+      if (!v) {
+        if (positional_) return fail(missing_message(key));
+        return std::optional<T>{};
+      }
+      return read_json<std::optional<T>>(*v);
+    }
     const Json* v = next(key);
     if (v == nullptr) {
       if (positional_) return fail(missing_message(key));
@@ -124,10 +180,14 @@ class RecordReader {
  private:
   RecordReader(const Json& value, std::string name, std::size_t fields, bool positional)
       : value_(&value), name_(std::move(name)), field_count_(fields), positional_(positional) {}
+  RecordReader(const JsonView& value, std::string name, std::size_t fields, bool positional);
   const Json* next(std::string_view key);
+  std::optional<JsonView> next_view(std::string_view key);
   std::string missing_message(std::string_view key) const;
 
-  const Json* value_;
+  const Json* value_ = nullptr;
+  std::optional<JsonView> view_;
+  std::vector<JsonView> items_;  // the elements of a positional view
   std::string name_;
   std::size_t field_count_;
   bool positional_;

@@ -11,6 +11,8 @@ Json MpvCommandError::to_json() const {
 
 Reply Reply::value(Json v) { return Reply(Kind::Value, v.dump()); }
 
+Reply Reply::json_text(std::string text) { return Reply(Kind::Value, std::move(text)); }
+
 Reply Reply::byte_array(const Bytes& bytes) {
   std::string text;
   text.reserve(bytes.size() * 4 + 2);

@@ -24,6 +24,8 @@ class Reply {
   enum class Kind { Value, Binary, Error, MpvError };
 
   static Reply value(Json v);
+  // A value already written as compact JSON text (JsonWriter).
+  static Reply json_text(std::string text);
   // A byte array travels as a JSON array of numbers.
   static Reply byte_array(const Bytes& bytes);
   // A raw body the interface receives as an array buffer.

@@ -10,6 +10,13 @@ extern "C" {
 #include "renderer/local_media_path.hpp"
 
 namespace tessaline::renderer {
+namespace {
+
+// The scaler's vector code converts whole blocks of pixels and, on rows of
+// other widths, writes past the row's end.
+constexpr int kWholeBlockWidth = 64;
+
+}  // namespace
 
 Result<FormatPtr> open_media_input(const std::string& path) {
   auto checked = local_media_file(path);
@@ -43,6 +50,16 @@ Result<CodecPtr> open_stream_decoder(const AVStream* stream, const char* create_
 }
 
 Result<std::vector<std::uint8_t>> scale_to_rgba(SwsContext* scaler, const AVFrame& frame, int width, int height) {
+  const std::size_t row = static_cast<std::size_t>(width) * 4;
+  std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height));
+  if (width % kWholeBlockWidth == 0) {
+    // Rows end on a block boundary: the scaler writes straight into the packed buffer.
+    std::uint8_t* planes[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {static_cast<int>(row), 0, 0, 0};
+    int rc = sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    if (rc < 0) return fail(av_error_text(rc));
+    return pixels;
+  }
   FramePtr rgba(av_frame_alloc());
   if (!rgba) return fail(av_error_text(AVERROR(ENOMEM)));
   rgba->format = AV_PIX_FMT_RGBA;
@@ -52,15 +69,9 @@ Result<std::vector<std::uint8_t>> scale_to_rgba(SwsContext* scaler, const AVFram
   if (rc < 0) return fail(av_error_text(rc));
   rc = sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, rgba->data, rgba->linesize);
   if (rc < 0) return fail(av_error_text(rc));
-  const std::size_t row = static_cast<std::size_t>(width) * 4;
-  std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height));
-  if (static_cast<std::size_t>(rgba->linesize[0]) == row) {
-    std::memcpy(pixels.data(), rgba->data[0], pixels.size());
-  } else {
-    for (int y = 0; y < height; ++y) {
-      std::memcpy(&pixels[row * static_cast<std::size_t>(y)],
-                  rgba->data[0] + static_cast<std::ptrdiff_t>(y) * rgba->linesize[0], row);
-    }
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(&pixels[row * static_cast<std::size_t>(y)],
+                rgba->data[0] + static_cast<std::ptrdiff_t>(y) * rgba->linesize[0], row);
   }
   return pixels;
 }

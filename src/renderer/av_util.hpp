@@ -37,8 +37,9 @@ Result<FormatPtr> open_media_input(const std::string& path);
 Result<CodecPtr> open_stream_decoder(const AVStream* stream, const char* create_message, const char* open_message,
                                      bool automatic_threads);
 
-// Scales `frame` to packed RGBA of width x height through an aligned
-// intermediate frame (the scaler may write past the end of unaligned rows).
+// Scales `frame` to packed RGBA of width x height: straight into the result
+// when rows end on the scaler's block size, otherwise through an aligned
+// intermediate frame (the scaler may write past the end of other rows).
 // Failures are FFmpeg's text.
 Result<std::vector<std::uint8_t>> scale_to_rgba(SwsContext* scaler, const AVFrame& frame, int width, int height);
 

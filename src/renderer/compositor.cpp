@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "renderer/decoder.hpp"
@@ -14,7 +15,53 @@
 namespace tessaline::renderer {
 namespace {
 
-// Video frames fetched once per render call, shared by the blur and layer passes.
+// From this standard deviation on, a blur background is made on a reduced picture.
+constexpr float kMinReducedSigma = 8.0f;
+
+// Where a placed picture lands: its visible part, resized (empty when the
+// picture is drawn at its own size), and that part's top-left canvas corner.
+struct Placement {
+  bool visible = false;
+  RgbaImage resized;
+  std::int64_t left = 0, top = 0;
+};
+
+Placement compute_placement(std::uint32_t canvas_width, std::uint32_t canvas_height, const RgbaImage& picture,
+                            const TransformDesc& transform) {
+  const double W = canvas_width, H = canvas_height;
+  double fx = W / picture.width, fy = H / picture.height;
+  double fit = std::isnan(fx) ? fy : std::isnan(fy) ? fx : std::min(fx, fy);
+  const double sw = picture.width * fit * transform.scale;
+  const double sh = picture.height * fit * transform.scale;
+  const std::int64_t left = saturate_i32(W * 0.5 + transform.position.x - sw * 0.5);
+  const std::int64_t top = saturate_i32(H * 0.5 + transform.position.y - sh * 0.5);
+  const std::uint32_t rw = saturate_u32(std::max(sw, 0.0)), rh = saturate_u32(std::max(sh, 0.0));
+  // The visible window of the resized picture, in its own pixels.
+  const std::int64_t vx0 = std::max<std::int64_t>(0, -left), vy0 = std::max<std::int64_t>(0, -top);
+  const std::int64_t vx1 = std::min<std::int64_t>(rw, static_cast<std::int64_t>(canvas_width) - left);
+  const std::int64_t vy1 = std::min<std::int64_t>(rh, static_cast<std::int64_t>(canvas_height) - top);
+  Placement placed;
+  if (vx1 <= vx0 || vy1 <= vy0 || picture.width == 0 || picture.height == 0) return placed;
+  placed.visible = true;
+  if (rw == picture.width && rh == picture.height) {
+    placed.left = left;
+    placed.top = top;
+    return placed;
+  }
+  placed.resized = resize_window(picture, rw, rh, static_cast<std::uint32_t>(vx0), static_cast<std::uint32_t>(vy0),
+                                 static_cast<std::uint32_t>(vx1 - vx0), static_cast<std::uint32_t>(vy1 - vy0));
+  placed.left = left + vx0;
+  placed.top = top + vy0;
+  return placed;
+}
+
+void blend_placement(RgbaImage& canvas, const RgbaImage& picture, const Placement& placed, double opacity) {
+  if (!placed.visible) return;
+  blend_over(canvas, placed.resized.width == 0 ? picture : placed.resized, placed.left, placed.top, opacity);
+}
+
+// Video frames fetched once per render call, shared by the blur and layer
+// passes, and each frame's placement, which both passes draw alike.
 class FrameMemo {
  public:
   FrameMemo(AppState& state, const SceneDescription& scene) : state_(state), scene_(scene) {}
@@ -31,10 +78,23 @@ class FrameMemo {
     return frame;
   }
 
+  // Draws the frame onto a canvas of the scene's size as place_picture does.
+  void place(RgbaImage& canvas, const std::shared_ptr<const CachedFrame>& frame, const VideoLayer& layer) {
+    const TransformDesc& t = layer.transform;
+    auto key = std::make_tuple(frame.get(), t.scale, t.position.x, t.position.y);
+    auto it = placements_.find(key);
+    if (it == placements_.end()) {
+      it = placements_.emplace(key, compute_placement(canvas.width, canvas.height, frame->image, t)).first;
+    }
+    blend_placement(canvas, frame->image, it->second, layer.opacity);
+  }
+
  private:
   AppState& state_;
   const SceneDescription& scene_;
   std::map<std::pair<std::string, std::uint64_t>, std::shared_ptr<const CachedFrame>> frames_;
+  // Keyed by the frame's address: the memo keeps every frame it hands out alive for the call.
+  std::map<std::tuple<const CachedFrame*, double, double, double>, Placement> placements_;
 };
 
 double video_source_time(double time, double time_offset, double trim_start) { return time - time_offset + trim_start; }
@@ -70,6 +130,13 @@ float clamp_opacity(double opacity) {
 
 std::uint32_t round_size(double v) { return saturate_u32(std::round(v)); }
 
+// How many times smaller a blur background's enlarged picture is made for
+// sigma: half size from sigma 8 on, where the result stays within a few
+// levels of the full-size blur; full size below that or for tiny pictures.
+std::uint32_t blur_reduction(float sigma, std::uint32_t big_w, std::uint32_t big_h) {
+  return sigma >= kMinReducedSigma && std::min(big_w, big_h) >= 32 ? 2 : 1;
+}
+
 void compose_blur_background(RgbaImage& canvas, FrameMemo& memo, const SceneDescription& scene, float sigma,
                              double time) {
   RgbaImage scratch;
@@ -81,13 +148,47 @@ void compose_blur_background(RgbaImage& canvas, FrameMemo& memo, const SceneDesc
     if (video == nullptr || !layer_active(layer, time)) continue;
     auto frame = memo.fetch(*video, video_source_time(time, video->time_offset, video->trim_start));
     if (!frame) continue;  // left out of the background; the layer pass reports it
-    place_picture(scratch, (*frame)->image, video->transform, video->opacity);
+    memo.place(scratch, *frame, *video);
   }
   const auto [big_w, big_h] = blur_canvas_size(canvas.width, canvas.height);
   const std::int64_t ox = (static_cast<std::int64_t>(big_w) - canvas.width) / 2;
   const std::int64_t oy = (static_cast<std::int64_t>(big_h) - canvas.height) / 2;
+  // Window of the enlarged picture that covers the canvas, within its bounds.
+  const std::int64_t cx0 = std::max<std::int64_t>(ox, 0), cy0 = std::max<std::int64_t>(oy, 0);
+  const std::int64_t cx1 = std::min<std::int64_t>(ox + canvas.width, big_w);
+  const std::int64_t cy1 = std::min<std::int64_t>(oy + canvas.height, big_h);
+  if (cx1 <= cx0 || cy1 <= cy0) return;
+  const std::size_t stride = static_cast<std::size_t>(canvas.width) * 4;
+  std::uint8_t* first =
+      &canvas.pixels[static_cast<std::size_t>(cy0 - oy) * stride + static_cast<std::size_t>(cx0 - ox) * 4];
+  const bool blurs = std::isfinite(sigma) && sigma > 0;
+
+  if (const std::uint32_t f = blurs ? blur_reduction(sigma, big_w, big_h) : 1; f > 1) {
+    // A wide blur leaves no detail that a picture f times smaller cannot
+    // hold: make the enlarged picture at 1/f of its size, blur it by sigma / f
+    // and enlarge the canvas window back by f onto the canvas.
+    const std::uint32_t small_w = big_w / f, small_h = big_h / f;
+    const float small_sigma = sigma / static_cast<float>(f);
+    // The kernel's reach and the enlargement's own beyond the window.
+    const std::int64_t reach = blur_radius(small_sigma, small_w, small_h) + 2;
+    const std::int64_t sx0 = std::clamp<std::int64_t>(cx0 / f - reach, 0, small_w);
+    const std::int64_t sy0 = std::clamp<std::int64_t>(cy0 / f - reach, 0, small_h);
+    const std::int64_t sx1 = std::clamp<std::int64_t>((cx1 + f - 1) / f + reach, 0, small_w);
+    const std::int64_t sy1 = std::clamp<std::int64_t>((cy1 + f - 1) / f + reach, 0, small_h);
+    if (sx1 <= sx0 || sy1 <= sy0) return;
+    RgbaImage region =
+        resize_window(scratch, small_w, small_h, static_cast<std::uint32_t>(sx0), static_cast<std::uint32_t>(sy0),
+                      static_cast<std::uint32_t>(sx1 - sx0), static_cast<std::uint32_t>(sy1 - sy0));
+    scratch = {};
+    RgbaImage blurred = gaussian_blur_window(region, small_sigma, PixelWindow{0, 0, region.width, region.height});
+    resize_window_into(blurred, blurred.width * f, blurred.height * f, static_cast<std::uint32_t>(cx0 - sx0 * f),
+                       static_cast<std::uint32_t>(cy0 - sy0 * f), static_cast<std::uint32_t>(cx1 - cx0),
+                       static_cast<std::uint32_t>(cy1 - cy0), first, stride);
+    return;
+  }
+
   // Only the enlarged picture's centre is shown; resize just that, plus the blur's reach.
-  const std::int64_t r = std::isfinite(sigma) && sigma > 0 ? blur_radius(sigma, big_w, big_h) : 0;
+  const std::int64_t r = blurs ? blur_radius(sigma, big_w, big_h) : 0;
   const std::int64_t x0 = std::clamp<std::int64_t>(ox - r, 0, big_w), y0 = std::clamp<std::int64_t>(oy - r, 0, big_h);
   const std::int64_t x1 = std::clamp<std::int64_t>(ox + canvas.width + r, 0, big_w);
   const std::int64_t y1 = std::clamp<std::int64_t>(oy + canvas.height + r, 0, big_h);
@@ -96,21 +197,10 @@ void compose_blur_background(RgbaImage& canvas, FrameMemo& memo, const SceneDesc
       resize_window(scratch, big_w, big_h, static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
                     static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0));
   scratch = {};
-  // Window of the region that covers the canvas, within the enlarged picture's bounds.
-  const std::int64_t cx0 = std::max<std::int64_t>(ox, 0), cy0 = std::max<std::int64_t>(oy, 0);
-  const std::int64_t cx1 = std::min<std::int64_t>(ox + canvas.width, big_w);
-  const std::int64_t cy1 = std::min<std::int64_t>(oy + canvas.height, big_h);
-  if (cx1 <= cx0 || cy1 <= cy0) return;
   PixelWindow window{static_cast<std::uint32_t>(cx0 - x0), static_cast<std::uint32_t>(cy0 - y0),
                      static_cast<std::uint32_t>(cx1 - cx0), static_cast<std::uint32_t>(cy1 - cy0)};
   // The blur's edge is the enlarged picture's edge, which the region keeps where it reaches it.
-  RgbaImage blurred = gaussian_blur_window(region, sigma, window);
-  for (std::uint32_t y = 0; y < window.height; ++y) {
-    std::size_t cy = static_cast<std::size_t>(cy0 - oy + y);
-    std::size_t cx = static_cast<std::size_t>(cx0 - ox);
-    std::copy_n(&blurred.pixels[static_cast<std::size_t>(y) * window.width * 4], window.width * 4,
-                &canvas.pixels[(cy * canvas.width + cx) * 4]);
-  }
+  gaussian_blur_into(region, sigma, window, first, stride);
 }
 
 }  // namespace
@@ -133,26 +223,7 @@ void blend_over(RgbaImage& canvas, const RgbaImage& picture, std::int64_t left, 
 }
 
 void place_picture(RgbaImage& canvas, const RgbaImage& picture, const TransformDesc& transform, double opacity) {
-  const double W = canvas.width, H = canvas.height;
-  double fx = W / picture.width, fy = H / picture.height;
-  double fit = std::isnan(fx) ? fy : std::isnan(fy) ? fx : std::min(fx, fy);
-  const double sw = picture.width * fit * transform.scale;
-  const double sh = picture.height * fit * transform.scale;
-  const std::int64_t left = saturate_i32(W * 0.5 + transform.position.x - sw * 0.5);
-  const std::int64_t top = saturate_i32(H * 0.5 + transform.position.y - sh * 0.5);
-  const std::uint32_t rw = saturate_u32(std::max(sw, 0.0)), rh = saturate_u32(std::max(sh, 0.0));
-  // The visible window of the resized picture, in its own pixels.
-  const std::int64_t vx0 = std::max<std::int64_t>(0, -left), vy0 = std::max<std::int64_t>(0, -top);
-  const std::int64_t vx1 = std::min<std::int64_t>(rw, static_cast<std::int64_t>(canvas.width) - left);
-  const std::int64_t vy1 = std::min<std::int64_t>(rh, static_cast<std::int64_t>(canvas.height) - top);
-  if (vx1 <= vx0 || vy1 <= vy0 || picture.width == 0 || picture.height == 0) return;
-  if (rw == picture.width && rh == picture.height) {
-    blend_over(canvas, picture, left, top, opacity);
-    return;
-  }
-  RgbaImage visible = resize_window(picture, rw, rh, static_cast<std::uint32_t>(vx0), static_cast<std::uint32_t>(vy0),
-                                    static_cast<std::uint32_t>(vx1 - vx0), static_cast<std::uint32_t>(vy1 - vy0));
-  blend_over(canvas, visible, left + vx0, top + vy0, opacity);
+  blend_placement(canvas, picture, compute_placement(canvas.width, canvas.height, picture, transform), opacity);
 }
 
 void draw_rect_layer(RgbaImage& canvas, const RectLayer& layer) {
@@ -200,7 +271,7 @@ Result<RgbaImage> compose_scene(AppState& state, const SceneDescription& scene, 
     if (!layer_active(layer, time)) continue;
     if (const auto* video = std::get_if<VideoLayer>(&layer)) {
       TL_TRY(auto frame, memo.fetch(*video, video_source_time(time, video->time_offset, video->trim_start)));
-      place_picture(canvas, frame->image, video->transform, video->opacity);
+      memo.place(canvas, frame, *video);
     } else if (const auto* image = std::get_if<ImageLayer>(&layer)) {
       TL_TRY(auto picture, load_cached_image(*state.renderer, image->file_path));
       place_picture(canvas, picture->image, image->transform, image->opacity);

@@ -3,34 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
-#include <thread>
 #include <vector>
+
+#include "renderer/parallel_rows.hpp"
 
 namespace tessaline::renderer {
 namespace {
 
 // Beyond this radius the blur runs on a reduced picture.
 constexpr std::uint32_t kMaxDirectRadius = 64;
-
-// Runs body(begin, end) over [0, count) on a few threads.
-void parallel_rows(std::size_t count, const std::function<void(std::size_t, std::size_t)>& body) {
-  std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-  threads = std::min(threads, std::max<std::size_t>(1, count / 32));
-  if (threads <= 1) {
-    body(0, count);
-    return;
-  }
-  std::vector<std::thread> pool;
-  std::size_t chunk = (count + threads - 1) / threads;
-  for (std::size_t t = 0; t < threads; ++t) {
-    std::size_t begin = t * chunk;
-    std::size_t end = std::min(count, begin + chunk);
-    if (begin >= end) break;
-    pool.emplace_back(body, begin, end);
-  }
-  for (auto& th : pool) th.join();
-}
+constexpr std::size_t kMinRowsPerThread = 32;
 
 std::vector<float> gaussian_kernel(float sigma, std::uint32_t radius) {
   std::vector<float> k(2 * static_cast<std::size_t>(radius) + 1);
@@ -45,6 +27,61 @@ std::vector<float> gaussian_kernel(float sigma, std::uint32_t radius) {
   return k;
 }
 
+std::int64_t clamp_to(std::int64_t v, std::int64_t size) { return std::clamp<std::int64_t>(v, 0, size - 1); }
+
+// Output rows [begin, end) of the window: for each row, the column pass
+// over the kernel's source rows (only the source columns the row pass
+// reads, edges repeated), then the row pass. Both passes pair the taps at
+// equal distance, since the kernel is symmetric. No picture-sized
+// intermediate is kept: a row of floats per thread is enough.
+void blur_rows(const RgbaImage& source, const std::vector<float>& kernel, std::uint32_t r, PixelWindow win,
+               std::uint8_t* out, std::size_t out_stride, std::size_t begin, std::size_t end) {
+  const std::int64_t sw = source.width, sh = source.height;
+  const std::size_t padded_width = static_cast<std::size_t>(win.width) + 2 * static_cast<std::size_t>(r);
+  // Source columns of padded pixel 0 and of the last one, and the part inside the picture.
+  const std::int64_t first_x = static_cast<std::int64_t>(win.x) - r;
+  const std::int64_t inner_begin = std::clamp<std::int64_t>(first_x, 0, sw - 1);
+  const std::int64_t inner_end = std::clamp<std::int64_t>(first_x + static_cast<std::int64_t>(padded_width), 1, sw);
+  const std::size_t inner_values = static_cast<std::size_t>(inner_end - inner_begin) * 4;
+  std::vector<float> column(padded_width * 4);
+  std::vector<float> inner(inner_values);
+  const std::size_t values = static_cast<std::size_t>(win.width) * 4;
+  std::vector<float> acc(values);
+  const float w0 = kernel[r];
+  for (std::size_t y = begin; y < end; ++y) {
+    const std::int64_t cy = static_cast<std::int64_t>(win.y) + static_cast<std::int64_t>(y);
+    auto row_at = [&](std::int64_t sy) { return &source.pixels[static_cast<std::size_t>(clamp_to(sy, sh) * sw * 4)]; };
+    const std::uint8_t* centre = row_at(cy) + inner_begin * 4;
+    for (std::size_t i = 0; i < inner_values; ++i) inner[i] = w0 * static_cast<float>(centre[i]);
+    for (std::uint32_t d = 1; d <= r; ++d) {
+      const float w = kernel[r + d];
+      const std::uint8_t* above = row_at(cy - d) + inner_begin * 4;
+      const std::uint8_t* below = row_at(cy + d) + inner_begin * 4;
+      for (std::size_t i = 0; i < inner_values; ++i) {
+        inner[i] += w * static_cast<float>(static_cast<int>(above[i]) + static_cast<int>(below[i]));
+      }
+    }
+    // Place the computed columns and repeat the edge columns where the padding leaves the picture.
+    for (std::size_t p = 0; p < padded_width; ++p) {
+      const std::int64_t sx = clamp_to(first_x + static_cast<std::int64_t>(p), sw);
+      const std::size_t at =
+          static_cast<std::size_t>(std::clamp<std::int64_t>(sx, inner_begin, inner_end - 1) - inner_begin) * 4;
+      std::memcpy(&column[p * 4], &inner[at], 4 * sizeof(float));
+    }
+    const float* middle = &column[static_cast<std::size_t>(r) * 4];
+    std::uint8_t* dst = out + y * out_stride;
+    for (std::size_t i = 0; i < values; ++i) acc[i] = w0 * middle[i];
+    for (std::uint32_t d = 1; d <= r; ++d) {
+      const float w = kernel[r + d];
+      const float* left = middle - d * 4;
+      const float* right = middle + d * 4;
+      for (std::size_t i = 0; i < values; ++i) acc[i] += w * (left[i] + right[i]);
+    }
+    for (std::size_t i = 0; i < values; ++i)
+      dst[i] = static_cast<std::uint8_t>(std::clamp(acc[i] + 0.5f, 0.0f, 255.0f));
+  }
+}
+
 }  // namespace
 
 std::uint32_t blur_radius(float sigma, std::uint32_t width, std::uint32_t height) {
@@ -53,24 +90,23 @@ std::uint32_t blur_radius(float sigma, std::uint32_t width, std::uint32_t height
   return static_cast<std::uint32_t>(std::clamp(r, 0.0, limit));
 }
 
-RgbaImage gaussian_blur_window(const RgbaImage& source, float sigma, PixelWindow win) {
-  RgbaImage out;
-  out.width = win.width;
-  out.height = win.height;
-  out.pixels.assign(static_cast<std::size_t>(rgba_byte_count(win.width, win.height)), 0);
-  if (win.width == 0 || win.height == 0 || source.width == 0 || source.height == 0) return out;
+void gaussian_blur_into(const RgbaImage& source, float sigma, PixelWindow win, std::uint8_t* out,
+                        std::size_t out_stride) {
+  const std::size_t row_bytes = static_cast<std::size_t>(win.width) * 4;
+  if (win.width == 0 || win.height == 0) return;
+  if (source.width == 0 || source.height == 0) {
+    for (std::uint32_t y = 0; y < win.height; ++y) std::memset(out + y * out_stride, 0, row_bytes);
+    return;
+  }
   const std::int64_t sw = source.width, sh = source.height;
-  auto clamp_x = [&](std::int64_t x) { return std::clamp<std::int64_t>(x, 0, sw - 1); };
-  auto clamp_y = [&](std::int64_t y) { return std::clamp<std::int64_t>(y, 0, sh - 1); };
-
   if (!std::isfinite(sigma) || sigma <= 0) {
     for (std::uint32_t y = 0; y < win.height; ++y) {
+      const std::uint8_t* row = &source.pixels[static_cast<std::size_t>(clamp_to(win.y + y, sh) * sw * 4)];
       for (std::uint32_t x = 0; x < win.width; ++x) {
-        const std::uint8_t* s = &source.pixels[(clamp_y(win.y + y) * sw + clamp_x(win.x + x)) * 4];
-        std::memcpy(&out.pixels[(static_cast<std::size_t>(y) * win.width + x) * 4], s, 4);
+        std::memcpy(out + y * out_stride + x * 4, row + clamp_to(win.x + x, sw) * 4, 4);
       }
     }
-    return out;
+    return;
   }
 
   const std::uint32_t r = blur_radius(sigma, source.width, source.height);
@@ -82,50 +118,24 @@ RgbaImage gaussian_blur_window(const RgbaImage& source, float sigma, PixelWindow
                                      std::max<std::uint32_t>(1, source.height / f));
     const float small_sigma = sigma * static_cast<float>(small.width) / static_cast<float>(source.width);
     RgbaImage blurred = gaussian_blur_window(small, small_sigma, PixelWindow{0, 0, small.width, small.height});
-    return resize_window(blurred, source.width, source.height, win.x, win.y, win.width, win.height);
+    RgbaImage back = resize_window(blurred, source.width, source.height, win.x, win.y, win.width, win.height);
+    for (std::uint32_t y = 0; y < win.height; ++y) {
+      std::memcpy(out + y * out_stride, &back.pixels[y * row_bytes], row_bytes);
+    }
+    return;
   }
   const std::vector<float> kernel = gaussian_kernel(sigma, r);
-  const std::size_t taps = kernel.size();
-  const std::size_t row_floats = static_cast<std::size_t>(win.width) * 4;
-  const std::size_t rows = static_cast<std::size_t>(win.height) + 2 * r;
-
-  // Pass 1: along rows, for every source row the window's column pass reads.
-  std::vector<float> horizontal(rows * row_floats);
-  parallel_rows(rows, [&](std::size_t begin, std::size_t end) {
-    std::vector<float> padded((static_cast<std::size_t>(win.width) + 2 * r) * 4);
-    for (std::size_t row = begin; row < end; ++row) {
-      std::int64_t sy = clamp_y(static_cast<std::int64_t>(win.y) + static_cast<std::int64_t>(row) - r);
-      const std::uint8_t* src = &source.pixels[static_cast<std::size_t>(sy * sw * 4)];
-      for (std::size_t i = 0; i < win.width + 2 * static_cast<std::size_t>(r); ++i) {
-        std::int64_t sx = clamp_x(static_cast<std::int64_t>(win.x) + static_cast<std::int64_t>(i) - r);
-        for (int c = 0; c < 4; ++c) padded[i * 4 + c] = src[sx * 4 + c];
-      }
-      float* dst = &horizontal[row * row_floats];
-      std::fill(dst, dst + row_floats, 0.0f);
-      for (std::size_t k = 0; k < taps; ++k) {
-        const float w = kernel[k];
-        const float* p = &padded[k * 4];
-        for (std::size_t i = 0; i < row_floats; ++i) dst[i] += w * p[i];
-      }
-    }
+  parallel_rows(win.height, kMinRowsPerThread, [&](std::size_t begin, std::size_t end) {
+    blur_rows(source, kernel, r, win, out, out_stride, begin, end);
   });
+}
 
-  // Pass 2: along columns, one output row at a time.
-  parallel_rows(win.height, [&](std::size_t begin, std::size_t end) {
-    std::vector<float> acc(row_floats);
-    for (std::size_t y = begin; y < end; ++y) {
-      std::fill(acc.begin(), acc.end(), 0.0f);
-      for (std::size_t k = 0; k < taps; ++k) {
-        const float w = kernel[k];
-        const float* p = &horizontal[(y + k) * row_floats];
-        for (std::size_t i = 0; i < row_floats; ++i) acc[i] += w * p[i];
-      }
-      std::uint8_t* dst = &out.pixels[y * row_floats];
-      for (std::size_t i = 0; i < row_floats; ++i) {
-        dst[i] = static_cast<std::uint8_t>(std::clamp(acc[i] + 0.5f, 0.0f, 255.0f));
-      }
-    }
-  });
+RgbaImage gaussian_blur_window(const RgbaImage& source, float sigma, PixelWindow win) {
+  RgbaImage out;
+  out.width = win.width;
+  out.height = win.height;
+  out.pixels.assign(static_cast<std::size_t>(rgba_byte_count(win.width, win.height)), 0);
+  gaussian_blur_into(source, sigma, win, out.pixels.data(), static_cast<std::size_t>(win.width) * 4);
   return out;
 }
 

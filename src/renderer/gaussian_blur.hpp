@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "renderer/rgba_image.hpp"
@@ -15,6 +16,10 @@ struct PixelWindow {
 // blur a proportionally reduced picture, so the cost stays bounded. A sigma
 // that is not a positive finite number leaves the pixels as they are.
 RgbaImage gaussian_blur_window(const RgbaImage& source, float sigma, PixelWindow window);
+
+// The same, written straight into `out`, whose rows lie `out_stride` bytes apart.
+void gaussian_blur_into(const RgbaImage& source, float sigma, PixelWindow window, std::uint8_t* out,
+                        std::size_t out_stride);
 
 // The kernel radius used for sigma on a picture of the given size.
 std::uint32_t blur_radius(float sigma, std::uint32_t width, std::uint32_t height);

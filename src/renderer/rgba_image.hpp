@@ -1,6 +1,7 @@
 #pragma once
 // The one picture form that passes between the decoders, the text renderer
 // and the compositor: 8-bit RGBA, straight alpha, rows from the top, no padding.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ double round_half_away(double value);      // std::round, named for what it prom
 // [y0, y0 + out_height) of that result.
 RgbaImage resize_window(const RgbaImage& source, std::uint32_t full_width, std::uint32_t full_height, std::uint32_t x0,
                         std::uint32_t y0, std::uint32_t out_width, std::uint32_t out_height);
+
+// The same window written straight into `out`, whose rows lie `out_stride` bytes apart.
+void resize_window_into(const RgbaImage& source, std::uint32_t full_width, std::uint32_t full_height, std::uint32_t x0,
+                        std::uint32_t y0, std::uint32_t out_width, std::uint32_t out_height, std::uint8_t* out,
+                        std::size_t out_stride);
 
 // The whole resize: resize_window over the full target.
 RgbaImage resize_picture(const RgbaImage& source, std::uint32_t width, std::uint32_t height);

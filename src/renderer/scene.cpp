@@ -1,5 +1,7 @@
 #include "renderer/scene.hpp"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessaline {
@@ -24,16 +26,24 @@ struct JsonRead<F32> {
 
 namespace {
 
-// The members of one record: each key may have a camelCase alias; both
-// spellings at once are refused, as is a required key given in neither.
+// The members of one record, written as an object or as an array of its
+// values in declaration order. In an object each key may have a camelCase
+// alias; both spellings at once are refused, as is a required key given in
+// neither. In an array the readers take the values in turn; trailing
+// optional values may be left off.
 class Fields {
  public:
-  explicit Fields(const Json& object) : object_(object) {}
+  explicit Fields(const Json& object) : value_(object) {}
+  // The array's values from `first` on, for a record of `count` fields named `name`.
+  Fields(const Json& array, std::size_t first, std::string name, std::size_t count)
+      : value_(array), positional_(true), next_(first), first_(first), name_(std::move(name)), count_(count) {}
+
+  std::size_t length() const { return value_.size() - first_; }
 
   template <class T>
   Result<T> required(std::string_view key, std::string_view alias = {}) {
     TL_TRY(const Json* v, find(key, alias));
-    if (v == nullptr) return fail("missing field `" + std::string(key) + "`");
+    if (v == nullptr) return fail(missing(key));
     return read_json<T>(*v);
   }
 
@@ -45,30 +55,66 @@ class Fields {
     return std::optional<T>{std::move(value)};
   }
 
+  // The reason for an array whose length does not fit the record.
+  std::string length_error() const {
+    return "invalid length " + std::to_string(length()) + ", expected " + name_ + " with " + std::to_string(count_) +
+           " elements";
+  }
+
  private:
-  Result<const Json*> find(std::string_view key, std::string_view alias) const {
-    auto a = object_.find(key);
-    auto b = alias.empty() ? object_.end() : object_.find(alias);
-    if (a != object_.end() && b != object_.end()) return fail("duplicate field `" + std::string(key) + "`");
-    if (a != object_.end()) return &*a;
-    if (b != object_.end()) return &*b;
+  Result<const Json*> find(std::string_view key, std::string_view alias) {
+    if (positional_) {
+      if (next_ >= value_.size()) return static_cast<const Json*>(nullptr);
+      return &value_[next_++];
+    }
+    auto a = value_.find(key);
+    auto b = alias.empty() ? value_.end() : value_.find(alias);
+    if (a != value_.end() && b != value_.end()) return fail("duplicate field `" + std::string(key) + "`");
+    if (a != value_.end()) return &*a;
+    if (b != value_.end()) return &*b;
     return static_cast<const Json*>(nullptr);
   }
-  const Json& object_;
+
+  std::string missing(std::string_view key) const {
+    return positional_ ? length_error() : "missing field `" + std::string(key) + "`";
+  }
+
+  const Json& value_;
+  bool positional_ = false;
+  std::size_t next_ = 0;
+  std::size_t first_ = 0;
+  std::string name_;
+  std::size_t count_ = 0;
 };
 
-Result<Fields> open_struct(const Json& v, std::string_view name) {
-  if (!v.is_object()) return fail(invalid_type(v, "struct " + std::string(name)));
-  return Fields(v);
+// Opens a record of `count` fields; an array longer than that is refused.
+Result<Fields> open_record(const Json& v, std::size_t first, const std::string& name, std::size_t count) {
+  if (v.is_object()) return Fields(v);
+  Fields f(v, first, name, count);
+  if (f.length() > count) return fail(f.length_error());
+  return f;
 }
 
-// An internally tagged record: the tag's text, checked against `tags`.
+Result<Fields> open_struct(const Json& v, std::string_view name, std::size_t count) {
+  if (!v.is_object() && !v.is_array()) return fail(invalid_type(v, "struct " + std::string(name)));
+  return open_record(v, 0, "struct " + std::string(name), count);
+}
+
+// An internally tagged record: the tag's text, checked against `tags`. In
+// the array form the tag is the first value.
 Result<std::string> read_tag(const Json& v, std::string_view enum_name, std::initializer_list<const char*> tags) {
-  if (!v.is_object()) return fail(invalid_type(v, "internally tagged enum " + std::string(enum_name)));
-  auto it = v.find("type");
-  if (it == v.end()) return fail("missing field `type`");
-  if (!it->is_string()) return fail(invalid_type(*it, "variant identifier"));
-  std::string tag = it->get<std::string>();
+  const Json* tag_value = nullptr;
+  if (v.is_object()) {
+    auto it = v.find("type");
+    if (it != v.end()) tag_value = &*it;
+  } else if (v.is_array()) {
+    if (!v.empty()) tag_value = &v[0];
+  } else {
+    return fail(invalid_type(v, "internally tagged enum " + std::string(enum_name)));
+  }
+  if (tag_value == nullptr) return fail("missing field `type`");
+  if (!tag_value->is_string()) return fail(invalid_type(*tag_value, "variant identifier"));
+  std::string tag = tag_value->get<std::string>();
   std::string expected;
   for (const char* t : tags) {
     if (tag == t) return tag;
@@ -76,6 +122,11 @@ Result<std::string> read_tag(const Json& v, std::string_view enum_name, std::ini
     expected += std::string("`") + t + "`";
   }
   return fail("unknown variant `" + tag + "`, expected one of " + expected);
+}
+
+// The fields of a tagged record's variant: the object's other members, or the array's values after the tag.
+Result<Fields> open_variant(const Json& v, std::string_view enum_name, std::string_view variant, std::size_t count) {
+  return open_record(v, 1, "struct variant " + std::string(enum_name) + "::" + std::string(variant), count);
 }
 
 // The timing, placement and file keys that video and image layers share.
@@ -140,7 +191,7 @@ Result<RectLayer> read_rect(Fields f) {
 }  // namespace
 
 Result<PositionDesc> JsonRead<PositionDesc>::read(const Json& v) {
-  TL_TRY(Fields f, open_struct(v, "PositionDesc"));
+  TL_TRY(Fields f, open_struct(v, "PositionDesc", 2));
   PositionDesc p;
   TL_TRY(p.x, f.required<double>("x"));
   TL_TRY(p.y, f.required<double>("y"));
@@ -148,7 +199,7 @@ Result<PositionDesc> JsonRead<PositionDesc>::read(const Json& v) {
 }
 
 Result<TransformDesc> JsonRead<TransformDesc>::read(const Json& v) {
-  TL_TRY(Fields f, open_struct(v, "TransformDesc"));
+  TL_TRY(Fields f, open_struct(v, "TransformDesc", 3));
   TransformDesc t;
   TL_TRY(t.scale, f.required<double>("scale"));
   TL_TRY(t.position, f.required<PositionDesc>("position"));
@@ -157,7 +208,7 @@ Result<TransformDesc> JsonRead<TransformDesc>::read(const Json& v) {
 }
 
 Result<RectDesc> JsonRead<RectDesc>::read(const Json& v) {
-  TL_TRY(Fields f, open_struct(v, "RectDesc"));
+  TL_TRY(Fields f, open_struct(v, "RectDesc", 4));
   RectDesc r;
   TL_TRY(r.x, f.required<double>("x"));
   TL_TRY(r.y, f.required<double>("y"));
@@ -168,39 +219,43 @@ Result<RectDesc> JsonRead<RectDesc>::read(const Json& v) {
 
 Result<BackgroundDesc> JsonRead<BackgroundDesc>::read(const Json& v) {
   TL_TRY(std::string tag, read_tag(v, "BackgroundDesc", {"color", "blur", "transparent"}));
-  Fields f(v);
   if (tag == "color") {
+    TL_TRY(Fields f, open_variant(v, "BackgroundDesc", "Color", 1));
     TL_TRY(auto color, f.required<std::string>("color"));
     return BackgroundDesc{ColorBackground{std::move(color)}};
   }
   if (tag == "blur") {
+    TL_TRY(Fields f, open_variant(v, "BackgroundDesc", "Blur", 1));
     TL_TRY(F32 sigma, f.required<F32>("blur_intensity", "blurIntensity"));
     return BackgroundDesc{BlurBackground{sigma.value}};
   }
-  return BackgroundDesc{TransparentBackground{}};
+  return BackgroundDesc{TransparentBackground{}};  // any other members or values are ignored
 }
 
 Result<LayerDesc> JsonRead<LayerDesc>::read(const Json& v) {
   TL_TRY(std::string tag, read_tag(v, "LayerDesc", {"video", "image", "text", "rect"}));
-  Fields f(v);
   if (tag == "video") {
+    TL_TRY(Fields f, open_variant(v, "LayerDesc", "Video", 9));
     TL_TRY(auto layer, read_video(f));
     return LayerDesc{std::move(layer)};
   }
   if (tag == "image") {
+    TL_TRY(Fields f, open_variant(v, "LayerDesc", "Image", 7));
     TL_TRY(auto layer, read_image(f));
     return LayerDesc{std::move(layer)};
   }
   if (tag == "text") {
+    TL_TRY(Fields f, open_variant(v, "LayerDesc", "Text", 14));
     TL_TRY(auto layer, read_text(f));
     return LayerDesc{std::move(layer)};
   }
+  TL_TRY(Fields f, open_variant(v, "LayerDesc", "Rect", 6));
   TL_TRY(auto layer, read_rect(f));
   return LayerDesc{std::move(layer)};
 }
 
 Result<SceneDescription> JsonRead<SceneDescription>::read(const Json& v) {
-  TL_TRY(Fields f, open_struct(v, "SceneDescription"));
+  TL_TRY(Fields f, open_struct(v, "SceneDescription", 6));
   SceneDescription s;
   TL_TRY(s.width, f.required<std::uint32_t>("width"));
   TL_TRY(s.height, f.required<std::uint32_t>("height"));

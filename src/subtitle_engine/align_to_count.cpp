@@ -184,17 +184,15 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
   if (units.empty()) return {trimmed};
   const std::size_t unit_count = units.size();
   const std::size_t last_unit = unit_count - 1;
-  if (target_count == 1) return {join_unit_range(units, 0, last_unit)};
-  const auto candidates = find_boundary_candidates(units, config);
-  if (unit_count == 1) return {join_unit_range(units, 0, last_unit)};
+  if (target_count == 1 || unit_count == 1) return {join_unit_range(units, 0, last_unit)};
 
-  const PrefixGraphemeCounter counter(units);
-  std::vector<std::uint64_t> clusters_before(unit_count + 1, 0);
-  for (std::size_t k = 0; k < unit_count; ++k) clusters_before[k + 1] = counter.count(0, k);
+  // Only counts from the first unit on are needed: no per-cluster table.
+  const std::vector<std::uint64_t> clusters_before = prefix_grapheme_counts(units);
   const std::uint64_t total = clusters_before[unit_count];
   if (total == 0) return {join_unit_range(units, 0, last_unit)};
 
-  const AlignCutSearch search(clusters_before, candidates);
+  // The search keeps what it needs of the candidates; they go before the cuts.
+  const AlignCutSearch search(clusters_before, find_boundary_candidates(units, config));
   const std::uint64_t capacity = cue_capacity(config);
   const std::uint64_t cuts_wanted = target_count - 1;
   const std::uint64_t gaps = unit_count - 1;
@@ -234,10 +232,10 @@ Outcome align_text_to_count_command(CommandContext& ctx) {
   TL_TRY(auto text, ctx.args().required<std::string>("text"));
   TL_TRY(auto target_count, ctx.args().required<std::uint64_t>("targetCount"));
   TL_TRY(auto config, ctx.args().optional<SegmentationConfigInput>("config"));
-  return ctx.run_blocking_job("align_text_to_count",
-                              [text = std::move(text), target_count, config = std::move(config)]() -> Reply {
-                                return Reply::value(Json(align_to_count(text, target_count, config)));
-                              });
+  return ctx.run_blocking_job(
+      "align_text_to_count", [text = std::move(text), target_count, config = std::move(config)]() -> Reply {
+        return Reply::json_text(string_list_json_text(align_to_count(text, target_count, config)));
+      });
 }
 
 }  // namespace tessaline::engine

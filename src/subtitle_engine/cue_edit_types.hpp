@@ -9,6 +9,7 @@
 
 #include "lib/json.hpp"
 #include "lib/json_read.hpp"
+#include "lib/json_write.hpp"
 #include "lib/result.hpp"
 
 namespace tessaline {
@@ -69,6 +70,9 @@ struct CueCapabilities {
 Result<TransformPositionInput> read_transform_position(const Json& value);
 Result<TransformInput> read_transform(const Json& value);
 Result<TextElementInput> read_text_element(const Json& value);
+Result<TransformPositionInput> read_transform_position(const JsonView& value);
+Result<TransformInput> read_transform(const JsonView& value);
+Result<TextElementInput> read_text_element(const JsonView& value);
 Result<std::vector<TextElementInput>> read_text_element_list(const Json& value);
 
 // Writing gives objects with every key present, in field order.
@@ -76,19 +80,25 @@ Json write_transform_position(const TransformPositionInput& position);
 Json write_transform(const TransformInput& transform);
 Json write_text_element(const TextElementInput& element);
 Json write_cue_edit_result(CueEditResult&& result);
+// The same text as write_cue_edit_result(...).dump(), written directly.
+void write_text_element(JsonWriter& out, const TextElementInput& element);
+std::string write_cue_edit_result_text(const CueEditResult& result);
 Json write_cue_capabilities(const CueCapabilities& capabilities);
 
 template <>
 struct JsonRead<TransformPositionInput> {
   static Result<TransformPositionInput> read(const Json& v) { return read_transform_position(v); }
+  static Result<TransformPositionInput> read(const JsonView& v) { return read_transform_position(v); }
 };
 template <>
 struct JsonRead<TransformInput> {
   static Result<TransformInput> read(const Json& v) { return read_transform(v); }
+  static Result<TransformInput> read(const JsonView& v) { return read_transform(v); }
 };
 template <>
 struct JsonRead<TextElementInput> {
   static Result<TextElementInput> read(const Json& v) { return read_text_element(v); }
+  static Result<TextElementInput> read(const JsonView& v) { return read_text_element(v); }
 };
 
 }  // namespace tessaline

@@ -19,7 +19,7 @@ bool over_limit(const Elements& elements) { return elements.size() > kMaxCueEdit
 
 Reply payload_too_large() { return Reply::error("Subtitle cue payload exceeds limit"); }
 
-Reply edit_reply(CueEditResult result) { return Reply::value(write_cue_edit_result(std::move(result))); }
+Reply edit_reply(CueEditResult result) { return Reply::json_text(write_cue_edit_result_text(result)); }
 
 Outcome cue_capabilities_command(CommandContext& ctx) {
   const Args& args = ctx.args();

@@ -42,7 +42,7 @@ Outcome build_subtitle_blocks_command(CommandContext& ctx) {
   if (tokens.size() > kMaxSubtitleTokens) return fail("Subtitle token payload exceeds limit");
   return ctx.run_blocking_job(
       "Subtitle segmentation", [tokens = std::move(tokens), config = std::move(config)]() mutable -> Reply {
-        return Reply::value(subtitle_cues_to_json(segment_timed_tokens(std::move(tokens), config)));
+        return Reply::json_text(subtitle_cues_to_json_text(segment_timed_tokens(std::move(tokens), config)));
       });
 }
 

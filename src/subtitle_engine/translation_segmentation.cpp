@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "lib/json_write.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/normalization.hpp"
 #include "subtitle_engine/segmentation.hpp"
@@ -12,10 +13,12 @@ namespace tessaline::engine {
 
 namespace {
 
+// The text is walked, never decoded into a list: a list of characters is
+// many times a long text's size.
 bool word_mode(std::string_view text, const std::optional<std::string>& language) {
-  for (const auto& c : decode_utf8(text)) {
-    if (is_no_space_char(c.value)) return true;
-  }
+  bool no_space = false;
+  for_each_char(text, [&](const DecodedChar& c) { return !(no_space = is_no_space_char(c.value)); });
+  if (no_space) return true;
   if (!language || language->size() < 2) return false;
   static constexpr std::array<std::string_view, 8> kPrefixes = {"th", "zh", "cmn", "ja", "lo", "km", "my", "bur"};
   for (auto prefix : kPrefixes) {
@@ -25,10 +28,9 @@ bool word_mode(std::string_view text, const std::optional<std::string>& language
 }
 
 bool all_white_space(std::string_view text) {
-  for (const auto& c : decode_utf8(text)) {
-    if (!is_white_space(c.value)) return false;
-  }
-  return true;
+  bool all = true;
+  for_each_char(text, [&](const DecodedChar& c) { return all = is_white_space(c.value); });
+  return all;
 }
 
 std::vector<std::string_view> word_pieces(std::string_view text) {
@@ -44,20 +46,21 @@ std::vector<std::string_view> word_pieces(std::string_view text) {
 std::vector<std::string_view> white_space_pieces(std::string_view text) {
   std::vector<std::string_view> pieces;
   std::size_t piece_start = 0;
-  for (const auto& c : decode_utf8(text)) {
-    if (!is_white_space(c.value)) continue;
-    if (c.offset > piece_start) pieces.push_back(text.substr(piece_start, c.offset - piece_start));
-    piece_start = c.offset + c.length;
-  }
+  for_each_char(text, [&](const DecodedChar& c) {
+    if (is_white_space(c.value)) {
+      if (c.offset > piece_start) pieces.push_back(text.substr(piece_start, c.offset - piece_start));
+      piece_start = c.offset + c.length;
+    }
+    return true;
+  });
   if (piece_start < text.size()) pieces.push_back(text.substr(piece_start));
   return pieces;
 }
 
 bool all_punctuation(std::string_view text) {
-  for (const auto& c : decode_utf8(text)) {
-    if (!is_translation_punctuation(c.value)) return false;
-  }
-  return true;
+  bool all = true;
+  for_each_char(text, [&](const DecodedChar& c) { return all = is_translation_punctuation(c.value); });
+  return all;
 }
 
 // The joining space goes in unless either side is a no-space character.
@@ -83,11 +86,14 @@ std::vector<TimedTokenInput> tokenize_translation_text(std::string_view text,
   std::vector<std::size_t> piece_chars;
   piece_chars.reserve(pieces.size());
   for (auto piece : pieces) {
-    piece_chars.push_back(decode_utf8(piece).size());
-    total_chars += piece_chars.back();
+    std::size_t chars = 0;
+    for_each_char(piece, [&](const DecodedChar&) { return ++chars != 0; });
+    piece_chars.push_back(chars);
+    total_chars += chars;
   }
   std::vector<TimedTokenInput> tokens;
   if (total_chars == 0) return tokens;
+  tokens.reserve(pieces.size());
   const double H = static_cast<double>(total_chars);
   double m = 0.0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -159,13 +165,15 @@ Outcome segment_translation_text_command(CommandContext& ctx) {
   TL_TRY(auto config, ctx.args().optional<SegmentationConfigInput>("config"));
   return ctx.run_blocking_job("Translation segmentation",
                               [text = std::move(text), config = std::move(config)]() -> Reply {
-                                return Reply::value(Json(segment_translation(text, config)));
+                                return Reply::json_text(string_list_json_text(segment_translation(text, config)));
                               });
 }
 
 Outcome join_cue_texts_command(CommandContext& ctx) {
   TL_TRY(auto texts, ctx.args().required<std::vector<std::string>>("texts"));
-  return Reply::value(Json(join_texts(texts)));
+  std::string reply;
+  append_json_string(reply, join_texts(texts));
+  return Reply::json_text(std::move(reply));
 }
 
 }  // namespace tessaline::engine

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "lib/json_write.hpp"
+
 namespace tessaline::engine {
 
 SegmentationConfig resolve_segmentation_config(const std::optional<SegmentationConfigInput>& input) {
@@ -39,6 +41,38 @@ Json subtitle_cue_to_json(const SubtitleCue& cue) {
   return out;
 }
 
+std::string subtitle_cues_to_json_text(const std::vector<SubtitleCue>& cues) {
+  JsonWriter out;
+  out.reserve(cues.size() * 160 + 2);
+  out.begin_array();
+  for (const auto& cue : cues) {
+    out.begin_object();
+    out.key("lines").begin_array();
+    for (const auto& line : cue.lines) out.string(line);
+    out.end_array();
+    out.key("startTime").number(cue.start_time);
+    out.key("endTime").number(cue.end_time);
+    out.key("sentenceIndex").number(static_cast<std::uint64_t>(cue.sentence_index));
+    out.key("clauseGroupIndex").number(static_cast<std::uint64_t>(cue.clause_group_index));
+    out.key("clauseGroupId").string(cue.clause_group_id);
+    if (cue.speaker_id) out.key("speakerId").string(*cue.speaker_id);
+    out.end_object();
+  }
+  out.end_array();
+  return out.take();
+}
+
+std::string string_list_json_text(const std::vector<std::string>& texts) {
+  JsonWriter out;
+  std::size_t bytes = 2;
+  for (const auto& text : texts) bytes += text.size() + 3;
+  out.reserve(bytes);
+  out.begin_array();
+  for (const auto& text : texts) out.string(text);
+  out.end_array();
+  return out.take();
+}
+
 Json subtitle_cues_to_json(const std::vector<SubtitleCue>& cues) {
   Json out = Json::array();
   for (const auto& cue : cues) out.push_back(subtitle_cue_to_json(cue));
@@ -49,7 +83,10 @@ Json subtitle_cues_to_json(const std::vector<SubtitleCue>& cues) {
 
 namespace tessaline {
 
-Result<engine::TimedTokenInput> JsonRead<engine::TimedTokenInput>::read(const Json& v) {
+namespace {
+
+template <class V>
+Result<engine::TimedTokenInput> read_timed_token(const V& v) {
   TL_TRY(RecordReader r, RecordReader::open(v, "TimedTokenInput", 7));
   engine::TimedTokenInput t;
   TL_TRY(t.token, r.required<std::string>("token"));
@@ -62,7 +99,8 @@ Result<engine::TimedTokenInput> JsonRead<engine::TimedTokenInput>::read(const Js
   return t;
 }
 
-Result<engine::SegmentationConfigInput> JsonRead<engine::SegmentationConfigInput>::read(const Json& v) {
+template <class V>
+Result<engine::SegmentationConfigInput> read_segmentation_config(const V& v) {
   TL_TRY(RecordReader r, RecordReader::open(v, "SegmentationConfigInput", 12));
   engine::SegmentationConfigInput c;
   TL_TRY(c.ignore_pause_ms, r.optional<double>("ignorePauseMs"));
@@ -78,6 +116,19 @@ Result<engine::SegmentationConfigInput> JsonRead<engine::SegmentationConfigInput
   TL_TRY(c.source_language, r.optional<std::string>("sourceLanguage"));
   TL_TRY(c.max_cues, r.optional<std::uint64_t>("maxCues"));
   return c;
+}
+
+}  // namespace
+
+Result<engine::TimedTokenInput> JsonRead<engine::TimedTokenInput>::read(const Json& v) { return read_timed_token(v); }
+Result<engine::TimedTokenInput> JsonRead<engine::TimedTokenInput>::read(const JsonView& v) {
+  return read_timed_token(v);
+}
+Result<engine::SegmentationConfigInput> JsonRead<engine::SegmentationConfigInput>::read(const Json& v) {
+  return read_segmentation_config(v);
+}
+Result<engine::SegmentationConfigInput> JsonRead<engine::SegmentationConfigInput>::read(const JsonView& v) {
+  return read_segmentation_config(v);
 }
 
 }  // namespace tessaline

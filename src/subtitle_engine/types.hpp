@@ -85,6 +85,10 @@ struct SubtitleCue {
 
 Json subtitle_cue_to_json(const SubtitleCue& cue);
 Json subtitle_cues_to_json(const std::vector<SubtitleCue>& cues);
+// The same texts as subtitle_cues_to_json(...).dump() and Json(texts).dump(),
+// written directly.
+std::string subtitle_cues_to_json_text(const std::vector<SubtitleCue>& cues);
+std::string string_list_json_text(const std::vector<std::string>& texts);
 
 // A token after normalisation: trimmed text, finite ordered times.
 struct NormalizedToken {
@@ -158,11 +162,13 @@ namespace tessaline {
 template <>
 struct JsonRead<engine::TimedTokenInput> {
   static Result<engine::TimedTokenInput> read(const Json& v);
+  static Result<engine::TimedTokenInput> read(const JsonView& v);
 };
 
 template <>
 struct JsonRead<engine::SegmentationConfigInput> {
   static Result<engine::SegmentationConfigInput> read(const Json& v);
+  static Result<engine::SegmentationConfigInput> read(const JsonView& v);
 };
 
 }  // namespace tessaline

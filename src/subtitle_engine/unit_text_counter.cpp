@@ -85,6 +85,41 @@ std::vector<std::size_t> grapheme_boundaries(std::string_view text) {
   return out;
 }
 
+std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<LexicalUnit>& units) {
+  // First the end offset of every prefix in the joined text, then, in place,
+  // its count. A prefix keeps every boundary the whole text has before its
+  // end (a boundary depends on the characters around it only), and its end
+  // is one more: boundaries strictly inside, plus one.
+  std::string text;
+  std::vector<std::uint64_t> counts(units.size() + 1, 0);
+  for (std::size_t k = 0; k < units.size(); ++k) {
+    append_token_text(text, units[k]);
+    counts[k + 1] = text.size();
+  }
+  std::size_t k = 1;
+  std::uint64_t inside = 0;  // boundaries seen before the current end
+  auto settle_ends_up_to = [&](std::size_t boundary) {
+    for (; k < counts.size() && counts[k] <= boundary; ++k) counts[k] = counts[k] == 0 ? 0 : inside + 1;
+  };
+  auto on_boundary = [&](std::size_t boundary) {
+    settle_ends_up_to(boundary);
+    ++inside;
+    return true;
+  };
+  if (!text.empty()) {
+    Utf8Text ut(text);
+    icu::BreakIterator* it = iterate(ut);
+    if (it == nullptr) {
+      for_each_code_point_end(text, 0, on_boundary);
+    } else {
+      for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next())
+        on_boundary(static_cast<std::size_t>(p));
+    }
+  }
+  settle_ends_up_to(text.size());
+  return counts;
+}
+
 std::size_t grapheme_count_appended(std::string_view head, std::size_t head_count, std::string_view tail) {
   if (head.empty() || head_count == 0) return grapheme_count(std::string(head) + std::string(tail));
   if (tail.empty()) return head_count;

@@ -3,6 +3,7 @@
 // prefix counts so that the stages that measure many growing or shrinking
 // ranges stay linear in the length of a transcript.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,12 @@ class PrefixGraphemeCounter final : public UnitTextCounter {
   // including the first one shared with the whole text.
   std::unordered_map<std::size_t, std::vector<std::size_t>> resync_;
 };
+
+// Grapheme clusters of units 0..k-1 joined, for every k from 0 to the unit
+// count: the same figures as PrefixGraphemeCounter::count(0, k - 1), made in
+// one walk over the joined text with no table per cluster or unit, for
+// callers that only measure from the first unit on long texts.
+std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<LexicalUnit>& units);
 
 // Byte offsets of the cluster boundaries of a text, 0 and its length included.
 std::vector<std::size_t> grapheme_boundaries(std::string_view text);

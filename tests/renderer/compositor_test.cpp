@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "lib/managed_state.hpp"
 #include "media_fixtures.hpp"
+#include "renderer/decoder.hpp"
 #include "renderer/gaussian_blur.hpp"
 #include "renderer/image_cache.hpp"
 #include "support/temp_dir.hpp"
@@ -197,6 +201,95 @@ TEST(BlurBackground, EnlargedCanvasAndKernel) {
   EXPECT_NEAR(soft.pixels[19 * 4] + soft.pixels[20 * 4], 200, 2);  // symmetric about the edge
   EXPECT_GT(soft.pixels[19 * 4], soft.pixels[20 * 4]);
   EXPECT_EQ(gaussian_blur_window(step, 0.0f, {0, 10, 40, 1}).pixels[19 * 4], 200);  // no blur
+}
+
+// The separable, paired-tap blur against the kernel sum written out in
+// double precision over a noisy picture, for windows inside the picture and
+// reaching past its edges (clamped).
+TEST(BlurBackground, MatchesTheDirectKernelSum) {
+  RgbaImage noise{97, 61, Bytes(97 * 61 * 4)};
+  std::uint32_t seed = 12345;
+  for (auto& byte : noise.pixels) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(seed >> 24);
+  }
+  auto direct = [&](float sigma, std::int64_t px, std::int64_t py, int c) {
+    const auto r = static_cast<std::int64_t>(std::ceil(2.0 * sigma));
+    double weight_sum = 0, total = 0;
+    for (std::int64_t dy = -r; dy <= r; ++dy) {
+      for (std::int64_t dx = -r; dx <= r; ++dx) {
+        double w =
+            std::exp(-double(dx * dx) / (2.0 * sigma * sigma)) * std::exp(-double(dy * dy) / (2.0 * sigma * sigma));
+        std::int64_t x = std::clamp<std::int64_t>(px + dx, 0, 96), y = std::clamp<std::int64_t>(py + dy, 0, 60);
+        total += w * noise.pixels[static_cast<std::size_t>((y * 97 + x) * 4 + c)];
+        weight_sum += w;
+      }
+    }
+    return total / weight_sum;
+  };
+  struct Case {
+    float sigma;
+    PixelWindow window;
+  } cases[] = {{3.0f, {10, 8, 60, 40}}, {8.0f, {0, 0, 97, 61}}, {1.5f, {90, 55, 20, 12}}};
+  for (const auto& c : cases) {
+    RgbaImage blurred = gaussian_blur_window(noise, c.sigma, c.window);
+    int worst = 0;
+    for (std::uint32_t y = 0; y < c.window.height; ++y) {
+      for (std::uint32_t x = 0; x < c.window.width; ++x) {
+        for (int ch = 0; ch < 4; ++ch) {
+          double want = direct(c.sigma, c.window.x + x, c.window.y + y, ch);
+          int got = blurred.pixels[(static_cast<std::size_t>(y) * c.window.width + x) * 4 + ch];
+          worst = std::max(worst, static_cast<int>(std::lround(std::abs(got - want))));
+        }
+      }
+    }
+    EXPECT_LE(worst, 1) << "sigma " << c.sigma;
+  }
+}
+
+// Wide blurs are made on a reduced picture: outside the sharp video they
+// stay within a few levels of the full-size resize and blur.
+TEST(BlurBackground, ReducedBlurStaysCloseToTheFullSizeBlur) {
+  testing::TempDir dir;
+  auto clip = (dir.path() / "pattern.mp4").string();
+  ASSERT_TRUE(
+      testing::make_with_ffmpeg("-f lavfi -i testsrc=s=320x180:r=30:d=1 -c:v libx264 -qp 0 -pix_fmt yuv444p " + clip));
+  for (float sigma : {8.0f, 13.0f, 40.0f}) {
+    AppState state;
+    SceneDescription scene = blank_scene(320, 180);
+    scene.background = BlurBackground{sigma};
+    VideoLayer video;
+    video.file_path = clip;
+    video.duration = 1;
+    video.opacity = 1;
+    video.transform.scale = 0.5;  // sharp over [80, 240) x [45, 135)
+    scene.layers = {video};
+    RgbaImage canvas = compose(state, scene, 0.5);
+
+    auto frame = decode_frame(*state.decoder, clip, 0.5, 30, 320, 180, false);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    RgbaImage scratch{320, 180, Bytes(320 * 180 * 4, 0)};
+    place_picture(scratch, (*frame)->image, video.transform, 1);
+    const auto [big_w, big_h] = blur_canvas_size(320, 180);
+    RgbaImage exact = gaussian_blur_window(resize_picture(scratch, big_w, big_h), sigma,
+                                           {(big_w - 320) / 2, (big_h - 180) / 2, 320, 180});
+    int worst = 0;
+    double total = 0;
+    std::size_t count = 0;
+    for (std::uint32_t y = 0; y < 180; ++y) {
+      for (std::uint32_t x = 0; x < 320; ++x) {
+        if (x >= 78 && x < 242 && y >= 43 && y < 137) continue;
+        for (int c = 0; c < 4; ++c) {
+          int d = std::abs(pixel(canvas, x, y)[c] - exact.pixels[(y * 320 + x) * 4 + c]);
+          worst = std::max(worst, d);
+          total += d;
+          ++count;
+        }
+      }
+    }
+    EXPECT_LE(worst, 4) << "sigma " << sigma;
+    EXPECT_LE(total / count, 0.75) << "sigma " << sigma;
+  }
 }
 
 TEST(BlurBackground, VideoLayersFillTheCanvasBlurred) {

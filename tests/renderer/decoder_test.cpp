@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "media_fixtures.hpp"
+#include "renderer/av_util.hpp"
 #include "renderer/cli_decoder.hpp"
 #include "renderer/native_decoder.hpp"
 #include "support/temp_dir.hpp"
@@ -150,6 +152,50 @@ TEST(CliArguments, ThirteenInOrder) {
   EXPECT_EQ(args, (std::vector<std::string>{"-ss", "0.000000", "-i", "file:/m/a.mp4", "-frames:v", "1", "-s", "64x36",
                                             "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"}));
   EXPECT_EQ(cli_frame_arguments("/a", 1.25, 1, 1)[1], "1.250000");
+}
+
+}  // namespace
+}  // namespace tessaline::renderer
+
+namespace tessaline::renderer {
+namespace {
+
+// Rows that end on the scaler's block size are written straight into the
+// packed result, others through an aligned frame; both give the picture the
+// scaler makes in a frame of its own.
+TEST(ScaleToRgba, DirectAndAlignedPathsGiveTheScalersPicture) {
+  for (int width : {128, 70}) {
+    const int height = 18;
+    FramePtr yuv(av_frame_alloc());
+    yuv->format = AV_PIX_FMT_YUV420P;
+    yuv->width = width;
+    yuv->height = height;
+    ASSERT_GE(av_frame_get_buffer(yuv.get(), 0), 0);
+    for (int p = 0; p < 3; ++p) {
+      const int rows = p == 0 ? height : height / 2, cols = p == 0 ? width : width / 2;
+      for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x)
+          yuv->data[p][y * yuv->linesize[p] + x] = static_cast<std::uint8_t>(x * 3 + y * 7 + p * 50);
+      }
+    }
+    ScalerPtr scaler(sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_RGBA,
+                                    SWS_FAST_BILINEAR, nullptr, nullptr, nullptr));
+    auto packed = scale_to_rgba(scaler.get(), *yuv, width, height);
+    ASSERT_TRUE(packed.ok()) << packed.error();
+    ASSERT_EQ(packed->size(), static_cast<std::size_t>(width) * height * 4);
+
+    FramePtr expected(av_frame_alloc());
+    expected->format = AV_PIX_FMT_RGBA;
+    expected->width = width;
+    expected->height = height;
+    ASSERT_GE(av_frame_get_buffer(expected.get(), 64), 0);
+    sws_scale(scaler.get(), yuv->data, yuv->linesize, 0, height, expected->data, expected->linesize);
+    for (int y = 0; y < height; ++y) {
+      ASSERT_EQ(0, std::memcmp(packed->data() + static_cast<std::size_t>(y) * width * 4,
+                               expected->data[0] + y * expected->linesize[0], static_cast<std::size_t>(width) * 4))
+          << "width " << width << " row " << y;
+    }
+  }
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST(SceneReader, RefusesWithTheReaderReasons) {
       {no_layers, "missing field `layers`"},
       {bad_blur, "invalid type: string \"8\", expected f32"},
       {bad_background, "unknown variant `gradient`, expected one of `color`, `blur`, `transparent`"},
-      {Json::array(), "invalid type: sequence, expected struct SceneDescription"},
+      {Json("scene"), "invalid type: string \"scene\", expected struct SceneDescription"},
       {scene_with({42}), "invalid type: integer `42`, expected internally tagged enum LayerDesc"},
   };
   for (const auto& c : cases) {
@@ -118,12 +118,88 @@ TEST(SceneReader, IgnoresUnknownKeysAndAcceptsEmptyLayers) {
 }
 
 TEST(SceneReader, ArgumentMessageNamesTheKeyAndCommand) {
-  Args args("render_frame", Json{{"scene", Json::array()}});
+  Args args("render_frame", Json{{"scene", true}});
   auto scene = args.required<SceneDescription>("scene");
   ASSERT_FALSE(scene.ok());
-  EXPECT_EQ(
-      scene.error(),
-      "invalid args `scene` for command `render_frame`: invalid type: sequence, expected struct SceneDescription");
+  EXPECT_EQ(scene.error(),
+            "invalid args `scene` for command `render_frame`: invalid type: boolean `true`, expected struct "
+            "SceneDescription");
+}
+
+// Records may also arrive as arrays of their values in declaration order,
+// a tagged record's tag first.
+TEST(SceneReader, ReadsRecordsWrittenAsArrays) {
+  const Json transform = Json::array({0.5, Json::array({10, -20}), 0});
+  Json video = Json::array({"video", "m", "/v.mp4", 5, 1, 2, 7, transform, 0.8});
+  Json cli_video = video;
+  cli_video.push_back(true);
+  Json image = Json::array({"image", "/i.png", 4, 0, 0, 4, transform, 1});
+  Json text =
+      Json::array({"text", "Hi", 5, "Arial", "#fff", "", "center", "bold", "italic", nullptr, 2, 0, 1, transform, 1});
+  Json rect = Json::array({"rect", Json::array({1, 2, 30, 40}), "#ff0000", nullptr, 0, 1, 0.5});
+  Json scene =
+      Json::array({64, 36, 30, 10, Json::array({"blur", 8}), Json::array({video, cli_video, image, text, rect})});
+
+  auto read = read_json<SceneDescription>(scene);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->width, 64u);
+  EXPECT_EQ(read->height, 36u);
+  EXPECT_EQ(std::get<BlurBackground>(read->background).blur_intensity, 8.0f);
+  ASSERT_EQ(read->layers.size(), 5u);
+  const auto& v = std::get<VideoLayer>(read->layers[0]);
+  EXPECT_EQ(v.file_path, "/v.mp4");
+  EXPECT_EQ(v.trim_start, 2);
+  EXPECT_EQ(v.trim_end, 7);
+  EXPECT_EQ(v.opacity, 0.8);
+  EXPECT_EQ(v.transform.scale, 0.5);
+  EXPECT_EQ(v.transform.position.y, -20);
+  EXPECT_FALSE(v.force_cli_decode);
+  EXPECT_TRUE(std::get<VideoLayer>(read->layers[1]).force_cli_decode);
+  EXPECT_EQ(std::get<ImageLayer>(read->layers[2]).trim_end, 4);
+  const auto& t = std::get<TextLayer>(read->layers[3]);
+  EXPECT_EQ(t.text.font_style, "italic");
+  EXPECT_FALSE(t.text.stroke_color.has_value());
+  EXPECT_EQ(t.text.stroke_width, 2.0);
+  EXPECT_EQ(t.start_time, 0);
+  const auto& r = std::get<RectLayer>(read->layers[4]);
+  EXPECT_EQ(r.rect.height, 40);
+  EXPECT_EQ(r.radius, 0);
+  EXPECT_EQ(r.opacity, 0.5);
+
+  // Arrays and objects mix freely; a transparent background ignores its other values.
+  Json mixed = scene_with({video, rect_layer()});
+  mixed["background"] = Json::array({"transparent", 1, 2});
+  auto mixed_read = read_json<SceneDescription>(mixed);
+  ASSERT_TRUE(mixed_read.ok()) << mixed_read.error();
+  EXPECT_TRUE(std::holds_alternative<TransparentBackground>(mixed_read->background));
+  EXPECT_EQ(std::get<VideoLayer>(mixed_read->layers[0]).media_id, "m");
+}
+
+TEST(SceneReader, RefusesArraysOfTheWrongLength) {
+  Json long_video =
+      Json::array({"video", "m", "/v.mp4", 5, 1, 2, 7, Json::array({1, Json::array({0, 0}), 0}), 1, false, "extra"});
+  Json short_scene = scene_with(Json::array());
+  short_scene["background"] = Json::array({"color"});
+  struct Case {
+    Json scene;
+    std::string reason;
+  } cases[] = {
+      {scene_with({Json::array({"rect", Json::array({0, 0, 1, 1}), "#fff"})}),
+       "invalid length 2, expected struct variant LayerDesc::Rect with 6 elements"},
+      {scene_with({long_video}), "invalid length 10, expected struct variant LayerDesc::Video with 9 elements"},
+      {scene_with({Json::array()}), "missing field `type`"},
+      {scene_with({Json::array({0})}), "invalid type: integer `0`, expected variant identifier"},
+      {scene_with({Json::array({"Video"})}),
+       "unknown variant `Video`, expected one of `video`, `image`, `text`, `rect`"},
+      {short_scene, "invalid length 0, expected struct variant BackgroundDesc::Color with 1 elements"},
+      {Json::array({1920, 1080, 30}), "invalid length 3, expected struct SceneDescription with 6 elements"},
+      {Json::array({1920.5}), "invalid type: floating point `1920.5`, expected u32"},
+  };
+  for (const auto& c : cases) {
+    auto scene = read_json<SceneDescription>(c.scene);
+    ASSERT_FALSE(scene.ok()) << c.scene.dump();
+    EXPECT_EQ(scene.error(), c.reason);
+  }
 }
 
 }  // namespace

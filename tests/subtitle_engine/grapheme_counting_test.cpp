@@ -175,7 +175,8 @@ TEST(GraphemeCounting, BothMeasuresGiveTheSameCues) {
 }
 
 // Units as any stage may hand them over, including punctuation-only units
-// whose text joins the previous unit with no space in between.
+// whose text joins the previous unit with no space in between; the counts
+// from the first unit on, made in one walk, agree too.
 TEST(GraphemeCounting, PrefixCountsMatchOnUnitsJoinedWithoutSpaces) {
   std::mt19937 rng(99);
   std::vector<std::string> pieces = kWords;
@@ -197,6 +198,12 @@ TEST(GraphemeCounting, PrefixCountsMatchOnUnitsJoinedWithoutSpaces) {
       for (std::size_t b = a; b < units.size(); ++b) {
         ASSERT_EQ(fast.count(a, b), literal.count(a, b)) << "'" << join_unit_range(units, a, b) << "'";
       }
+    }
+    const auto prefix = prefix_grapheme_counts(units);
+    ASSERT_EQ(prefix.size(), units.size() + 1);
+    EXPECT_EQ(prefix[0], 0u);
+    for (std::size_t b = 0; b < units.size(); ++b) {
+      ASSERT_EQ(prefix[b + 1], literal.count(0, b)) << "'" << join_unit_range(units, 0, b) << "'";
     }
   }
 }

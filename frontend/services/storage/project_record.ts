@@ -4,7 +4,7 @@ import { randomUuid } from "./ids";
 import { migrateProjectRecord, type TrackMediaLookup } from "./migrations";
 import {
   PROJECT_SCHEMA_VERSION,
-  type ElementBase,
+  type TimelineElement,
   type Project,
   type ProjectRecord,
   type ProjectSummary,
@@ -73,10 +73,10 @@ export function serializeProject(project: Project): ProjectRecord {
   };
 }
 
-function withoutBuffer(element: ElementBase): ElementBase {
+function withoutBuffer(element: TimelineElement): TimelineElement {
   if (!("buffer" in element)) return element;
   const { buffer: _buffer, ...rest } = element;
-  return rest as ElementBase;
+  return rest as TimelineElement;
 }
 
 const ELEMENT_TYPES_OF_TRACK: Record<string, string[]> = {

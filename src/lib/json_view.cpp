@@ -1,0 +1,105 @@
+#include "lib/json_view.hpp"
+
+namespace tessaline {
+namespace {
+
+// Argument records nest a few levels; anything deeper is left to the
+// document tree, which holds the nesting limit and its message.
+constexpr std::size_t kFastMaxDepth = 64;
+
+}  // namespace
+
+JsonView::Kind JsonView::kind() const {
+  using T = simdjson::dom::element_type;
+  switch (element_.type()) {
+    case T::NULL_VALUE:
+      return Kind::Null;
+    case T::BOOL:
+      return Kind::Boolean;
+    case T::INT64:
+      return element_.get_int64().value_unsafe() < 0 ? Kind::Integer : Kind::Unsigned;
+    case T::UINT64:
+      return Kind::Unsigned;
+    case T::DOUBLE:
+      return Kind::Float;
+    case T::STRING:
+      return Kind::String;
+    case T::ARRAY:
+      return Kind::Array;
+    case T::OBJECT:
+      return Kind::Object;
+  }
+  return Kind::Null;
+}
+
+std::uint64_t JsonView::unsigned_integer() const {
+  if (element_.type() == simdjson::dom::element_type::UINT64) return element_.get_uint64().value_unsafe();
+  return static_cast<std::uint64_t>(element_.get_int64().value_unsafe());
+}
+
+double JsonView::number() const {
+  using T = simdjson::dom::element_type;
+  switch (element_.type()) {
+    case T::INT64:
+      return static_cast<double>(element_.get_int64().value_unsafe());
+    case T::UINT64:
+      return static_cast<double>(element_.get_uint64().value_unsafe());
+    default:
+      return element_.get_double().value_unsafe();
+  }
+}
+
+std::size_t JsonView::size() const {
+  if (is_array()) return array().size();
+  if (is_object()) return object().size();
+  return 0;
+}
+
+std::optional<JsonView> JsonView::find(std::string_view key) const {
+  std::optional<JsonView> found;
+  for (auto field : object()) {
+    if (field.key.size() == key.size() && field.key == key) found = JsonView(field.value);
+  }
+  return found;
+}
+
+Json JsonView::to_json() const {
+  switch (kind()) {
+    case Kind::Null:
+      return Json(nullptr);
+    case Kind::Boolean:
+      return Json(boolean());
+    case Kind::Integer:
+      return Json(integer());
+    case Kind::Unsigned:
+      return Json(unsigned_integer());
+    case Kind::Float:
+      return Json(number());
+    case Kind::String:
+      return Json(std::string(string()));
+    case Kind::Array: {
+      Json out = Json::array();
+      for (auto item : array()) out.push_back(JsonView(item).to_json());
+      return out;
+    }
+    case Kind::Object: {
+      Json out = Json::object();
+      for (auto field : object()) out[std::string(field.key)] = JsonView(field.value).to_json();
+      return out;
+    }
+  }
+  return Json();
+}
+
+std::optional<ParsedJson> ParsedJson::parse(std::string_view text) {
+  ParsedJson out;
+  out.parser_ = std::make_shared<simdjson::dom::parser>();
+  if (out.parser_->allocate(text.size(), kFastMaxDepth) != simdjson::SUCCESS) return std::nullopt;
+  simdjson::dom::element root;
+  // The parser copies the text into its own padded buffer.
+  if (out.parser_->parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) return std::nullopt;
+  out.root_ = JsonView(root);
+  return out;
+}
+
+}  // namespace tessaline
