@@ -37,32 +37,23 @@ type ClaimFn = (token: string) => Promise<ArrayBuffer>;
 const IPC_BASE = "app://localhost/__ipc__/";
 let transport: FetchFn = (input, init) => fetch(input, init);
 
-// Large raw bodies are fetched in one piece through the shell's message handler.
-let claimBody: ClaimFn = (token) => {
-  const handlers = (
-    globalThis as { webkit?: { messageHandlers?: Record<string, { postMessage(m: unknown): Promise<unknown> }> } }
-  ).webkit?.messageHandlers;
-  const handler = handlers?.tessalineBinary;
-  if (!handler) return Promise.reject(new Error("The shell's reply channel is missing"));
-  return (handler.postMessage(token) as Promise<string>).then(base64ToArrayBuffer);
+type ClaimHook = (token: string, done: (body: ArrayBuffer | null, error?: string) => void) => void;
+
+// Large raw bodies are claimed by their one-time token through the shell's
+// web process extension, which hands them over as an ArrayBuffer.
+const claimThroughShell: ClaimFn = (token) => {
+  const hook = (globalThis as { __TESSALINE_CLAIM_BODY__?: ClaimHook }).__TESSALINE_CLAIM_BODY__;
+  if (!hook) return Promise.reject(new Error("The shell's reply channel is missing"));
+  return new Promise((resolve, reject) =>
+    hook(token, (body, error) => (body ? resolve(body) : reject(new Error(error ?? "No such reply body")))),
+  );
 };
+let claimBody = claimThroughShell;
 
-type FromBase64 = { fromBase64?: (text: string) => Uint8Array };
-
-/** Decodes Base64 text to bytes. */
-export function base64ToArrayBuffer(text: string): ArrayBuffer {
-  const fromBase64 = (Uint8Array as unknown as FromBase64).fromBase64;
-  if (fromBase64) return fromBase64(text).buffer as ArrayBuffer;
-  const binary = atob(text);
-  const out = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) out[i] = binary.charCodeAt(i);
-  return out.buffer;
-}
-
-/** Replaces the transport (tests). */
-export function setTransport(fn: FetchFn, claim?: ClaimFn): void {
+/** Replaces the transport and, unless given, puts back the shell's claim (tests). */
+export function setTransport(fn: FetchFn, claim: ClaimFn = claimThroughShell): void {
   transport = fn;
-  if (claim) claimBody = claim;
+  claimBody = claim;
 }
 
 /**

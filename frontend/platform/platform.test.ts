@@ -61,6 +61,30 @@ describe("invoke", () => {
     await expect(invoke("get_local_file_bytes", { path: "/x" })).resolves.toEqual([0, 1, 255]);
   });
 
+  it("claims large bodies through the shell's hook, once per token", async () => {
+    const shell = globalThis as { __TESSALINE_CLAIM_BODY__?: unknown };
+    const held = new Map([["t1", new Uint8Array([7, 7, 7]).buffer]]);
+    shell.__TESSALINE_CLAIM_BODY__ = (token: string, done: (b: ArrayBuffer | null, e?: string) => void) => {
+      const body = held.get(token);
+      held.delete(token);
+      setTimeout(() => (body ? done(body) : done(null, "No such reply body")));
+    };
+    try {
+      answerWith(() => reply("binary-ref", "t1"));
+      expect([...new Uint8Array(await invoke<ArrayBuffer>("mpv_render_frame"))]).toEqual([7, 7, 7]);
+      await expect(invoke("mpv_render_frame")).rejects.toMatchObject({
+        command: "mpv_render_frame",
+        message: "Failed to claim the reply body: Error: No such reply body",
+      });
+      delete shell.__TESSALINE_CLAIM_BODY__;
+      await expect(invoke("mpv_render_frame")).rejects.toMatchObject({
+        message: "Failed to claim the reply body: Error: The shell's reply channel is missing",
+      });
+    } finally {
+      delete shell.__TESSALINE_CLAIM_BODY__;
+    }
+  });
+
   it("rejects with one error class: command, message, the player's code, the not-found flag", async () => {
     const failure = (p: Promise<unknown>) =>
       p.then(
@@ -167,15 +191,5 @@ describe("convertFileSrc", () => {
   it("puts the whole path, encoded, into one address segment", () => {
     expect(convertFileSrc("/home/me/My clip #1.mp4")).toBe("asset://localhost/%2Fhome%2Fme%2FMy%20clip%20%231.mp4");
     expect(convertFileSrc("/home/me/../etc/passwd")).toBe("asset://localhost/%2Fhome%2Fme%2F..%2Fetc%2Fpasswd");
-  });
-});
-
-describe("base64ToArrayBuffer", () => {
-  it("decodes claimed bodies byte for byte", async () => {
-    const { base64ToArrayBuffer } = await import("./ipc");
-    const bytes = Uint8Array.from({ length: 300 }, (_, i) => (i * 7) % 256);
-    const text = btoa(String.fromCharCode(...bytes));
-    expect([...new Uint8Array(base64ToArrayBuffer(text))]).toEqual([...bytes]);
-    expect(base64ToArrayBuffer("").byteLength).toBe(0);
   });
 });

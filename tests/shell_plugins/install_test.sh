@@ -21,6 +21,7 @@ program=$(find "$prefix" -path '*/tessaline/tessaline' -type f)
 [ -x "$program" ] || fail "$program is not executable"
 [ -L "$prefix/bin/tessaline" ] || fail "bin/tessaline is not a link"
 [ "$(readlink -f "$prefix/bin/tessaline")" = "$(readlink -f "$program")" ] || fail "bin/tessaline does not lead to the program"
+ls "$(dirname "$program")"/web-extensions/*.so >/dev/null 2>&1 || fail "the web process extension is not beside the program"
 for sidecar in $sidecars; do
   [ -x "$(dirname "$program")/$sidecar" ] || fail "$sidecar is not installed beside the program"
 done

@@ -267,16 +267,28 @@ class TestHostTest(unittest.TestCase):
     def test_raw_binary_reply_arrives_as_array_buffer(self):
         got = self.s.value("""
           const out = [];
-          for (const size of [0, 1000, 300000]) {  // in the answer itself, and claimed afterwards
+          // In the answer itself, then claimed through the web process extension (a 720p frame last).
+          for (const size of [0, 1000, 300000, 8 + 1280 * 720 * 4]) {
             const b = await p.invoke('test_binary_reply', {size});
             const v = new Uint8Array(b);
             let ok = true; for (let i = 0; i < v.length; i++) if (v[i] !== i % 251) { ok = false; break; }
             out.push([b instanceof ArrayBuffer, b.byteLength, ok]);
           }
-          // A claimed body is handed out once.
-          const again = await window.webkit.messageHandlers.tessalineBinary.postMessage('0123').then(() => 'got', (e) => String(e));
-          return [out, again];""")
-        self.assertEqual(got, [[[True, 0, True], [True, 1000, True], [True, 300000, True]], "Error: No such reply body"])
+          // A token is handed out once; a made-up one gets nothing.
+          const claim = (token) => new Promise((resolve) =>
+            window.__TESSALINE_CLAIM_BODY__(token, (body, error) => resolve(body ? 'got' : error)));
+          const again = await claim('0123');
+          // A frame of another origin inside our page has no claim function.
+          const frame = document.createElement('iframe');
+          frame.sandbox = 'allow-scripts';
+          frame.srcdoc = `<script>parent.postMessage(typeof window.__TESSALINE_CLAIM_BODY__, '*')<\/script>`;
+          const seen = new Promise((resolve) => addEventListener('message', (e) => resolve(e.data), {once: true}));
+          document.body.append(frame);
+          const inFrame = await seen;
+          frame.remove();
+          return [out, again, inFrame];""")
+        self.assertEqual(got, [[[True, 0, True], [True, 1000, True], [True, 300000, True],
+                                [True, 8 + 1280 * 720 * 4, True]], "No such reply body", "undefined"])
 
     def test_byte_array_and_player_error_replies(self):
         self.assertEqual(self.s.value("return await p.invoke('test_byte_array', {size: 4})"), [0, 1, 2, 3])

@@ -3,11 +3,8 @@
 // page; the embedded interface is served from the same origin.
 #include <libsoup/soup.h>
 
-#include <cstdio>
 #include <cstring>
-#include <random>
 
-#include "lib/base64.hpp"
 #include "shell/asset_protocol.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/scheme_response.hpp"
@@ -19,19 +16,8 @@ namespace {
 
 constexpr const char* kIpcPrefix = "/__ipc__/";
 // Bodies up to this size travel in the fetch answer itself; larger ones are
-// claimed through a script message, which carries them in one piece.
+// held and claimed by token through the web process extension.
 constexpr std::size_t kInlineBodyLimit = 64 * 1024;
-
-std::string random_token() {
-  std::random_device device;
-  std::string token;
-  char hex[9];
-  for (int i = 0; i < 4; ++i) {
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(device()));
-    token += hex;
-  }
-  return token;
-}
 
 }  // namespace
 
@@ -76,7 +62,7 @@ void ShellApp::handle_ipc(WebKitURISchemeRequest* request) {
   const std::string path = webkit_uri_scheme_request_get_path(request);
   std::string name = percent_decode(path.substr(std::strlen(kIpcPrefix)));
   auto held = shared_ref(request);
-  Responder responder([held, pending = pending_bodies_](Reply reply) {
+  Responder responder([held, pending = reply_bodies_](Reply reply) {
     // Finished on the main thread, whichever thread answered.
     run_on_main(
         [held, pending, reply = std::move(reply)]() mutable { finish_reply(held.get(), std::move(reply), *pending); });
@@ -84,7 +70,7 @@ void ShellApp::handle_ipc(WebKitURISchemeRequest* request) {
   router_.route(Invocation{std::move(name), read_body(request), std::move(responder)}, caller_of(request));
 }
 
-void ShellApp::finish_reply(WebKitURISchemeRequest* request, Reply reply, std::map<std::string, Bytes>& pending) {
+void ShellApp::finish_reply(WebKitURISchemeRequest* request, Reply reply, ReplyBodies& pending) {
   const auto json_text = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
   switch (reply.kind()) {
     case Reply::Kind::Value:
@@ -96,8 +82,7 @@ void ShellApp::finish_reply(WebKitURISchemeRequest* request, Reply reply, std::m
         finish(request, 200, "application/octet-stream", bytes_from(std::move(body)), {{"Tessaline-Reply", "binary"}});
         break;
       }
-      std::string token = random_token();
-      pending[token] = std::move(body);
+      std::string token = pending.hold(std::move(body));
       finish(request, 200, "text/plain", bytes_from(token), {{"Tessaline-Reply", "binary-ref"}});
       break;
     }
@@ -107,28 +92,6 @@ void ShellApp::finish_reply(WebKitURISchemeRequest* request, Reply reply, std::m
              {{"Tessaline-Reply", "error"}});
       break;
   }
-}
-
-gboolean ShellApp::on_binary_claim(WebKitUserContentManager*, JSCValue* token, WebKitScriptMessageReply* reply,
-                                   gpointer self) {
-  auto* shell = static_cast<ShellApp*>(self);
-  GCharPtr text(jsc_value_is_string(token) ? jsc_value_to_string(token) : nullptr);
-  auto& pending = *shell->pending_bodies_;
-  auto it = text ? pending.find(text.get()) : pending.end();
-  if (it == pending.end()) {
-    webkit_script_message_reply_return_error_message(reply, "No such reply body");
-    return TRUE;
-  }
-  // Script messages carry strings intact (array buffers do not survive the
-  // trip), so the body goes as Base64 and the client turns it back into bytes.
-  auto* text_body = new std::string(base64_encode(it->second));
-  pending.erase(it);
-  GBytes* bytes = g_bytes_new_with_free_func(
-      text_body->data(), text_body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, text_body);
-  GObjectPtr<JSCValue> value(jsc_value_new_string_from_bytes(jsc_value_get_context(token), bytes));
-  g_bytes_unref(bytes);
-  webkit_script_message_reply_return_value(reply, value.get());
-  return TRUE;
 }
 
 void ShellApp::serve_embedded(WebKitURISchemeRequest* request) {

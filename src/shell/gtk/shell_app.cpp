@@ -152,6 +152,10 @@ void ShellApp::create_main_window() {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
   }
+  // Large raw replies reach the page through our web process extension; it
+  // serves only pages of this origin.
+  webkit_web_context_set_web_extensions_directory(context_.get(), web_extension_folder().c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(context_.get(), g_variant_new_string(kAppOrigin));
   webkit_web_context_register_uri_scheme(context_.get(), kAppScheme, on_app_request, this, nullptr);
   webkit_web_context_register_uri_scheme(context_.get(), kAssetScheme, on_asset_request, this, nullptr);
   if (automation_) {
@@ -164,17 +168,15 @@ void ShellApp::create_main_window() {
       [this](const std::string& event, const Json& payload) { app_.emit(event, payload); });
   main_window_->set_on_destroyed([this] {
     events_->window = nullptr;
-    pending_bodies_->clear();
+    reply_bodies_->clear();
   });
   // Bodies nobody claimed belong to the page that is going away.
   g_signal_connect(main_window_->webview(), "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_STARTED) static_cast<ShellApp*>(self)->pending_bodies_->clear();
+                     if (event == WEBKIT_LOAD_STARTED) static_cast<ShellApp*>(self)->reply_bodies_->clear();
                    }),
                    this);
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(main_window_->webview());
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kBinaryHandler, nullptr);
-  g_signal_connect(content, "script-message-with-reply-received::tessalineBinary", G_CALLBACK(on_binary_claim), this);
+  g_signal_connect(main_window_->webview(), "user-message-received", G_CALLBACK(on_body_claim), this);
   events_->window = main_window_.get();
   main_window_->load_start_page();
   main_window_->show();

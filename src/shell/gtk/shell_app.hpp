@@ -19,13 +19,14 @@
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/plugin.hpp"
+#include "shell/reply_bodies.hpp"
 
 namespace tessaline::shell::gtk {
 
 // The exit status of a start that failed.
 inline constexpr int kStartFailureStatus = 101;
-// The script message through which the page claims large raw replies.
-inline constexpr const char* kBinaryHandler = "tessalineBinary";
+// Where WebKit finds the web process extension of the binary reply path.
+std::string web_extension_folder();
 
 // Where events go: the webview of window "main" while it shows our page.
 // Shared with the event sink, which may outlive the window.
@@ -63,8 +64,7 @@ class ShellApp final : public PluginHost {
   static int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
   static void on_app_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
-  static gboolean on_binary_claim(WebKitUserContentManager*, JSCValue* token, WebKitScriptMessageReply* reply,
-                                  gpointer self);
+  static gboolean on_body_claim(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
 
   void create_main_window();
@@ -73,7 +73,7 @@ class ShellApp final : public PluginHost {
   void on_second_instance(const std::vector<std::string>& args);
   void handle_ipc(WebKitURISchemeRequest* request);
   void serve_embedded(WebKitURISchemeRequest* request);
-  static void finish_reply(WebKitURISchemeRequest* request, Reply reply, std::map<std::string, Bytes>& pending);
+  static void finish_reply(WebKitURISchemeRequest* request, Reply reply, ReplyBodies& pending);
   Caller caller_of(WebKitURISchemeRequest* request) const;
 
   config::AppConfig config_;
@@ -91,7 +91,7 @@ class ShellApp final : public PluginHost {
   std::unique_ptr<MainWindow> main_window_;
   // Raw bodies waiting for the page to claim them, by one-time token (main
   // thread only). Shared with replies still in flight.
-  std::shared_ptr<std::map<std::string, Bytes>> pending_bodies_ = std::make_shared<std::map<std::string, Bytes>>();
+  std::shared_ptr<ReplyBodies> reply_bodies_ = std::make_shared<ReplyBodies>();
   bool started_ = false;
   bool restart_ = false;
   std::optional<int> exit_code_;
