@@ -48,8 +48,10 @@ Result<Json> send_form(const BackendFormRequest& request) {
 
   auto client = HttpClient::create();
   if (!client) return fail("Backend request failed: " + client.error());
-  // No time limit: an upload takes as long as it takes.
+  // No total time limit: a big file on a slow link still finishes. Only a
+  // body that stops moving ends the upload.
   HttpRequest http;
+  http.upload_stall = request.upload_stall;
   http.method = "POST";
   http.url = std::move(url);
   http.headers = {{"Content-Type", form.content_type()}};
@@ -59,6 +61,9 @@ Result<Json> send_form(const BackendFormRequest& request) {
   auto response = client->send(http);
   if (!response) {
     const auto& err = response.error();
+    if (err.upload_stalled)
+      return fail("Backend request failed: upload stalled, no data moved for " +
+                  std::to_string(request.upload_stall.count()) + " seconds");
     return fail((err.stage == HttpStage::Send ? "Backend request failed: " : "Failed to read backend response: ") +
                 err.message);
   }

@@ -40,6 +40,10 @@ struct HttpRequest {
     std::chrono::seconds period;
   };
   std::optional<StallLimit> stall_limit;
+  // The exchange fails when no byte of the request body moves for this
+  // long while the body is being sent; waiting for the reply afterwards is
+  // not limited by it.
+  std::optional<std::chrono::milliseconds> upload_stall;
   std::optional<std::string> user_agent;
   // Progress of a 2xx body: its announced length once, then each chunk.
   std::function<void(std::optional<std::uint64_t> content_length)> on_body_start;
@@ -58,6 +62,8 @@ enum class HttpStage { Send, Read };
 struct HttpError {
   HttpStage stage;
   std::string message;
+  // Set when `upload_stall` ended the exchange.
+  bool upload_stalled = false;
 };
 
 class HttpClient {
