@@ -48,6 +48,9 @@ export interface AppServices {
   core(): EditorCore;
   /** The subtitle pipeline registers the transcription run after creation here. */
   setSubtitleGenerator(generator: SubtitleGenerator | null): void;
+  /** The translation orchestration registers its retry of a failed translation here. */
+  setTranslationRetry(retry: ((projectId: string) => Promise<void>) | null): void;
+  retryTranslation(projectId: string): Promise<void>;
   createProjects(
     files: File[],
     sourceLanguage: string | undefined,
@@ -89,6 +92,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     updateMedia: (id, patch) => media.updateAssetWaveform(id, patch),
   });
   let generator: SubtitleGenerator | null = null;
+  let translationRetry: ((projectId: string) => Promise<void>) | null = null;
 
   const thumbnail = (project: Project, tracks: Project["tracks"], assets: MediaAsset[], duration: number) =>
     renderProjectThumbnail(port, {
@@ -206,6 +210,13 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     core: () => EditorCore.getInstance(),
     setSubtitleGenerator: (next) => {
       generator = next;
+    },
+    setTranslationRetry: (next) => {
+      translationRetry = next;
+    },
+    retryTranslation: async (projectId) => {
+      if (!translationRetry) throw new Error("Translation retry is not available");
+      await translationRetry(projectId);
     },
     createProjects: (files, sourceLanguage, translationLanguage) =>
       createProjectsFromFiles(

@@ -1,14 +1,38 @@
-// Entry point: builds the services over the native platform and mounts the application.
+// Entry point: builds the services over the native platform, starts the
+// account bootstrap and the update check, and mounts the application.
 import "./styles.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { createServices, nativePlatform, ServicesProvider } from "../services";
+import { toast } from "sonner";
+import {
+  createAccountClient,
+  createServices,
+  loadAppSettings,
+  nativePlatform,
+  ServicesProvider,
+} from "../services";
+import { createAppServices } from "../services/app_services";
 import { App } from "./app";
+import { AppServicesProvider } from "./app_context";
 import { suppressContextMenu } from "./context_menu";
 
-suppressContextMenu();
-const services = createServices(nativePlatform());
+const platform = nativePlatform();
+const services = createServices(platform);
 services.appShell.installDragRegions();
+const settings = await loadAppSettings();
+const app = createAppServices({
+  services,
+  platform,
+  account: createAccountClient(settings),
+  settings,
+  toaster: {
+    error: (title, description) => void toast.error(title, { description }),
+    success: (title, description) => void toast.success(title, { description }),
+  },
+});
+void app.auth.bootstrap();
+void app.updates.checkAtStart();
+suppressContextMenu();
 
 const root = document.getElementById("root");
 if (!root) throw new Error("#root not found in index.html");
@@ -16,7 +40,9 @@ if (!root) throw new Error("#root not found in index.html");
 createRoot(root).render(
   <StrictMode>
     <ServicesProvider services={services}>
-      <App />
+      <AppServicesProvider app={app}>
+        <App />
+      </AppServicesProvider>
     </ServicesProvider>
   </StrictMode>,
 );
