@@ -4,13 +4,7 @@ import "./styles.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { toast } from "sonner";
-import {
-  createAccountClient,
-  createServices,
-  loadAppSettings,
-  nativePlatform,
-  ServicesProvider,
-} from "../services";
+import { createAccountClient, createServices, loadAppSettings, nativePlatform, ServicesProvider } from "../services";
 import { createAppServices } from "../services/app_services";
 import { App } from "./app";
 import { AppServicesProvider } from "./app_context";

@@ -4,8 +4,7 @@ import { createTestApp, fakeAccount, fakeSession, type TestApp } from "../../tes
 import { REMEMBER_KEY } from "./auth_preferences";
 import { readCallbackLink } from "./deep_link";
 
-const commandsOf = (t: TestApp) =>
-  t.platform.calls.map((c) => c.command).filter((c) => !c.endsWith("_preference"));
+const commandsOf = (t: TestApp) => t.platform.calls.map((c) => c.command).filter((c) => !c.endsWith("_preference"));
 
 afterEach(() => {
   EditorCore.reset();
@@ -17,7 +16,10 @@ describe("start-up bootstrap", () => {
   it("restores the stored session without a remember flag, scopes the user, then hydrates", async () => {
     const account = fakeAccount(fakeSession("u1"));
     account.fetchProfile = async () => ({ display_name: "Ann Lee" });
-    const t = createTestApp((command) => (command === "backend_json_request" ? { usage: { availableCredits: 3, totalCredits: 4 } } : null), account);
+    const t = createTestApp(
+      (command) => (command === "backend_json_request" ? { usage: { availableCredits: 3, totalCredits: 4 } } : null),
+      account,
+    );
     await t.app.auth.bootstrap();
     const state = t.app.authStore.getState();
     expect(state).toMatchObject({ isLoading: false, isAuthenticated: true });
@@ -86,7 +88,10 @@ describe("start-up bootstrap", () => {
 
 describe("session changes", () => {
   it("sign-out clears the native user, the library and the open project, and the store", async () => {
-    const t = createTestApp((command) => (command === "load_all_project_records" ? [] : null), fakeAccount(fakeSession()));
+    const t = createTestApp(
+      (command) => (command === "load_all_project_records" ? [] : null),
+      fakeAccount(fakeSession()),
+    );
     await t.app.auth.bootstrap();
     await t.app.library.createNewProject("Open one");
     await t.app.library.loadAllProjects();
@@ -99,7 +104,12 @@ describe("session changes", () => {
     expect(t.app.library.getSavedProjects()).toEqual([]);
     expect(t.app.library.isInitialized()).toBe(false);
     expect(t.app.core().project.getActiveOrNull()).toBeNull();
-    expect(t.app.authStore.getState()).toMatchObject({ user: null, session: null, isAuthenticated: false, isLoading: false });
+    expect(t.app.authStore.getState()).toMatchObject({
+      user: null,
+      session: null,
+      isAuthenticated: false,
+      isLoading: false,
+    });
   });
 
   it("drops profile results that arrive after the user changed", async () => {
@@ -123,7 +133,10 @@ describe("deep links", () => {
   it.each([
     ["tessaline://auth/callback?code=abc", { kind: "code", code: "abc" }],
     ["https://www.example.test/auth/callback?code=xyz", { kind: "code", code: "xyz" }],
-    ["tessaline://auth/callback?error=access_denied&error_description=No+thanks", { kind: "error", error: "access_denied", description: "No thanks" }],
+    [
+      "tessaline://auth/callback?error=access_denied&error_description=No+thanks",
+      { kind: "error", error: "access_denied", description: "No thanks" },
+    ],
     ["tessaline://auth/callback", { kind: "missing-code" }],
     ["tessaline://auth/other?code=abc", { kind: "ignored" }],
     ["tessaline://elsewhere/callback?code=abc", { kind: "ignored" }],

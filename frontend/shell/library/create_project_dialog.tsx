@@ -11,7 +11,15 @@ import { SOURCE_LANGUAGES, TRANSLATION_LANGUAGES } from "./languages";
 
 const selectClass = "border-input bg-background h-9 w-full rounded-md border px-2 text-sm";
 
-export function CreateProjectDialog({ open, onClose, onCreated }: { open: boolean; onClose(): void; onCreated(id: string): void }) {
+export function CreateProjectDialog({
+  open,
+  onClose,
+  onCreated,
+}: {
+  open: boolean;
+  onClose(): void;
+  onCreated(id: string): void;
+}) {
   const app = useAppServices();
   const [files, setFiles] = useState<File[]>([]);
   const [source, setSource] = useState("auto");
@@ -107,7 +115,13 @@ export function CreateProjectDialog({ open, onClose, onCreated }: { open: boolea
   };
 
   const many = files.length > 1;
-  const submitLabel = busy ? (many ? "Creating projects..." : "Creating...") : many ? "Create projects" : "Create project";
+  const submitLabel = busy
+    ? many
+      ? "Creating projects..."
+      : "Creating..."
+    : many
+      ? "Create projects"
+      : "Create project";
 
   return (
     <DialogFrame
@@ -149,7 +163,10 @@ export function CreateProjectDialog({ open, onClose, onCreated }: { open: boolea
         {files.length > 0 && (
           <ul className="flex max-h-40 flex-col gap-1 overflow-auto">
             {files.map((file, index) => (
-              <li key={`${file.name}-${index}`} className="bg-muted flex items-center justify-between rounded px-2 py-1 text-sm">
+              <li
+                key={`${file.name}-${index}`}
+                className="bg-muted flex items-center justify-between rounded px-2 py-1 text-sm"
+              >
                 <span className="truncate">{file.name}</span>
                 <button
                   type="button"

@@ -33,7 +33,10 @@ function ProjectMenu({ actions }: { actions: ProjectActions }) {
         </button>
       </DropdownMenu.Trigger>
       <DropdownMenu.Portal>
-        <DropdownMenu.Content align="end" className="bg-popover border-border z-50 min-w-40 rounded-md border p-1 shadow-md">
+        <DropdownMenu.Content
+          align="end"
+          className="bg-popover border-border z-50 min-w-40 rounded-md border p-1 shadow-md"
+        >
           <DropdownMenu.Item className={itemClass} onSelect={actions.onRename}>
             Rename
           </DropdownMenu.Item>
@@ -94,9 +97,13 @@ export function ProjectCard(props: {
         <div className="bg-muted relative flex aspect-video items-center justify-center overflow-hidden rounded-t-lg">
           {picture}
           {badgeLabel && (
-            <span className={`absolute top-2 left-2 rounded px-2 py-0.5 text-xs font-medium ${badgeTone[badge!.tone]}`}>{badgeLabel}</span>
+            <span className={`absolute top-2 left-2 rounded px-2 py-0.5 text-xs font-medium ${badgeTone[badge!.tone]}`}>
+              {badgeLabel}
+            </span>
           )}
-          {duration && <span className="absolute right-2 bottom-2 rounded bg-black/70 px-1.5 text-xs text-white">{duration}</span>}
+          {duration && (
+            <span className="absolute right-2 bottom-2 rounded bg-black/70 px-1.5 text-xs text-white">{duration}</span>
+          )}
         </div>
         <div className="px-3 py-2">
           <div className="truncate text-sm font-medium">{name}</div>
@@ -118,7 +125,13 @@ export function ProjectCard(props: {
       data-busy={busy ? "true" : "false"}
       className="bg-card border-border group relative rounded-lg border"
     >
-      {busy ? body : <Link to={`/editor/${p.id}`} className="block">{body}</Link>}
+      {busy ? (
+        body
+      ) : (
+        <Link to={`/editor/${p.id}`} className="block">
+          {body}
+        </Link>
+      )}
       <div className="absolute top-2 right-2 flex items-center gap-1">
         {props.showMenu && <ProjectMenu actions={props.actions} />}
         {box}

@@ -12,7 +12,17 @@ import { ThemeToggle } from "../theme_toggle";
 const inputClass =
   "border-input bg-background h-9 w-full rounded-md border px-3 text-sm outline-none focus-visible:ring-2 focus-visible:ring-primary";
 
-function Field({ id, label, error, children }: { id: string; label: string; error?: string; children: React.ReactNode }) {
+function Field({
+  id,
+  label,
+  error,
+  children,
+}: {
+  id: string;
+  label: string;
+  error?: string;
+  children: React.ReactNode;
+}) {
   return (
     <div className="flex flex-col gap-1.5">
       <label htmlFor={id} className="text-sm font-medium">
@@ -43,7 +53,11 @@ function PasswordInput(props: InputHTMLAttributes<HTMLInputElement>) {
 
 function GoogleButton({ onClick }: { onClick(): void }) {
   return (
-    <button type="button" onClick={onClick} className="border-input hover:bg-accent h-9 w-full rounded-md border text-sm font-medium">
+    <button
+      type="button"
+      onClick={onClick}
+      className="border-input hover:bg-accent h-9 w-full rounded-md border text-sm font-medium"
+    >
       Continue with Google
     </button>
   );
@@ -62,7 +76,10 @@ function Separator({ text }: { text: string }) {
 function ErrorBox({ text }: { text: string | null }) {
   if (!text) return null;
   return (
-    <div role="alert" className="border-destructive/40 bg-destructive/10 text-destructive rounded-md border px-3 py-2 text-sm">
+    <div
+      role="alert"
+      className="border-destructive/40 bg-destructive/10 text-destructive rounded-md border px-3 py-2 text-sm"
+    >
       {text}
     </div>
   );
@@ -92,19 +109,32 @@ function LoginForm({ onSignup }: { onSignup(): void }) {
         <input id="email" type="email" autoComplete="email" className={inputClass} {...form.register("email")} />
       </Field>
       <Field id="password" label="Password" error={errors.password?.message}>
-        <PasswordInput id="password" placeholder="Enter your password" autoComplete="current-password" {...form.register("password")} />
+        <PasswordInput
+          id="password"
+          placeholder="Enter your password"
+          autoComplete="current-password"
+          {...form.register("password")}
+        />
       </Field>
       <div className="flex items-center justify-between text-sm">
         <label className="flex items-center gap-2">
           <input type="checkbox" {...form.register("remember")} />
           Remember me
         </label>
-        <button type="button" className="text-primary hover:underline" onClick={() => void auth.openForgotPassword(form.getValues("email").trim())}>
+        <button
+          type="button"
+          className="text-primary hover:underline"
+          onClick={() => void auth.openForgotPassword(form.getValues("email").trim())}
+        >
           Forgot password?
         </button>
       </div>
       <ErrorBox text={error} />
-      <button type="submit" disabled={isSubmitting} className="bg-primary text-primary-foreground h-9 rounded-md text-sm font-medium">
+      <button
+        type="submit"
+        disabled={isSubmitting}
+        className="bg-primary text-primary-foreground h-9 rounded-md text-sm font-medium"
+      >
         {isSubmitting ? "Signing in..." : "Sign in"}
       </button>
       <p className="text-muted-foreground text-center text-sm">
@@ -136,7 +166,9 @@ function SignupForm({ onLogin }: { onLogin(): void }) {
     return (
       <div className="flex flex-col gap-2 text-center">
         <h2 className="text-lg font-semibold">Check your inbox</h2>
-        <p className="text-muted-foreground text-sm">We sent a confirmation link to verify your email and finish sign up.</p>
+        <p className="text-muted-foreground text-sm">
+          We sent a confirmation link to verify your email and finish sign up.
+        </p>
         <button type="button" className="text-primary text-sm hover:underline" onClick={onLogin}>
           Back to sign in
         </button>
@@ -159,13 +191,27 @@ function SignupForm({ onLogin }: { onLogin(): void }) {
         <input id="email" type="email" className={inputClass} {...form.register("email")} />
       </Field>
       <Field id="password" label="Password" error={errors.password?.message}>
-        <PasswordInput id="password" placeholder="At least 8 characters" autoComplete="new-password" {...form.register("password")} />
+        <PasswordInput
+          id="password"
+          placeholder="At least 8 characters"
+          autoComplete="new-password"
+          {...form.register("password")}
+        />
       </Field>
       <Field id="confirm" label="Confirm password" error={errors.confirm?.message}>
-        <PasswordInput id="confirm" placeholder="Confirm your password" autoComplete="new-password" {...form.register("confirm")} />
+        <PasswordInput
+          id="confirm"
+          placeholder="Confirm your password"
+          autoComplete="new-password"
+          {...form.register("confirm")}
+        />
       </Field>
       <ErrorBox text={error} />
-      <button type="submit" disabled={isSubmitting} className="bg-primary text-primary-foreground h-9 rounded-md text-sm font-medium">
+      <button
+        type="submit"
+        disabled={isSubmitting}
+        className="bg-primary text-primary-foreground h-9 rounded-md text-sm font-medium"
+      >
         {isSubmitting ? "Creating account..." : "Create account"}
       </button>
       <p className="text-muted-foreground text-center text-sm">
@@ -186,7 +232,11 @@ export default function AuthPage() {
   if (isAuthenticated) return <Navigate to="/projects" replace />;
   return (
     <main data-page="auth" className="flex h-full flex-col">
-      <header data-drag-region="" className="flex h-14 items-center justify-end px-4" style={{ paddingRight: platform === "windows" ? 144 : undefined }}>
+      <header
+        data-drag-region=""
+        className="flex h-14 items-center justify-end px-4"
+        style={{ paddingRight: platform === "windows" ? 144 : undefined }}
+      >
         <ThemeToggle />
       </header>
       <div className="flex flex-1 flex-col items-center justify-center gap-6 px-4 pb-14">
@@ -199,7 +249,11 @@ export default function AuthPage() {
           <p className="text-muted-foreground mb-5 text-sm">
             {mode === "login" ? "Sign in to continue to your projects" : "Get started with Tessaline in seconds"}
           </p>
-          {mode === "login" ? <LoginForm onSignup={() => setMode("signup")} /> : <SignupForm onLogin={() => setMode("login")} />}
+          {mode === "login" ? (
+            <LoginForm onSignup={() => setMode("signup")} />
+          ) : (
+            <SignupForm onLogin={() => setMode("login")} />
+          )}
         </section>
       </div>
     </main>

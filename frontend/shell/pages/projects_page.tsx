@@ -40,7 +40,9 @@ function EmptyState(props: { searching: string | null; greeting: string; onClear
     return (
       <div className="flex flex-col items-center gap-2 py-20 text-center">
         <h2 className="text-lg font-semibold">No results found</h2>
-        <p className="text-muted-foreground text-sm">Your search for &quot;{props.searching}&quot; did not return any results.</p>
+        <p className="text-muted-foreground text-sm">
+          Your search for &quot;{props.searching}&quot; did not return any results.
+        </p>
         <button type="button" className={buttonClass.outline} onClick={props.onClear}>
           Clear search
         </button>
@@ -61,7 +63,9 @@ function EmptyState(props: { searching: string | null; greeting: string; onClear
       </p>
       <div className="bg-card border-border flex w-full flex-col items-center gap-2 rounded-xl border p-6">
         <h3 className="font-semibold">Create a new project</h3>
-        <p className="text-muted-foreground text-sm">Supports MP4, MOV, MP3, WAV, and most common video and audio formats.</p>
+        <p className="text-muted-foreground text-sm">
+          Supports MP4, MOV, MP3, WAV, and most common video and audio formats.
+        </p>
         <button type="button" className={buttonClass.primary} onClick={props.onCreate}>
           Create your first project
         </button>
@@ -139,7 +143,8 @@ export default function ProjectsPage() {
         />
       );
     }
-    const layout = view.viewMode === "grid" ? "grid grid-cols-[repeat(auto-fill,minmax(220px,1fr))] gap-4" : "flex flex-col gap-2";
+    const layout =
+      view.viewMode === "grid" ? "grid grid-cols-[repeat(auto-fill,minmax(220px,1fr))] gap-4" : "flex flex-col gap-2";
     return (
       <div className={layout} data-view={view.viewMode}>
         {folderCards.map(({ folder, count }) => (
@@ -163,7 +168,9 @@ export default function ProjectsPage() {
               view={view.viewMode}
               selected={selected.has(p.id)}
               showMenu={view.selectedProjectIds.length < 2}
-              onSelect={(on, shift) => (on && shift ? view.selectRange(p.id, visibleIds) : view.setProjectSelected(p.id, on))}
+              onSelect={(on, shift) =>
+                on && shift ? view.selectRange(p.id, visibleIds) : view.setProjectSelected(p.id, on)
+              }
               actions={{
                 onRename: () => setPending({ kind: "rename-project", project: p }),
                 onMove: () => setPending({ kind: "move", ids: [p.id] }),
@@ -204,7 +211,10 @@ export default function ProjectsPage() {
     <main data-page="projects" className="flex h-full flex-col">
       <header
         className="border-border flex h-14 items-center gap-3 border-b px-5 select-none"
-        style={{ paddingRight: platform === "windows" ? 144 : undefined, paddingLeft: platform === "macos" ? 80 : undefined }}
+        style={{
+          paddingRight: platform === "windows" ? 144 : undefined,
+          paddingLeft: platform === "macos" ? 80 : undefined,
+        }}
       >
         <nav aria-label="Breadcrumb" className="flex items-center gap-1.5 text-sm">
           {currentFolder ? (
@@ -241,7 +251,11 @@ export default function ProjectsPage() {
         <button type="button" className={buttonClass.ghost} onClick={() => setPending({ kind: "new-folder" })}>
           <FolderPlus className="size-4" /> New folder
         </button>
-        <button type="button" className={`${buttonClass.primary} inline-flex items-center gap-1.5`} onClick={() => setCreating(true)}>
+        <button
+          type="button"
+          className={`${buttonClass.primary} inline-flex items-center gap-1.5`}
+          onClick={() => setCreating(true)}
+        >
           <Plus className="size-4" />
           <span className="hidden md:inline">New project</span>
           <span className="md:hidden">New</span>
@@ -304,7 +318,13 @@ export default function ProjectsPage() {
       <NameDialog
         open={pending.kind === "rename-project" || pending.kind === "rename-folder"}
         kind="rename"
-        initial={pending.kind === "rename-project" ? pending.project.name : pending.kind === "rename-folder" ? pending.name : ""}
+        initial={
+          pending.kind === "rename-project"
+            ? pending.project.name
+            : pending.kind === "rename-folder"
+              ? pending.name
+              : ""
+        }
         onClose={close}
         onSubmit={(name) => {
           if (pending.kind === "rename-project") void library.renameProject(pending.project.id, name).then(close);
