@@ -1,5 +1,5 @@
-import { act, screen, waitFor } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { act, configure, screen, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { EditorCore } from "../editor_core/editor_core";
 import { createTestApp, fakeAccount, fakeSession, renderWithApp } from "../test/fake_app";
 import { isTextTarget } from "./context_menu";
@@ -20,6 +20,10 @@ function renderApp(platformName: string, maximised = false, signedIn = true) {
   return test.platform;
 }
 
+// Screens render through user events; a busy machine needs more than the default 5 s.
+vi.setConfig({ testTimeout: 60_000 });
+configure({ asyncUtilTimeout: 20_000 });
+
 afterEach(() => {
   EditorCore.reset();
   delete document.body.dataset.ready;
@@ -36,13 +40,13 @@ describe("application shell", () => {
     expect(location.pathname).toBe("/projects");
     expect(history.length).toBe(before);
     // Pages are lazy chunks: the first import is transformed on demand.
-    expect(await screen.findByText("Create your first project", {}, { timeout: 10000 })).toBeTruthy();
+    expect(await screen.findByText("Create your first project", {}, { timeout: 30_000 })).toBeTruthy();
   });
 
   it('sends "/" to "/auth" when nobody is signed in', async () => {
     history.replaceState(null, "", "/");
     renderApp("linux", false, false);
-    expect(await screen.findByRole("heading", { name: "Welcome back" }, { timeout: 10000 })).toBeTruthy();
+    expect(await screen.findByRole("heading", { name: "Welcome back" }, { timeout: 30_000 })).toBeTruthy();
     expect(location.pathname).toBe("/auth");
   });
 

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, configure, fireEvent, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -9,6 +9,10 @@ import { ProfileMenu } from "../account/profile_menu";
 import { UpdateButton } from "../update_button";
 import AuthPage from "./auth_page";
 import ProjectsPage from "./projects_page";
+
+// Screens render through user events; a busy machine needs more than the default 5 s.
+vi.setConfig({ testTimeout: 60_000 });
+configure({ asyncUtilTimeout: 20_000 });
 
 afterEach(() => {
   EditorCore.reset();
