@@ -23,7 +23,8 @@ export interface AccountDouble {
   users: DoubleUser[];
   profiles: Map<string, Record<string, unknown>>;
   subscriptions: Map<string, Record<string, unknown>>;
-  log: { method: string; path: string }[];
+  /** Requests as they came; `scope` is the sign-out's (global or local). */
+  log: { method: string; path: string; scope?: string }[];
   /** How realtime joins are answered from now on. */
   joinAnswer: JoinAnswer;
   addUser(email: string, password: string): DoubleUser;
@@ -71,7 +72,7 @@ export async function startAccountDouble(options: { pageOrigin?: string } = {}):
   const pkceCodes = new Map<string, { userId: string; challenge: string }>();
   const profiles = new Map<string, Record<string, unknown>>();
   const subscriptions = new Map<string, Record<string, unknown>>();
-  const log: { method: string; path: string }[] = [];
+  const log: AccountDouble["log"] = [];
   const sockets = new Set<{ ws: WebSocket; topics: Map<string, { joinRef: string; bindings: Binding[] }> }>();
   let nextBinding = 1;
 
@@ -118,7 +119,8 @@ export async function startAccountDouble(options: { pageOrigin?: string } = {}):
   const server = createServer(async (req, res) => {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
     const origin = options.pageOrigin && req.headers.origin === options.pageOrigin ? options.pageOrigin : undefined;
-    log.push({ method: req.method ?? "", path: url.pathname });
+    const scope = url.pathname === "/auth/v1/logout" ? (url.searchParams.get("scope") ?? "global") : undefined;
+    log.push({ method: req.method ?? "", path: url.pathname, ...(scope ? { scope } : {}) });
     if (req.method === "OPTIONS") {
       res.writeHead(204, cors(origin));
       res.end();
