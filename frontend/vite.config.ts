@@ -95,7 +95,7 @@ export default defineConfig({
       },
       {
         extends: true,
-        test: { name: "bench", include: ["bench/**/*.bench.ts"], environment: "node" },
+        test: { name: "bench", include: ["bench/**/*.bench.{ts,tsx}"], environment: "node" },
       },
     ],
   },

@@ -1,10 +1,8 @@
 // One folder at the library's root: name, project count, date and its menu.
-import { DropdownMenu } from "radix-ui";
-import { Folder, MoreHorizontal } from "lucide-react";
+import { Folder } from "lucide-react";
 import { formatDate } from "../../services/library/library_view";
 import type { FolderRecord } from "../../services/storage/project_types";
-
-const itemClass = "data-[highlighted]:bg-accent cursor-default rounded px-2 py-1.5 text-sm outline-none";
+import { LazyMenu, MenuItem } from "./lazy_menu";
 
 export function FolderCard(props: {
   folder: FolderRecord;
@@ -28,26 +26,12 @@ export function FolderCard(props: {
           </span>
         </span>
       </button>
-      <DropdownMenu.Root>
-        <DropdownMenu.Trigger asChild>
-          <button type="button" aria-label="Folder menu" className="hover:bg-accent rounded p-1">
-            <MoreHorizontal className="size-4" />
-          </button>
-        </DropdownMenu.Trigger>
-        <DropdownMenu.Portal>
-          <DropdownMenu.Content
-            align="end"
-            className="bg-popover border-border z-50 min-w-36 rounded-md border p-1 shadow-md"
-          >
-            <DropdownMenu.Item className={itemClass} onSelect={props.onRename}>
-              Rename
-            </DropdownMenu.Item>
-            <DropdownMenu.Item className={`${itemClass} text-destructive`} onSelect={props.onDelete}>
-              Delete
-            </DropdownMenu.Item>
-          </DropdownMenu.Content>
-        </DropdownMenu.Portal>
-      </DropdownMenu.Root>
+      <LazyMenu label="Folder menu">
+        <MenuItem onSelect={props.onRename}>Rename</MenuItem>
+        <MenuItem onSelect={props.onDelete} danger>
+          Delete
+        </MenuItem>
+      </LazyMenu>
     </div>
   );
 }

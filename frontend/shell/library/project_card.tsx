@@ -1,19 +1,22 @@
 // One project in the grid or the list: picture, status, duration, name, date,
 // selection box and its menu.
-import { DropdownMenu } from "radix-ui";
-import { Film, MoreHorizontal } from "lucide-react";
+import { Film } from "lucide-react";
+import { memo } from "react";
 import { Link } from "react-router";
 import type { ProjectBadge, ViewMode } from "../../services/library/library_view";
 import { formatDate, formatDuration } from "../../services/library/library_view";
 import { displayProjectName } from "../../services/library/media_kind";
 import type { ProjectSummary } from "../../services/storage/project_types";
+import { LazyMenu, MenuItem } from "./lazy_menu";
 
-export interface ProjectActions {
-  onRename(): void;
-  onMove(): void;
-  onInfo(): void;
-  onRetryTranslation?: () => void;
-  onDelete(): void;
+/** One stable set of handlers for all cards, so a card re-renders only when its own data changes. */
+export interface ProjectCardHandlers {
+  select(id: string, selected: boolean, shift: boolean): void;
+  rename(id: string): void;
+  move(id: string): void;
+  info(id: string): void;
+  retryTranslation(id: string): void;
+  remove(id: string): void;
 }
 
 const badgeTone = {
@@ -22,54 +25,32 @@ const badgeTone = {
   warning: "bg-amber-500 text-white",
 };
 
-const itemClass = "data-[highlighted]:bg-accent cursor-default rounded px-2 py-1.5 text-sm outline-none";
-
-function ProjectMenu({ actions }: { actions: ProjectActions }) {
+function ProjectMenu({ id, canRetry, handlers }: { id: string; canRetry: boolean; handlers: ProjectCardHandlers }) {
   return (
-    <DropdownMenu.Root>
-      <DropdownMenu.Trigger asChild>
-        <button type="button" aria-label="Project menu" className="hover:bg-accent rounded p-1">
-          <MoreHorizontal className="size-4" />
-        </button>
-      </DropdownMenu.Trigger>
-      <DropdownMenu.Portal>
-        <DropdownMenu.Content
-          align="end"
-          className="bg-popover border-border z-50 min-w-40 rounded-md border p-1 shadow-md"
-        >
-          <DropdownMenu.Item className={itemClass} onSelect={actions.onRename}>
-            Rename
-          </DropdownMenu.Item>
-          <DropdownMenu.Item className={itemClass} onSelect={actions.onMove}>
-            Move to folder
-          </DropdownMenu.Item>
-          <DropdownMenu.Item className={itemClass} onSelect={actions.onInfo}>
-            Info
-          </DropdownMenu.Item>
-          {actions.onRetryTranslation && (
-            <DropdownMenu.Item className={itemClass} onSelect={actions.onRetryTranslation}>
-              Retry translation
-            </DropdownMenu.Item>
-          )}
-          <DropdownMenu.Item className={`${itemClass} text-destructive`} onSelect={actions.onDelete}>
-            Delete
-          </DropdownMenu.Item>
-        </DropdownMenu.Content>
-      </DropdownMenu.Portal>
-    </DropdownMenu.Root>
+    <LazyMenu label="Project menu">
+      <MenuItem onSelect={() => handlers.rename(id)}>Rename</MenuItem>
+      <MenuItem onSelect={() => handlers.move(id)}>Move to folder</MenuItem>
+      <MenuItem onSelect={() => handlers.info(id)}>Info</MenuItem>
+      {canRetry && <MenuItem onSelect={() => handlers.retryTranslation(id)}>Retry translation</MenuItem>}
+      <MenuItem onSelect={() => handlers.remove(id)} danger>
+        Delete
+      </MenuItem>
+    </LazyMenu>
   );
 }
 
-export function ProjectCard(props: {
+export interface ProjectCardProps {
   project: ProjectSummary;
   badge: ProjectBadge;
   view: ViewMode;
   selected: boolean;
   showMenu: boolean;
-  onSelect(selected: boolean, shift: boolean): void;
-  actions: ProjectActions;
-}) {
-  const { project: p, badge, view } = props;
+  canRetry: boolean;
+  handlers: ProjectCardHandlers;
+}
+
+export const ProjectCard = memo(function ProjectCard(props: ProjectCardProps) {
+  const { project: p, badge, view, handlers } = props;
   const name = displayProjectName(p.name);
   const duration = p.duration > 0 ? formatDuration(p.duration) : view === "list" ? "—" : null;
   const busy = badge?.busy ?? false;
@@ -86,7 +67,7 @@ export function ProjectCard(props: {
       checked={props.selected}
       onClick={(e) => {
         e.stopPropagation();
-        props.onSelect(!props.selected, e.shiftKey);
+        handlers.select(p.id, !props.selected, e.shiftKey);
       }}
       onChange={() => undefined}
     />
@@ -133,9 +114,23 @@ export function ProjectCard(props: {
         </Link>
       )}
       <div className="absolute top-2 right-2 flex items-center gap-1">
-        {props.showMenu && <ProjectMenu actions={props.actions} />}
+        {props.showMenu && <ProjectMenu id={p.id} canRetry={props.canRetry} handlers={handlers} />}
         {box}
       </div>
     </div>
+  );
+}, sameCard);
+
+// Badges are made afresh on each render: compare them by content.
+function sameCard(a: ProjectCardProps, b: ProjectCardProps): boolean {
+  const badge = (x: ProjectBadge) => (x ? `${x.label}|${x.listLabel}|${x.busy}|${x.tone}` : "");
+  return (
+    a.project === b.project &&
+    badge(a.badge) === badge(b.badge) &&
+    a.view === b.view &&
+    a.selected === b.selected &&
+    a.showMenu === b.showMenu &&
+    a.canRetry === b.canRetry &&
+    a.handlers === b.handlers
   );
 }

@@ -1,6 +1,6 @@
 // "/projects": the signed-in user's projects and folders.
 import { ArrowDownAZ, ArrowUpAZ, FolderPlus, LayoutGrid, List, Plus, Search, Trash2 } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { deleteFolderWithProjects } from "../../services/library/folder_deletion";
@@ -20,7 +20,7 @@ import { CreateProjectDialog } from "../library/create_project_dialog";
 import { buttonClass, inputClass } from "../library/dialog_frame";
 import { FolderCard } from "../library/folder_card";
 import { DeleteDialog, InfoDialog, MoveDialog, NameDialog } from "../library/library_dialogs";
-import { ProjectCard } from "../library/project_card";
+import { ProjectCard, type ProjectCardHandlers } from "../library/project_card";
 import { usePlatformName } from "../platform_info";
 import { ThemeToggle } from "../theme_toggle";
 import { UpdateButton } from "../update_button";
@@ -117,6 +117,32 @@ export default function ProjectsPage() {
   const nameOf = (id: string) => displayProjectName(saved.find((p) => p.id === id)?.name ?? "");
   const first = firstName(profileName, email);
 
+  // Cards get one stable set of handlers; these read the latest list through the ref.
+  const latest = useRef({ saved, visibleIds });
+  latest.current = { saved, visibleIds };
+  const handlers = useMemo<ProjectCardHandlers>(() => {
+    const find = (id: string) => latest.current.saved.find((p) => p.id === id);
+    const state = () => viewMode.getState();
+    return {
+      select: (id, on, shift) =>
+        on && shift ? state().selectRange(id, latest.current.visibleIds) : state().setProjectSelected(id, on),
+      rename: (id) => {
+        const project = find(id);
+        if (project) setPending({ kind: "rename-project", project });
+      },
+      move: (id) => setPending({ kind: "move", ids: [id] }),
+      info: (id) => {
+        const project = find(id);
+        if (project) setPending({ kind: "info", project });
+      },
+      retryTranslation: (id) =>
+        void app
+          .retryTranslation(id)
+          .catch((error) => console.error(`[projects] Retry translation failed for ${id}:`, error)),
+      remove: (id) => setPending({ kind: "delete-projects", ids: [id] }),
+    };
+  }, [app, viewMode]);
+
   const deleteProjects = async (ids: string[]) => {
     await library.deleteProjects(ids);
     if (ids.some((id) => selected.has(id))) view.clearSelection();
@@ -157,35 +183,18 @@ export default function ProjectsPage() {
             onDelete={() => setPending({ kind: "delete-folder", id: folder.id, name: folder.name })}
           />
         ))}
-        {projects.map((p) => {
-          const badge = projectBadge(p.id, creation[p.id] ?? null, jobs);
-          const failedTranslation = Boolean(jobs.failedTranslations[p.id]);
-          return (
-            <ProjectCard
-              key={p.id}
-              project={p}
-              badge={badge}
-              view={view.viewMode}
-              selected={selected.has(p.id)}
-              showMenu={view.selectedProjectIds.length < 2}
-              onSelect={(on, shift) =>
-                on && shift ? view.selectRange(p.id, visibleIds) : view.setProjectSelected(p.id, on)
-              }
-              actions={{
-                onRename: () => setPending({ kind: "rename-project", project: p }),
-                onMove: () => setPending({ kind: "move", ids: [p.id] }),
-                onInfo: () => setPending({ kind: "info", project: p }),
-                onDelete: () => setPending({ kind: "delete-projects", ids: [p.id] }),
-                onRetryTranslation: failedTranslation
-                  ? () =>
-                      void app
-                        .retryTranslation(p.id)
-                        .catch((error) => console.error(`[projects] Retry translation failed for ${p.id}:`, error))
-                  : undefined,
-              }}
-            />
-          );
-        })}
+        {projects.map((p) => (
+          <ProjectCard
+            key={p.id}
+            project={p}
+            badge={projectBadge(p.id, creation[p.id] ?? null, jobs)}
+            view={view.viewMode}
+            selected={selected.has(p.id)}
+            showMenu={view.selectedProjectIds.length < 2}
+            canRetry={Boolean(jobs.failedTranslations[p.id])}
+            handlers={handlers}
+          />
+        ))}
       </div>
     );
   };
