@@ -100,7 +100,7 @@ class backend_upload_stall : public ::testing::Test {
     request.upload_stall = 1s;
     return request;
   }
-  testing::TempDir dir;
+  tessaline::testing::TempDir dir;
 };
 
 TEST_F(backend_upload_stall, APeerThatStopsReadingFailsTheUpload) {
