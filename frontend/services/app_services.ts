@@ -67,8 +67,9 @@ export type DragDropEvent =
 export interface AppServicesOptions {
   services: Services;
   platform: Platform;
-  account: AccountPort;
-  settings: AppSettings;
+  /** The services' account client unless given. */
+  account?: AccountPort;
+  settings?: AppSettings;
   toaster: Toaster;
   localStorage?: () => Storage;
 }
@@ -79,7 +80,9 @@ const pick =
     Object.fromEntries(keys.map((k) => [k, state[k]])) as Pick<T, K>;
 
 export function createAppServices(options: AppServicesOptions): AppServices {
-  const { services, platform, account, settings, toaster } = options;
+  const { services, platform, toaster } = options;
+  const settings = options.settings ?? services.settings;
+  const account = options.account ?? services.account;
   const { commands, storage, userScope } = services;
   const port = createEditorPort(platform);
   const assetUrl = (path: string) => platform.convertFileSrc(path);

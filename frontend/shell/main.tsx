@@ -4,31 +4,29 @@ import "./styles.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { toast } from "sonner";
-import { createAccountClient, createServices, loadAppSettings, nativePlatform, ServicesProvider } from "../services";
+import { createServices, loadAppSettings, nativePlatform, ServicesProvider, UNSET_SETTINGS } from "../services";
 import { unavailableAccount } from "../services/account/unavailable_account";
 import { createAppServices } from "../services/app_services";
 import { App } from "./app";
 import { AppServicesProvider } from "./app_context";
 import { suppressContextMenu } from "./context_menu";
 
-const platform = nativePlatform();
-const services = createServices(platform);
-services.appShell.installDragRegions();
-// Without its settings the program still shows the sign-in screen; its
-// addresses then lead nowhere and sign-in reports the failure.
+suppressContextMenu();
+// The addresses come from the program's /settings.json before anything can
+// sign in; without them the services keep addresses that lead nowhere.
 const settings = await loadAppSettings().catch((error: unknown) => {
   console.error("Failed to load settings:", error);
-  return {
-    accountUrl: "https://account.tessaline.invalid",
-    accountKey: "",
-    backendUrl: "https://api.tessaline.invalid",
-    websiteUrl: "https://www.tessaline.invalid",
-  };
+  return UNSET_SETTINGS;
 });
-function accountFor(config: typeof settings) {
+const platform = nativePlatform();
+const services = createServices(platform, { settings });
+services.appShell.installDragRegions();
+
+function account() {
   try {
-    return createAccountClient(config);
+    return services.account;
   } catch (error) {
+    // A build without an account key still shows the sign-in screen.
     console.error("Account service is not configured:", error);
     return unavailableAccount("The account service is not configured in this build");
   }
@@ -37,7 +35,7 @@ function accountFor(config: typeof settings) {
 const app = createAppServices({
   services,
   platform,
-  account: accountFor(settings),
+  account: account(),
   settings,
   toaster: {
     error: (title, description) => void toast.error(title, { description }),
@@ -46,7 +44,6 @@ const app = createAppServices({
 });
 void app.auth.bootstrap();
 void app.updates.checkAtStart();
-suppressContextMenu();
 
 const root = document.getElementById("root");
 if (!root) throw new Error("#root not found in index.html");

@@ -22,8 +22,20 @@ afterAll(() => double.close());
 function start(kept: Map<string, string>) {
   const storage = memoryLocalStorage(kept);
   const account = createAccountClient(
-    { accountUrl: double.url, accountKey: double.anonKey, backendUrl: "http://127.0.0.1:9", websiteUrl: "http://127.0.0.1:9" },
-    { storage: { getItem: (k) => storage.getItem(k), setItem: (k, v) => storage.setItem(k, v), removeItem: (k) => storage.removeItem(k) }, webSocket: WebSocket },
+    {
+      accountUrl: double.url,
+      accountKey: double.anonKey,
+      backendUrl: "http://127.0.0.1:9",
+      websiteUrl: "http://127.0.0.1:9",
+    },
+    {
+      storage: {
+        getItem: (k) => storage.getItem(k),
+        setItem: (k, v) => storage.setItem(k, v),
+        removeItem: (k) => storage.removeItem(k),
+      },
+      webSocket: WebSocket,
+    },
   );
   const scoped: string[] = [];
   const store = createAuthStore();
