@@ -37,3 +37,29 @@ export const buttonClass = {
 
 export const inputClass =
   "border-input bg-background h-9 w-full rounded-md border px-3 text-sm outline-none focus-visible:ring-2 focus-visible:ring-primary";
+
+/** "Cancel" and the dialog's own action. */
+export function DialogButtons(props: {
+  onCancel(): void;
+  cancelLabel?: string;
+  label: string;
+  onConfirm(): void;
+  variant?: "primary" | "destructive";
+  disabled?: boolean;
+}) {
+  return (
+    <>
+      <button type="button" className={buttonClass.outline} onClick={props.onCancel}>
+        {props.cancelLabel ?? "Cancel"}
+      </button>
+      <button
+        type="button"
+        className={buttonClass[props.variant ?? "primary"]}
+        disabled={props.disabled}
+        onClick={props.onConfirm}
+      >
+        {props.label}
+      </button>
+    </>
+  );
+}

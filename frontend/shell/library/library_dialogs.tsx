@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { FolderRecord, ProjectSummary } from "../../services/storage/project_types";
 import { formatDate, formatDuration } from "../../services/library/library_view";
-import { buttonClass, DialogFrame, inputClass } from "./dialog_frame";
+import { DialogButtons, DialogFrame, inputClass } from "./dialog_frame";
 
 export function NameDialog(props: {
   open: boolean;
@@ -35,16 +35,7 @@ export function NameDialog(props: {
       title={folder ? "New folder" : "Rename project"}
       description={folder ? "Enter a name for the new folder." : "Enter a new project name."}
       hideDescription={folder}
-      footer={
-        <>
-          <button type="button" className={buttonClass.outline} onClick={props.onClose}>
-            Cancel
-          </button>
-          <button type="button" className={buttonClass.primary} onClick={submit}>
-            {folder ? "Create" : "Rename"}
-          </button>
-        </>
-      }
+      footer={<DialogButtons onCancel={props.onClose} label={folder ? "Create" : "Rename"} onConfirm={submit} />}
     >
       <label className="flex flex-col gap-1.5 text-sm font-medium">
         {folder ? "Folder name" : "New name"}
@@ -74,14 +65,12 @@ export function DeleteDialog(props: { open: boolean; names: string[]; onClose():
       title={title}
       description="Confirm permanent deletion of selected project data."
       footer={
-        <>
-          <button type="button" className={buttonClass.outline} onClick={props.onClose}>
-            Cancel
-          </button>
-          <button type="button" className={buttonClass.destructive} onClick={props.onConfirm}>
-            Delete project
-          </button>
-        </>
+        <DialogButtons
+          onCancel={props.onClose}
+          label="Delete project"
+          onConfirm={props.onConfirm}
+          variant="destructive"
+        />
       }
     >
       <div className="border-destructive/40 bg-destructive/10 rounded-md border p-3 text-sm">
@@ -114,19 +103,12 @@ export function MoveDialog(props: {
       title="Move to folder"
       description="Select a folder to move the project into."
       footer={
-        <>
-          <button type="button" className={buttonClass.outline} onClick={props.onClose}>
-            Cancel
-          </button>
-          <button
-            type="button"
-            className={buttonClass.primary}
-            disabled={chosen === props.currentFolderId}
-            onClick={() => props.onMove(chosen)}
-          >
-            Move
-          </button>
-        </>
+        <DialogButtons
+          onCancel={props.onClose}
+          label="Move"
+          onConfirm={() => props.onMove(chosen)}
+          disabled={chosen === props.currentFolderId}
+        />
       }
     >
       <div role="listbox" className="flex flex-col gap-1">
@@ -164,16 +146,7 @@ export function InfoDialog(props: { project: ProjectSummary | null; onClose(): v
       onOpenChange={(open) => !open && props.onClose()}
       title={p?.name ?? ""}
       description="Project metadata including duration, dates, and identifier."
-      footer={
-        <>
-          <button type="button" className={buttonClass.outline} onClick={props.onClose}>
-            Close
-          </button>
-          <button type="button" className={buttonClass.primary} onClick={props.onClose}>
-            Done
-          </button>
-        </>
-      }
+      footer={<DialogButtons onCancel={props.onClose} cancelLabel="Close" label="Done" onConfirm={props.onClose} />}
     >
       <dl className="grid grid-cols-[auto_1fr] gap-x-6 gap-y-2 text-sm">
         {rows.map(([k, v]) => (

@@ -85,6 +85,36 @@ function ErrorBox({ text }: { text: string | null }) {
   );
 }
 
+/** The error box, the submit button and the link to the other form. */
+function FormEnd(props: {
+  error: string | null;
+  busy: boolean;
+  label: string;
+  busyLabel: string;
+  question: string;
+  switchLabel: string;
+  onSwitch(): void;
+}) {
+  return (
+    <>
+      <ErrorBox text={props.error} />
+      <button
+        type="submit"
+        disabled={props.busy}
+        className="bg-primary text-primary-foreground h-9 rounded-md text-sm font-medium"
+      >
+        {props.busy ? props.busyLabel : props.label}
+      </button>
+      <p className="text-muted-foreground text-center text-sm">
+        {props.question}{" "}
+        <button type="button" className="text-primary hover:underline" onClick={props.onSwitch}>
+          {props.switchLabel}
+        </button>
+      </p>
+    </>
+  );
+}
+
 function LoginForm({ onSignup }: { onSignup(): void }) {
   const { auth, authPreferences } = useAppServices();
   const [error, setError] = useState<string | null>(null);
@@ -129,20 +159,15 @@ function LoginForm({ onSignup }: { onSignup(): void }) {
           Forgot password?
         </button>
       </div>
-      <ErrorBox text={error} />
-      <button
-        type="submit"
-        disabled={isSubmitting}
-        className="bg-primary text-primary-foreground h-9 rounded-md text-sm font-medium"
-      >
-        {isSubmitting ? "Signing in..." : "Sign in"}
-      </button>
-      <p className="text-muted-foreground text-center text-sm">
-        Don&apos;t have an account?{" "}
-        <button type="button" className="text-primary hover:underline" onClick={onSignup}>
-          Sign up
-        </button>
-      </p>
+      <FormEnd
+        error={error}
+        busy={isSubmitting}
+        label="Sign in"
+        busyLabel="Signing in..."
+        question="Don't have an account?"
+        switchLabel="Sign up"
+        onSwitch={onSignup}
+      />
     </form>
   );
 }
@@ -206,20 +231,15 @@ function SignupForm({ onLogin }: { onLogin(): void }) {
           {...form.register("confirm")}
         />
       </Field>
-      <ErrorBox text={error} />
-      <button
-        type="submit"
-        disabled={isSubmitting}
-        className="bg-primary text-primary-foreground h-9 rounded-md text-sm font-medium"
-      >
-        {isSubmitting ? "Creating account..." : "Create account"}
-      </button>
-      <p className="text-muted-foreground text-center text-sm">
-        Already have an account?{" "}
-        <button type="button" className="text-primary hover:underline" onClick={onLogin}>
-          Sign in
-        </button>
-      </p>
+      <FormEnd
+        error={error}
+        busy={isSubmitting}
+        label="Create account"
+        busyLabel="Creating account..."
+        question="Already have an account?"
+        switchLabel="Sign in"
+        onSwitch={onLogin}
+      />
     </form>
   );
 }
