@@ -135,7 +135,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     folder: folders,
     assetUrl: createAssetUrl(platform),
     subscribeMedia: (onChange) => media.subscribe(onChange),
-    isProjectLoading: () => library.isLoading() && library.isInitialized(),
+    isProjectLoading: () => library.isLoading(),
     upsertSummary: (project) => library.upsertSummary(project as unknown as Project),
   });
 
