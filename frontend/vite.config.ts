@@ -35,13 +35,15 @@ const PAGE_CHUNKS: [string, string][] = [
   ["/frontend/editor/editor_page.", "editor-page"],
 ];
 
-function chunkOf(id: string): string | undefined {
-  for (const [path, name] of PAGE_CHUNKS) if (id.includes(path)) return name;
-  for (const [name, pattern] of VENDOR_CHUNKS) if (pattern.test(id)) return name;
-  if (id.includes("/frontend/platform/")) return "platform";
-  if (id.includes("/frontend/services/")) return "service";
-  return undefined;
-}
+// Named groups; a module goes to the group of highest priority that captures
+// it (a group also takes its modules' dependencies), so the platform client
+// and the services keep their own chunks whatever the pages import.
+const CHUNK_GROUPS = [
+  { name: "platform", test: /\/frontend\/platform\//, priority: 30 },
+  ...VENDOR_CHUNKS.map(([name, test]) => ({ name, test, priority: 25 })),
+  { name: "service", test: /\/frontend\/services\//, priority: 20 },
+  ...PAGE_CHUNKS.map(([path, name]) => ({ name, test: (id: string) => id.includes(path), priority: 0 })),
+];
 
 // The build is embedded into the program; file names are role-TAG.ext.
 export default defineConfig({
@@ -61,7 +63,7 @@ export default defineConfig({
       preserveEntrySignatures: "exports-only",
       output: {
         minifyInternalExports: false,
-        manualChunks: chunkOf,
+        codeSplitting: { groups: CHUNK_GROUPS },
         entryFileNames: "assets/[name]-[hash].js",
         chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: "assets/[name]-[hash][extname]",
