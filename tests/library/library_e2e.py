@@ -31,8 +31,11 @@ window.__t = {
     el.dispatchEvent(new Event('input', {bubbles: true}));
   },
   button(text) {
+    // A button's visible label may be one of its spans (the narrow and wide labels).
+    const shown = (b) => [...b.querySelectorAll('span')].some((s) => s.textContent.trim() === text
+      && getComputedStyle(s).display !== 'none');
     return [...document.querySelectorAll('button, [role=menuitem], a')].find((b) => b.textContent.trim() === text
-      || b.getAttribute('aria-label') === text);
+      || b.getAttribute('aria-label') === text || shown(b));
   },
   click(text) {
     const b = window.__t.button(text);
@@ -186,7 +189,8 @@ class LibraryFlowTest(unittest.TestCase):
             s.wait_text("00:12", 120)
             wait_until(lambda: s.js("return !!document.querySelector('img[alt=\"Project thumbnail\"]')"), 60,
                        "the project thumbnail")
-            self.assertIn("holiday.final", s.js("return window.__t.text()"))
+            # The project is named after the file (holiday.final); the card shows it without its last extension.
+            self.assertIn("\nholiday\n", s.js("return window.__t.text()"))
             s.driver.screenshot(os.path.join(ARTIFACTS, "library-grid.png"))
             s.js("window.__t.click('List view')")
             s.driver.wait_for("return !!document.querySelector('[data-view=list]')", 10)
@@ -197,6 +201,8 @@ class LibraryFlowTest(unittest.TestCase):
             wait_until(lambda: s.js("return !!window.__t.button('Rename')"), 10, "the project menu")
             s.js("window.__t.click('Rename')")
             s.wait_text("Enter a new project name.")
+            self.assertEqual(s.js("return document.querySelector('input[placeholder=\"Enter a new name\"]').value"),
+                             "holiday.final")
             s.js("window.__t.set('input[placeholder=\"Enter a new name\"]', 'Summer trip')")
             s.js("window.__t.click('Rename')")
             s.wait_text("Summer trip")
