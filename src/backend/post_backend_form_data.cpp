@@ -58,14 +58,13 @@ Result<Json> send_form(const BackendFormRequest& request) {
   http.body = form.finish();
   if (request.auth_token) http.headers.emplace_back("Authorization", "Bearer " + *request.auth_token);
 
+  http.max_body_bytes = kBackendReplyLimit;
   auto response = client->send(http);
   if (!response) {
-    const auto& err = response.error();
-    if (err.upload_stalled)
+    if (response.error().upload_stalled)
       return fail("Backend request failed: upload stalled, no data moved for " +
                   std::to_string(request.upload_stall.count()) + " seconds");
-    return fail((err.stage == HttpStage::Send ? "Backend request failed: " : "Failed to read backend response: ") +
-                err.message);
+    return fail(backend_transfer_error(response.error()));
   }
   std::string text = valid_utf8(response->body);
   if (response->status >= 200 && response->status <= 299) {
