@@ -32,11 +32,12 @@ const VENDOR_CHUNKS: [string, RegExp][] = [
 // Screens are not named here: naming a chunk pulls the modules it imports
 // into it, and the root page then loaded every screen for their shared
 // libraries. The lazy imports in routes.tsx give each screen its own chunk.
-function chunkOf(id: string): string | undefined {
-  for (const [name, pattern] of VENDOR_CHUNKS) if (pattern.test(id)) return name;
-  if (id.includes("/frontend/platform/")) return "platform";
-  return undefined;
-}
+// The platform client outranks the vendor groups, so whatever a page imports
+// it stays in its own chunk.
+const CHUNK_GROUPS = [
+  { name: "platform", test: /\/frontend\/platform\//, priority: 30 },
+  ...VENDOR_CHUNKS.map(([name, test]) => ({ name, test, priority: 25 })),
+];
 
 // The build is embedded into the program; file names are role-TAG.ext.
 export default defineConfig({
@@ -59,7 +60,7 @@ export default defineConfig({
       preserveEntrySignatures: "exports-only",
       output: {
         minifyInternalExports: false,
-        manualChunks: chunkOf,
+        codeSplitting: { groups: CHUNK_GROUPS },
         entryFileNames: "assets/[name]-[hash].js",
         chunkFileNames: "assets/[name]-[hash].js",
         assetFileNames: "assets/[name]-[hash][extname]",
@@ -90,7 +91,7 @@ export default defineConfig({
       },
       {
         extends: true,
-        test: { name: "bench", include: ["bench/**/*.bench.ts"], environment: "node" },
+        test: { name: "bench", include: ["bench/**/*.bench.{ts,tsx}"], environment: "node" },
       },
     ],
   },

@@ -8,6 +8,7 @@ import { openClipDecoder, type OpenClipDecoder } from "./playback/clip_decoder";
 import { ClipSources } from "./playback/clip_sources";
 import { browserFrameClock, type FrameClock } from "./playback/frame_clock";
 import { PlaybackManager } from "./playback/playback_manager";
+import type { Project } from "./model";
 import { ProjectManager, type ProjectStore } from "./project/project_manager";
 import { SaveManager } from "./project/save_manager";
 import { SelectionManager } from "./selection_manager";
@@ -39,6 +40,10 @@ export interface EditorCoreDeps {
   openClipDecoder?: OpenClipDecoder;
   /** Media changes that the audio engine follows. */
   subscribeMedia?(onChange: () => void): () => void;
+  /** The library's project load is running (autosave waits for it). */
+  isProjectLoading?(): boolean;
+  /** Keeps the library list in step with a saved project. */
+  upsertSummary?(project: Project): void;
 }
 
 /** The one object through which every screen reaches the open project. */
@@ -80,11 +85,12 @@ export class EditorCore implements EditorContext {
         else command.execute();
       },
       markDirty: () => this.save.markDirty(),
+      upsertSummary: deps.upsertSummary ? (project) => deps.upsertSummary?.(project) : undefined,
     });
     this.media = deps.media;
     this.save = new SaveManager({
       hasActiveProject: () => this.project.getActiveOrNull() !== null,
-      isProjectLoading: () => false,
+      isProjectLoading: () => deps.isProjectLoading?.() ?? false,
       saveCurrentProject: () => this.project.saveCurrentProject(),
       subscribeChanges: (onChange) => [this.timeline.subscribe(onChange), this.subtitle.subscribe({}, onChange)],
       reportSaveFailure: (error) =>

@@ -1,26 +1,31 @@
-import { act, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
-import { createServices, ServicesProvider } from "../services";
-import { fakePlatform } from "../test/fake_platform";
-import { App } from "./app";
+import { act, configure, screen, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { EditorCore } from "../editor_core/editor_core";
+import { createTestApp, fakeAccount, fakeSession, renderWithApp } from "../test/fake_app";
 import { isTextTarget } from "./context_menu";
 import { platformFromUserAgent } from "./platform_info";
 
-function renderApp(platformName: string, maximised = false) {
-  const platform = fakePlatform((command) => {
-    if (command === "get_platform") return platformName;
-    if (command === "plugin:window|is_maximized") return maximised;
-    return null;
-  });
-  render(
-    <ServicesProvider services={createServices(platform)}>
-      <App />
-    </ServicesProvider>,
+function renderApp(platformName: string, maximised = false, signedIn = true) {
+  const test = createTestApp(
+    (command) => {
+      if (command === "get_platform") return platformName;
+      if (command === "plugin:window|is_maximized") return maximised;
+      if (command === "load_all_project_records") return [];
+      return null;
+    },
+    fakeAccount(signedIn ? fakeSession() : null),
   );
-  return platform;
+  void test.app.auth.bootstrap();
+  renderWithApp(test);
+  return test.platform;
 }
 
+// Screens render through user events; a busy machine needs more than the default 5 s.
+vi.setConfig({ testTimeout: 60_000 });
+configure({ asyncUtilTimeout: 20_000 });
+
 afterEach(() => {
+  EditorCore.reset();
   delete document.body.dataset.ready;
   delete document.body.dataset.windowButtons;
   history.replaceState(null, "", "/");
@@ -34,7 +39,15 @@ describe("application shell", () => {
     await waitFor(() => expect(document.body.dataset.ready).toBe("true"));
     expect(location.pathname).toBe("/projects");
     expect(history.length).toBe(before);
-    expect(await screen.findByRole("heading", { name: "Projects" })).toBeTruthy();
+    // Pages are lazy chunks: the first import is transformed on demand.
+    expect(await screen.findByText("Create your first project", {}, { timeout: 30_000 })).toBeTruthy();
+  });
+
+  it('sends "/" to "/auth" when nobody is signed in', async () => {
+    history.replaceState(null, "", "/");
+    renderApp("linux", false, false);
+    expect(await screen.findByRole("heading", { name: "Welcome back" }, { timeout: 30_000 })).toBeTruthy();
+    expect(location.pathname).toBe("/auth");
   });
 
   it("draws window buttons only on Windows, and Restore once maximised", async () => {

@@ -5,6 +5,7 @@ import { useEffect } from "react";
 import { BrowserRouter } from "react-router";
 
 import { usePlatformName } from "./platform_info";
+import { DeepLinkListener } from "./auth/deep_link_listener";
 import { AppRoutes } from "./routes";
 import { ThemedToaster } from "./toaster";
 import { WindowButtons } from "./window_buttons";
@@ -24,6 +25,7 @@ function Frame() {
   return (
     <>
       <ThemedToaster />
+      <DeepLinkListener />
       <WindowButtons visible={windowButtons} />
       <AppRoutes />
     </>

@@ -1,6 +1,7 @@
 // The routes; each screen is its own chunk, loaded on first use.
 import { lazy, Suspense } from "react";
 import { Navigate, Route, Routes } from "react-router";
+import { RouteGuard } from "./auth/route_guard";
 
 const AuthPage = lazy(() => import("./pages/auth_page"));
 const ProjectsPage = lazy(() => import("./pages/projects_page"));
@@ -12,8 +13,22 @@ export function AppRoutes() {
       <Routes>
         <Route path="/auth" element={<AuthPage />} />
         <Route path="/" element={<Navigate to="/projects" replace />} />
-        <Route path="/projects" element={<ProjectsPage />} />
-        <Route path="/editor/:project_id" element={<EditorPage />} />
+        <Route
+          path="/projects"
+          element={
+            <RouteGuard>
+              <ProjectsPage />
+            </RouteGuard>
+          }
+        />
+        <Route
+          path="/editor/:project_id"
+          element={
+            <RouteGuard>
+              <EditorPage />
+            </RouteGuard>
+          }
+        />
         <Route path="*" element={<Navigate to="/projects" replace />} />
       </Routes>
     </Suspense>

@@ -48,8 +48,10 @@ Result<Json> send_form(const BackendFormRequest& request) {
 
   auto client = HttpClient::create();
   if (!client) return fail("Backend request failed: " + client.error());
-  // No time limit: an upload takes as long as it takes.
+  // No total time limit: a big file on a slow link still finishes. Only a
+  // body that stops moving ends the upload.
   HttpRequest http;
+  http.upload_stall = request.upload_stall;
   http.method = "POST";
   http.url = std::move(url);
   http.headers = {{"Content-Type", form.content_type()}};
@@ -58,7 +60,12 @@ Result<Json> send_form(const BackendFormRequest& request) {
 
   http.max_body_bytes = kBackendReplyLimit;
   auto response = client->send(http);
-  if (!response) return fail(backend_transfer_error(response.error()));
+  if (!response) {
+    if (response.error().upload_stalled)
+      return fail("Backend request failed: upload stalled, no data moved for " +
+                  std::to_string(request.upload_stall.count()) + " seconds");
+    return fail(backend_transfer_error(response.error()));
+  }
   std::string text = valid_utf8(response->body);
   if (response->status >= 200 && response->status <= 299) {
     auto value = parse_json_text(text);

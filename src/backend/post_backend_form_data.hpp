@@ -1,6 +1,7 @@
 #pragma once
 // post_backend_form_data: a local file and text fields sent to the backend
 // as one multipart/form-data POST with the user's bearer token.
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,9 @@ struct BackendFormRequest {
   std::string path;
   BackendFormPayload payload;
   std::optional<std::string> auth_token;
+  // A body that stops moving for this long fails the upload (a peer that
+  // stopped reading would otherwise hold the caller's slot for ever).
+  std::chrono::seconds upload_stall{60};
 };
 
 // Sends the form, then removes the file when the payload asks for it,

@@ -52,6 +52,10 @@ struct Transfer {
   bool refused_status = false;
   bool started = false;
   bool too_large = false;
+  // Upload stall watch: the bytes sent so far and when that count last grew.
+  curl_off_t uploaded = 0;
+  std::chrono::steady_clock::time_point upload_moved = std::chrono::steady_clock::now();
+  bool upload_stalled = false;
 };
 
 bool over_limit(const Transfer& t, std::uint64_t length) {
@@ -129,6 +133,23 @@ size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
     return 0;  // no exception may cross libcurl: the transfer fails instead
   }
   return n;
+}
+
+// Ends the transfer when the request body stops moving before all of it is
+// sent. libcurl calls this at least once a second, also while idle.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t upload_now) noexcept {
+  auto* t = static_cast<Transfer*>(user);
+  auto now = std::chrono::steady_clock::now();
+  if (upload_now != t->uploaded || upload_total <= 0 || upload_now >= upload_total) {
+    t->uploaded = upload_now;
+    t->upload_moved = now;
+    return 0;
+  }
+  if (now - t->upload_moved >= *t->request->upload_stall) {
+    t->upload_stalled = true;
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -215,6 +236,11 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  if (request.upload_stall) {
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
 
   CURLcode code = curl_easy_perform(h);
   long status = 0;
@@ -222,6 +248,11 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) {
   // The handle must not keep pointers into this frame.
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  if (request.upload_stall) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
+  }
+  if (transfer.upload_stalled) return Unexpected<HttpError>{{HttpStage::Send, "upload stalled", false, true}};
 
   if (code == CURLE_OK && is_success(status)) {
     try {

@@ -40,6 +40,10 @@ struct HttpRequest {
     std::chrono::seconds period;
   };
   std::optional<StallLimit> stall_limit;
+  // The exchange fails when no byte of the request body moves for this
+  // long while the body is being sent; waiting for the reply afterwards is
+  // not limited by it.
+  std::optional<std::chrono::milliseconds> upload_stall;
   std::optional<std::string> user_agent;
   // The body, whatever the status, may not exceed this many bytes: an
   // announced length over it ends the exchange before the body, a body that
@@ -63,6 +67,8 @@ struct HttpError {
   HttpStage stage;
   std::string message;
   bool body_too_large = false;
+  // Set when `upload_stall` ended the exchange.
+  bool upload_stalled = false;
 };
 
 class HttpClient {

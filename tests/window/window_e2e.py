@@ -75,9 +75,12 @@ class ProgramTest(unittest.TestCase):
 
     def test_page_loads_from_embedded_assets(self):
         d = self.s.driver
-        # The window opens index.html; the interface's routes send it on to the library.
-        d.wait_for("return location.pathname === '/projects'")
-        self.assertEqual(d.url(), "app://localhost/projects")
+        # The window opens index.html; the routes send it on to the library, whose
+        # guard sends a program nobody is signed in to on to the sign-in screen.
+        d.wait_for("return location.pathname === '/auth'")
+        self.assertEqual(d.url(), "app://localhost/auth")
+        d.wait_for("return !!document.querySelector('[data-page=auth] h1')")
+        self.assertEqual(d.execute("return document.querySelector('[data-page=auth] h1').textContent"), "Welcome back")
         self.assertEqual(d.execute("return document.title"), "Tessaline Desktop")
         # No window buttons of the interface's own on Linux: the native frame has them.
         self.assertEqual(d.execute("return document.body.dataset.windowButtons"), "off")
@@ -186,7 +189,7 @@ class ProgramTest(unittest.TestCase):
             remote = f"http://127.0.0.1:{server.server_port}/"
             d.execute("location.href = arguments[0]", remote)
             time.sleep(0.5)
-            self.assertEqual(d.url(), "app://localhost/projects")
+            self.assertEqual(d.url(), "app://localhost/auth")
             self.assertEqual(d.execute("return document.body.dataset.ready"), "true")
             self.assertEqual(hits, [])
             # A frame of an opaque origin inside our page is refused as well.

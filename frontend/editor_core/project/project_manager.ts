@@ -124,6 +124,17 @@ export class ProjectManager extends Notifier {
     this.notify();
   }
 
+  /**
+   * Changes the open project's name or folder without re-reading its cues
+   * (a rename or move from the library).
+   */
+  replaceMetadata(patch: Partial<Pick<Project["metadata"], "name" | "folderId" | "updatedAt">>): void {
+    const active = this.active;
+    if (!active) return;
+    this.active = { ...active, metadata: { ...active.metadata, ...patch } };
+    this.notify();
+  }
+
   updateThumbnail(thumbnail: string): void {
     const active = this.active;
     if (!active) return;

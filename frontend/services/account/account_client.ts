@@ -76,8 +76,9 @@ export function createAccountClient(settings: AppSettings, options: AccountClien
       const { error } = await client.auth.exchangeCodeForSession(code);
       return messageOf(error);
     },
-    async signOut() {
-      const { error } = await client.auth.signOut();
+    /** "global" ends the user's sessions everywhere; "local" only this device's. */
+    async signOut(scope: "global" | "local" = "global") {
+      const { error } = await client.auth.signOut({ scope });
       return messageOf(error);
     },
     async getSession(): Promise<Session | null> {

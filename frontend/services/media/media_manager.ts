@@ -16,6 +16,40 @@ export interface AssetRelinked {
 
 type Patch = Partial<Record<keyof MediaAsset, unknown>>;
 
+/**
+ * A new media item for a picked file: a new id, the file's resolved path and
+ * the webview's address for it.
+ */
+export async function resolveNewMediaAsset(
+  commands: CommandInvoker,
+  assetUrl: AssetUrl,
+  asset: MediaAsset,
+): Promise<MediaAsset> {
+  const id = randomUuid();
+  const path = asset.sourcePath ?? fileDescriptorOf(asset.file)?.path;
+  if (!path) throw new Error(`Source path is required for media ${asset.name}`);
+  let answer;
+  try {
+    answer = await commands("resolve_source_media", { path });
+  } catch (error) {
+    console.error("Failed to resolve source media path:", error);
+    throw new Error(messageOf(error) || `Failed to resolve source media ${asset.name}`, { cause: error });
+  }
+  registerFileDescriptor(asset.file, {
+    path: answer.sourcePath,
+    size: answer.size,
+    lastModified: answer.lastModified,
+  });
+  return {
+    ...asset,
+    id,
+    sourcePath: answer.sourcePath,
+    sourceStatus: "resolved",
+    sourceErrorCode: undefined,
+    url: assetUrl(answer.sourcePath),
+  };
+}
+
 export class MediaManager {
   private assets: MediaAsset[] = [];
   private loading = false;
@@ -75,29 +109,7 @@ export class MediaManager {
   }
 
   async addMediaAsset(projectId: string, asset: MediaAsset): Promise<MediaAsset> {
-    const id = randomUuid();
-    const path = asset.sourcePath ?? fileDescriptorOf(asset.file)?.path;
-    if (!path) throw new Error(`Source path is required for media ${asset.name}`);
-    let answer;
-    try {
-      answer = await this.commands("resolve_source_media", { path });
-    } catch (error) {
-      console.error("Failed to resolve source media path:", error);
-      throw new Error(messageOf(error) || `Failed to resolve source media ${asset.name}`, { cause: error });
-    }
-    registerFileDescriptor(asset.file, {
-      path: answer.sourcePath,
-      size: answer.size,
-      lastModified: answer.lastModified,
-    });
-    const added: MediaAsset = {
-      ...asset,
-      id,
-      sourcePath: answer.sourcePath,
-      sourceStatus: "resolved",
-      sourceErrorCode: undefined,
-      url: this.assetUrl(answer.sourcePath),
-    };
+    const added = await resolveNewMediaAsset(this.commands, this.assetUrl, asset);
     this.assets = [...this.assets, added];
     this.notify();
     try {

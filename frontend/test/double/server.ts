@@ -57,6 +57,8 @@ export interface LogEntry {
   method: string;
   path: string;
   origin?: string;
+  /** A sign-out's scope: "global" or "local". */
+  scope?: string;
 }
 
 interface Binding {
@@ -133,6 +135,7 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
     const entry: LogEntry = { method: req.method ?? "", path: url.pathname };
     if (typeof req.headers.origin === "string") entry.origin = req.headers.origin;
+    if (url.pathname === "/auth/v1/logout") entry.scope = url.searchParams.get("scope") ?? "global";
     log.push(entry);
     if (req.method === "OPTIONS") {
       res.writeHead(204, cors(origin));

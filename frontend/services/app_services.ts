@@ -1,0 +1,250 @@
+// The signed-in application's services, made once the account client exists:
+// sign-in, the project library, folders, creation, updates and the editor core.
+import { EditorCore } from "../editor_core/editor_core";
+import type { Project as CoreProject } from "../editor_core/model";
+import type { Platform } from "../platform";
+import type { AccountPort } from "./account/auth_service";
+import { AuthService } from "./account/auth_service";
+import { createAuthPreferences, type AuthPreferences } from "./account/auth_preferences";
+import { createAuthStore, type AuthStore } from "./account/auth_store";
+import { createAssetUrl, createEditorPort, createMediaGateway } from "./editor_port";
+import { CreationQueue, type SubtitleGenerator } from "./library/creation_queue";
+import { fileFromPath } from "./library/file_objects";
+import { FolderManager } from "./library/folder_manager";
+import { VIEW_MODE_PERSISTED, viewModeCreator, type ViewModeState } from "./library/library_view";
+import { importMediaFiles } from "./library/media_import";
+import { createProjectsFromFiles } from "./library/project_creation";
+import { ProjectLibrary } from "./library/project_library";
+import { createProjectStatusStore, type ProjectStatusStore } from "./library/project_status_store";
+import { MediaManager, resolveNewMediaAsset } from "./media/media_manager";
+import { renderProjectThumbnail } from "./project_thumbnail";
+import type { Services } from "./services";
+import type { AppSettings } from "./settings/app_settings";
+import type { MediaAsset } from "./storage/media_storage";
+import { createPersistedStore, type PersistedStore } from "./storage/persisted_store";
+import type { Project } from "./storage/project_types";
+import { createSubtitleStores, trackMapGateway, type SubtitleStores } from "./subtitle_stores";
+import { createUpdateStore, UpdateService, type Release } from "./update/update_service";
+import { WaveformManager } from "./waveform_manager";
+
+export interface Toaster {
+  error(title: string, description?: string): void;
+  success(title: string, description?: string): void;
+}
+
+export interface AppServices {
+  settings: AppSettings;
+  authStore: AuthStore;
+  authPreferences: AuthPreferences;
+  auth: AuthService;
+  library: ProjectLibrary;
+  folders: FolderManager;
+  media: MediaManager;
+  statuses: ProjectStatusStore;
+  viewMode: PersistedStore<ViewModeState>;
+  subtitleStores: SubtitleStores;
+  queue: CreationQueue;
+  updates: UpdateService;
+  core(): EditorCore;
+  /** The subtitle pipeline registers the transcription run after creation here. */
+  setSubtitleGenerator(generator: SubtitleGenerator | null): void;
+  /** The translation orchestration registers its retry of a failed translation here. */
+  setTranslationRetry(retry: ((projectId: string) => Promise<void>) | null): void;
+  retryTranslation(projectId: string): Promise<void>;
+  createProjects(
+    files: File[],
+    sourceLanguage: string | undefined,
+    translationLanguage: string | null,
+  ): Promise<string | null>;
+  fileFromPath(path: string): Promise<File>;
+  pickMediaPaths(extensions: string[]): Promise<string | string[] | null>;
+  listenDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void>;
+}
+
+export type DragDropEvent =
+  { type: "enter"; paths: string[] } | { type: "over" } | { type: "leave" } | { type: "drop"; paths: string[] };
+
+export interface AppServicesOptions {
+  services: Services;
+  platform: Platform;
+  /** The services' account client unless given. */
+  account?: AccountPort;
+  settings?: AppSettings;
+  toaster: Toaster;
+  localStorage?: () => Storage;
+}
+
+const pick =
+  <T, K extends keyof T>(keys: readonly K[]) =>
+  (state: T): Pick<T, K> =>
+    Object.fromEntries(keys.map((k) => [k, state[k]])) as Pick<T, K>;
+
+export function createAppServices(options: AppServicesOptions): AppServices {
+  const { services, platform, toaster } = options;
+  const settings = options.settings ?? services.settings;
+  const account = options.account ?? services.account;
+  const { commands, storage, userScope } = services;
+  const port = createEditorPort(platform);
+  const assetUrl = (path: string) => platform.convertFileSrc(path);
+  const media = new MediaManager(commands, storage, assetUrl);
+  const subtitleStores = createSubtitleStores(services.preferences);
+  const statuses = createProjectStatusStore();
+  const folders = new FolderManager(storage);
+  const waveforms = new WaveformManager({
+    port,
+    updateMedia: (id, patch) => media.updateAssetWaveform(id, patch),
+  });
+  let generator: SubtitleGenerator | null = null;
+  let translationRetry: ((projectId: string) => Promise<void>) | null = null;
+
+  const thumbnail = (project: Project, tracks: Project["tracks"], assets: MediaAsset[], duration: number) =>
+    renderProjectThumbnail(port, {
+      project: project as unknown as CoreProject,
+      tracks: tracks as unknown as CoreProject["tracks"],
+      mediaAssets: assets as never,
+      duration,
+    });
+
+  const library: ProjectLibrary = new ProjectLibrary({
+    core: () => EditorCore.getInstance(),
+    storage,
+    ensureLayout: userScope.ensureLayout,
+    deleteProjectArtifacts: userScope.deleteProjectArtifacts,
+    deleteRemoteArtifacts: async (projectId) => {
+      const authToken = authStore.getState().session?.access_token ?? null;
+      await commands("backend_json_request", {
+        baseUrl: settings.backendUrl.replace(/\/$/, ""),
+        path: `/subtitles/projects/${encodeURIComponent(projectId)}`,
+        method: "DELETE",
+        body: null,
+        authToken,
+      });
+    },
+    clearRenderCaches: async () => void (await commands("clear_render_caches", {})),
+    media,
+    renderThumbnail: thumbnail,
+    toast: (kind, title, description) => toaster[kind](title, description),
+  });
+
+  EditorCore.configure({
+    port,
+    storage: { saveProject: (p) => storage.saveProject(p as unknown as Project) },
+    media: createMediaGateway(media),
+    trackMap: trackMapGateway(subtitleStores.jobs),
+    toast: (title, description) => toaster.error(title, description),
+    folder: folders,
+    assetUrl: createAssetUrl(platform),
+    subscribeMedia: (onChange) => media.subscribe(onChange),
+    isProjectLoading: () => library.isLoading(),
+    upsertSummary: (project) => library.upsertSummary(project as unknown as Project),
+  });
+
+  const authStore = createAuthStore();
+  const authPreferences = createAuthPreferences(options.localStorage);
+  const auth = new AuthService({
+    store: authStore,
+    account,
+    preferences: authPreferences,
+    userScope: {
+      setCurrentUser: userScope.setCurrentUser,
+      clearCurrentUser: userScope.clearCurrentUser,
+      migrateLegacyStorage: userScope.migrateLegacyStorage,
+    },
+    backendRequest: (args) => commands("backend_json_request", args),
+    openExternalUrl: async (url) => void (await commands("open_external_url", { url })),
+    settings,
+    resetForUserChange: () => {
+      EditorCore.getInstance().resetForUserChange();
+      library.resetForUserChange();
+    },
+    toastError: (title, description) => toaster.error(title, description),
+    listen: (event, handler) => platform.listen(event, (e) => handler(e.payload)),
+    getCurrentLinks: () => platform.invokePlugin<string[] | null>("deep-link", "get_current"),
+  });
+
+  const importDeps = {
+    commands,
+    assetUrl,
+    toastError: (title: string, description?: string) => toaster.error(title, description),
+  };
+  const queue = new CreationQueue({
+    statuses,
+    importFile: async (file) => (await importMediaFiles(importDeps, [file]))[0] ?? null,
+    resolveAsset: (asset) => resolveNewMediaAsset(commands, assetUrl, asset),
+    saveMediaAsset: (projectId, asset) => storage.saveMediaAsset(projectId, asset),
+    loadProject: (id) => storage.loadProject(id),
+    saveProject: (project) => storage.saveProject(project),
+    ensureWaveform: (projectId, asset) => {
+      void waveforms.init().then(() => waveforms.ensureWaveform({ projectId, mediaAsset: asset as never }));
+    },
+    renderThumbnail: (project, asset) => thumbnail(project, project.tracks, [asset], project.metadata.duration),
+    reloadLibrary: () => library.loadAllProjects(),
+    generateSubtitles: () => generator,
+    toast: (title, description) => toaster.error(title, description),
+  });
+
+  const viewMode = createPersistedStore(services.preferences, viewModeCreator, {
+    name: "projects-view-mode",
+    partialize: pick<ViewModeState, (typeof VIEW_MODE_PERSISTED)[number]>(VIEW_MODE_PERSISTED),
+    version: 0,
+    onHydrated: () => viewMode.setState({ isHydrated: true }),
+  });
+
+  const updates = new UpdateService({
+    store: createUpdateStore(),
+    check: () => platform.updater.check() as Promise<Release | null>,
+    relaunch: () => platform.processControl.relaunch(),
+    toast: (kind, title) => toaster[kind](title),
+  });
+
+  return {
+    settings,
+    authStore,
+    authPreferences,
+    auth,
+    library,
+    folders,
+    media,
+    statuses,
+    viewMode,
+    subtitleStores,
+    queue,
+    updates,
+    core: () => EditorCore.getInstance(),
+    setSubtitleGenerator: (next) => {
+      generator = next;
+    },
+    setTranslationRetry: (next) => {
+      translationRetry = next;
+    },
+    retryTranslation: async (projectId) => {
+      if (!translationRetry) throw new Error("Translation retry is not available");
+      await translationRetry(projectId);
+    },
+    createProjects: (files, sourceLanguage, translationLanguage) =>
+      createProjectsFromFiles(
+        {
+          makeProject: (name, language, folderId) => library.makeProject(name, language, folderId),
+          statuses,
+          setPendingTranslation: (id, language) =>
+            subtitleStores.jobs.getState().setEntry("pendingTranslations", id, language),
+          reloadLibrary: () => library.loadAllProjects(),
+          enqueue: (jobs) => queue.enqueue(jobs),
+          toast: (title, description) => toaster.error(title, description),
+        },
+        files,
+        sourceLanguage,
+        translationLanguage,
+        viewMode.getState().currentFolderId,
+      ),
+    fileFromPath: (path) => fileFromPath(path, (p) => commands("get_local_file_info", { path: p })),
+    pickMediaPaths: (extensions) =>
+      platform.invokePlugin<string | string[] | null>("dialog", "open", {
+        options: Object.freeze({ multiple: true, directory: false, filters: [{ name: "Media", extensions }] }),
+      }),
+    listenDragDrop: (handler) =>
+      platform.window.onDragDropEvent((e) =>
+        handler(e.type === "enter" || e.type === "drop" ? { type: e.type, paths: e.paths } : { type: e.type }),
+      ),
+  };
+}

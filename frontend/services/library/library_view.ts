@@ -1,0 +1,179 @@
+// What the library screen shows: its persisted view choices, the visible
+// projects and folders, range selection and each project's status badge.
+import type { StateCreator } from "zustand/vanilla";
+import type { SubtitleJobsData } from "../../editor_core/stores/subtitle_jobs";
+import type { FolderRecord, ProjectSummary } from "../storage/project_types";
+import type { CreationStatus } from "./project_status_store";
+
+export type SortKey = "createdAt" | "updatedAt" | "name" | "duration";
+export type SortOrder = "asc" | "desc";
+export type ViewMode = "grid" | "list";
+
+export const SORT_LABELS: Record<SortKey, string> = {
+  createdAt: "Created",
+  updatedAt: "Modified",
+  name: "Name",
+  duration: "Duration",
+};
+
+export interface ViewModeState {
+  searchQuery: string;
+  sortKey: SortKey;
+  sortOrder: SortOrder;
+  viewMode: ViewMode;
+  selectedProjectIds: string[];
+  lastSelectedProjectId: string | null;
+  currentFolderId: string | null;
+  isHydrated: boolean;
+  setSearchQuery(query: string): void;
+  setSortKey(key: SortKey): void;
+  setSortOrder(order: SortOrder): void;
+  toggleSortOrder(): void;
+  setViewMode(mode: ViewMode): void;
+  setSelectedProjects(ids: string[]): void;
+  clearSelection(): void;
+  setProjectSelected(id: string, selected: boolean): void;
+  selectRange(id: string, visibleIds: string[]): void;
+  setCurrentFolder(id: string | null): void;
+}
+
+export const VIEW_MODE_PERSISTED = ["viewMode", "sortKey", "sortOrder"] as const;
+
+export const viewModeCreator: StateCreator<ViewModeState> = (set, get) => ({
+  searchQuery: "",
+  sortKey: "updatedAt",
+  sortOrder: "desc",
+  viewMode: "grid",
+  selectedProjectIds: [],
+  lastSelectedProjectId: null,
+  currentFolderId: null,
+  isHydrated: false,
+  setSearchQuery: (searchQuery) => set({ searchQuery }),
+  setSortKey: (sortKey) => set({ sortKey }),
+  setSortOrder: (sortOrder) => set({ sortOrder }),
+  toggleSortOrder: () => set({ sortOrder: get().sortOrder === "asc" ? "desc" : "asc" }),
+  setViewMode: (viewMode) => set({ viewMode }),
+  setSelectedProjects: (ids) => set({ selectedProjectIds: ids }),
+  clearSelection: () => set({ selectedProjectIds: [], lastSelectedProjectId: null }),
+  setProjectSelected: (id, selected) => {
+    const rest = get().selectedProjectIds.filter((s) => s !== id);
+    if (selected) set({ selectedProjectIds: [...rest, id], lastSelectedProjectId: id });
+    else set({ selectedProjectIds: rest });
+  },
+  selectRange: (id, visibleIds) => {
+    const anchor = get().lastSelectedProjectId;
+    const from = anchor === null ? -1 : visibleIds.indexOf(anchor);
+    const to = visibleIds.indexOf(id);
+    if (from < 0 || to < 0) {
+      set({ selectedProjectIds: [id], lastSelectedProjectId: id });
+      return;
+    }
+    const range = visibleIds.slice(Math.min(from, to), Math.max(from, to) + 1);
+    set({ selectedProjectIds: [...new Set([...get().selectedProjectIds, ...range])] });
+  },
+  setCurrentFolder: (currentFolderId) => set({ currentFolderId, selectedProjectIds: [], lastSelectedProjectId: null }),
+});
+
+const sortValue = (p: ProjectSummary, key: SortKey): number | string =>
+  key === "name" ? p.name : key === "duration" ? p.duration : p[key].getTime();
+
+/** Filtered by folder and search, sorted with plain comparison; ties keep the list's order. */
+export function visibleProjects(
+  projects: ProjectSummary[],
+  view: Pick<ViewModeState, "currentFolderId" | "searchQuery" | "sortKey" | "sortOrder">,
+  knownFolderIds?: ReadonlySet<string>,
+): ProjectSummary[] {
+  const query = view.searchQuery.toLowerCase();
+  // A project whose folder is gone shows at the root (its stored folder is kept).
+  const folderOf = (p: ProjectSummary) =>
+    p.folderId && (!knownFolderIds || knownFolderIds.has(p.folderId)) ? p.folderId : null;
+  const filtered = projects.filter((p) => folderOf(p) === view.currentFolderId && p.name.toLowerCase().includes(query));
+  const sign = view.sortOrder === "asc" ? 1 : -1;
+  return filtered
+    .map((p, index) => ({ p, index }))
+    .sort((a, b) => {
+      const x = sortValue(a.p, view.sortKey);
+      const y = sortValue(b.p, view.sortKey);
+      if (x < y) return -sign;
+      if (x > y) return sign;
+      return a.index - b.index;
+    })
+    .map(({ p }) => p);
+}
+
+export function visibleFolders(
+  folders: FolderRecord[],
+  projects: ProjectSummary[],
+  currentFolderId: string | null,
+): { folder: FolderRecord; count: number }[] {
+  if (currentFolderId !== null) return [];
+  return folders.map((folder) => ({ folder, count: projects.filter((p) => p.folderId === folder.id).length }));
+}
+
+export type ProjectBadge = {
+  label: string;
+  listLabel?: string;
+  busy: boolean;
+  tone: "info" | "error" | "warning";
+} | null;
+
+/** The first matching status of a project, and whether it may be opened. */
+export function projectBadge(
+  projectId: string,
+  creation: CreationStatus | null,
+  jobs: Pick<SubtitleJobsData, "activeJobs" | "trackedJobs" | "translatingProjectIds" | "failedTranslations">,
+): ProjectBadge {
+  if (creation === "queued") return { label: "Queued", busy: true, tone: "info" };
+  if (creation === "uploading") return { label: "Uploading", busy: true, tone: "info" };
+  const job = jobs.activeJobs.find((j) => j.projectId === projectId);
+  if (job) {
+    const tracked = (jobs.trackedJobs[job.jobId] ?? {}) as {
+      state?: string;
+      retryCount?: number;
+      maxRetryCount?: number;
+    };
+    const failed =
+      tracked.state === "failed_terminal" ||
+      (tracked.state === "failed_retryable" && (tracked.retryCount ?? 0) >= (tracked.maxRetryCount ?? Infinity));
+    return failed
+      ? { label: "Transcription failed", listLabel: "Failed", busy: false, tone: "error" }
+      : { label: "Transcribing", busy: true, tone: "info" };
+  }
+  if (jobs.translatingProjectIds.includes(projectId)) return { label: "Translating", busy: true, tone: "info" };
+  const failedTranslation = jobs.failedTranslations[projectId];
+  if (failedTranslation) {
+    if (failedTranslation.kind === "partial") {
+      const { totalGroups, failedGroupIndices } = failedTranslation;
+      return {
+        label: `Partial — ${totalGroups - failedGroupIndices.length}/${totalGroups}`,
+        busy: false,
+        tone: "warning",
+      };
+    }
+    return { label: "Translation failed", busy: false, tone: "error" };
+  }
+  return null;
+}
+
+/** hours:minutes:seconds from one hour on, else minutes:seconds, two digits each. */
+export function formatDuration(seconds: number): string {
+  const total = Math.floor(Math.max(0, seconds));
+  const h = Math.floor(total / 3600);
+  const m = Math.floor((total % 3600) / 60);
+  const s = total % 60;
+  const two = (n: number) => String(n).padStart(2, "0");
+  return h > 0 ? `${two(h)}:${two(m)}:${two(s)}` : `${two(m)}:${two(s)}`;
+}
+
+const DATE_FORMAT = new Intl.DateTimeFormat("en-US", { month: "short", day: "numeric", year: "numeric" });
+
+export function formatDate(date: Date): string {
+  return DATE_FORMAT.format(date);
+}
+
+/** The profile's display name or the e-mail's local part: first piece, first letter upper-cased. */
+export function firstName(displayName: string | null | undefined, email: string | null | undefined): string {
+  const source = displayName?.trim() || (email ? email.split("@")[0] : "");
+  const piece = source.split(/[\s._-]+/).find((p) => p.length > 0) ?? "";
+  return piece ? piece[0].toUpperCase() + piece.slice(1) : "";
+}

@@ -1,0 +1,319 @@
+// The library side of the project manager: the list of saved projects, and
+// creating, opening, closing, renaming, moving and deleting projects. The
+// open project itself lives in the editor core's project manager.
+import type { ProjectManager } from "../../editor_core/project/project_manager";
+import type { Project as CoreProject } from "../../editor_core/model";
+import { Notifier } from "../../editor_core/notifier";
+import type { MediaAsset } from "../storage/media_storage";
+import { createProject } from "../storage/project_record";
+import type { Project, ProjectSummary } from "../storage/project_types";
+import { timelineEnd } from "../storage/tracks";
+import { ProjectMigrationCoordinator } from "./layout_guard";
+import { summaryOf, upsertSummary } from "./summaries";
+
+/** The parts of the editor core the library drives. */
+export interface LibraryCore {
+  project: ProjectManager;
+  playback: { pause(): void; seek(args: { time: number }): void };
+  save: { pause(): void; resume(): void };
+}
+
+export interface LibraryStorage {
+  loadProject(id: string): Promise<Project | null>;
+  saveProject(project: Project): Promise<void>;
+  loadAllProjectSummaries(): Promise<ProjectSummary[]>;
+  deleteProject(id: string): Promise<void>;
+  deleteProjectMedia(projectId: string): Promise<void>;
+}
+
+export interface ProjectLibraryDeps {
+  core(): LibraryCore;
+  storage: LibraryStorage;
+  ensureLayout(): Promise<void>;
+  deleteProjectArtifacts(projectId: string): Promise<void>;
+  /** DELETE /subtitles/projects/<id> at the backend. */
+  deleteRemoteArtifacts(projectId: string): Promise<void>;
+  clearRenderCaches(): Promise<void>;
+  media: {
+    clearAllAssets(): void;
+    loadProjectMedia(projectId: string): Promise<void>;
+    getAssets(): MediaAsset[];
+  };
+  /** The project's picture without subtitles as a JPEG data URL, or null. */
+  renderThumbnail(
+    project: Project,
+    tracks: Project["tracks"],
+    assets: MediaAsset[],
+    duration: number,
+  ): Promise<string | null>;
+  toast(kind: "error" | "success", title: string, description?: string): void;
+}
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error ?? ""));
+
+interface LoadHandle {
+  aborted: boolean;
+}
+
+export class ProjectLibrary extends Notifier {
+  private savedProjects: ProjectSummary[] = [];
+  private loading = true;
+  private initialized = false;
+  private guard: ProjectMigrationCoordinator;
+  private currentLoad: LoadHandle | null = null;
+
+  constructor(private readonly deps: ProjectLibraryDeps) {
+    super();
+    this.guard = new ProjectMigrationCoordinator(deps.ensureLayout);
+  }
+
+  getSavedProjects(): ProjectSummary[] {
+    return this.savedProjects;
+  }
+
+  isLoading(): boolean {
+    return this.loading;
+  }
+
+  isInitialized(): boolean {
+    return this.initialized;
+  }
+
+  ensureMigrations(onProgress?: (message: string) => void): Promise<void> {
+    return this.guard.ensureMigrations(onProgress);
+  }
+
+  private get project(): ProjectManager {
+    return this.deps.core().project;
+  }
+
+  private stopPlayback(): void {
+    const { playback } = this.deps.core();
+    playback.pause();
+    playback.seek({ time: 0 });
+  }
+
+  private activate(project: Project | null): void {
+    this.project.setActiveProject(project as unknown as CoreProject | null);
+  }
+
+  /** Keeps the list in step with a saved project. */
+  upsertSummary(project: Pick<Project, "metadata">): void {
+    this.savedProjects = upsertSummary(this.savedProjects, summaryOf(project));
+    this.notify();
+  }
+
+  async createNewProject(
+    name: string,
+    sourceLanguage = "auto",
+    translationLanguage = "es",
+    folderId?: string | null,
+  ): Promise<string> {
+    try {
+      await this.ensureMigrations();
+      this.stopPlayback();
+      const project = createProject({ name, sourceLanguage, translationLanguage, folderId });
+      await this.deps.storage.saveProject(project);
+      this.activate(project);
+      this.deps.media.clearAllAssets();
+      this.upsertSummary(project);
+      void this.refreshThumbnail(project.metadata.id);
+      return project.metadata.id;
+    } catch (error) {
+      this.deps.toast("error", "Failed to save new project");
+      throw error;
+    }
+  }
+
+  /** Makes and stores a project without opening it (the creation dialog's step). */
+  async makeProject(name: string, sourceLanguage: string, folderId: string | null): Promise<Project> {
+    await this.ensureMigrations();
+    const project = createProject({ name, sourceLanguage, folderId });
+    await this.deps.storage.saveProject(project);
+    return project;
+  }
+
+  async loadAllProjects(): Promise<void> {
+    if (!this.initialized) {
+      this.loading = true;
+      this.notify();
+    }
+    let ok = false;
+    try {
+      await this.ensureMigrations();
+      this.savedProjects = await this.deps.storage.loadAllProjectSummaries();
+      ok = true;
+      this.notify();
+    } catch (error) {
+      console.error("Failed to load projects:", error);
+    }
+    this.loading = false;
+    if (ok) this.initialized = true;
+    this.notify();
+  }
+
+  async loadProject(id: string): Promise<void> {
+    if (this.currentLoad) this.currentLoad.aborted = true;
+    const handle: LoadHandle = { aborted: false };
+    this.currentLoad = handle;
+    const core = this.deps.core();
+    try {
+      if (!this.initialized) {
+        this.loading = true;
+        this.notify();
+      }
+      this.stopPlayback();
+      core.save.pause();
+      await this.ensureMigrations();
+      if (handle.aborted) return;
+      this.deps.media.clearAllAssets();
+      await this.deps.clearRenderCaches();
+      if (handle.aborted) return;
+      const project = await this.deps.storage.loadProject(id);
+      if (handle.aborted) return;
+      if (!project) throw new Error(`Project with id ${id} not found`);
+      this.activate(project);
+      await this.deps.media.loadProjectMedia(id);
+      if (handle.aborted) return;
+      if (!project.metadata.thumbnail) void this.refreshThumbnail(id);
+    } catch (error) {
+      if (handle.aborted) return;
+      console.error("Failed to load project:", error);
+      throw error;
+    } finally {
+      if (!handle.aborted) {
+        if (this.currentLoad === handle) this.currentLoad = null;
+        this.loading = false;
+        this.notify();
+        core.save.resume();
+      }
+    }
+  }
+
+  closeProject(): void {
+    this.stopPlayback();
+    this.activate(null);
+    this.deps.media.clearAllAssets();
+  }
+
+  async renameProject(id: string, name: string): Promise<void> {
+    try {
+      const stored = await this.deps.storage.loadProject(id);
+      if (!stored) {
+        this.deps.toast("error", "Project not found", "Please try again");
+        return;
+      }
+      const renamed: Project = { ...stored, metadata: { ...stored.metadata, name, updatedAt: new Date() } };
+      await this.deps.storage.saveProject(renamed);
+      if (this.project.getActiveOrNull()?.metadata.id === id)
+        this.project.replaceMetadata({ name, updatedAt: renamed.metadata.updatedAt });
+      this.upsertSummary(renamed);
+    } catch (error) {
+      console.error("Failed to rename project:", error);
+      this.deps.toast("error", "Failed to rename project", messageOf(error) || "Please try again");
+    }
+  }
+
+  /**
+   * Moves the projects one by one. Returns whether all moved, so a folder is
+   * deleted only once nothing is left in it.
+   */
+  async moveProjectsToFolder(ids: string[], folderId: string | null): Promise<boolean> {
+    let ok = true;
+    try {
+      for (const id of ids) {
+        const stored = await this.deps.storage.loadProject(id);
+        if (!stored) continue;
+        const now = new Date();
+        const moved: Project = {
+          ...stored,
+          metadata: { ...stored.metadata, folderId, updatedAt: now, duration: timelineEnd(stored.tracks) },
+        };
+        await this.deps.storage.saveProject(moved);
+        if (this.project.getActiveOrNull()?.metadata.id === id) this.project.replaceMetadata({ folderId });
+        this.savedProjects = upsertSummary(this.savedProjects, summaryOf(moved));
+      }
+    } catch (error) {
+      console.error("Failed to move projects to folder:", error);
+      ok = false;
+    }
+    this.notify();
+    return ok;
+  }
+
+  async deleteProjects(ids: string[]): Promise<void> {
+    const unique = [...new Set(ids)];
+    if (unique.length === 0) return;
+    try {
+      await Promise.all(
+        unique.map((id) =>
+          Promise.all([
+            this.deps.storage.deleteProjectMedia(id),
+            this.deps.storage.deleteProject(id),
+            this.deps.deleteProjectArtifacts(id),
+            this.deps
+              .deleteRemoteArtifacts(id)
+              .catch((error) => console.warn(`Subtitle artifact cleanup failed for project ${id}`, messageOf(error))),
+          ]),
+        ),
+      );
+    } catch (error) {
+      console.error("Failed to delete projects:", error);
+      return;
+    }
+    const gone = new Set(unique);
+    this.savedProjects = this.savedProjects.filter((s) => !gone.has(s.id));
+    const active = this.project.getActiveOrNull();
+    if (active && gone.has(active.metadata.id)) {
+      this.activate(null);
+      this.deps.media.clearAllAssets();
+    }
+    this.notify();
+  }
+
+  /** Renders the timeline's picture into the project while it is still the open one. */
+  async refreshThumbnail(projectId: string): Promise<void> {
+    const active = this.project.getActiveOrNull() as unknown as Project | null;
+    if (!active || active.metadata.id !== projectId) return;
+    const tracks = this.project.getTracks() as unknown as Project["tracks"];
+    const thumbnail = await this.deps.renderThumbnail(active, tracks, this.deps.media.getAssets(), timelineEnd(tracks));
+    if (!thumbnail || this.project.getActiveOrNull()?.metadata.id !== projectId) return;
+    this.project.updateThumbnail(thumbnail);
+  }
+
+  /**
+   * Before the window closes: stop playback, rewind, refresh the picture and
+   * save. Answers whether the save succeeded, so the editor can keep the
+   * window open on a failure.
+   */
+  async prepareExit(): Promise<boolean> {
+    const active = this.project.getActiveOrNull();
+    if (!active) return true;
+    this.stopPlayback();
+    this.project.setTimelineViewState({ ...this.project.getTimelineViewState(), playheadTime: 0 });
+    try {
+      await this.refreshThumbnail(active.metadata.id);
+    } catch (error) {
+      console.error("Failed to generate project thumbnail on exit:", error);
+    }
+    try {
+      await this.project.saveCurrentProject();
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  resetForUserChange(): void {
+    if (this.currentLoad) this.currentLoad.aborted = true;
+    this.currentLoad = null;
+    this.stopPlayback();
+    this.activate(null);
+    this.savedProjects = [];
+    this.loading = true;
+    this.initialized = false;
+    this.guard = new ProjectMigrationCoordinator(this.deps.ensureLayout);
+    this.deps.media.clearAllAssets();
+    this.notify();
+  }
+}

@@ -1,0 +1,164 @@
+import { act, configure, fireEvent, screen, waitFor } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { MemoryRouter } from "react-router";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { EditorCore } from "../../editor_core/editor_core";
+import { createProject, serializeProject } from "../../services/storage/project_record";
+import { createTestApp, fakeAccount, fakeSession, renderWithApp } from "../../test/fake_app";
+import { ProfileMenu } from "../account/profile_menu";
+import { UpdateButton } from "../update_button";
+import AuthPage from "./auth_page";
+import ProjectsPage from "./projects_page";
+
+// Screens render through user events; a busy machine needs more than the default 5 s.
+vi.setConfig({ testTimeout: 60_000 });
+configure({ asyncUtilTimeout: 20_000 });
+
+afterEach(() => {
+  EditorCore.reset();
+  vi.restoreAllMocks();
+});
+
+const inRouter = (node: React.ReactNode) => <MemoryRouter>{node}</MemoryRouter>;
+
+describe("sign-in screen", () => {
+  it("validates, stores the remember flag and shows the service's error", async () => {
+    const account = fakeAccount();
+    const signIn = vi.fn(async () => ({ user: null, error: "Invalid login credentials" }));
+    account.signInWithPassword = signIn;
+    const t = createTestApp(() => null, account);
+    t.storage.set("tessaline.auth.last-email", "last@example.test");
+    renderWithApp(t, inRouter(<AuthPage />));
+    const user = userEvent.setup();
+    const email = screen.getByLabelText("Email") as HTMLInputElement;
+    expect(email.value).toBe("last@example.test");
+    await user.clear(email);
+    await user.type(email, "not-an-email");
+    await user.click(screen.getByRole("button", { name: "Sign in" }));
+    expect(await screen.findByText("Please enter a valid email")).toBeTruthy();
+    expect(screen.getByText("Password is required")).toBeTruthy();
+    expect(signIn).not.toHaveBeenCalled();
+
+    await user.clear(email);
+    await user.type(email, "ann@example.test");
+    await user.type(screen.getByLabelText("Password"), "wrong");
+    await user.click(screen.getByLabelText("Remember me"));
+    await user.click(screen.getByRole("button", { name: "Sign in" }));
+    expect(await screen.findByRole("alert")).toHaveProperty("textContent", "Invalid login credentials");
+    expect(signIn).toHaveBeenCalledWith("ann@example.test", "wrong");
+    expect(t.storage.get("tessaline.auth.remember-session")).toBe("false");
+  });
+
+  it("sign-up checks every field and then asks to confirm the e-mail", async () => {
+    const account = fakeAccount();
+    const signUp = vi.fn(async () => ({ user: null, session: null, error: null }));
+    account.signUp = signUp;
+    renderWithApp(
+      createTestApp(() => null, account),
+      inRouter(<AuthPage />),
+    );
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: "Sign up" }));
+    expect(screen.getByRole("heading", { name: "Create your account" })).toBeTruthy();
+    await user.type(screen.getByLabelText("Password"), "short");
+    await user.type(screen.getByLabelText("Confirm password"), "other");
+    await user.click(screen.getByRole("button", { name: "Create account" }));
+    for (const text of ["Name is required", "Please enter a valid email", "Password must be at least 8 characters"])
+      expect(await screen.findByText(text)).toBeTruthy();
+    await user.type(screen.getByLabelText("Name"), "Ann Lee");
+    await user.type(screen.getByLabelText("Email"), "ann@example.test");
+    await user.clear(screen.getByLabelText("Password"));
+    await user.type(screen.getByLabelText("Password"), "long enough");
+    await user.click(screen.getByRole("button", { name: "Create account" }));
+    expect(await screen.findByText("Passwords don't match")).toBeTruthy();
+    await user.clear(screen.getByLabelText("Confirm password"));
+    await user.type(screen.getByLabelText("Confirm password"), "long enough");
+    await user.click(screen.getByRole("button", { name: "Create account" }));
+    expect(await screen.findByText("Check your inbox")).toBeTruthy();
+    expect(signUp).toHaveBeenCalledWith("ann@example.test", "long enough", "Ann Lee");
+  });
+});
+
+describe("header widgets", () => {
+  it("the profile button names the credits; the menu shows plan and credits", async () => {
+    const t = createTestApp(() => null, fakeAccount(fakeSession()));
+    await t.app.auth.bootstrap();
+    act(() => t.app.authStore.getState().setUsage({ availableCredits: 25, totalCredits: 100 }));
+    renderWithApp(t, inRouter(<ProfileMenu />));
+    const button = screen.getByRole("button", { name: "Open profile menu, 25% credits remaining" });
+    expect(screen.getByTestId("initials").textContent).toBe("AN");
+    fireEvent.pointerDown(button, { button: 0, ctrlKey: false, pointerType: "mouse" });
+    expect(await screen.findByText("Free plan")).toBeTruthy();
+    expect(screen.getByText("25 / 100 credits")).toBeTruthy();
+  });
+
+  it("a failed install keeps the button with its version", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const t = createTestApp();
+    const release = {
+      rid: 1,
+      version: "1.6.0",
+      currentVersion: "1.5.1",
+      date: null,
+      body: null,
+      rawJson: {},
+      downloadAndInstall: async () => {
+        throw new Error("signature verification failed");
+      },
+    };
+    (t.platform as { updater: unknown }).updater = { check: async () => release };
+    await t.app.updates.checkAtStart();
+    renderWithApp(t, <UpdateButton />);
+    const button = screen.getByRole("button", { name: "Update v1.6.0" });
+    await userEvent.setup().click(button);
+    await waitFor(() => expect(t.app.updates.store.getState().status).toBe("error"));
+    expect(screen.getByRole("button", { name: "Update v1.6.0" })).toHaveProperty("disabled", false);
+    expect(t.toasts).toContain("Update failed. Please try again later.");
+  });
+});
+
+describe("library screen", () => {
+  it("shows folders and projects, status badges, and blocks opening a queued project", async () => {
+    const trip = { id: "f1", name: "Trips", createdAt: "2025-01-05T00:00:00Z", updatedAt: "2025-01-05T00:00:00Z" };
+    const done = createProject({ name: "done.mp4" }, new Date("2025-01-05T10:00:00Z"));
+    done.metadata.duration = 72;
+    const queued = createProject({ name: "queued.mov" }, new Date("2025-01-06T10:00:00Z"));
+    const inFolder = createProject({ name: "beach", folderId: "f1" });
+    const records = [done, queued, inFolder].map((p) => JSON.parse(JSON.stringify(serializeProject(p))));
+    const t = createTestApp((command) => {
+      if (command === "load_all_project_records") return records;
+      if (command === "load_folders") return [trip];
+      return null;
+    }, fakeAccount(fakeSession()));
+    await t.app.auth.bootstrap();
+    t.app.statuses.getState().addProjects([queued.metadata.id]);
+    renderWithApp(t, inRouter(<ProjectsPage />));
+    expect(await screen.findByText("Trips")).toBeTruthy();
+    expect(screen.getByText("1 project · Jan 5, 2025")).toBeTruthy();
+    expect(screen.getByText("done")).toBeTruthy();
+    expect(screen.getByText("01:12")).toBeTruthy();
+    expect(screen.getByText("Queued")).toBeTruthy();
+    expect(screen.queryByText("beach")).toBeNull();
+    const queuedCard = document.querySelector(`[data-project-id="${queued.metadata.id}"]`)!;
+    expect(queuedCard.querySelector("a")).toBeNull();
+    const doneCard = document.querySelector(`[data-project-id="${done.metadata.id}"]`)!;
+    expect(doneCard.querySelector("a")?.getAttribute("href")).toBe(`/editor/${done.metadata.id}`);
+
+    await userEvent.setup().click(screen.getByText("Trips"));
+    expect(await screen.findByText("beach")).toBeTruthy();
+    expect(screen.queryByText("Trips")).toBeTruthy(); // the breadcrumb names the folder
+    expect(screen.queryByText("done")).toBeNull();
+    await userEvent.setup().click(screen.getByRole("button", { name: "All projects" }));
+    expect(await screen.findByText("done")).toBeTruthy();
+  });
+
+  it("greets a new user by first name", async () => {
+    const t = createTestApp(
+      (command) => (command === "load_all_project_records" ? [] : null),
+      fakeAccount(fakeSession("u", "mary.jones@example.test")),
+    );
+    await t.app.auth.bootstrap();
+    renderWithApp(t, inRouter(<ProjectsPage />));
+    expect(await screen.findByText("Hi Mary, let's create your first project")).toBeTruthy();
+  });
+});

@@ -1,0 +1,240 @@
+"""Sign-in, the library and project creation in the real program against the
+loopback double (account service, backend, website), through WebKitWebDriver.
+
+  library_e2e.py <tessaline-scripted> <frontend folder> <artifact folder>
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "window"))
+from webdriver import Driver  # noqa: E402
+
+PROGRAM, FRONTEND, ARTIFACTS = sys.argv[1:4]
+del sys.argv[1:4]
+
+# Page helpers: set a React-controlled field, click by text, read texts.
+HELPERS = """
+window.__t = {
+  set(selector, value) {
+    const el = document.querySelector(selector);
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
+    el.dispatchEvent(new Event('input', {bubbles: true}));
+  },
+  button(text) {
+    // A button's visible label may be one of its spans (the narrow and wide labels).
+    const shown = (b) => [...b.querySelectorAll('span')].some((s) => s.textContent.trim() === text
+      && getComputedStyle(s).display !== 'none');
+    return [...document.querySelectorAll('button, [role=menuitem], a')].find((b) => b.textContent.trim() === text
+      || b.getAttribute('aria-label') === text || shown(b));
+  },
+  click(text) {
+    const b = window.__t.button(text);
+    if (!b) return false;
+    b.dispatchEvent(new PointerEvent('pointerdown', {bubbles: true, button: 0, pointerType: 'mouse'}));
+    b.click();
+    return true;
+  },
+  text() { return document.body.innerText; },
+};
+return true;
+"""
+
+
+def wait_until(predicate, timeout=30, what="condition", step=0.2):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class Double:
+    """The loopback double as its own process; prints its address and a test account."""
+
+    def __init__(self, root):
+        self.settings = os.path.join(root, "settings.json")
+        self.proc = subprocess.Popen(
+            ["node", "scripts/double.mjs", "--json", "--settings-file", self.settings, "--step-ms", "300"],
+            cwd=FRONTEND, stdout=subprocess.PIPE, text=True)
+        self.info = json.loads(self.proc.stdout.readline())
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class Session:
+    """One program under WebDriver in the given home, with a fake browser."""
+
+    def __init__(self, root, settings):
+        self.root = root
+        self.home = os.path.join(root, "home")
+        os.makedirs(self.home, exist_ok=True)
+        self.opened = os.path.join(root, "opened.txt")
+        self.env = dict(os.environ, HOME=self.home,
+                        XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
+                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+                        TESSALINE_TEST_DIALOG_SCRIPT=os.path.join(root, "dialog-script.json"),
+                        TESSALINE_TEST_DIALOG_LOG=os.path.join(root, "dialog-log.jsonl"),
+                        TESSALINE_TEST_SETTINGS_FILE=settings,
+                        GIO_USE_VFS="local", GTK_USE_PORTAL="0")
+        self._fake_browser()
+        self.driver = Driver(PROGRAM, ["--automation"], env=self.env)
+        self.driver.wait_for("return document.body && document.body.dataset.ready === 'true'")
+
+    def _fake_browser(self):
+        handler = os.path.join(self.root, "fake-browser.sh")
+        with open(handler, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened}"\n')
+        os.chmod(handler, 0o755)
+        apps = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "fake-browser.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Fake Browser\n"
+                    f"Exec={handler} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n")
+        os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n"
+                    "x-scheme-handler/http=fake-browser.desktop\n")
+
+    def js(self, script, *args):
+        self.driver.execute(HELPERS)
+        return self.driver.execute(script, *args)
+
+    def wait_text(self, text, timeout=60):
+        wait_until(lambda: text in self.js("return window.__t.text()"), timeout, f"text {text!r}")
+
+    def opened_links(self):
+        try:
+            with open(self.opened) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def script_dialogs(self, answers):
+        with open(self.env["TESSALINE_TEST_DIALOG_SCRIPT"], "w") as f:
+            json.dump(answers, f)
+
+    def sign_in(self, email, password):
+        self.driver.wait_for("return location.pathname === '/auth' && !!document.querySelector('#email')", 30)
+        self.js("window.__t.set('#email', arguments[0]); window.__t.set('#password', arguments[1]);", email, password)
+        self.js("window.__t.click('Sign in')")
+        self.driver.wait_for("return location.pathname === '/projects'", 30)
+
+    def close(self):
+        self.driver.quit()
+
+
+def make_clip(path):
+    """A 12 s video with a tone, made here."""
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=12",
+                    "-f", "lavfi", "-i", "sine=frequency=440:duration=12", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                    "-c:a", "aac", "-shortest", path], check=True)
+
+
+class LibraryFlowTest(unittest.TestCase):
+    def test_sign_in_create_rename_account_sign_out_and_restart(self):
+        root = tempfile.mkdtemp(prefix="tl-library-")
+        double = Double(root)
+        account = double.info["account"]
+        clip = os.path.join(root, "holiday.final.mp4")
+        make_clip(clip)
+        s = Session(root, double.settings)
+        try:
+            # "/" lands on "/auth" when nobody is signed in.
+            s.driver.wait_for("return location.pathname === '/auth'", 30)
+            s.wait_text("Welcome back")
+            s.driver.screenshot(os.path.join(ARTIFACTS, "library-auth.png"))
+
+            # Google: the authorize address goes to the system browser, with the PKCE challenge.
+            s.js("window.__t.click('Continue with Google')")
+            authorize = wait_until(lambda: s.opened_links(), 20, "the fake browser")[0]
+            self.assertTrue(authorize.startswith(double.info["url"] + "/auth/v1/authorize?"), authorize)
+            self.assertIn("code_challenge=", authorize)
+            # The browser follows it to the website, whose page hands the code to the program.
+            with urllib.request.urlopen(authorize) as r:
+                page = r.read().decode()
+            link = re.search(r'href="(tessaline://auth/callback\?code=[^"]+)"', page).group(1)
+            subprocess.run([PROGRAM, link.replace("&amp;", "&")], env=s.env, timeout=30, check=False)
+            s.driver.wait_for("return location.pathname === '/projects'", 30)
+            s.wait_text("Hi Development, let's create your first project")
+            initials = s.js("return document.querySelector('[aria-label^=\"Open profile menu\"]').textContent")
+            self.assertIn("DU", initials)
+            s.js("window.__t.click(document.querySelector('[aria-label^=\"Open profile menu\"]').getAttribute('aria-label'))")
+            s.wait_text("Free plan")
+            s.js("document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))")
+
+            # New project from a scripted pick: queued or uploading, then the card with its picture and 00:12.
+            s.script_dialogs([{"open": [clip]}])
+            self.assertTrue(s.js("return window.__t.click('New project')"))
+            s.wait_text("Create new project")
+            s.js("document.querySelector('[role=button][data-highlight]').click()")
+            s.wait_text("holiday.final.mp4")
+            s.wait_text("1/10 selected.")
+            s.js("window.__t.click('Create project')")
+            wait_until(lambda: re.search(r"Queued|Uploading", s.js("return window.__t.text()")), 30, "a status badge")
+            s.wait_text("00:12", 120)
+            wait_until(lambda: s.js("return !!document.querySelector('img[alt=\"Project thumbnail\"]')"), 60,
+                       "the project thumbnail")
+            # The project is named after the file (holiday.final); the card shows it without its last extension.
+            self.assertIn("\nholiday\n", s.js("return window.__t.text()"))
+            s.driver.screenshot(os.path.join(ARTIFACTS, "library-grid.png"))
+            s.js("window.__t.click('List view')")
+            s.driver.wait_for("return !!document.querySelector('[data-view=list]')", 10)
+            s.driver.screenshot(os.path.join(ARTIFACTS, "library-list.png"))
+
+            # Rename through the card's menu.
+            s.js("window.__t.click('Project menu')")
+            wait_until(lambda: s.js("return !!window.__t.button('Rename')"), 10, "the project menu")
+            s.js("window.__t.click('Rename')")
+            s.wait_text("Enter a new project name.")
+            self.assertEqual(s.js("return document.querySelector('input[placeholder=\"Enter a new name\"]').value"),
+                             "holiday.final")
+            s.js("window.__t.set('input[placeholder=\"Enter a new name\"]', 'Summer trip')")
+            s.js("window.__t.click('Rename')")
+            s.wait_text("Summer trip")
+
+            # "Account" reaches the browser without a token.
+            s.js("window.__t.click(document.querySelector('[aria-label^=\"Open profile menu\"]').getAttribute('aria-label'))")
+            wait_until(lambda: s.js("return !!window.__t.button('Account')"), 10, "the profile menu")
+            before = len(s.opened_links())
+            s.js("window.__t.click('Account')")
+            wait_until(lambda: len(s.opened_links()) > before, 20, "the account page")
+            account_link = s.opened_links()[-1]
+            self.assertTrue(account_link.endswith("/account"), account_link)
+            self.assertNotIn("token", account_link)
+
+            # "Sign out" returns to "/auth".
+            s.js("window.__t.click(document.querySelector('[aria-label^=\"Open profile menu\"]').getAttribute('aria-label'))")
+            wait_until(lambda: s.js("return !!window.__t.button('Sign out')"), 10, "the profile menu")
+            s.js("window.__t.click('Sign out')")
+            s.driver.wait_for("return location.pathname === '/auth'", 30)
+            s.close()
+
+            # After a restart and a password sign-in the card comes from disk, renamed.
+            s = Session(root, double.settings)
+            s.sign_in(account["email"], account["password"])
+            s.wait_text("Summer trip")
+            s.wait_text("00:12")
+        finally:
+            s.close()
+            double.close()
+            shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    unittest.main(verbosity=2)
