@@ -44,6 +44,7 @@ function chunkOf(id: string): string | undefined {
   for (const [path, name] of PAGE_CHUNKS) if (id.includes(path)) return name;
   for (const [name, pattern] of VENDOR_CHUNKS) if (pattern.test(id)) return name;
   if (id.includes("/frontend/platform/")) return "platform";
+  if (id.includes("/frontend/services/editor/")) return "editor-services";
   if (id.includes("/frontend/services/")) return "service";
   return undefined;
 }

@@ -8,3 +8,5 @@ export * from "./settings/app_settings";
 export * from "./account/account_client";
 export * from "./media/media_manager";
 export * from "./media/relink_error";
+/** The editor core and its services, in a chunk of their own. */
+export const loadEditorServices = () => import("./editor");

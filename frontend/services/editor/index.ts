@@ -1,0 +1,9 @@
+// What the editor screen builds on: the editor core and the services around it.
+// Loaded on first use (it carries the audio decoders), through
+// `loadEditorServices` of the services' public face.
+export * from "../../editor_core";
+export { openClipDecoder } from "../../editor_core/playback/clip_decoder";
+export { createAssetUrl, createEditorPort, createMediaGateway } from "../editor_port";
+export { WaveformManager, type WaveformProgress } from "../waveform_manager";
+export { MediaArtifactService } from "../media_artifact_service";
+export { renderProjectThumbnail, buildThumbnailScene } from "../project_thumbnail";
