@@ -119,6 +119,8 @@ export class JobPoller {
       this.schedule(t);
     } else if (status === "CHANNEL_ERROR" || status === "TIMED_OUT") {
       t.realtimeConnected = false;
+      // The safety interval was for a live channel: the backoff takes over at once.
+      if (t.timer) this.schedule(t);
     }
   }
 
