@@ -18,7 +18,12 @@ describe("backend job service", () => {
       ["/subtitles/projects/p%3F1", undefined],
     ]);
     const sent = h.commands.calls.find((c) => c.command === "backend_json_request")!.args;
-    expect(sent).toMatchObject({ baseUrl: "http://127.0.0.1:9", method: "GET", body: null, authToken: "secret-token-123" });
+    expect(sent).toMatchObject({
+      baseUrl: "http://127.0.0.1:9",
+      method: "GET",
+      body: null,
+      authToken: "secret-token-123",
+    });
   });
 
   it("refuses without a session and passes failures on by their text", async () => {
@@ -56,9 +61,14 @@ describe("backend job service", () => {
     } finally {
       vi.useRealTimers();
     }
-    await h.ctxBackend().translate({ groups: [], targetLanguage: "es", sourceLanguage: "en" }).catch(() => {});
+    await h
+      .ctxBackend()
+      .translate({ groups: [], targetLanguage: "es", sourceLanguage: "en" })
+      .catch(() => {});
     const text = printed
-      .map((p) => (p instanceof Error ? `${p.message} ${p.stack} ${JSON.stringify(p)}` : JSON.stringify(p) ?? String(p)))
+      .map((p) =>
+        p instanceof Error ? `${p.message} ${p.stack} ${JSON.stringify(p)}` : (JSON.stringify(p) ?? String(p)),
+      )
       .join("\n");
     expect(text).toContain("Poll failed for job j");
     expect(text).not.toContain("secret-token-123");

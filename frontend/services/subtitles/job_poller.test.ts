@@ -51,7 +51,12 @@ describe("job poller", () => {
     expect(h.jobs.getState().activeJobs).toEqual([]);
     expect(h.service.poller.isTracking("j1")).toBe(false);
 
-    const again = tracked([...Array(9).fill(fail), () => status("transcribing"), ...Array(9).fill(fail), () => status("transcribing")]);
+    const again = tracked([
+      ...Array(9).fill(fail),
+      () => status("transcribing"),
+      ...Array(9).fill(fail),
+      () => status("transcribing"),
+    ]);
     await vi.advanceTimersByTimeAsync(20 * 20_000);
     expect(again.polls()).toBeGreaterThan(20);
     expect(again.h.jobs.getState().trackedJobs.j1.state).toBe("transcribing");

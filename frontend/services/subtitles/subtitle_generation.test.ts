@@ -4,7 +4,10 @@ import { subtitleOptionsHash } from "./subtitle_generation";
 
 const input = { projectId: "p1", mediaId: "m1", filePath: "/v.mp4", sourceLanguage: "en", mediaFilename: "v.mp4" };
 
-function generation(durationMs: number, collapse: { path: string; segments: number } | "fails" = { path: "/c.wav", segments: 2 }) {
+function generation(
+  durationMs: number,
+  collapse: { path: string; segments: number } | "fails" = { path: "/c.wav", segments: 2 },
+) {
   const h = subtitleHarness();
   h.native.set("compute_media_fingerprint", () => ({ fingerprint: "fp" }));
   h.native.set("preprocess_subtitle_audio", () => ({
@@ -28,7 +31,12 @@ function generation(durationMs: number, collapse: { path: string; segments: numb
       })),
     };
   });
-  h.backend.on("POST /subtitles/jobs", () => ({ jobId: "job/1", jobIdentityHash: "ih", state: "queued", existing: false }));
+  h.backend.on("POST /subtitles/jobs", () => ({
+    jobId: "job/1",
+    jobIdentityHash: "ih",
+    state: "queued",
+    existing: false,
+  }));
   return h;
 }
 

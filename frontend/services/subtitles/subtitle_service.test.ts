@@ -74,14 +74,21 @@ describe("applying a transcription", () => {
     const record = h.stored.get("p1")!;
     expect(record.tracks.map((t) => t.name)).toEqual(["Subtitles", "Main Track"]);
     expect(Object.keys(record.clauseGroups)).toEqual(["m1"]);
-    expect(h.storedMedia.get("p1:m1")).toMatchObject({ subtitleStatus: "ready", subtitleJobId: "j1", subtitleTrackId: record.tracks[0].id });
+    expect(h.storedMedia.get("p1:m1")).toMatchObject({
+      subtitleStatus: "ready",
+      subtitleJobId: "j1",
+      subtitleTrackId: record.tracks[0].id,
+    });
   });
 
   it("works once when applied twice at the same time, and not at all without a word-timing reference", async () => {
     const h = subtitleHarness();
     const { downloads } = completedJob(h);
     h.openEditor(project([mainTrack()], { metadata: { ...project([]).metadata, id: "p1" } }));
-    await Promise.all([h.service.applySubtitleResult("j1", "p1", "m1"), h.service.applySubtitleResult("j1", "p1", "m1")]);
+    await Promise.all([
+      h.service.applySubtitleResult("j1", "p1", "m1"),
+      h.service.applySubtitleResult("j1", "p1", "m1"),
+    ]);
     expect(downloads()).toBe(1);
     expect(h.editor!.timeline.getTracks()).toHaveLength(2);
 
@@ -96,14 +103,36 @@ describe("applying a transcription", () => {
       const h = subtitleHarness();
       completedJob(h);
       h.native.set("compute_media_fingerprint", () => ({ fingerprint: "fp" }));
-      h.native.set("preprocess_subtitle_audio", () => ({ audioFilePath: "/a.wav", audioDurationMs: 5000, audioSha256: "s", audioSizeBytes: 1 }));
-      h.backend.on("POST /subtitles/jobs", () => ({ jobId: "j1", jobIdentityHash: "ih", state: "completed", existing: true }));
-      h.backend.on("GET /subtitles/jobs/j1", () => ({ state: "completed", retryCount: 0, maxRetryCount: 3, errorCode: null, completedAt: "t" }));
+      h.native.set("preprocess_subtitle_audio", () => ({
+        audioFilePath: "/a.wav",
+        audioDurationMs: 5000,
+        audioSha256: "s",
+        audioSizeBytes: 1,
+      }));
+      h.backend.on("POST /subtitles/jobs", () => ({
+        jobId: "j1",
+        jobIdentityHash: "ih",
+        state: "completed",
+        existing: true,
+      }));
+      h.backend.on("GET /subtitles/jobs/j1", () => ({
+        state: "completed",
+        retryCount: 0,
+        maxRetryCount: 3,
+        errorCode: null,
+        completedAt: "t",
+      }));
       h.backend.on("GET /subtitles/jobs/j1/result", () => ({}));
       h.stored.set("p1", project([mainTrack()], { metadata: { ...project([]).metadata, id: "p1" } }));
       const applied: string[] = [];
       h.service.setOnJobApplied((p) => void applied.push(p));
-      await h.service.startSubtitleGeneration({ projectId: "p1", mediaId: "m1", filePath: "/v", sourceLanguage: "en", mediaFilename: "v" });
+      await h.service.startSubtitleGeneration({
+        projectId: "p1",
+        mediaId: "m1",
+        filePath: "/v",
+        sourceLanguage: "en",
+        mediaFilename: "v",
+      });
       await vi.advanceTimersByTimeAsync(2000);
       expect(h.backend.uploads).toHaveLength(0);
       expect(h.stored.get("p1")!.tracks.map((t) => t.name)).toEqual(["Subtitles", "Main Track"]);
@@ -125,13 +154,26 @@ describe("resuming jobs", () => {
     mediaId: jobId,
     startedAt,
   });
-  const status = (state: string) => () => ({ state, retryCount: 0, maxRetryCount: 3, errorCode: null, completedAt: null });
+  const status = (state: string) => () => ({
+    state,
+    retryCount: 0,
+    maxRetryCount: 3,
+    errorCode: null,
+    completedAt: null,
+  });
 
   it("tracks running jobs, drops applied and failed ones, applies finished ones and keeps failed applies a day", async () => {
     const h = subtitleHarness();
     h.stored.set("p1", project([mainTrack()], { metadata: { ...project([]).metadata, id: "p1" } }));
     const old = new Date(Date.now() - 25 * 3_600_000).toISOString();
-    for (const job of [active("running"), active("mapped"), active("gone"), active("fresh"), active("broken"), active("stale", old)])
+    for (const job of [
+      active("running"),
+      active("mapped"),
+      active("gone"),
+      active("fresh"),
+      active("broken"),
+      active("stale", old),
+    ])
       h.jobs.getState().addToList("activeJobs", job);
     h.backend.on("GET /subtitles/jobs/running", status("transcribing"));
     h.backend.on("GET /subtitles/jobs/gone", status("failed_terminal"));
@@ -139,7 +181,16 @@ describe("resuming jobs", () => {
       h.backend.on(`GET /subtitles/jobs/${id}`, status("completed"));
       h.backend.on(`GET /subtitles/jobs/${id}/result`, () => ({}));
     }
-    h.jobs.getState().setTrackMapping("p1", "mapped", { trackId: "t", jobId: "mapped", mediaId: "mapped", projectId: "p1", mediaFingerprint: "", sourceLanguage: "en" });
+    h.jobs
+      .getState()
+      .setTrackMapping("p1", "mapped", {
+        trackId: "t",
+        jobId: "mapped",
+        mediaId: "mapped",
+        projectId: "p1",
+        mediaFingerprint: "",
+        sourceLanguage: "en",
+      });
     completedJob(h, "fresh");
     for (const id of ["broken", "stale"])
       h.backend.on(`GET /subtitles/jobs/${id}/result/download`, () => {
@@ -153,7 +204,11 @@ describe("resuming jobs", () => {
     expect(h.service.poller.isTracking("running")).toBe(true);
     expect(s.getTrackMapping("p1", "fresh")).toBeDefined();
     expect(s.trackedJobs.broken).toMatchObject({ state: "completed", applyFailed: true });
-    expect(s.trackedJobs.stale).toMatchObject({ state: "failed_terminal", errorCode: "INTERNAL_ERROR", applyFailed: true });
+    expect(s.trackedJobs.stale).toMatchObject({
+      state: "failed_terminal",
+      errorCode: "INTERNAL_ERROR",
+      applyFailed: true,
+    });
     h.service.stopAll();
   });
 });

@@ -1,14 +1,17 @@
 // Test doubles of the subtitle pipeline's outside: a scripted backend behind
 // the request commands, small stand-ins for the native text commands, and a
 // service built on them.
-import { createStore } from "zustand/vanilla";
+import { createStore, type StoreApi } from "zustand/vanilla";
 import { CommandError } from "../../../platform";
 import type { CommandInvoker, TimedTokenInput } from "../../../platform/commands";
 import { EditorCore } from "../../../editor_core/editor_core";
 import type { Project } from "../../../editor_core/model";
 import { subtitleJobsCreator, type SubtitleJobsState } from "../../../editor_core/stores/subtitle_jobs";
-import { subtitleSegmentationCreator } from "../../../editor_core/stores/subtitle_segmentation";
-import { subtitleStyleCreator } from "../../../editor_core/stores/subtitle_style";
+import {
+  subtitleSegmentationCreator,
+  type SubtitleSegmentationState,
+} from "../../../editor_core/stores/subtitle_segmentation";
+import { subtitleStyleCreator, type SubtitleStyleState } from "../../../editor_core/stores/subtitle_style";
 import { fakeMedia, fakePort } from "../../../editor_core/testing/editor_harness";
 import { BackendJobService } from "../backend_jobs";
 import type { SubtitleDeps } from "../subtitle_context";
@@ -122,7 +125,7 @@ export interface Harness {
   commands: CommandInvoker & { calls: { command: string; args: Record<string, unknown> }[] };
   /** Native commands other than the engine's and the requests: by name. */
   native: Map<string, (args: Record<string, unknown>) => unknown>;
-  jobs: ReturnType<typeof createStore<SubtitleJobsState>>;
+  jobs: StoreApi<SubtitleJobsState> & { hydrated?: Promise<void> };
   stored: Map<string, Project>;
   storedMedia: Map<string, Record<string, unknown>>;
   service: SubtitleService;
@@ -187,8 +190,8 @@ export function subtitleHarness(options: { sleep?: boolean } = {}): Harness {
       accessToken: async () => h.token,
     }),
     jobs,
-    segmentation: createStore()(subtitleSegmentationCreator),
-    style: createStore()(subtitleStyleCreator),
+    segmentation: createStore<SubtitleSegmentationState>()(subtitleSegmentationCreator),
+    style: createStore<SubtitleStyleState>()(subtitleStyleCreator),
     storage: {
       loadProject: async (id) => structuredClone(stored.get(id) ?? null),
       saveProject: async (p) => void stored.set(p.metadata.id, structuredClone(p)),
