@@ -181,16 +181,14 @@ describe("resuming jobs", () => {
       h.backend.on(`GET /subtitles/jobs/${id}`, status("completed"));
       h.backend.on(`GET /subtitles/jobs/${id}/result`, () => ({}));
     }
-    h.jobs
-      .getState()
-      .setTrackMapping("p1", "mapped", {
-        trackId: "t",
-        jobId: "mapped",
-        mediaId: "mapped",
-        projectId: "p1",
-        mediaFingerprint: "",
-        sourceLanguage: "en",
-      });
+    h.jobs.getState().setTrackMapping("p1", "mapped", {
+      trackId: "t",
+      jobId: "mapped",
+      mediaId: "mapped",
+      projectId: "p1",
+      mediaFingerprint: "",
+      sourceLanguage: "en",
+    });
     completedJob(h, "fresh");
     for (const id of ["broken", "stale"])
       h.backend.on(`GET /subtitles/jobs/${id}/result/download`, () => {

@@ -65,9 +65,11 @@ export function cutWords(text: string, count: number): string[] {
 
 /**
  * Stand-ins for the engine: a block per sentence (a word ending in "."), each
- * its own clause group with a fixed id per start; texts join with a blank,
- * translations cut at sentence ends.
+ * its own clause group with a new id; texts join with a blank, translations
+ * cut at sentence ends.
  */
+let blockIds = 0;
+
 export function fakeEngine(command: string, args: Record<string, unknown>): unknown {
   switch (command) {
     case "join_cue_texts":
@@ -92,7 +94,7 @@ export function fakeEngine(command: string, args: Record<string, unknown>): unkn
           endTime: current[current.length - 1].end,
           sentenceIndex: index,
           clauseGroupIndex: index,
-          clauseGroupId: `block-${current[0].start}`,
+          clauseGroupId: `block-${++blockIds}`,
           ...(current[0].speakerId ? { speakerId: current[0].speakerId } : {}),
         });
         current = [];

@@ -116,16 +116,14 @@ describe("translation", () => {
   it("records an automatic translation's failure and clears it when a retry succeeds", async () => {
     const h = subtitleHarness();
     h.stored.set("p1", project([textTrack("src", [group(0), group(1)]), mainTrack()]));
-    h.jobs
-      .getState()
-      .setTrackMapping("p1", "m1", {
-        trackId: "src",
-        jobId: "j",
-        mediaId: "m1",
-        projectId: "p1",
-        mediaFingerprint: "",
-        sourceLanguage: "en",
-      });
+    h.jobs.getState().setTrackMapping("p1", "m1", {
+      trackId: "src",
+      jobId: "j",
+      mediaId: "m1",
+      projectId: "p1",
+      mediaFingerprint: "",
+      sourceLanguage: "en",
+    });
     h.jobs.getState().setEntry("pendingTranslations", "p1", "de");
     let up = false;
     translator(h, (req) => (up ? {} : { fail: req.groups.map((g) => g.groupIndex) }));
