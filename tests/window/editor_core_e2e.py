@@ -7,6 +7,7 @@ asset protocol.
 Run under xvfb-run and dbus-run-session (see CMakeLists.txt):
   editor_core_e2e.py <program> <artifact folder>
 """
+import json
 import os
 import subprocess
 import sys
@@ -28,13 +29,13 @@ CLIP_CODECS = {
     "ogg": ["-c:a", "libvorbis"],
 }
 
-# Loads the services chunk and the editor services; `s`, `ed` and `p` (the
-# platform) are then at hand, and window.__e keeps what later steps share.
+# Loads the services chunk and the editor services; `s`, `ed` and `platform`
+# are then at hand, and window.__e keeps what later steps share.
 PRELUDE = """
 const link = document.querySelector('link[rel=modulepreload][href*="/service-"]');
 const s = await import(link.href);
 const ed = await s.loadEditorServices();
-const p = s.nativePlatform();
+const platform = p.nativePlatform();
 const until = async (test, what, ms = 20000) => {
   const end = performance.now() + ms;
   while (!test() && performance.now() < end) await new Promise((r) => setTimeout(r, 20));
@@ -46,9 +47,9 @@ const e = window.__e;
 
 OPEN_AND_EDIT = PRELUDE + """
 const [videoPath] = args;
-await p.invoke('set_current_user', {userId: 'editor_e2e'});
-await p.invoke('ensure_filesystem_layout');
-const port = ed.createEditorPort(p);
+await platform.invoke('set_current_user', {userId: 'editor_e2e'});
+await platform.invoke('ensure_filesystem_layout');
+const port = ed.createEditorPort(platform);
 const cue = (id, start, content) => ({
   ...ed.CUE_TEMPLATE_STYLE, id, name: 'Subtitle', type: 'text', content, startTime: start, duration: 1,
   trimStart: 0, trimEnd: 0, clauseGroupId: 'g1', clauseGroupIndex: 0, sentenceIndex: 0,
@@ -78,14 +79,14 @@ const core = new ed.EditorCore({
           updateAsset: (id, patch) => { Object.assign(e.asset, patch); }, clear: () => {}},
   trackMap: {getTrackMap: () => map, setTrackMapping: (k, m) => { map = {...map, [k]: m}; }},
   toast: () => {},
-  assetUrl: ed.createAssetUrl(p),
+  assetUrl: ed.createAssetUrl(platform),
 });
 e.core = core;
 core.project.setActiveProject(e.project);
 const texts = () => core.timeline.getTracks().map((t) => t.elements.map((x) => x.content ?? x.id).join('|'));
 const opened = texts();
 
-core.timeline.insertElement({element: {type: 'text', content: 'Inserted', startTime: 5, duration: 1},
+core.timeline.insertElement({element: cue('new', 5, 'Inserted'),
                              placement: {mode: 'explicit', trackId: 'subs'}});
 const merged = await core.cueEdits.edit('subs', (elements) => core.native.mergeCueDown({elements, targetCueId: 'c1'}));
 const edited = texts();
@@ -99,7 +100,7 @@ const redone = texts();
 const lastEdit = performance.now();
 let stored = null;
 while (performance.now() - lastEdit < 4000) {
-  stored = await p.invoke('load_project_record', {projectId: 'e2e-project'});
+  stored = await platform.invoke('load_project_record', {projectId: 'e2e-project'});
   if (stored) break;
   await new Promise((r) => setTimeout(r, 20));
 }
@@ -109,7 +110,7 @@ return {opened, mergedOk: merged.ok, edited, undoOne, undoTwo, redone, savedAfte
 """
 
 WAVEFORM = PRELUDE + """
-const port = ed.createEditorPort(p);
+const port = ed.createEditorPort(platform);
 const waveforms = new ed.WaveformManager({port, updateMedia: (id, patch) => Object.assign(e.asset, patch)});
 await waveforms.init();
 const progress = [];
@@ -124,7 +125,7 @@ return {statuses: [...new Set(progress.map((x) => x.status))], last: progress[pr
 """
 
 THUMBNAIL = PRELUDE + """
-const port = ed.createEditorPort(p);
+const port = ed.createEditorPort(platform);
 const core = e.core;
 const url = await ed.renderProjectThumbnail(port, {project: core.project.getActive(),
   tracks: core.timeline.getTracks(), mediaAssets: [e.asset], duration: 10});
@@ -136,7 +137,7 @@ return {prefix: url.slice(0, 23), width: image.naturalWidth, height: image.natur
 """
 
 PLAYER = PRELUDE + """
-const port = ed.createEditorPort(p);
+const port = ed.createEditorPort(platform);
 const core = e.core;
 const adapter = new ed.MpvCommandAdapter(port);
 const controller = new ed.MpvPlaybackController(adapter, port);
@@ -169,15 +170,16 @@ return null;
 """
 
 DECODE = PRELUDE + """
-const [paths] = args;
-const context = new AudioContext();
-const out = {};
-for (const [name, path] of Object.entries(paths)) {
-  const url = p.convertFileSrc(path);
-  try {
-    const decoder = await ed.openClipDecoder({id: name, sourceKey: name, url, startTime: 0, duration: 2,
-                                              trimStart: 0, trimEnd: 0, muted: false}, context);
-    if (!decoder) { out[name] = {error: 'no audio track'}; continue; }
+const [name, path] = args;
+e.context ??= new AudioContext();
+const url = platform.convertFileSrc(path);
+let out;
+try {
+  const decoder = await ed.openClipDecoder({id: name, sourceKey: name, url, startTime: 0, duration: 2,
+                                            trimStart: 0, trimEnd: 0, muted: false}, e.context);
+  if (!decoder) {
+    out = {error: 'no audio track'};
+  } else {
     let seconds = 0, peak = 0;
     for await (const {buffer} of decoder.buffers(0)) {
       seconds += buffer.duration;
@@ -185,13 +187,13 @@ for (const [name, path] of Object.entries(paths)) {
       for (let i = 0; i < channel.length; i += 7) peak = Math.max(peak, Math.abs(channel[i]));
     }
     decoder.dispose();
-    out[name] = {seconds, peak};
-  } catch (error) {
-    out[name] = {error: String(error)};
+    out = {seconds, peak};
   }
+} catch (error) {
+  out = {error: String(error)};
 }
-await context.close();
-return out;
+// NaN and infinities do not pass through WebDriver: send the text.
+return JSON.stringify(out);
 """
 
 
@@ -202,9 +204,12 @@ class EditorCoreInWindowTest(unittest.TestCase):
         media = os.path.join(cls.s.home, "media")
         os.makedirs(media)
         cls.video = os.path.join(media, "clip.mp4")
-        subprocess.run(FFMPEG + ["-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=10",
+        # Black for the first 2 s, a test pattern after: a seek to 4 s must leave black.
+        subprocess.run(FFMPEG + ["-f", "lavfi", "-i", "color=c=black:s=1280x720:r=25:d=2",
+                                 "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=8",
                                  "-f", "lavfi", "-i", "sine=frequency=440:duration=10",
-                                 "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                 "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p[v]",
+                                 "-map", "[v]", "-map", "2:a", "-c:v", "libx264", "-preset", "ultrafast",
                                  "-c:a", "aac", "-shortest", cls.video], check=True, stdin=subprocess.DEVNULL)
         cls.clips = {}
         for ext, codec in CLIP_CODECS.items():
@@ -254,12 +259,12 @@ class EditorCoreInWindowTest(unittest.TestCase):
         self.s.value(CLOSE_PLAYER)
 
     def test_5_clips_decode_through_the_asset_protocol(self):
-        got = self.s.value(DECODE, [self.clips])
         for ext in CLIP_CODECS:
             with self.subTest(ext):
-                self.assertNotIn("error", got[ext], got[ext])
-                self.assertAlmostEqual(got[ext]["seconds"], 2, delta=0.15)
-                self.assertGreater(got[ext]["peak"], 0.1)
+                got = json.loads(self.s.value(DECODE, [ext, self.clips[ext]]))
+                self.assertNotIn("error", got, got)
+                self.assertAlmostEqual(got["seconds"], 2, delta=0.15)
+                self.assertGreater(got["peak"], 0.1)
 
 
 if __name__ == "__main__":
