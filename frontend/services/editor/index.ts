@@ -3,6 +3,8 @@
 // `loadEditorServices` of the services' public face.
 export * from "../../editor_core";
 export { openClipDecoder } from "../../editor_core/playback/clip_decoder";
+export { browserFrameClock } from "../../editor_core/playback/frame_clock";
+export { PlaybackManager } from "../../editor_core/playback/playback_manager";
 export { createAssetUrl, createEditorPort, createMediaGateway } from "../editor_port";
 export { WaveformManager, type WaveformProgress } from "../waveform_manager";
 export { MediaArtifactService } from "../media_artifact_service";
