@@ -3,19 +3,14 @@ import tailwindcss from "@tailwindcss/vite";
 import { readFileSync } from "node:fs";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
+import { UNSET_SETTINGS } from "./services/settings/app_settings";
 
 // /settings.json: the build's settings (CMake writes them and names the file in
 // TESSALINE_SETTINGS_FILE); addresses that lead nowhere when none are given.
-const DEFAULT_SETTINGS = {
-  accountUrl: "https://account.tessaline.invalid",
-  accountKey: "",
-  backendUrl: "https://api.tessaline.invalid",
-  websiteUrl: "https://www.tessaline.invalid",
-};
 
 function buildSettings(): Plugin {
   const file = process.env.TESSALINE_SETTINGS_FILE;
-  const text = () => (file ? readFileSync(file, "utf8") : JSON.stringify(DEFAULT_SETTINGS) + "\n");
+  const text = () => (file ? readFileSync(file, "utf8") : JSON.stringify(UNSET_SETTINGS) + "\n");
   return {
     name: "tessaline-settings",
     generateBundle() {
@@ -83,6 +78,8 @@ export default defineConfig({
           include: ["{platform,shell,services,editor_core,editor,test/double}/**/*.test.{ts,tsx}"],
           environment: "jsdom",
           setupFiles: ["test/setup_dom.ts"],
+          // The first lazy page chunk can take seconds to load on a busy machine.
+          testTimeout: 15_000,
         },
       },
       {

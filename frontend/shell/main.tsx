@@ -2,12 +2,18 @@
 import "./styles.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { createServices, nativePlatform, ServicesProvider } from "../services";
+import { createServices, loadAppSettings, nativePlatform, ServicesProvider, UNSET_SETTINGS } from "../services";
 import { App } from "./app";
 import { suppressContextMenu } from "./context_menu";
 
 suppressContextMenu();
-const services = createServices(nativePlatform());
+// The addresses come from the program's /settings.json before anything can
+// sign in; without them the services keep addresses that lead nowhere.
+const settings = await loadAppSettings().catch((error: unknown) => {
+  console.error("Failed to load settings:", error);
+  return UNSET_SETTINGS;
+});
+const services = createServices(nativePlatform(), { settings });
 services.appShell.installDragRegions();
 
 const root = document.getElementById("root");

@@ -33,6 +33,7 @@ export interface SubscriptionRow {
 }
 
 export function createAccountClient(settings: AppSettings, options: AccountClientOptions = {}) {
+  if (!settings.accountKey) throw new Error("The account service's client key is not set in this build");
   const client: SupabaseClient = createClient(settings.accountUrl, settings.accountKey, {
     auth: {
       flowType: "pkce",

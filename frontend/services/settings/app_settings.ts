@@ -12,6 +12,14 @@ export const AppSettingsSchema = z.object({
 
 export type AppSettings = z.infer<typeof AppSettingsSchema>;
 
+/** The settings of a build that was given none: addresses that lead nowhere. */
+export const UNSET_SETTINGS: AppSettings = {
+  accountUrl: "https://account.tessaline.invalid",
+  accountKey: "",
+  backendUrl: "https://api.tessaline.invalid",
+  websiteUrl: "https://www.tessaline.invalid",
+};
+
 export async function loadAppSettings(
   fetchFn: (input: string) => Promise<Response> = (input) => fetch(input),
 ): Promise<AppSettings> {

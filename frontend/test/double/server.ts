@@ -1,11 +1,17 @@
-// The loopback double of the hosted account service: auth (sign-up, password,
-// PKCE, refresh, logout), the profiles and subscriptions tables, realtime
-// (Phoenix vsn 2.0.0), control routes and a request log. 127.0.0.1 only.
-import { createHash, randomUUID } from "node:crypto";
+// The loopback double of the hosted services: the account service's auth
+// (sign-up, password, PKCE, refresh, logout), its profiles and subscriptions
+// tables and realtime (Phoenix vsn 2.0.0); the maker's backend under "/api";
+// the website's "/auth/callback"; control routes and a request log.
+// 127.0.0.1 only.
+import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { WebSocketServer, type WebSocket } from "ws";
+import { createBackendDouble, type BackendDouble } from "./backend";
+import { handleControl } from "./control";
+import { cors, HttpError, json, readJson } from "./http";
 import { makeSecret, signJwt, verifyJwt } from "./jwt";
+import { answerAuthCallback } from "./website";
 
 export interface DoubleUser {
   id: string;
@@ -17,19 +23,40 @@ export interface DoubleUser {
 
 export type JoinAnswer = "ok" | "error" | "never";
 
+export interface DoubleOptions {
+  /** The page origin answered with CORS headers (the program's page: "app://localhost"). */
+  pageOrigin?: string;
+  /** Time between two scripted job states; null (the default): `backend.advance` moves jobs. */
+  stepMs?: number | null;
+  port?: number;
+}
+
 export interface AccountDouble {
   url: string;
   anonKey: string;
+  backendUrl: string;
+  websiteUrl: string;
+  /** Required as the "x-control-token" header of the control routes. */
+  controlToken: string;
+  backend: BackendDouble;
+  /** The interface's /settings.json for this double. */
+  settings: { accountUrl: string; accountKey: string; backendUrl: string; websiteUrl: string };
   users: DoubleUser[];
   profiles: Map<string, Record<string, unknown>>;
   subscriptions: Map<string, Record<string, unknown>>;
-  log: { method: string; path: string }[];
+  log: LogEntry[];
   /** How realtime joins are answered from now on. */
   joinAnswer: JoinAnswer;
   addUser(email: string, password: string): DoubleUser;
   /** Pushes an UPDATE of `table` row `id` to every channel joined on it. */
   pushUpdate(table: string, record: Record<string, unknown>): number;
   close(): Promise<void>;
+}
+
+export interface LogEntry {
+  method: string;
+  path: string;
+  origin?: string;
 }
 
 interface Binding {
@@ -40,30 +67,7 @@ interface Binding {
   filter?: string;
 }
 
-const json = (res: ServerResponse, status: number, body: unknown, origin?: string) => {
-  res.writeHead(status, { "Content-Type": "application/json", ...cors(origin) });
-  res.end(JSON.stringify(body));
-};
-
-function cors(origin?: string): Record<string, string> {
-  return origin
-    ? {
-        "Access-Control-Allow-Origin": origin,
-        "Access-Control-Allow-Headers":
-          "authorization, apikey, content-type, x-client-info, accept, prefer, accept-profile, x-supabase-api-version",
-        "Access-Control-Allow-Methods": "GET, POST, PUT, PATCH, DELETE, OPTIONS",
-      }
-    : {};
-}
-
-async function readBody(req: IncomingMessage): Promise<Record<string, unknown>> {
-  const chunks: Buffer[] = [];
-  for await (const chunk of req) chunks.push(chunk as Buffer);
-  const text = Buffer.concat(chunks).toString("utf8");
-  return text ? (JSON.parse(text) as Record<string, unknown>) : {};
-}
-
-export async function startAccountDouble(options: { pageOrigin?: string } = {}): Promise<AccountDouble> {
+export async function startAccountDouble(options: DoubleOptions = {}): Promise<AccountDouble> {
   const secret = makeSecret();
   const anonKey = signJwt(secret, { role: "anon", iss: "tessaline-double" });
   const users: DoubleUser[] = [];
@@ -71,7 +75,7 @@ export async function startAccountDouble(options: { pageOrigin?: string } = {}):
   const pkceCodes = new Map<string, { userId: string; challenge: string }>();
   const profiles = new Map<string, Record<string, unknown>>();
   const subscriptions = new Map<string, Record<string, unknown>>();
-  const log: { method: string; path: string }[] = [];
+  const log: LogEntry[] = [];
   const sockets = new Set<{ ws: WebSocket; topics: Map<string, { joinRef: string; bindings: Binding[] }> }>();
   let nextBinding = 1;
 
@@ -115,21 +119,39 @@ export async function startAccountDouble(options: { pageOrigin?: string } = {}):
     return claims && typeof claims.sub === "string" ? users.find((u) => u.id === claims.sub) : undefined;
   };
 
-  const server = createServer(async (req, res) => {
-    const url = new URL(req.url ?? "/", "http://127.0.0.1");
+  const server = createServer((req, res) => {
     const origin = options.pageOrigin && req.headers.origin === options.pageOrigin ? options.pageOrigin : undefined;
-    log.push({ method: req.method ?? "", path: url.pathname });
+    serve(req, res, origin).catch((error: unknown) => {
+      const status = error instanceof HttpError ? error.status : 500;
+      if (!res.headersSent)
+        json(res, status, { error: error instanceof Error ? error.message : String(error) }, origin);
+      else res.destroy();
+    });
+  });
+
+  async function serve(req: IncomingMessage, res: ServerResponse, origin?: string) {
+    const url = new URL(req.url ?? "/", "http://127.0.0.1");
+    const entry: LogEntry = { method: req.method ?? "", path: url.pathname };
+    if (typeof req.headers.origin === "string") entry.origin = req.headers.origin;
+    log.push(entry);
     if (req.method === "OPTIONS") {
       res.writeHead(204, cors(origin));
       res.end();
       return;
+    }
+    if (url.pathname.startsWith("/__control/")) return handleControl(double, req, res, url.pathname.slice(10));
+    if (url.pathname === "/auth/callback" && req.method === "GET") return answerAuthCallback(res, url.searchParams);
+    if (url.pathname.startsWith("/api/")) {
+      const user = bearerUser(req);
+      if (!user) return json(res, 401, { error: "Invalid or missing access token" }, origin);
+      return backend.handle(req, res, url.pathname.slice(4), user.id, origin);
     }
     // The browser opens /authorize without the client's key.
     const keyed = url.pathname.startsWith("/auth/v1/") || url.pathname.startsWith("/rest/v1/");
     if (keyed && url.pathname !== "/auth/v1/authorize") {
       if (req.headers.apikey !== anonKey) return json(res, 401, { error: "Invalid API key" }, origin);
     }
-    const body = req.method === "POST" ? await readBody(req) : {};
+    const body = req.method === "POST" ? await readJson(req) : {};
     switch (url.pathname) {
       case "/auth/v1/signup": {
         const email = String(body.email ?? "");
@@ -222,7 +244,7 @@ export async function startAccountDouble(options: { pageOrigin?: string } = {}):
       }
     }
     return json(res, 404, { error: "not found" }, origin);
-  });
+  }
 
   const wss = new WebSocketServer({ noServer: true });
   server.on("upgrade", (req, socket, head) => {
@@ -261,12 +283,26 @@ export async function startAccountDouble(options: { pageOrigin?: string } = {}):
     });
   });
 
-  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const backend = createBackendDouble({
+    pushUpdate: (table, record) => double.pushUpdate(table, record),
+    stepMs: options.stepMs,
+  });
+
+  await new Promise<void>((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(options.port ?? 0, "127.0.0.1", resolve);
+  });
   const { port } = server.address() as AddressInfo;
+  const url = `http://127.0.0.1:${port}`;
 
   const double: AccountDouble = {
-    url: `http://127.0.0.1:${port}`,
+    url,
     anonKey,
+    backendUrl: `${url}/api`,
+    websiteUrl: url,
+    controlToken: randomBytes(24).toString("base64url"),
+    backend,
+    settings: { accountUrl: url, accountKey: anonKey, backendUrl: `${url}/api`, websiteUrl: url },
     users,
     profiles,
     subscriptions,
@@ -304,6 +340,7 @@ export async function startAccountDouble(options: { pageOrigin?: string } = {}):
       return sent;
     },
     async close() {
+      backend.close();
       for (const { ws } of sockets) ws.terminate();
       wss.close();
       await new Promise((resolve) => server.close(resolve));

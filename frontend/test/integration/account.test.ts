@@ -1,31 +1,16 @@
 // The real account client (supabase-js) against the loopback double.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import WebSocket from "ws";
-import { createAccountClient, type AccountClient, type ChannelStatus } from "../../services/account/account_client";
+import { createServices } from "../../services";
+import type { AccountClient, ChannelStatus } from "../../services/account/account_client";
+import { fakePlatform } from "../fake_platform";
 import { startAccountDouble, type AccountDouble } from "../double/server";
+import { doubleClient, memoryStorage } from "./account_fixture";
 
 let double: AccountDouble;
 
-function memoryStorage() {
-  const items = new Map<string, string>();
-  return {
-    items,
-    getItem: (k: string) => items.get(k) ?? null,
-    setItem: (k: string, v: string) => void items.set(k, v),
-    removeItem: (k: string) => void items.delete(k),
-  };
-}
-
 function client(storage = memoryStorage()): AccountClient {
-  return createAccountClient(
-    {
-      accountUrl: double.url,
-      accountKey: double.anonKey,
-      backendUrl: "https://api.tessaline.invalid",
-      websiteUrl: "https://www.tessaline.invalid",
-    },
-    { storage, webSocket: WebSocket, realtimeTimeoutMs: 500 },
-  );
+  return doubleClient(double, storage);
 }
 
 beforeAll(async () => {
@@ -124,5 +109,19 @@ describe("account client against the double", () => {
     stopSilent();
     await account.client.removeAllChannels();
     account.client.realtime.disconnect();
+  });
+
+  it("the services hold one account client, made from the settings they were given", async () => {
+    double.addUser("sam@example.test", "pw");
+    const storage = memoryStorage();
+    const services = createServices(fakePlatform(), {
+      settings: double.settings,
+      account: { storage, webSocket: WebSocket },
+    });
+    expect(services.account).toBe(services.account);
+    expect((await services.account.signInWithPassword("sam@example.test", "pw")).error).toBeNull();
+    expect((await services.account.getSession())?.user.email).toBe("sam@example.test");
+    // A build given no client key refuses to make one, with a message that says so.
+    expect(() => createServices(fakePlatform()).account).toThrow("client key is not set");
   });
 });

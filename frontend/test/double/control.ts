@@ -1,0 +1,59 @@
+// Control routes, for a driver in another process (the window tests): the
+// same levers the in-process tests pull on the double's object. Each request
+// must carry the token the double made at start.
+import { timingSafeEqual } from "node:crypto";
+import type { IncomingMessage, ServerResponse } from "node:http";
+import type { Failure, ScriptStep } from "./backend";
+import { HttpError, json, readJson } from "./http";
+import type { AccountDouble, JoinAnswer } from "./server";
+
+function tokenMatches(given: unknown, token: string): boolean {
+  if (typeof given !== "string") return false;
+  const a = Buffer.from(given);
+  const b = Buffer.from(token);
+  return a.length === b.length && timingSafeEqual(a, b);
+}
+
+export async function handleControl(double: AccountDouble, req: IncomingMessage, res: ServerResponse, path: string) {
+  // Control is for local drivers, never for pages: no CORS headers are sent.
+  if (!tokenMatches(req.headers["x-control-token"], double.controlToken))
+    return json(res, 403, { error: "Control token required" });
+  const body = req.method === "POST" ? await readJson(req) : {};
+  const backend = double.backend;
+  switch (`${req.method} ${path}`) {
+    case "GET /log":
+      return json(res, 200, double.log);
+    case "GET /jobs":
+      return json(
+        res,
+        200,
+        [...backend.subtitleJobs.values(), ...backend.dubbingJobs.values()].map((j) => ({
+          jobId: j.jobId,
+          projectId: j.projectId,
+          state: j.state,
+        })),
+      );
+    case "POST /users": {
+      const user = double.addUser(String(body.email ?? ""), String(body.password ?? ""));
+      return json(res, 200, { id: user.id, email: user.email });
+    }
+    case "POST /push":
+      return json(res, 200, {
+        sent: double.pushUpdate(String(body.table), (body.record ?? {}) as Record<string, unknown>),
+      });
+    case "POST /join":
+      double.joinAnswer = body.answer as JoinAnswer;
+      return json(res, 200, {});
+    case "POST /script":
+      if (Array.isArray(body.subtitle)) backend.script.subtitle = body.subtitle as ScriptStep[];
+      if (Array.isArray(body.dubbing)) backend.script.dubbing = body.dubbing as ScriptStep[];
+      if ("stepMs" in body) backend.stepMs = typeof body.stepMs === "number" ? body.stepMs : null;
+      return json(res, 200, {});
+    case "POST /advance":
+      return json(res, 200, { moved: backend.advance(String(body.jobId)) });
+    case "POST /fail":
+      backend.failures.push(body as unknown as Failure);
+      return json(res, 200, {});
+  }
+  throw new HttpError(404, "No such control route");
+}

@@ -1,0 +1,18 @@
+// The real account client pointed at a loopback double, with its session in memory.
+import WebSocket from "ws";
+import { createAccountClient, type AccountClient } from "../../services/account/account_client";
+import type { AccountDouble } from "../double/server";
+
+export function memoryStorage() {
+  const items = new Map<string, string>();
+  return {
+    items,
+    getItem: (k: string) => items.get(k) ?? null,
+    setItem: (k: string, v: string) => void items.set(k, v),
+    removeItem: (k: string) => void items.delete(k),
+  };
+}
+
+export function doubleClient(double: AccountDouble, storage = memoryStorage()): AccountClient {
+  return createAccountClient(double.settings, { storage, webSocket: WebSocket, realtimeTimeoutMs: 500 });
+}
