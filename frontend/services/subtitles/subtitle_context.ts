@@ -34,6 +34,13 @@ export interface OpenProjectMedia {
   onAssetRelinked(callback: (event: RelinkEvent) => void | Promise<void>): () => void;
 }
 
+/** The open project as the editor screen hands it to the pipeline. */
+export interface OpenSubtitleProject {
+  editor: EditorCore | null;
+  media?: OpenProjectMedia;
+  reloadLibrary?(): void;
+}
+
 export interface SubtitleDeps {
   commands: CommandInvoker;
   backend: BackendJobService;
