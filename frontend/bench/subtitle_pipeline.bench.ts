@@ -7,14 +7,13 @@
 //   vs 600 s at the 3 s safety interval.
 import { performance } from "node:perf_hooks";
 import { afterAll, beforeAll, it, vi } from "vitest";
-import type { CommandInvoker } from "../platform/commands";
 import { mainTrack, project, textTrack } from "../editor_core/testing/fixtures";
 import type { TextElement } from "../editor_core/model";
 import { subtitleHarness } from "../services/subtitles/testing/fake_backend";
 import { createBackendJobService } from "../services/subtitles";
 import { startAccountDouble, type AccountDouble } from "../test/double/server";
 import { doubleClient } from "../test/integration/account_fixture";
-import { openInvokeSession, type InvokeSession } from "../test/integration/invoke_platform";
+import { openInvokeSession, pooledInvoker, type InvokeSession } from "../test/integration/invoke_platform";
 
 let sessions: InvokeSession[] = [];
 let double: AccountDouble;
@@ -28,15 +27,6 @@ afterAll(async () => {
   await Promise.all(sessions.map((s) => s.close()));
   await double?.close();
 });
-
-function pooled(list: InvokeSession[]): CommandInvoker {
-  const busy = list.map(() => 0);
-  return ((command: string, args: Record<string, unknown>) => {
-    const i = busy.indexOf(Math.min(...busy));
-    busy[i] += 1;
-    return list[i].platform.invoke(command, args).finally(() => (busy[i] -= 1));
-  }) as CommandInvoker;
-}
 
 const WORDS = ["the", "quick", "brown", "fox", "jumps", "over", "a", "lazy", "dog", "today."];
 
@@ -88,8 +78,8 @@ it("translates 1,000 groups against the double at 200 ms latency", async () => {
   const account = doubleClient(double);
   await account.signInWithPassword("bench@example.test", "pw");
   const h = subtitleHarness({ sleep: true });
-  const backend = createBackendJobService(pooled(sessions), () => double.backendUrl, account);
-  const texts = pooled(sessions);
+  const backend = createBackendJobService(pooledInvoker(sessions), () => double.backendUrl, account);
+  const texts = pooledInvoker(sessions);
   for (const name of ["join_cue_texts", "segment_translation_text", "align_text_to_count"])
     h.native.set(name, (args) => texts(name as never, args as never));
   (h.service.ctx.deps as { backend: unknown }).backend = backend;

@@ -19,7 +19,7 @@ import { fakeMedia } from "../../editor_core/testing/editor_harness";
 import type { Project, TextElement } from "../../editor_core/model";
 import { startAccountDouble, type AccountDouble } from "../double/server";
 import { doubleClient } from "./account_fixture";
-import { openInvokeSession, type InvokeSession } from "./invoke_platform";
+import { openInvokeSession, pooledInvoker, type InvokeSession } from "./invoke_platform";
 
 let double: AccountDouble;
 let account: AccountClient;
@@ -30,16 +30,6 @@ let storage: DesktopStorageService;
 let service: SubtitleService;
 let editor: EditorCore | null = null;
 let clip: string;
-
-/** Several command processes, so that concurrent requests really overlap; each call goes to the least busy. */
-function pooled(list: InvokeSession[]): CommandInvoker {
-  const busy = list.map(() => 0);
-  return ((command: string, args: Record<string, unknown>) => {
-    const i = busy.indexOf(Math.min(...busy));
-    busy[i] += 1;
-    return list[i].platform.invoke(command, args).finally(() => (busy[i] -= 1));
-  }) as CommandInvoker;
-}
 
 const projectRecord = (id: string): Project => {
   const now = new Date();
@@ -81,7 +71,7 @@ beforeAll(async () => {
   for (const s of sessions) await s.platform.invoke("set_current_user", { userId: "ann" });
   // Stored records, preferences and media files live in the first session's home.
   const home = sessions[0].home;
-  commands = pooled(sessions);
+  commands = pooledInvoker(sessions);
   const first = createCommandInvoker(sessions[0].platform);
   await first("ensure_filesystem_layout", {});
 
