@@ -20,6 +20,7 @@
 
 #include "lib/base64.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/json_text.hpp"
 #include "media/ffmpeg_init.hpp"
 
 using namespace tessaline;
@@ -38,14 +39,18 @@ void print_line(const std::string& line) {
   std::fflush(stdout);
 }
 
+// Error texts and event payloads may carry bytes that are not UTF-8 (a
+// path, a server's words): they are printed replaced, never refused.
+std::string line_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 std::string reply_line(const Reply& reply) {
   switch (reply.kind()) {
     case Reply::Kind::Value:
       return reply.json_text();
     case Reply::Kind::Binary:
-      return Json{{"binary", base64_encode(reply.binary_body())}}.dump();
+      return line_text(Json{{"binary", base64_encode(reply.binary_body())}});
     default:
-      return Json{{"error", reply.error_json()}}.dump();
+      return line_text(Json{{"error", reply.error_json()}});
   }
 }
 
@@ -59,7 +64,7 @@ Reply run(Dispatcher& dispatcher, std::string name, std::string args) {
 }
 
 void print_event(const std::string& name, const Json& payload) {
-  print_line(Json{{"event", name}, {"payload", payload}}.dump());
+  print_line(line_text(Json{{"event", name}, {"payload", payload}}));
   std::lock_guard lock(output_mutex);
   ++events_printed[name];
   event_printed.notify_all();
@@ -70,7 +75,7 @@ std::string await_event(const std::string& name, int timeout_ms) {
   const bool seen = event_printed.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                                            [&] { return events_printed[name] > events_awaited[name]; });
   if (seen) ++events_awaited[name];
-  return seen ? Json{{"awaited", name}}.dump() : Json{{"error", "timed out waiting for " + name}}.dump();
+  return line_text(seen ? Json{{"awaited", name}} : Json{{"error", "timed out waiting for " + name}});
 }
 
 int usage() {
@@ -104,13 +109,15 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    Json request = Json::parse(line, nullptr, false);
+    // The same limits as any JSON from outside: a line nested past them is a bad line.
+    auto parsed = parse_json_text(line);
+    Json request = parsed ? std::move(parsed).value() : Json(Json::value_t::discarded);
     if (request.is_object() && request.contains("await") && request["await"].is_string()) {
       print_line(await_event(request["await"].get<std::string>(), request.value("timeoutMs", 10000)));
       continue;
     }
     if (request.is_discarded() || !request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-      print_line(Json{{"error", "bad request line"}}.dump());
+      print_line(line_text(Json{{"error", "bad request line"}}));
       continue;
     }
     std::string args = request.contains("args") ? request["args"].dump() : "{}";

@@ -4,6 +4,12 @@
 
 namespace tessaline::backend {
 
+std::string backend_transfer_error(const HttpError& error) {
+  if (error.body_too_large) return kBackendReplyTooLarge;
+  return (error.stage == HttpStage::Send ? "Backend request failed: " : "Failed to read backend response: ") +
+         error.message;
+}
+
 std::string backend_error_message(std::string_view body, std::uint16_t status) {
   auto parsed = parse_json_text(body);
   if (parsed && parsed->is_object()) {

@@ -45,12 +45,9 @@ Result<Json> backend_json_request(const BackendJsonRequest& request) {
     http.body = request.body->dump();
   }
 
+  http.max_body_bytes = kBackendReplyLimit;
   auto response = client->send(http);
-  if (!response) {
-    const auto& err = response.error();
-    return fail((err.stage == HttpStage::Send ? "Backend request failed: " : "Failed to read backend response: ") +
-                err.message);
-  }
+  if (!response) return fail(backend_transfer_error(response.error()));
   if (response->status >= 200 && response->status <= 299) {
     auto value = parse_json_text(response->body);
     if (!value) return fail("Failed to parse backend response JSON: " + value.error());

@@ -4,11 +4,7 @@
 
 namespace tessaline::backend {
 
-Result<Bytes> fetch_remote_file_bytes(const std::string& url) {
-  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return fail("Only http(s) URLs are supported");
-  auto client = HttpClient::create();
-  if (!client) return fail("Remote file request failed: " + client.error());
-
+HttpRequest remote_file_request(const std::string& url) {
   // Files such as voice samples may sit behind a redirect; redirects stay on
   // http(s) and carry no credential (none is sent).
   HttpRequest http;
@@ -16,7 +12,17 @@ Result<Bytes> fetch_remote_file_bytes(const std::string& url) {
   http.url = url;
   http.follow_redirects = true;
   http.skip_body_unless_success = true;
-  auto response = client->send(http);
+  // Less than one byte a second over the period: nothing moved at all.
+  http.stall_limit = HttpRequest::StallLimit{1, kRemoteFileStallLimit};
+  return http;
+}
+
+Result<Bytes> fetch_remote_file_bytes(const std::string& url) {
+  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return fail("Only http(s) URLs are supported");
+  auto client = HttpClient::create();
+  if (!client) return fail("Remote file request failed: " + client.error());
+
+  auto response = client->send(remote_file_request(url));
   if (!response) {
     const auto& err = response.error();
     return fail((err.stage == HttpStage::Send ? "Remote file request failed: " : "Failed reading remote file bytes: ") +

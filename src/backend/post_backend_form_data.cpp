@@ -56,12 +56,9 @@ Result<Json> send_form(const BackendFormRequest& request) {
   http.body = form.finish();
   if (request.auth_token) http.headers.emplace_back("Authorization", "Bearer " + *request.auth_token);
 
+  http.max_body_bytes = kBackendReplyLimit;
   auto response = client->send(http);
-  if (!response) {
-    const auto& err = response.error();
-    return fail((err.stage == HttpStage::Send ? "Backend request failed: " : "Failed to read backend response: ") +
-                err.message);
-  }
+  if (!response) return fail(backend_transfer_error(response.error()));
   std::string text = valid_utf8(response->body);
   if (response->status >= 200 && response->status <= 299) {
     auto value = parse_json_text(text);

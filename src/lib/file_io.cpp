@@ -1,10 +1,18 @@
 #include "lib/file_io.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
 
 #include "lib/unique_fd.hpp"
 
@@ -37,7 +45,84 @@ bool target_in_the_way(int errno_value) {
   return errno_value == EISDIR || errno_value == ENOTEMPTY || errno_value == EEXIST || errno_value == EBUSY;
 }
 
+class FileErrorCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "tessaline.file"; }
+  std::string message(int) const override { return "not a regular file"; }
+};
+
+std::string random_hex16() {
+  unsigned long long value = 0;
+  if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
+    // No entropy yet: time and address still make clashes unlikely, and
+    // O_EXCL turns a clash into another try, never a shared file.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    value = (static_cast<unsigned long long>(now.tv_sec) << 32) ^ static_cast<unsigned long long>(now.tv_nsec) ^
+            reinterpret_cast<std::uintptr_t>(&value) ^ static_cast<unsigned long long>(::getpid());
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", value);
+  return text;
+}
+
+struct Temporary {
+  std::filesystem::path path;
+  UniqueFd fd;
+};
+
+// A new file of this writer's own beside the target, locked while it is
+// written so that no other writer takes it for a leftover.
+Result<Temporary, std::error_code> create_temporary(const std::filesystem::path& target) {
+  for (int attempt = 0;; ++attempt) {
+    // In steps: GCC 12 misreports "literal" + std::string as an overlap.
+    std::string suffix = random_hex16();
+    suffix.insert(0, 1, '.');
+    suffix += ".tmp";
+    std::filesystem::path path = target;
+    path += suffix;
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.valid()) {
+      while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+      }
+      return Temporary{std::move(path), std::move(fd)};
+    }
+    if (errno != EEXIST || attempt == 8) return Unexpected<std::error_code>{last_error()};
+  }
+}
+
+// "<target name>.<16 lower-case hex digits>.tmp", or the bare "<target name>.tmp".
+bool temporary_of(std::string_view name, std::string_view target_name, bool& fixed_name) {
+  if (!name.starts_with(target_name) || !name.ends_with(".tmp")) return false;
+  std::string_view middle = name.substr(target_name.size(), name.size() - target_name.size() - 4);
+  fixed_name = middle.empty();
+  if (fixed_name) return true;
+  if (middle.size() != 17 || middle[0] != '.') return false;
+  for (char c : middle.substr(1)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool older_than(const struct stat& st, std::chrono::seconds age) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - st.st_mtim.tv_sec > age.count();
+}
+
+// True when no live writer holds the file: its lock can be taken at once.
+bool abandoned(int folder_fd, const char* name) {
+  UniqueFd fd(::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return false;
+  return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
 }  // namespace
+
+std::error_code not_a_regular_file() {
+  static const FileErrorCategory category;
+  return {1, category};
+}
 
 std::string os_error_text(const std::error_code& ec) { return ec.message(); }
 std::string os_error_text(int errno_value) { return std::generic_category().message(errno_value); }
@@ -55,11 +140,14 @@ Result<void, std::error_code> remove_file_if_present(const std::filesystem::path
 }
 
 Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) return Unexpected<std::error_code>{last_error()};
-  std::string text;
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd.get(), &st) != 0) return Unexpected<std::error_code>{last_error()};
+  if (S_ISDIR(st.st_mode)) return Unexpected<std::error_code>{std::error_code(EISDIR, std::generic_category())};
+  if (!S_ISREG(st.st_mode)) return Unexpected<std::error_code>{not_a_regular_file()};
+  std::string text;
+  if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -74,7 +162,7 @@ Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path
 }
 
 Result<void, std::error_code> write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd.valid()) return Unexpected<std::error_code>{last_error()};
   auto written = write_all(fd.get(), bytes);
   if (!written) return written;
@@ -83,24 +171,55 @@ Result<void, std::error_code> write_file_durably(const std::filesystem::path& pa
   return {};
 }
 
-std::filesystem::path temporary_path_for(const std::filesystem::path& target) {
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-  return temporary;
-}
-
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                    const AtomicWriteMessages& messages) {
-  const std::filesystem::path temporary = temporary_path_for(target);
-  auto written = write_file_durably(temporary, bytes);
-  if (!written) return fail(messages.write_temporary + os_error_text(written.error()));
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+  auto created = create_temporary(target);
+  if (!created) return fail(messages.write_temporary + os_error_text(created.error()));
+  Temporary temporary = std::move(created).value();
+  auto discard = [&] { ::unlink(temporary.path.c_str()); };
+
+  auto written = write_all(temporary.fd.get(), bytes);
+  if (written && ::fsync(temporary.fd.get()) != 0) written = Unexpected<std::error_code>{last_error()};
+  if (!written) {
+    discard();
+    return fail(messages.write_temporary + os_error_text(written.error()));
+  }
+  if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
     int error = errno;
+    discard();
     return fail((target_in_the_way(error) ? messages.replace : messages.finalize) + os_error_text(error));
   }
+  // The lock goes with the descriptor, once the name is no longer a temporary's.
+  if (temporary.fd.close() != 0) return fail(messages.finalize + os_error_text(last_error()));
   auto synced = sync_folder(target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path());
   if (!synced) return fail(messages.finalize + os_error_text(synced.error()));
+  remove_stale_temporaries(target);
   return {};
+}
+
+void remove_stale_temporaries(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+  const std::string target_name = target.filename().string();
+  UniqueFd folder_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder_fd.valid()) return;
+  int listing_fd = ::dup(folder_fd.get());
+  if (listing_fd < 0) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(listing_fd), ::closedir);
+  if (!listing) {
+    ::close(listing_fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing.get())) {
+    bool fixed_name = false;
+    if (!temporary_of(entry->d_name, target_name, fixed_name)) continue;
+    struct stat st {};
+    if (::fstatat(folder_fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    // A planted link or the fixed name of earlier versions goes at once; a
+    // file of our own naming only when it is old and nobody holds it.
+    bool stale = fixed_name || !S_ISREG(st.st_mode) ||
+                 (older_than(st, kStaleTemporaryAge) && abandoned(folder_fd.get(), entry->d_name));
+    if (stale) ::unlinkat(folder_fd.get(), entry->d_name, 0);
+  }
 }
 
 }  // namespace tessaline

@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file replacement.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -22,10 +23,16 @@ Result<FileState, std::error_code> query_file(const std::filesystem::path& path)
 // Removes a file (never a folder). A missing file is success.
 Result<void, std::error_code> remove_file_if_present(const std::filesystem::path& path);
 
-// Reads the whole file.
+// The error of a read that meets something other than a regular file (a
+// FIFO, a device, a socket): "not a regular file". A folder is EISDIR.
+std::error_code not_a_regular_file();
+
+// Reads the whole file. The file is opened without blocking (a FIFO without
+// a writer cannot hold the caller) and only a regular file is read.
 Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path);
 
-// Writes `bytes` to `path`, creating or truncating it, and flushes it to disk.
+// Writes `bytes` to `path`, creating or truncating it, and flushes it to
+// disk. A symbolic link at `path` is refused, never written through.
 Result<void, std::error_code> write_file_durably(const std::filesystem::path& path, std::string_view bytes);
 
 // The messages of the three steps of an atomic replacement; each is
@@ -40,14 +47,25 @@ struct AtomicWriteMessages {
 inline constexpr AtomicWriteMessages kJsonWriteMessages{
     "Failed to write temporary file: ", "Failed to replace file: ", "Failed to finalize write: "};
 
-// Replaces `target` with `bytes`: the bytes go to `target` + ".tmp", are
-// flushed to disk, the temporary file is renamed over the target (the old
-// file stays in place until the rename swaps it) and the folder is flushed.
-// At every moment either the old or the new content stands at `target`.
+// Replaces `target` with `bytes`: the bytes go to a temporary file of its
+// own beside the target ("x.json.<16 hex>.tmp", created exclusively, never
+// through a link, locked while it is written), are flushed to disk, the
+// temporary file is renamed over the target (the old file stays in place
+// until the rename swaps it) and the folder is flushed. At every moment
+// either the old or the new content stands at `target`, whatever other
+// writers of the same target do. Afterwards the temporary files a crashed
+// writer left for this target are removed (see remove_stale_temporaries).
 Result<void> write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
                                    const AtomicWriteMessages& messages);
 
-// The temporary file beside `target` ("x.json" -> "x.json.tmp").
-std::filesystem::path temporary_path_for(const std::filesystem::path& target);
+// How old an unlocked temporary file must be before another writer takes it
+// for a crashed writer's leftover.
+inline constexpr std::chrono::seconds kStaleTemporaryAge{60};
+
+// Removes the leftovers of writers of `target` that died: temporary files
+// older than kStaleTemporaryAge whose writer no longer holds their lock, and
+// the fixed "x.json.tmp" of earlier versions. A link there is removed, never
+// followed. Failures are ignored: the next save tries again.
+void remove_stale_temporaries(const std::filesystem::path& target);
 
 }  // namespace tessaline

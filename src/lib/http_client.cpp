@@ -51,7 +51,12 @@ struct Transfer {
   bool final_head = false;
   bool refused_status = false;
   bool started = false;
+  bool too_large = false;
 };
+
+bool over_limit(const Transfer& t, std::uint64_t length) {
+  return t.request->max_body_bytes && length > *t.request->max_body_bytes;
+}
 
 // Reports the start of a 2xx body once, with its announced length.
 void start_once(Transfer& t) {
@@ -87,6 +92,21 @@ size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
         t->refused_status = true;
         return 0;  // ends the transfer before the body
       }
+      curl_off_t announced = -1;
+      if (curl_easy_getinfo(t->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced >= 0) {
+        if (over_limit(*t, static_cast<std::uint64_t>(announced))) {
+          t->too_large = true;
+          return 0;
+        }
+        // A bounded body of known length is held once, without regrowth.
+        if (t->request->max_body_bytes) {
+          try {
+            t->body.reserve(static_cast<std::size_t>(announced));
+          } catch (...) {
+            return 0;  // no memory for it: the transfer fails instead
+          }
+        }
+      }
     }
   }
   return size * count;
@@ -95,6 +115,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
 size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  if (over_limit(*t, static_cast<std::uint64_t>(t->body.size()) + n)) {
+    t->too_large = true;
+    return 0;
+  }
   try {
     t->body.append(data, n);
     if (is_success(response_status(t->handle))) {
@@ -205,6 +229,10 @@ Result<HttpResponse, HttpError> HttpClient::send(const HttpRequest& request) {
     } catch (...) {
       return Unexpected<HttpError>{{HttpStage::Read, "the body could not be handed on"}};
     }
+  }
+  if (transfer.too_large) {
+    transfer.body = std::string();
+    return Unexpected<HttpError>{{HttpStage::Read, "the reply body is larger than allowed", true}};
   }
   if (code == CURLE_OK || transfer.refused_status) {
     return HttpResponse{status, transfer.refused_status ? std::string() : std::move(transfer.body)};

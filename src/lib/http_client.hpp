@@ -41,6 +41,10 @@ struct HttpRequest {
   };
   std::optional<StallLimit> stall_limit;
   std::optional<std::string> user_agent;
+  // The body, whatever the status, may not exceed this many bytes: an
+  // announced length over it ends the exchange before the body, a body that
+  // grows past it ends it at once (HttpError::body_too_large).
+  std::optional<std::size_t> max_body_bytes;
   // Progress of a 2xx body: its announced length once, then each chunk.
   std::function<void(std::optional<std::uint64_t> content_length)> on_body_start;
   std::function<void(std::size_t chunk_length)> on_body_chunk;
@@ -58,6 +62,7 @@ enum class HttpStage { Send, Read };
 struct HttpError {
   HttpStage stage;
   std::string message;
+  bool body_too_large = false;
 };
 
 class HttpClient {

@@ -1,8 +1,12 @@
 // get/set/remove of one preference entry; each holds the preferences lock for
-// all of its file work. No signed-in user is needed.
+// all of its file work, and the lock file beside the preferences against
+// other processes (a read may repair the file, so reads take it too). No
+// signed-in user is needed.
 #include <variant>
 
 #include "lib/command_registry.hpp"
+#include "lib/file_io.hpp"
+#include "lib/file_lock.hpp"
 #include "lib/poison_lock.hpp"
 #include "preferences/preferences_file.hpp"
 
@@ -19,6 +23,8 @@ Outcome with_preferences(Work&& work) {
   Result<Json> result = [&]() -> Result<Json> {
     TL_TRY(auto guard, preferences_lock().lock("Failed to acquire preferences lock"));
     TL_TRY(std::filesystem::path path, preferences_path());
+    auto file_lock = FileLock::acquire(lock_file_for(path));
+    if (!file_lock) return fail("Failed to acquire preferences lock: " + os_error_text(file_lock.error()));
     TL_TRY(PreferencesMap map, read_preferences(path));
     return work(path, map);
   }();

@@ -14,9 +14,12 @@ namespace {
 
 using std::filesystem::path;
 
-// A legacy folder takes part when it exists, can be listed and is not empty.
+// A legacy folder takes part when it is a folder itself (a link in its place
+// could lead anywhere: its files are not the user's to move), can be listed
+// and is not empty.
 bool takes_part(const path& folder) {
-  if (query_file(folder).value_or(FileState::Missing) != FileState::Present) return false;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return false;

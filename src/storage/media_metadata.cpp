@@ -1,9 +1,12 @@
 // One file per project holding an object keyed by media id. Every change is a
-// read, change and write of the whole file under the storage lock.
+// read, change and write of the whole file under the storage lock, and under
+// "media-metadata.lock" beside the folder against other processes. Reads
+// need neither: every write replaces the file whole.
 #include <filesystem>
 
 #include "filesystem_layout/user_dirs.hpp"
 #include "lib/file_io.hpp"
+#include "lib/file_lock.hpp"
 #include "lib/identifiers.hpp"
 #include "storage/media_metadata_map.hpp"
 #include "storage/record_file.hpp"
@@ -22,9 +25,17 @@ Result<path> checked_file(const std::string& user, const std::string& project_id
   return media_metadata_path(user, project_id);
 }
 
+// Held for a change of any map of the user, and for clearing them all.
+Result<FileLock> lock_media_maps(const path& folder) {
+  auto lock = FileLock::acquire(lock_file_for(folder));
+  if (!lock) return fail("Failed to acquire media metadata lock: " + os_error_text(lock.error()));
+  return std::move(lock).value();
+}
+
 Result<Json> save_media(const std::string& user, const std::string& project_id, const std::string& media_id,
                         const Json& metadata) {
   TL_TRY(path file, checked_file(user, project_id, media_id));
+  TL_TRY(FileLock lock, lock_media_maps(file.parent_path()));
   TL_TRY(Json map, load_media_metadata_map(file));
   map[media_id] = metadata;
   TL_CHECK(write_json_atomic(file, map));
@@ -48,6 +59,7 @@ Result<Json> load_all_media(const std::string& user, const std::string& project_
 
 Result<Json> delete_media(const std::string& user, const std::string& project_id, const std::string& media_id) {
   TL_TRY(path file, checked_file(user, project_id, media_id));
+  TL_TRY(FileLock lock, lock_media_maps(file.parent_path()));
   TL_TRY(Json map, load_media_metadata_map(file));
   map.erase(media_id);
   if (!map.empty()) {
@@ -61,6 +73,7 @@ Result<Json> delete_media(const std::string& user, const std::string& project_id
 
 Result<Json> clear_media(const std::string& user, const std::string& project_id) {
   TL_TRY(path file, media_metadata_path(user, project_id));
+  TL_TRY(FileLock lock, lock_media_maps(file.parent_path()));
   auto removed = remove_file_if_present(file);
   if (!removed) return fail("Failed to clear media metadata: " + os_error_text(removed.error()));
   return Json();
@@ -68,6 +81,7 @@ Result<Json> clear_media(const std::string& user, const std::string& project_id)
 
 Result<Json> clear_all_media(const std::string& user) {
   TL_TRY(path folder, filesystem_layout::media_metadata_dir(user));
+  TL_TRY(FileLock lock, lock_media_maps(folder));
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   if (ec) return fail("Failed to clear media metadata dir: " + os_error_text(ec));

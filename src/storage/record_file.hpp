@@ -9,7 +9,7 @@
 namespace tessaline::storage {
 
 // Serialises compactly, members in byte order, and replaces `target`
-// atomically through "<name>.json.tmp".
+// atomically through a temporary file of its own ("<name>.json.<hex>.tmp").
 Result<void> write_json_atomic(const std::filesystem::path& target, const Json& value);
 
 // No value for a missing file or one holding only white space. Any other

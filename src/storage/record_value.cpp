@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "lib/json_text.hpp"
+
 namespace tessaline::storage {
 namespace {
 
@@ -53,6 +55,9 @@ void write_value(const Json& value, Serializer& serializer, std::string& out) {
 }  // namespace
 
 Result<std::string> serialize_record(const Json& value) {
+  // The writer recurses once per level: a value no reader would accept is
+  // refused before it can run the stack out.
+  if (!json_depth_within(value)) return fail(json_depth_message());
   std::string out;
   try {
     Serializer serializer(nlohmann::detail::output_adapter<char>(out), ' ', nlohmann::detail::error_handler_t::strict);

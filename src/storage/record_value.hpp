@@ -12,7 +12,8 @@
 namespace tessaline::storage {
 
 // Compact text with members in byte order; the value itself is not changed.
-// Fails with the serializer's description (a string that is not UTF-8).
+// Fails with the serializer's description (a string that is not UTF-8), or
+// with json_depth_message() for a value nested past kJsonMaxDepth.
 Result<std::string> serialize_record(const Json& value);
 
 // Puts the members of every object in byte order, in place.

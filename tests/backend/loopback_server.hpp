@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -69,6 +70,8 @@ struct CannedReply {
   bool stall_body;
   // Sends the head and part of the body, then closes the connection.
   bool truncate_body;
+  // Sends the body in chunks, its length announced nowhere.
+  bool chunked = false;
 };
 
 class LoopbackServer {
@@ -196,6 +199,19 @@ class LoopbackServer {
     }
   }
 
+  static void send_chunks(int fd, std::string_view body) {
+    constexpr std::size_t kChunk = 1 << 20;
+    char size_line[32];
+    for (std::size_t at = 0; at < body.size(); at += kChunk) {
+      std::string_view chunk = body.substr(at, kChunk);
+      std::snprintf(size_line, sizeof size_line, "%zx\r\n", chunk.size());
+      send_all(fd, size_line);
+      send_all(fd, chunk);
+      send_all(fd, "\r\n");
+    }
+    send_all(fd, "0\r\n\r\n");
+  }
+
   static std::string reason(int status) {
     switch (status) {
       case 200:
@@ -252,10 +268,16 @@ class LoopbackServer {
         std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
         for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
         std::size_t announced = reply.stall_body || reply.truncate_body ? reply.body.size() + 100 : reply.body.size();
-        if (reply.status != 204) out += "Content-Length: " + std::to_string(announced) + "\r\n";
-        out += "Connection: close\r\n\r\n";
-        out += reply.body;
-        send_all(fd, out);
+        if (reply.chunked) {
+          out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+          send_all(fd, out);
+          send_chunks(fd, reply.body);
+        } else {
+          if (reply.status != 204) out += "Content-Length: " + std::to_string(announced) + "\r\n";
+          out += "Connection: close\r\n\r\n";
+          out += reply.body;
+          send_all(fd, out);
+        }
         if (reply.stall_body) hold();
       }
     }

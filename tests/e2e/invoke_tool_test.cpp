@@ -37,3 +37,16 @@ TEST(InvokeTool, SessionKeepsStateBetweenRequests) {
   };
   EXPECT_EQ(result.lines(), expected);
 }
+
+TEST(InvokeTool, ErrorTextsWithInvalidBytesArePrintedReplaced) {
+  // The command name comes back in the error text as it was given.
+  auto result = run_invoke({"bad\xff\xfe", "{}"});
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_EQ(result.lines(), (std::vector<Json>{Json{{"error", "Command bad\xEF\xBF\xBD\xEF\xBF\xBD not found"}}}));
+
+  // Session lines nested past the reading limit are bad lines, not a crash.
+  const std::string deep = "{\"cmd\":\"ping\",\"args\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  auto session = run_invoke({"--session"}, deep + "\n{\"cmd\":\"ping\"}\n");
+  EXPECT_EQ(session.exit_code, 0) << session.err;
+  EXPECT_EQ(session.lines(), (std::vector<Json>{Json{{"error", "bad request line"}}, Json("pong")}));
+}

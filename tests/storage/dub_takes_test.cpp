@@ -56,5 +56,6 @@ TEST_F(storage_dub_takes, AFolderInPlaceOfTheTakeFailsTheFinalStep) {
   Json result = call("save_dubbing_audio", take("p1", "m1", "c1", "QQ=="));
   ASSERT_TRUE(result.contains("error"));
   EXPECT_TRUE(result["error"].get<std::string>().starts_with("Failed to finalize dub audio: ")) << result;
-  EXPECT_EQ(read_text(user_dir() / "artifacts" / "p1" / "dubbing" / "m1" / "c1.mp3.tmp"), "A");
+  // The writer's own temporary file goes with the failure.
+  EXPECT_EQ(names_in(user_dir() / "artifacts" / "p1" / "dubbing" / "m1"), std::vector<std::string>{"c1.mp3"});
 }

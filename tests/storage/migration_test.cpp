@@ -103,3 +103,27 @@ TEST_F(storage_migration, AFailedMoveStopsWithBothPathsQuotedAndKeepsEverything)
   EXPECT_TRUE(fs::exists(legacy / "storage" / entry));
   EXPECT_TRUE(fs::exists(legacy / "artifacts" / "p1"));  // not handled after the failure
 }
+
+TEST_F(storage_migration, ALinkInPlaceOfALegacyFolderIsNotFollowed) {
+  const fs::path outside = temp_.path() / "outside";
+  write_text(outside / "projects" / "p1.json", R"({"id":"not the user's"})");
+  write_text(outside / "secret.txt", "stays");
+  sign_in();
+  for (const char* legacy : {"storage", "artifacts"}) {
+    fs::create_directories(base());
+    fs::create_directory_symlink(outside, base() / legacy);
+    EXPECT_EQ(call("migrate_legacy_storage_to_user"), Json(false)) << legacy;
+    EXPECT_TRUE(fs::is_symlink(base() / legacy)) << legacy;
+    fs::remove(base() / legacy);
+  }
+  EXPECT_EQ(names_in(outside), (std::vector<std::string>{"projects", "secret.txt"}));
+  EXPECT_EQ(read_text(outside / "secret.txt"), "stays");
+  EXPECT_EQ(call("load_all_project_records"), Json::array());
+
+  // A real legacy folder still moves beside a linked one.
+  fs::create_directory_symlink(outside, base() / "artifacts");
+  write_text(base() / "storage" / "folders.json", R"(["legacy"])");
+  EXPECT_EQ(call("migrate_legacy_storage_to_user"), Json(true));
+  EXPECT_EQ(call("load_folders"), Json::array({"legacy"}));
+  EXPECT_EQ(names_in(outside), (std::vector<std::string>{"projects", "secret.txt"}));
+}
