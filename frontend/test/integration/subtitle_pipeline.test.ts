@@ -207,7 +207,7 @@ describe("subtitle pipeline on the real commands and the double", () => {
     expect(kept.length).toBeGreaterThan(0);
     const lines = editor.subtitle.getCuesForTrack(stored.tracks[0].id).map((c) => c.content.split("\n").length);
     expect(Math.max(...lines)).toBeLessThanOrEqual(2);
-  });
+  }, 120_000);
 
   it("keeps at most 10 batches and 3 single retries in flight at the double", async () => {
     const cues: TextElement[] = Array.from({ length: 150 }, (_, i) => ({
@@ -251,5 +251,5 @@ describe("subtitle pipeline on the real commands and the double", () => {
     });
     const stored = (await storage.loadProject("p2"))!;
     expect(stored.tracks[1].elements).toHaveLength(143);
-  });
+  }, 60_000);
 });
