@@ -37,6 +37,9 @@ const VENDOR_CHUNKS: [string, RegExp][] = [
 const CHUNK_GROUPS = [
   { name: "platform", test: /\/frontend\/platform\//, priority: 30 },
   ...VENDOR_CHUNKS.map(([name, test]) => ({ name, test, priority: 25 })),
+  // The services the frame needs, in the chunk end-to-end tests import from
+  // the page; the editor's services stay behind their lazy import.
+  { name: "service", test: /\/frontend\/services\/(?!editor\/)/, priority: 20 },
 ];
 
 // The build is embedded into the program; file names are role-TAG.ext.

@@ -11,6 +11,17 @@ export interface CueEditResult {
   [key: string]: unknown;
 }
 
+/** One cue block of the segmentation engine. */
+export interface CueBlock {
+  lines: string[];
+  startTime: number;
+  endTime: number;
+  sentenceIndex: number;
+  clauseGroupIndex: number;
+  clauseGroupId: string;
+  speakerId?: string;
+}
+
 export interface CueCapabilities {
   canMergeDown: boolean;
   canAddLine: boolean;

@@ -5,3 +5,5 @@ export { ServicesProvider, useServices } from "./context";
 export { loadAppSettings, UNSET_SETTINGS, type AppSettings } from "./settings/app_settings";
 export { CommandError, nativePlatform, type Platform } from "../platform";
 export type * from "../platform/commands";
+/** The editor core and its services, loaded when the editor asks for them. */
+export const loadEditorServices = () => import("./editor");

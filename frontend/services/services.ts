@@ -6,6 +6,14 @@ import { createCommandInvoker } from "./native_commands";
 import { createPreferences, type Preferences } from "./storage/preferences";
 import { createUserScope, DesktopStorageService, type UserScope } from "./storage/storage_service";
 import { UNSET_SETTINGS, type AppSettings } from "./settings/app_settings";
+import { createSubtitleStores, type SubtitleStores } from "./subtitle_stores";
+import {
+  createBackendJobService,
+  createSubtitleService,
+  type BackendJobService,
+  type SubtitleService,
+} from "./subtitles";
+import type { OpenSubtitleProject } from "./subtitles/subtitle_context";
 
 export interface Services {
   /** The program's commands, typed by name. */
@@ -18,6 +26,14 @@ export interface Services {
   settings: AppSettings;
   /** The one client of the hosted account service, made on first use. */
   readonly account: AccountClient;
+  /** The persisted subtitle stores (jobs, line settings, styles), made on first use. */
+  readonly subtitleStores: SubtitleStores;
+  /** The maker's backend, with the account session's token. */
+  backendJobs: BackendJobService;
+  /** The subtitle pipeline, made on first use. */
+  readonly subtitles: SubtitleService;
+  /** What the editor screen hands the pipeline: the open editor, its media, the library's reload. */
+  openProject: OpenSubtitleProject;
 }
 
 export interface ServicesOptions {
@@ -30,7 +46,9 @@ export function createServices(platform: Platform, options: ServicesOptions = {}
   const commands = createCommandInvoker(platform);
   const settings = options.settings ?? UNSET_SETTINGS;
   let account: AccountClient | undefined;
-  return {
+  let subtitleStores: SubtitleStores | undefined;
+  let subtitles: SubtitleService | undefined;
+  const services: Services = {
     settings,
     get account() {
       account ??= createAccountClient(settings, options.account);
@@ -41,5 +59,32 @@ export function createServices(platform: Platform, options: ServicesOptions = {}
     storage: new DesktopStorageService(commands, (path) => platform.convertFileSrc(path)),
     userScope: createUserScope(commands),
     preferences: createPreferences(commands),
+    get subtitleStores() {
+      subtitleStores ??= createSubtitleStores(services.preferences);
+      return subtitleStores;
+    },
+    backendJobs: createBackendJobService(commands, () => settings.backendUrl, {
+      getSession: () => services.account.getSession(),
+    }),
+    get subtitles() {
+      subtitles ??= createSubtitleService({
+        commands,
+        backend: services.backendJobs,
+        stores: services.subtitleStores,
+        storage: services.storage,
+        account: { followJob: (...args) => services.account.followJob(...args) },
+        editor: () => services.openProject.editor,
+        // The open project's media manager, whichever it is when asked.
+        media: {
+          updateAssetSubtitle: (id, patch) => services.openProject.media?.updateAssetSubtitle(id, patch),
+          getAssets: () => services.openProject.media?.getAssets() ?? [],
+          onAssetRelinked: (callback) => services.openProject.media?.onAssetRelinked(callback) ?? (() => {}),
+        },
+        reloadLibrary: () => services.openProject.reloadLibrary?.(),
+      });
+      return subtitles;
+    },
+    openProject: { editor: null },
   };
+  return services;
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { editorWith, fakeTrackMap } from "../testing/editor_harness";
-import { cue, mainTrack, textTrack } from "../testing/fixtures";
+import { cached, cue, mainTrack, textTrack } from "../testing/fixtures";
 
 describe("ReplaceTextTrackElementsCommand and ReconcileClauseGroupsCommand", () => {
   it("replaces cues, reconciles groups in one step, and undo restores groups and mappings", () => {
@@ -12,7 +12,7 @@ describe("ReplaceTextTrackElementsCommand and ReconcileClauseGroupsCommand", () 
         projectId: "p1",
         mediaFingerprint: "f",
         sourceLanguage: "en",
-        translationCache: [{ clauseGroupId: "g" }],
+        translationCache: [{ targetLanguage: "es", groups: [cached("g")] }],
       },
     });
     const { core } = editorWith([textTrack("t", [cue("a", 0, 1, { clauseGroupId: "g" })]), mainTrack()], { trackMap });
@@ -29,10 +29,10 @@ describe("ReplaceTextTrackElementsCommand and ReconcileClauseGroupsCommand", () 
     expect(record.id).not.toBe("g");
     expect(record.envelope).toEqual({ start: 0, end: 1.5 });
     expect(core.subtitle.getCuesForTrack("t").map((c) => c.clauseGroupId)).toEqual([record.id, record.id]);
-    expect(trackMap.getTrackMap()["p1:m"].translationCache).toEqual([]);
+    expect(trackMap.getTrackMap()["p1:m"].translationCache).toEqual([{ targetLanguage: "es", groups: [] }]);
     core.command.undo();
     expect(core.subtitle.getCuesForTrack("t").map((c) => c.id)).toEqual(["a"]);
     expect(core.subtitle.getClauseGroupsForMedia("m")[0]).toMatchObject({ id: "g", revision: 2 });
-    expect(trackMap.getTrackMap()["p1:m"].translationCache).toEqual([{ clauseGroupId: "g" }]);
+    expect(trackMap.getTrackMap()["p1:m"].translationCache).toEqual([{ targetLanguage: "es", groups: [cached("g")] }]);
   });
 });

@@ -1,4 +1,12 @@
-import { ALL_FORMATS, AudioBufferSink, BlobSource, Input, UrlSource } from "mediabunny";
+import {
+  ALL_FORMATS,
+  AudioBufferSink,
+  BlobSource,
+  Input,
+  PCM_AUDIO_CODECS,
+  UrlSource,
+  type AudioCodec,
+} from "mediabunny";
 import type { ClipSource } from "./clip_sources";
 
 export interface TimedBuffer {
@@ -16,6 +24,15 @@ export interface ClipDecoder {
 export type OpenClipDecoder = (clip: ClipSource, context: BaseAudioContext) => Promise<ClipDecoder | null>;
 
 export const WHOLE_FILE_DECODE_TIMEOUT_MS = 15_000;
+
+/**
+ * Codecs streamed through the webview's audio decoder. Measured in WebKitGTK
+ * with GStreamer: MP3 and Opus crash the web process, Vorbis hangs and FLAC
+ * fails; the webview's whole-file decoder handles all of them.
+ */
+export function streamsInWebview(codec: AudioCodec | null): boolean {
+  return codec === "aac" || (codec !== null && (PCM_AUDIO_CODECS as readonly string[]).includes(codec));
+}
 
 async function sourceBytes(clip: ClipSource): Promise<ArrayBuffer> {
   if (clip.file) return clip.file.arrayBuffer();
@@ -71,7 +88,7 @@ export const openClipDecoder: OpenClipDecoder = async (clip, context) => {
     input.dispose();
     return null;
   }
-  if (!(await track.canDecode())) {
+  if (!streamsInWebview(track.codec) || !(await track.canDecode())) {
     input.dispose();
     return wholeFileDecoder(clip, context);
   }

@@ -179,6 +179,9 @@ export class MpvPlaybackController {
     try {
       await this.enqueue("loadFile", () => this.adapter.loadFile(request.filePath));
       await waiter.promise;
+      // The load ends with a restart of its own; taken here, it cannot release the
+      // next seek's wait before that seek's frame is ready.
+      await this.adapter.waitForPlaybackRestart(SEEK_RESTART_WAIT_MS);
     } catch (error) {
       waiter.cancel();
       await dispose();

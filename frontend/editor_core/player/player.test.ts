@@ -17,15 +17,31 @@ afterEach(() => {
 });
 
 /** A scripted player: commands are recorded, events are emitted by the test. */
-function scriptedPlayer(options: { seekDelayMs?: number; loads?: boolean; meta?: unknown } = {}) {
+function scriptedPlayer(
+  options: {
+    seekDelayMs?: number;
+    loads?: boolean;
+    meta?: unknown;
+    restartAfterSeekMs?: number;
+    loadRestartMs?: number;
+  } = {},
+) {
   const calls: [string, Record<string, unknown>][] = [];
+  const renders: number[] = [];
   const listeners = new Map<string, Set<(e: { payload: unknown }) => void>>();
   const emit = (event: string, payload: unknown = null) => listeners.get(event)?.forEach((l) => l({ payload }));
   const port: NativePort = {
     async invoke<T>(command: string, args: Record<string, unknown> = {}) {
       calls.push([command, args]);
       if (command === "mpv_seek" && options.seekDelayMs) await new Promise((r) => setTimeout(r, options.seekDelayMs));
-      if (command === "mpv_load_file" && options.loads !== false) setTimeout(() => emit("mpv:file-loaded"), 10);
+      // Like the player: loaded, then the load's own restart a little later.
+      if (command === "mpv_load_file" && options.loads !== false) {
+        setTimeout(() => emit("mpv:file-loaded"), 10);
+        setTimeout(() => emit("mpv:playback-restart"), options.loadRestartMs ?? 15);
+      }
+      if (command === "mpv_seek" && options.restartAfterSeekMs)
+        setTimeout(() => emit("mpv:playback-restart"), options.restartAfterSeekMs);
+      if (command === "mpv_render_frame") renders.push(Date.now());
       if (command === "get_canonical_audio_meta") {
         if (!options.meta) throw "Canonical audio sidecar not found";
         return options.meta as T;
@@ -42,7 +58,7 @@ function scriptedPlayer(options: { seekDelayMs?: number; loads?: boolean; meta?:
   };
   const adapter = new MpvCommandAdapter(port, () => ({ getContext: () => null }));
   const controller = new MpvPlaybackController(adapter, port);
-  return { calls, emit, port, adapter, controller };
+  return { calls, emit, port, adapter, controller, renders };
 }
 
 describe("render sizes", () => {
@@ -157,6 +173,24 @@ describe("MpvPlaybackController", () => {
     // A position report while paused moves the clock without echoing a seek.
     emit("mpv:time-pos", 3);
     expect(playback.currentTime).toBe(3);
+  });
+
+  it("renders a seek right after the load only once that seek restarted, not on the load's restart", async () => {
+    const { controller, renders } = scriptedPlayer({ restartAfterSeekMs: 100, loadRestartMs: 60 });
+    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+    let ready = false;
+    const loading = controller.loadPrimaryVideo({ filePath: "/v.mp4", tracks: [], playback });
+    void loading.then(() => (ready = true));
+    await vi.advanceTimersByTimeAsync(20);
+    if (!ready) await vi.advanceTimersByTimeAsync(60);
+    expect((await loading).ready).toBe(true);
+    const seekAt = Date.now();
+    const canvas = { width: 4, height: 2, getContext: () => null };
+    const painting = controller.seekAndRenderFrame({ time: 4, width: 4, height: 2, canvas }).catch(() => false);
+    await vi.advanceTimersByTimeAsync(200);
+    await painting;
+    expect(renders).toHaveLength(1);
+    expect(renders[0] - seekAt).toBeGreaterThanOrEqual(100);
   });
 
   it("fails a load that never reports loaded after 10 s with the error state", async () => {

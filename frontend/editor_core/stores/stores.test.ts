@@ -132,9 +132,18 @@ describe("subtitle-jobs", () => {
   it("ignores repeated list entries and absent removals", () => {
     const store = createSubtitleJobsStore();
     const s = () => store.getState();
-    s().addToList("activeJobs", { jobId: "j1", status: "a" });
-    s().addToList("activeJobs", { jobId: "j1", status: "b" });
-    expect(s().activeJobs).toEqual([{ jobId: "j1", status: "a" }]);
+    const job = (startedAt: string) => ({
+      jobId: "j1",
+      jobIdentityHash: "h",
+      mediaFingerprint: "f",
+      subtitleOptionsHash: "o",
+      projectId: "p",
+      mediaId: "m",
+      startedAt,
+    });
+    s().addToList("activeJobs", job("a"));
+    s().addToList("activeJobs", job("b"));
+    expect(s().activeJobs).toEqual([job("a")]);
     const before = s().pendingTranslations;
     s().removeEntry("pendingTranslations", "nope");
     expect(s().pendingTranslations).toBe(before);

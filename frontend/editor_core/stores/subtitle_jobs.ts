@@ -1,8 +1,21 @@
 import { createStore, type StateCreator } from "zustand/vanilla";
 
-export interface TranslationCacheEntry {
+/** A cue's text and its start and end as fractions of its group's source envelope. */
+export interface CachedCue {
+  text: string;
+  relativeStart: number;
+  relativeEnd: number;
+}
+
+export interface CachedTranslationGroup {
   clauseGroupId: string;
-  [key: string]: unknown;
+  sourceCues: CachedCue[];
+  translationCues: CachedCue[];
+}
+
+export interface TranslationCacheEntry {
+  targetLanguage: string;
+  groups: CachedTranslationGroup[];
 }
 
 export interface SubtitleTrackMapping {
@@ -19,7 +32,26 @@ export interface SubtitleTrackMapping {
 
 export interface ActiveSubtitleJob {
   jobId: string;
-  [key: string]: unknown;
+  jobIdentityHash: string;
+  mediaFingerprint: string;
+  subtitleOptionsHash: string;
+  projectId: string;
+  mediaId: string;
+  /** ISO 8601. */
+  startedAt: string;
+}
+
+export interface TrackedSubtitleJob {
+  jobId: string;
+  projectId: string;
+  mediaId: string;
+  state: string;
+  retryCount: number;
+  maxRetryCount: number;
+  errorCode: string | null;
+  completedAt: string | null;
+  realtimeConnected: boolean;
+  applyFailed?: boolean;
 }
 
 export interface FailedTranslation {
@@ -27,11 +59,12 @@ export interface FailedTranslation {
   totalGroups: number;
   failedGroupIndices: number[];
   kind: "partial" | "total";
-  lastAttemptAt: number;
+  /** ISO 8601. */
+  lastAttemptAt: string;
 }
 
 export interface SubtitleJobsData {
-  trackedJobs: Record<string, unknown>;
+  trackedJobs: Record<string, TrackedSubtitleJob>;
   activeJobs: ActiveSubtitleJob[];
   completedResults: Record<string, unknown>;
   subtitleTrackMap: Record<string, SubtitleTrackMapping>;

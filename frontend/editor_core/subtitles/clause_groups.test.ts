@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SubtitleTrackMapping } from "../stores/subtitle_jobs";
-import { cue, project, settle, textTrack } from "../testing/fixtures";
+import { cached, cue, project, settle, textTrack } from "../testing/fixtures";
 import { ClauseGroupTextSync } from "./clause_group_text_sync";
 import { buildClauseGroupRecords } from "./clause_groups";
 import { reconcileClauseGroups } from "./reconcile_clause_groups";
@@ -15,7 +15,7 @@ const mapping: SubtitleTrackMapping = {
   mediaFingerprint: "f",
   sourceLanguage: "en",
   translationLanguage: "es",
-  translationCache: [{ clauseGroupId: "g1" }, { clauseGroupId: "g2" }],
+  translationCache: [{ targetLanguage: "es", groups: [cached("g1"), cached("g2")] }],
 };
 
 function setup() {
@@ -88,7 +88,7 @@ describe("reconcileClauseGroups", () => {
     const { subtitles, trackMap } = run(0.0005);
     const g1 = subtitles.getClauseGroupsForMedia("m")[0];
     expect(g1).toMatchObject({ id: "g1", revision: 3, envelope: { start: 0.0005, end: 2 } });
-    expect(trackMap["p1:m"].translationCache).toHaveLength(2);
+    expect(trackMap["p1:m"].translationCache?.[0].groups).toHaveLength(2);
   });
 
   it("renews the id for a 2 ms move everywhere it is used", () => {
@@ -103,7 +103,7 @@ describe("reconcileClauseGroups", () => {
       takes: [{ id: g1.id, clauseGroupIds: [g1.id] }],
       takeOverrides: [{ kind: "split", clauseGroupId: g1.id }],
     });
-    expect(trackMap["p1:m"].translationCache).toEqual([{ clauseGroupId: "g2" }]);
+    expect(trackMap["p1:m"].translationCache).toEqual([{ targetLanguage: "es", groups: [cached("g2")] }]);
   });
 });
 

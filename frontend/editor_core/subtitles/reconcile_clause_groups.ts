@@ -44,6 +44,10 @@ export function reconcileClauseGroups(ctx: ReconcileContext, trackId: string): v
   const live = new Set(records.map((r) => r.id));
   for (const [key, m] of entries) {
     if (m.mediaId !== mediaId || !m.translationCache) continue;
-    ctx.setTrackMapping(key, { ...m, translationCache: m.translationCache.filter((e) => live.has(e.clauseGroupId)) });
+    const translationCache = m.translationCache.map((entry) => ({
+      ...entry,
+      groups: entry.groups.filter((g) => live.has(g.clauseGroupId)),
+    }));
+    ctx.setTrackMapping(key, { ...m, translationCache });
   }
 }

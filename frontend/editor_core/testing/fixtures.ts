@@ -1,4 +1,5 @@
 import type { Project, TextElement, TimelineTrack, VideoElement } from "../model";
+import type { CachedTranslationGroup } from "../stores/subtitle_jobs";
 
 export function cue(id: string, startTime: number, duration: number, extra: Partial<TextElement> = {}): TextElement {
   return { id, name: "Subtitle", type: "text", content: id, startTime, duration, trimStart: 0, trimEnd: 0, ...extra };
@@ -40,4 +41,13 @@ export function project(tracks: TimelineTrack[], extra: Partial<Project> = {}): 
 /** Lets pending promise callbacks run. */
 export async function settle(rounds = 5): Promise<void> {
   for (let i = 0; i < rounds; i++) await Promise.resolve();
+}
+
+/** A cached translation group with one source and one translation cue over the whole envelope. */
+export function cached(clauseGroupId: string): CachedTranslationGroup {
+  return {
+    clauseGroupId,
+    sourceCues: [{ text: "s", relativeStart: 0, relativeEnd: 1 }],
+    translationCues: [{ text: "t", relativeStart: 0, relativeEnd: 1 }],
+  };
 }

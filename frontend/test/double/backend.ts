@@ -62,6 +62,10 @@ export interface BackendDouble {
   failures: Failure[];
   /** Translation groups answered as failed, by group index. */
   failedGroups: Set<number>;
+  /** Added before every translation answer, to show how callers overlap their requests. */
+  latencyMs: number;
+  /** Translation requests being answered now, and the most seen at once, by batch (several groups) or single group. */
+  translateInFlight: { batches: number; singles: number; maxBatches: number; maxSingles: number };
   usage: Map<string, { availableCredits: number; totalCredits: number }>;
   /** Moves a job one step along its script; false when it has none left. */
   advance(jobId: string): boolean;
@@ -259,6 +263,18 @@ export function createBackendDouble(options: {
       const targetLanguage = text(body, "targetLanguage");
       const groups = body.groups;
       if (!Array.isArray(groups)) throw new HttpError(400, "groups must be a list");
+      const kind = groups.length > 1 ? "batches" : "singles";
+      const seen = double.translateInFlight;
+      seen[kind] += 1;
+      seen[kind === "batches" ? "maxBatches" : "maxSingles"] = Math.max(
+        seen[kind === "batches" ? "maxBatches" : "maxSingles"],
+        seen[kind],
+      );
+      try {
+        if (double.latencyMs > 0) await new Promise((r) => setTimeout(r, double.latencyMs));
+      } finally {
+        seen[kind] -= 1;
+      }
       const translations: { groupIndex: number; text: string }[] = [];
       const failedGroups: { groupIndex: number; code: string }[] = [];
       for (const g of groups as { text?: unknown; groupIndex?: unknown }[]) {
@@ -324,6 +340,8 @@ export function createBackendDouble(options: {
     stepMs: options.stepMs === undefined ? null : options.stepMs,
     failures: [] as Failure[],
     failedGroups: new Set<number>(),
+    latencyMs: 0,
+    translateInFlight: { batches: 0, singles: 0, maxBatches: 0, maxSingles: 0 },
     usage,
     advance(jobId: string) {
       const entry = pending.get(jobId);

@@ -6,6 +6,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { CommandError } from "../../platform/ipc";
+import type { CommandInvoker } from "../../platform/commands";
 import { fakePlatform, type FakePlatform } from "../fake_platform";
 
 const TOOL = process.env.TESSALINE_INVOKE ?? resolve(process.cwd(), "../build/tools/tessaline-invoke");
@@ -85,4 +86,14 @@ export async function openInvokeSession(): Promise<InvokeSession> {
       rmSync(home, { recursive: true, force: true });
     },
   };
+}
+
+/** Commands spread over several sessions, so that concurrent requests really overlap; each call goes to the least busy. */
+export function pooledInvoker(sessions: InvokeSession[]): CommandInvoker {
+  const busy = sessions.map(() => 0);
+  return ((command: string, args: Record<string, unknown>) => {
+    const i = busy.indexOf(Math.min(...busy));
+    busy[i] += 1;
+    return sessions[i].platform.invoke(command, args).finally(() => (busy[i] -= 1));
+  }) as CommandInvoker;
 }
