@@ -3,7 +3,8 @@
 // the transcription. The queue starts 200 ms after jobs arrive.
 import type { MediaAsset } from "../storage/media_storage";
 import { randomUuid } from "../storage/ids";
-import type { ElementBase, Project, TimelineTrack } from "../storage/project_types";
+import type { AudioElement, VideoElement } from "../../editor_core/model";
+import type { Project, TimelineTrack } from "../storage/project_types";
 import { createTrack, findMainTrack, timelineEnd } from "../storage/tracks";
 import type { ProjectStatusStore } from "./project_status_store";
 
@@ -46,9 +47,8 @@ const messageOf = (error: unknown) => (error instanceof Error ? error.message : 
 
 /** The project with the media on its timeline (video on the main track, audio on a new track). */
 export function placeMedia(project: Project, asset: MediaAsset): Project {
-  const element: ElementBase = {
+  const base = {
     id: randomUuid(),
-    type: asset.type === "audio" ? "audio" : "video",
     mediaId: asset.id,
     name: asset.name,
     startTime: 0,
@@ -59,10 +59,12 @@ export function placeMedia(project: Project, asset: MediaAsset): Project {
   let tracks: TimelineTrack[];
   let settings = project.settings;
   if (asset.type === "audio") {
-    const track = { ...createTrack("audio", "Audio track"), elements: [{ ...element, sourceType: "upload" }] };
+    const element: AudioElement = { ...base, type: "audio", sourceType: "upload" };
+    const track = { ...createTrack("audio", "Audio track"), elements: [element] };
     tracks = [...project.tracks, track];
   } else {
     const main = findMainTrack(project.tracks);
+    const element: VideoElement = { ...base, type: "video" };
     tracks = project.tracks.map((t) => (t === main ? { ...t, elements: [...t.elements, element] } : t));
     if (asset.width && asset.height) {
       const size = { width: asset.width, height: asset.height };
