@@ -94,8 +94,10 @@ class DoubleTest(unittest.TestCase):
 
     def test_02_page_boots_with_inter_the_stored_dark_theme_and_text_field_menus(self):
         d = self.s.driver
-        d.execute("localStorage.setItem('theme', 'dark'); location.replace('/')")
-        d.wait_for("return document.body && document.body.dataset.ready === 'true' && location.pathname === '/projects'")
+        d.execute("localStorage.setItem('theme', 'dark'); window.__before_reload = true; location.replace('/')")
+        # Nobody is signed in yet, so the guard shows sign-in (on the reloaded page, not the old one).
+        d.wait_for("return !window.__before_reload && document.body && document.body.dataset.ready === 'true'"
+                   " && location.pathname === '/auth'")
         got = self.s.value("""
           await document.fonts.ready;
           const menu = (el) => {

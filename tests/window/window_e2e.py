@@ -99,7 +99,8 @@ class ProgramTest(unittest.TestCase):
 
     def test_start_page_loads_no_other_screen(self):
         d = self.s.driver
-        d.wait_for("return !!document.querySelector('main[data-page=projects]')")
+        # Signed out, the first screen is sign-in.
+        d.wait_for("return !!document.querySelector('main[data-page=auth]')")
         # Scripts the page named or preloaded since (lazy screens add theirs).
         loaded = d.execute("""return [...document.querySelectorAll('script[type=module], link[rel=modulepreload]')]
                                 .map((e) => new URL(e.src || e.href).pathname)""")
@@ -107,8 +108,8 @@ class ProgramTest(unittest.TestCase):
           const src = document.querySelector('script[type=module]').src;
           return await (await fetch(src)).text();""")
         # The other screens are chunks of their own that the entry can load later...
-        other_screen = re.compile(r"assets/(editor|auth)[_-]page-")
-        self.assertEqual(sorted(set(m.group(1) for m in other_screen.finditer(entry))), ["auth", "editor"])
+        other_screen = re.compile(r"assets/(editor|projects)[_-]page-")
+        self.assertEqual(sorted(set(m.group(1) for m in other_screen.finditer(entry))), ["editor", "projects"])
         # ...and the start page has not loaded them.
         self.assertFalse([path for path in loaded if other_screen.search(path)], loaded)
 
