@@ -42,6 +42,11 @@ const app = createAppServices({
     success: (title, description) => void toast.success(title, { description }),
   },
 });
+// New projects are transcribed by the subtitle pipeline; its poller applies
+// the result when the job finishes.
+app.setSubtitleGenerator(async (request) => {
+  await services.subtitles.startSubtitleGeneration(request);
+});
 void app.auth.bootstrap();
 void app.updates.checkAtStart();
 
