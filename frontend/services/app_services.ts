@@ -23,7 +23,7 @@ import type { AppSettings } from "./settings/app_settings";
 import type { MediaAsset } from "./storage/media_storage";
 import { createPersistedStore, type PersistedStore } from "./storage/persisted_store";
 import type { Project } from "./storage/project_types";
-import { createSubtitleStores, trackMapGateway, type SubtitleStores } from "./subtitle_stores";
+import { trackMapGateway, type SubtitleStores } from "./subtitle_stores";
 import { createUpdateStore, UpdateService, type Release } from "./update/update_service";
 import { WaveformManager } from "./waveform_manager";
 
@@ -87,7 +87,9 @@ export function createAppServices(options: AppServicesOptions): AppServices {
   const port = createEditorPort(platform);
   const assetUrl = (path: string) => platform.convertFileSrc(path);
   const media = new MediaManager(commands, storage, assetUrl);
-  const subtitleStores = createSubtitleStores(services.preferences);
+  // The pipeline's own stores: one set, so a pending translation the library
+  // records is the one the pipeline reads.
+  const subtitleStores = services.subtitleStores;
   const statuses = createProjectStatusStore();
   const folders = new FolderManager(storage);
   const waveforms = new WaveformManager({
