@@ -149,6 +149,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
   services.openProject.media ??= media;
 
   const authStore = createAuthStore();
+  services.openProject.onUsage ??= (usage) => authStore.getState().setUsage(usage);
   const authPreferences = createAuthPreferences(options.localStorage);
   const auth = new AuthService({
     store: authStore,

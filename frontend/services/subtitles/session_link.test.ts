@@ -40,6 +40,7 @@ function restartedApp(jobState: string) {
   records.set("p1", JSON.parse(JSON.stringify(serializeProject(p1 as unknown as StoredProject))));
   const backendCalls: string[] = [];
   let user: string | null = null;
+  let usageRequests = 0;
   const needUser = () => {
     if (!user) throw NO_USER;
   };
@@ -65,7 +66,8 @@ function restartedApp(jobState: string) {
       createdAt: "",
       tokens: tokensOf("Hello there. How are you."),
     }),
-    "GET /usage": () => ({ usage: { availableCredits: 1, totalCredits: 2 } }),
+    // Each answer counts down, so the store shows which request it heard last.
+    "GET /usage": () => ({ usage: { availableCredits: 10 - ++usageRequests, totalCredits: 10 } }),
   };
   const platform = fakePlatform((command, args) => {
     switch (command) {
@@ -148,6 +150,9 @@ describe("subtitle jobs across a restart", () => {
     expect(record.tracks.map((track) => track.name)).toEqual(["Subtitles", "Main Track"]);
     expect(Object.keys(record.clauseGroups ?? {})).toEqual(["m1"]);
     expect(t.services.subtitleStores.jobs.getState().getTrackMapping("p1", "m1")).toMatchObject({ jobId: "j1" });
+    // The profile menu's credits follow the apply (the sign-in's own request came first).
+    expect(t.backendCalls.filter((c) => c === "GET /usage")).toHaveLength(2);
+    await vi.waitFor(() => expect(t.app.authStore.getState().usage).toEqual({ availableCredits: 8, totalCredits: 10 }));
     // The same user's token refresh does not resume again.
     const statusPolls = t.backendCalls.filter((c) => c === "GET /subtitles/jobs/j1").length;
     t.account.emit("TOKEN_REFRESHED", t.account.session);
