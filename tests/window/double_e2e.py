@@ -15,7 +15,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from double_server import SERVICES, DevServer  # noqa: E402
+from double_server import DoubleWindowTest  # noqa: E402
 from page_client import PageSession  # noqa: E402
 
 DEV, SHIPPED, NODE, FRONTEND, ARTIFACTS = sys.argv[1:6]
@@ -24,20 +24,8 @@ del sys.argv[1:6]
 READ_SETTINGS = "const r = await fetch('/settings.json'); return await r.json();"
 
 
-class DoubleTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = DevServer(NODE, FRONTEND)
-        cls.env = cls.server.env
-        cls.s = PageSession(DEV, extra_env=cls.env)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.close()
-        cls.server.close()
-
-    def services(self, body, args=None):
-        return self.s.value(SERVICES + body, args)
+class DoubleTest(DoubleWindowTest):
+    program, node, frontend = DEV, NODE, FRONTEND
 
     def sign_in(self):
         account = self.server.info["account"]

@@ -6,7 +6,10 @@ import os
 import shutil
 import subprocess
 import tempfile
+import unittest
 import urllib.request
+
+from page_client import PageSession
 
 # Loads the services entry the page preloads and keeps one set of services,
 # made from the page's /settings.json, on the window.
@@ -51,3 +54,24 @@ class DevServer:
         self.process.wait(timeout=20)
         self.process.stdout.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class DoubleWindowTest(unittest.TestCase):
+    """One development program against one double for a test class; the test
+    module names the program, node and the frontend folder."""
+
+    program = node = frontend = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = DevServer(cls.node, cls.frontend)
+        cls.env = cls.server.env
+        cls.s = PageSession(cls.program, extra_env=cls.env)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.s.close()
+        cls.server.close()
+
+    def services(self, body, args=None):
+        return self.s.value(SERVICES + body, args)

@@ -18,8 +18,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
-from double_server import SERVICES, DevServer  # noqa: E402
-from page_client import PageSession  # noqa: E402
+from double_server import SERVICES, DoubleWindowTest  # noqa: E402
 
 DEV, NODE, FRONTEND, ARTIFACTS = sys.argv[1:5]
 del sys.argv[1:5]
@@ -99,12 +98,12 @@ def make_clip(folder, name, seconds, text, delay_ms):
     return clip
 
 
-class SubtitlePipelineTest(unittest.TestCase):
+class SubtitlePipelineTest(DoubleWindowTest):
+    program, node, frontend = DEV, NODE, FRONTEND
+
     @classmethod
     def setUpClass(cls):
-        cls.server = DevServer(NODE, FRONTEND)
-        cls.s = PageSession(DEV, extra_env=cls.server.env)
-        account = cls.server.info["account"]
+        super().setUpClass()
         # The page's own start-up hears of this sign-in too and scopes the same user.
         cls.user = cls.s.value(SERVICES + """
           const {error} = await services.account.signInWithPassword(args.email, args.password);
@@ -115,15 +114,7 @@ class SubtitlePipelineTest(unittest.TestCase):
           await services.subtitleStores.jobs.hydrated;
           await services.subtitleStores.segmentation.hydrated;
           services.subtitleStores.segmentation.getState().setMaxLines(1);
-          return user.id;""", account)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.close()
-        cls.server.close()
-
-    def services(self, body, args=None):
-        return self.s.value(SERVICES + body, args)
+          return user.id;""", cls.server.info["account"])
 
     def status_polls(self, job_id):
         path = "/api/subtitles/jobs/" + urllib.parse.quote(job_id, safe="")
