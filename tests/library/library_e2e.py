@@ -22,6 +22,19 @@ from webdriver import Driver  # noqa: E402
 PROGRAM, FRONTEND, ARTIFACTS = sys.argv[1:4]
 del sys.argv[1:4]
 
+# Invokes a command through the page's own transport: the reply, or {"error": text}.
+INVOKE = """
+const [name, args, done] = arguments;
+fetch('app://localhost/__ipc__/' + encodeURIComponent(name), {
+  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args)})
+  .then(async (r) => {
+    const text = await r.text();
+    const value = text.length ? JSON.parse(text) : null;
+    done(r.headers.get('Tessaline-Reply') === 'json' ? value : {error: value});
+  })
+  .catch((e) => done({error: 'transport: ' + String(e)}));
+"""
+
 # Page helpers: set a React-controlled field, click by text, read texts.
 HELPERS = """
 window.__t = {
@@ -61,14 +74,23 @@ def wait_until(predicate, timeout=30, what="condition", step=0.2):
 
 
 class Double:
-    """The loopback double as its own process; prints its address and a test account."""
+    """The loopback double as its own process; prints its address and a test account.
+    Its jobs move only when the test advances them."""
 
     def __init__(self, root):
         self.settings = os.path.join(root, "settings.json")
         self.proc = subprocess.Popen(
-            ["node", "scripts/double.mjs", "--json", "--settings-file", self.settings, "--step-ms", "300"],
+            ["node", "scripts/double.mjs", "--json", "--settings-file", self.settings, "--step-ms", "manual"],
             cwd=FRONTEND, stdout=subprocess.PIPE, text=True)
         self.info = json.loads(self.proc.stdout.readline())
+
+    def control(self, route, body=None):
+        request = urllib.request.Request(
+            self.info["url"] + "/__control/" + route, method="POST" if body is not None else "GET",
+            data=json.dumps(body).encode() if body is not None else None,
+            headers={"x-control-token": self.info["controlToken"], "Content-Type": "application/json"})
+        with urllib.request.urlopen(request) as r:
+            return json.loads(r.read())
 
     def close(self):
         self.proc.terminate()
@@ -113,6 +135,9 @@ class Session:
     def js(self, script, *args):
         self.driver.execute(HELPERS)
         return self.driver.execute(script, *args)
+
+    def invoke(self, name, args=None):
+        return self.driver.execute_async(INVOKE, name, args or {})
 
     def wait_text(self, text, timeout=60):
         wait_until(lambda: text in self.js("return window.__t.text()"), timeout, f"text {text!r}")
@@ -186,7 +211,24 @@ class LibraryFlowTest(unittest.TestCase):
             s.wait_text("1/10 selected.")
             s.js("window.__t.click('Create project')")
             wait_until(lambda: re.search(r"Queued|Uploading", s.js("return window.__t.text()")), 30, "a status badge")
+            # Uploaded, the job waits on the double: the card says so until the job ends.
+            s.wait_text("Transcribing", 120)
+            job = wait_until(lambda: [j for j in double.control("jobs") if j["state"] == "queued"], 30, "the job")[0]
+            self.assertTrue(double.control("advance", {"jobId": job["jobId"]})["moved"])
+            wait_until(lambda: double.control("jobs")[0]["state"] == "transcribing", 10, "the job to run")
+            time.sleep(1)
+            self.assertIn("Transcribing", s.js("return window.__t.text()"))
+            double.control("advance", {"jobId": job["jobId"]})
+            wait_until(lambda: "Transcribing" not in s.js("return window.__t.text()"), 90, "the job's end")
             s.wait_text("00:12", 120)
+            # The subtitles landed on the stored project.
+            def subtitle_cues():
+                record = s.invoke("load_project_record", {"projectId": job["projectId"]})
+                tracks = (record or {}).get("tracks") or []
+                return [e for t in tracks if t.get("type") == "text" for e in t.get("elements", [])]
+            cues = wait_until(subtitle_cues, 30, "subtitles on the stored project")
+            self.assertGreater(len(cues), 1)
+            self.assertTrue(all(c["startTime"] < 12 for c in cues), cues[-1])
             wait_until(lambda: s.js("return !!document.querySelector('img[alt=\"Project thumbnail\"]')"), 60,
                        "the project thumbnail")
             # The project is named after the file (holiday.final); the card shows it without its last extension.
