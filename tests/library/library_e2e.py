@@ -19,23 +19,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 sys.path.insert(0, os.path.join(HERE, "..", "shell_plugins"))
 from update_feed import UpdateFeed, program_pids, stop, window_ids  # noqa: E402
+from page_client import CALL  # noqa: E402
 from webdriver import Driver  # noqa: E402
 
 PROGRAM, FRONTEND, ARTIFACTS = sys.argv[1:4]
 del sys.argv[1:4]
-
-# Invokes a command through the page's own transport: the reply, or {"error": text}.
-INVOKE = """
-const [name, args, done] = arguments;
-fetch('app://localhost/__ipc__/' + encodeURIComponent(name), {
-  method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(args)})
-  .then(async (r) => {
-    const text = await r.text();
-    const value = text.length ? JSON.parse(text) : null;
-    done(r.headers.get('Tessaline-Reply') === 'json' ? value : {error: value});
-  })
-  .catch((e) => done({error: 'transport: ' + String(e)}));
-"""
 
 # Page helpers: set a React-controlled field, click by text, read texts.
 HELPERS = """
@@ -140,7 +128,9 @@ class Session:
         return self.driver.execute(script, *args)
 
     def invoke(self, name, args=None):
-        return self.driver.execute_async(INVOKE, name, args or {})
+        """A command through the page's platform client: {"ok": reply} or {"error": reason}."""
+        return self.driver.execute_async(CALL, "return await p.invoke(args.name, args.args);",
+                                         {"name": name, "args": args or {}})
 
     def wait_text(self, text, timeout=60):
         wait_until(lambda: text in self.js("return window.__t.text()"), timeout, f"text {text!r}")
@@ -234,7 +224,7 @@ class LibraryFlowTest(unittest.TestCase):
             s.wait_text("00:12", 120)
             # The subtitles landed on the stored project.
             def subtitle_cues():
-                record = s.invoke("load_project_record", {"projectId": job["projectId"]})
+                record = s.invoke("load_project_record", {"projectId": job["projectId"]}).get("ok")
                 tracks = (record or {}).get("tracks") or []
                 return [e for t in tracks if t.get("type") == "text" for e in t.get("elements", [])]
             cues = wait_until(subtitle_cues, 30, "subtitles on the stored project")
@@ -283,7 +273,9 @@ class LibraryFlowTest(unittest.TestCase):
             s.close()
             s = Session(root, double.settings, extra_env=KEEP_WEBSITE_DATA, args=[callback_link(authorize)])
             s.driver.wait_for("return location.pathname === '/projects'", 60)
-            self.assertIn("DU", s.js("return document.querySelector('[aria-label^=\"Open profile menu\"]').textContent"))
+            initials = wait_until(lambda: s.js("return document.querySelector('[aria-label^=\"Open profile menu\"]')"
+                                               "?.textContent"), 30, "the profile menu")
+            self.assertIn("DU", initials)
             # The card comes from disk, renamed.
             s.wait_text("Summer trip")
             s.wait_text("00:12")
