@@ -1,6 +1,7 @@
 // The in-memory project shapes the editor core works on. The stored record
 // (keys, migrations, serialisation) belongs to the shell's project layer;
 // these are the fields the managers read and write.
+import type { MediaAsset } from "../services/storage/media_storage";
 import type { ProjectMetadata, TimelineViewState, Transform } from "../services/storage/project_types";
 
 export type { ProjectMetadata, TimelineViewState, Transform };
@@ -120,32 +121,8 @@ export interface Project {
   dubbingData: Record<string, unknown>;
 }
 
-/**
- * A media item of the open project, as the editor reads it: the fields of the
- * shell's media asset (its media record with the file and served address).
- */
-export interface MediaAsset {
-  id: string;
-  name: string;
-  type: "video" | "audio" | "image";
-  /** The file object; empty (size 0) when the bytes stay on disk. */
-  file?: File;
-  /** The asset-protocol address of a resolved source. */
-  url?: string;
-  sourcePath?: string;
-  sourceStatus?: "resolved" | "unresolved";
-  width?: number;
-  height?: number;
-  fps?: number;
-  audioStreamCount?: number | null;
-  needsCliDecode?: boolean;
-  waveformStatus?: string;
-  waveformPath?: string;
-  waveformUpdatedAt?: number | string;
-  waveformReadyUntilSec?: number;
-  waveformErrorCode?: string;
-  [key: string]: unknown;
-}
+/** A media item of the open project: the storage layer's media asset (its record with the file and served address). */
+export type { MediaAsset };
 
 export function isResolved(asset: MediaAsset): boolean {
   return asset.sourceStatus === "resolved" && !!asset.sourcePath;

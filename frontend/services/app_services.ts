@@ -104,7 +104,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     renderProjectThumbnail(port, {
       project: project as unknown as CoreProject,
       tracks: tracks as unknown as CoreProject["tracks"],
-      mediaAssets: assets as never,
+      mediaAssets: assets,
       duration,
     });
 
@@ -187,7 +187,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     loadProject: (id) => storage.loadProject(id),
     saveProject: (project) => storage.saveProject(project),
     ensureWaveform: (projectId, asset) => {
-      void waveforms.init().then(() => waveforms.ensureWaveform({ projectId, mediaAsset: asset as never }));
+      void waveforms.init().then(() => waveforms.ensureWaveform({ projectId, mediaAsset: asset }));
     },
     renderThumbnail: (project, asset) => thumbnail(project, project.tracks, [asset], project.metadata.duration),
     reloadLibrary: () => library.loadAllProjects(),

@@ -1,7 +1,6 @@
 // What the editor core and the media services get of the platform: command
 // calls, native events and the asset-protocol address of a local file.
 import type { MediaGateway } from "../editor_core/commands/command";
-import type { MediaAsset as EditorMediaAsset } from "../editor_core/model";
 import type { NativePort } from "../editor_core/native_port";
 import type { MediaManager } from "./media/media_manager";
 import type { Platform } from "../platform";
@@ -24,8 +23,8 @@ export function createAssetUrl(platform: Platform): (path: string) => string | n
 /** The editor core's view of the shell's media manager. */
 export function createMediaGateway(manager: MediaManager): MediaGateway {
   return {
-    getAssets: () => manager.getAssets() as EditorMediaAsset[],
-    getAsset: (id) => manager.getAssets().find((a) => a.id === id) as EditorMediaAsset | undefined,
+    getAssets: () => manager.getAssets(),
+    getAsset: (id) => manager.getAssets().find((a) => a.id === id),
     updateAsset: (id, patch) => manager.updateAssetWaveform(id, patch),
     clear: () => manager.clearAllAssets(),
   };

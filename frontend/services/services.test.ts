@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { MediaAsset, TimelineTrack } from "../editor_core/model";
 import { fakePort } from "../editor_core/testing/editor_harness";
-import { cue, mainTrack, project, textTrack, videoElement } from "../editor_core/testing/fixtures";
+import { cue, mainTrack, mediaAsset, project, textTrack, videoElement } from "../editor_core/testing/fixtures";
 import type { NativePort } from "../editor_core/native_port";
 import { MediaArtifactService } from "./media_artifact_service";
 import { buildThumbnailScene, renderProjectThumbnail } from "./project_thumbnail";
@@ -13,14 +13,8 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const audio = (extra: Partial<MediaAsset> = {}): MediaAsset => ({
-  id: "m",
-  name: "a.wav",
-  type: "audio",
-  sourceStatus: "resolved",
-  sourcePath: "/a.wav",
-  ...extra,
-});
+const audio = (extra: Partial<MediaAsset> = {}): MediaAsset =>
+  mediaAsset({ id: "m", name: "a.wav", type: "audio", sourcePath: "/a.wav", ...extra });
 
 function waveforms(handler: (command: string, args: Record<string, unknown>) => unknown) {
   let progress: ((e: { payload: WaveformProgress }) => void) | null = null;
@@ -128,7 +122,7 @@ describe("MediaArtifactService", () => {
     });
     service.ensureSubtitleMediaArtifacts({
       projectId: "p",
-      mediaAsset: audio({ id: "v?", type: "video", audioStreamCount: null }),
+      mediaAsset: audio({ id: "v?", type: "video", audioStreamCount: undefined }),
     });
     service.ensureSubtitleMediaArtifacts({
       projectId: "p",
@@ -144,9 +138,7 @@ describe("project thumbnail", () => {
   beforeEach(() => vi.useRealTimers());
   const video = videoElement("v", { duration: 10, trimStart: 1 });
   const tracks: TimelineTrack[] = [textTrack("t", [cue("a", 0, 1)]), mainTrack([video])];
-  const assets: MediaAsset[] = [
-    { id: "m", name: "v.mp4", type: "video", sourceStatus: "resolved", sourcePath: "/v.mp4" },
-  ];
+  const assets: MediaAsset[] = [mediaAsset({ id: "m", name: "v.mp4", type: "video", sourcePath: "/v.mp4" })];
 
   it.each([
     [2, 1.9],

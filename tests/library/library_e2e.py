@@ -17,6 +17,9 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
+sys.path.insert(0, os.path.join(HERE, "..", "shell_plugins"))
+from update_feed import UpdateFeed, program_pids, stop, window_ids  # noqa: E402
+from page_client import CALL  # noqa: E402
 from webdriver import Driver  # noqa: E402
 
 PROGRAM, FRONTEND, ARTIFACTS = sys.argv[1:4]
@@ -61,14 +64,23 @@ def wait_until(predicate, timeout=30, what="condition", step=0.2):
 
 
 class Double:
-    """The loopback double as its own process; prints its address and a test account."""
+    """The loopback double as its own process; prints its address and a test account.
+    Its jobs move only when the test advances them."""
 
     def __init__(self, root):
         self.settings = os.path.join(root, "settings.json")
         self.proc = subprocess.Popen(
-            ["node", "scripts/double.mjs", "--json", "--settings-file", self.settings, "--step-ms", "300"],
+            ["node", "scripts/double.mjs", "--json", "--settings-file", self.settings, "--step-ms", "manual"],
             cwd=FRONTEND, stdout=subprocess.PIPE, text=True)
         self.info = json.loads(self.proc.stdout.readline())
+
+    def control(self, route, body=None):
+        request = urllib.request.Request(
+            self.info["url"] + "/__control/" + route, method="POST" if body is not None else "GET",
+            data=json.dumps(body).encode() if body is not None else None,
+            headers={"x-control-token": self.info["controlToken"], "Content-Type": "application/json"})
+        with urllib.request.urlopen(request) as r:
+            return json.loads(r.read())
 
     def close(self):
         self.proc.terminate()
@@ -78,7 +90,7 @@ class Double:
 class Session:
     """One program under WebDriver in the given home, with a fake browser."""
 
-    def __init__(self, root, settings):
+    def __init__(self, root, settings, program=PROGRAM, extra_env=None, args=()):
         self.root = root
         self.home = os.path.join(root, "home")
         os.makedirs(self.home, exist_ok=True)
@@ -91,8 +103,9 @@ class Session:
                         TESSALINE_TEST_DIALOG_LOG=os.path.join(root, "dialog-log.jsonl"),
                         TESSALINE_TEST_SETTINGS_FILE=settings,
                         GIO_USE_VFS="local", GTK_USE_PORTAL="0")
+        self.env.update(extra_env or {})
         self._fake_browser()
-        self.driver = Driver(PROGRAM, ["--automation"], env=self.env)
+        self.driver = Driver(program, ["--automation", *args], env=self.env)
         self.driver.wait_for("return document.body && document.body.dataset.ready === 'true'")
 
     def _fake_browser(self):
@@ -113,6 +126,11 @@ class Session:
     def js(self, script, *args):
         self.driver.execute(HELPERS)
         return self.driver.execute(script, *args)
+
+    def invoke(self, name, args=None):
+        """A command through the page's platform client: {"ok": reply} or {"error": reason}."""
+        return self.driver.execute_async(CALL, "return await p.invoke(args.name, args.args);",
+                                         {"name": name, "args": args or {}})
 
     def wait_text(self, text, timeout=60):
         wait_until(lambda: text in self.js("return window.__t.text()"), timeout, f"text {text!r}")
@@ -138,6 +156,17 @@ class Session:
         self.driver.quit()
 
 
+def callback_link(authorize):
+    """What the website's callback page hands the program, once the browser followed the authorize address."""
+    with urllib.request.urlopen(authorize) as r:
+        page = r.read().decode()
+    return re.search(r'href="(tessaline://auth/callback\?code=[^"]+)"', page).group(1).replace("&amp;", "&")
+
+
+# Website data kept in the home folder: a sign-in started before the program closed can end after it.
+KEEP_WEBSITE_DATA = {"TESSALINE_TEST_KEEP_WEBSITE_DATA": "1"}
+
+
 def make_clip(path):
     """A 12 s video with a tone, made here."""
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=12",
@@ -152,7 +181,7 @@ class LibraryFlowTest(unittest.TestCase):
         account = double.info["account"]
         clip = os.path.join(root, "holiday.final.mp4")
         make_clip(clip)
-        s = Session(root, double.settings)
+        s = Session(root, double.settings, extra_env=KEEP_WEBSITE_DATA)
         try:
             # "/" lands on "/auth" when nobody is signed in.
             s.driver.wait_for("return location.pathname === '/auth'", 30)
@@ -164,11 +193,8 @@ class LibraryFlowTest(unittest.TestCase):
             authorize = wait_until(lambda: s.opened_links(), 20, "the fake browser")[0]
             self.assertTrue(authorize.startswith(double.info["url"] + "/auth/v1/authorize?"), authorize)
             self.assertIn("code_challenge=", authorize)
-            # The browser follows it to the website, whose page hands the code to the program.
-            with urllib.request.urlopen(authorize) as r:
-                page = r.read().decode()
-            link = re.search(r'href="(tessaline://auth/callback\?code=[^"]+)"', page).group(1)
-            subprocess.run([PROGRAM, link.replace("&amp;", "&")], env=s.env, timeout=30, check=False)
+            # The browser follows it to the website, whose page hands the code to the running program.
+            subprocess.run([PROGRAM, callback_link(authorize)], env=s.env, timeout=30, check=False)
             s.driver.wait_for("return location.pathname === '/projects'", 30)
             s.wait_text("Hi Development, let's create your first project")
             initials = s.js("return document.querySelector('[aria-label^=\"Open profile menu\"]').textContent")
@@ -186,7 +212,24 @@ class LibraryFlowTest(unittest.TestCase):
             s.wait_text("1/10 selected.")
             s.js("window.__t.click('Create project')")
             wait_until(lambda: re.search(r"Queued|Uploading", s.js("return window.__t.text()")), 30, "a status badge")
+            # Uploaded, the job waits on the double: the card says so until the job ends.
+            s.wait_text("Transcribing", 120)
+            job = wait_until(lambda: [j for j in double.control("jobs") if j["state"] == "queued"], 30, "the job")[0]
+            self.assertTrue(double.control("advance", {"jobId": job["jobId"]})["moved"])
+            wait_until(lambda: double.control("jobs")[0]["state"] == "transcribing", 10, "the job to run")
+            time.sleep(1)
+            self.assertIn("Transcribing", s.js("return window.__t.text()"))
+            double.control("advance", {"jobId": job["jobId"]})
+            wait_until(lambda: "Transcribing" not in s.js("return window.__t.text()"), 90, "the job's end")
             s.wait_text("00:12", 120)
+            # The subtitles landed on the stored project.
+            def subtitle_cues():
+                record = s.invoke("load_project_record", {"projectId": job["projectId"]}).get("ok")
+                tracks = (record or {}).get("tracks") or []
+                return [e for t in tracks if t.get("type") == "text" for e in t.get("elements", [])]
+            cues = wait_until(subtitle_cues, 30, "subtitles on the stored project")
+            self.assertGreater(len(cues), 1)
+            self.assertTrue(all(c["startTime"] < 12 for c in cues), cues[-1])
             wait_until(lambda: s.js("return !!document.querySelector('img[alt=\"Project thumbnail\"]')"), 60,
                        "the project thumbnail")
             # The project is named after the file (holiday.final); the card shows it without its last extension.
@@ -222,15 +265,65 @@ class LibraryFlowTest(unittest.TestCase):
             wait_until(lambda: s.js("return !!window.__t.button('Sign out')"), 10, "the profile menu")
             s.js("window.__t.click('Sign out')")
             s.driver.wait_for("return location.pathname === '/auth'", 30)
-            s.close()
 
-            # After a restart and a password sign-in the card comes from disk, renamed.
-            s = Session(root, double.settings)
+            # Google again, but the program is closed before the callback: the link starts it and it signs in.
+            before = len(s.opened_links())
+            s.js("window.__t.click('Continue with Google')")
+            authorize = wait_until(lambda: s.opened_links()[before:], 20, "the fake browser")[0]
+            s.close()
+            s = Session(root, double.settings, extra_env=KEEP_WEBSITE_DATA, args=[callback_link(authorize)])
+            s.driver.wait_for("return location.pathname === '/projects'", 60)
+            initials = wait_until(lambda: s.js("return document.querySelector('[aria-label^=\"Open profile menu\"]')"
+                                               "?.textContent"), 30, "the profile menu")
+            self.assertIn("DU", initials)
+            # The card comes from disk, renamed.
+            s.wait_text("Summer trip")
+            s.wait_text("00:12")
+
+            # Signed out, a password sign-in shows it again.
+            s.js("window.__t.click(document.querySelector('[aria-label^=\"Open profile menu\"]').getAttribute('aria-label'))")
+            wait_until(lambda: s.js("return !!window.__t.button('Sign out')"), 10, "the profile menu")
+            s.js("window.__t.click('Sign out')")
             s.sign_in(account["email"], account["password"])
             s.wait_text("Summer trip")
             s.wait_text("00:12")
         finally:
             s.close()
+            double.close()
+            shutil.rmtree(root, ignore_errors=True)
+
+
+class UpdateButtonTest(unittest.TestCase):
+    def test_an_offered_release_is_installed_from_the_button_and_the_program_restarts_into_it(self):
+        root = tempfile.mkdtemp(prefix="tl-library-update-")
+        os.makedirs(os.path.join(root, "feed"))
+        double = Double(root)
+        feed = UpdateFeed(os.path.join(root, "feed"), PROGRAM)
+        program_dir = os.path.join(root, "opt", "tessaline")
+        program = feed.install(program_dir, "1.5.1")
+        feed.publish("1.6.0")
+        s, pid = None, None
+        try:
+            s = Session(root, double.settings, program=program, extra_env=feed.env())
+            pid = program_pids(program)[0]
+            account = double.info["account"]
+            s.sign_in(account["email"], account["password"])
+            # Offered by the check at start.
+            s.wait_text("Update v1.6.0", 60)
+            self.assertTrue(s.js("return window.__t.click('Update v1.6.0')"))
+            # Installed, then restarted: the window goes and comes back in the same process.
+            wait_until(lambda: not window_ids(), 120, "the window to close", step=0.05)
+            wait_until(window_ids, 60, "the window after the restart")
+            with open(os.path.join(program_dir, "release.txt")) as f:
+                self.assertEqual(f.read(), "1.6.0\n")
+            self.assertEqual(program_pids(program), [pid])
+            self.assertEqual(os.readlink(f"/proc/{pid}/exe"), os.path.realpath(program))
+        finally:
+            if s:
+                s.close()
+            if pid:
+                stop(pid)
+            feed.close()
             double.close()
             shutil.rmtree(root, ignore_errors=True)
 

@@ -1,13 +1,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { editorWith } from "../testing/editor_harness";
-import { mainTrack, textTrack } from "../testing/fixtures";
+import { mainTrack, mediaAsset, textTrack } from "../testing/fixtures";
 
 afterEach(() => vi.restoreAllMocks());
 
 describe("InsertElementCommand", () => {
   it("puts the first video on the main track and takes its size and fps", () => {
     const { core } = editorWith([mainTrack()], {
-      assets: [{ id: "m", name: "v.mp4", type: "video", width: 1280, height: 720, fps: 25 }],
+      assets: [mediaAsset({ id: "m", name: "v.mp4", type: "video", width: 1280, height: 720, fps: 25 })],
     });
     core.timeline.insertElement({
       element: { type: "video", mediaId: "m", startTime: 3, duration: 10 },

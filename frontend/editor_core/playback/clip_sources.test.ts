@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { MediaAsset, TimelineTrack } from "../model";
 import { fakePort } from "../testing/editor_harness";
+import { mediaAsset } from "../testing/fixtures";
 import { ClipSources } from "./clip_sources";
 
 afterEach(() => vi.restoreAllMocks());
@@ -25,16 +26,9 @@ describe("ClipSources", () => {
       assetUrl: (p) => (p.startsWith("/home/") ? `asset://localhost/${encodeURIComponent(p)}` : null),
     });
     const assets: MediaAsset[] = [
-      { id: "m1", name: "a.wav", type: "audio", sourceStatus: "resolved", sourcePath: "/home/u/a.wav" },
-      { id: "m2", name: "b.wav", type: "audio", sourceStatus: "resolved", sourcePath: "/mnt/b.wav" },
-      {
-        id: "silent",
-        name: "s.mp4",
-        type: "video",
-        sourceStatus: "resolved",
-        sourcePath: "/home/u/s.mp4",
-        audioStreamCount: 0,
-      },
+      mediaAsset({ id: "m1", name: "a.wav", type: "audio", sourcePath: "/home/u/a.wav" }),
+      mediaAsset({ id: "m2", name: "b.wav", type: "audio", sourcePath: "/mnt/b.wav" }),
+      mediaAsset({ id: "silent", name: "s.mp4", type: "video", sourcePath: "/home/u/s.mp4", audioStreamCount: 0 }),
     ];
     const tracks: TimelineTrack[] = [
       { id: "v", name: "V", type: "video", isMain: true, elements: [el("vid", "video", { mediaId: "silent" })] },

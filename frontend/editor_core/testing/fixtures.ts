@@ -1,8 +1,13 @@
-import type { Project, TextElement, TimelineTrack, VideoElement } from "../model";
+import type { MediaAsset, Project, TextElement, TimelineTrack, VideoElement } from "../model";
 import type { CachedTranslationGroup } from "../stores/subtitle_jobs";
 
 export function cue(id: string, startTime: number, duration: number, extra: Partial<TextElement> = {}): TextElement {
   return { id, name: "Subtitle", type: "text", content: id, startTime, duration, trimStart: 0, trimEnd: 0, ...extra };
+}
+
+/** A resolved media item with an empty file object, as loaded from its record. */
+export function mediaAsset(fields: Pick<MediaAsset, "id" | "name" | "type"> & Partial<MediaAsset>): MediaAsset {
+  return { sourceStatus: "resolved", file: new File([], fields.name), ...fields };
 }
 
 export function videoElement(id: string, extra: Partial<VideoElement> = {}): VideoElement {

@@ -1,11 +1,12 @@
 // "Create new project": pick or drop up to ten video and audio files, choose
 // the languages, create one project per file.
-import { X } from "lucide-react";
+import { ChevronDown, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { toast } from "sonner";
 import { addDialogFiles, mediaPaths, ONLY_MEDIA } from "../../services/library/dialog_files";
 import { AUDIO_EXTENSIONS, MAX_FILES_PER_DIALOG, VIDEO_EXTENSIONS } from "../../services/library/media_kind";
 import { useAppServices } from "../app_context";
+import { SegmentationSettingsPanel } from "../format/segmentation_settings_panel";
 import { buttonClass, DialogFrame } from "./dialog_frame";
 import { SOURCE_LANGUAGES, TRANSLATION_LANGUAGES } from "./languages";
 
@@ -26,6 +27,7 @@ export function CreateProjectDialog({
   const [translation, setTranslation] = useState<string>("");
   const [highlight, setHighlight] = useState(false);
   const [busy, setBusy] = useState(false);
+  const [formatOpen, setFormatOpen] = useState(false);
 
   const add = (incoming: File[]) =>
     setFiles((listed) => {
@@ -98,6 +100,7 @@ export function CreateProjectDialog({
     setSource("auto");
     setTranslation("");
     setHighlight(false);
+    setFormatOpen(false);
     onClose();
   };
 
@@ -203,6 +206,23 @@ export function CreateProjectDialog({
           ))}
         </select>
       </label>
+      <div className="flex flex-col gap-1.5">
+        <span className="text-sm font-medium">Format settings</span>
+        <button
+          type="button"
+          aria-expanded={formatOpen}
+          onClick={() => setFormatOpen((o) => !o)}
+          className="border-input hover:bg-accent flex h-9 items-center justify-between rounded-md border px-3 text-sm"
+        >
+          Configure subtitle line and character limits
+          <ChevronDown className={`size-4 transition-transform ${formatOpen ? "rotate-180" : ""}`} />
+        </button>
+        {formatOpen && (
+          <div className="max-h-60 overflow-auto rounded-md border p-3">
+            <SegmentationSettingsPanel store={app.subtitleStores.segmentation} />
+          </div>
+        )}
+      </div>
     </DialogFrame>
   );
 }

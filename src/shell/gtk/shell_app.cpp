@@ -15,6 +15,7 @@
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/permissions.hpp"
+#include "shell/plugins/host_seams.hpp"
 
 namespace tessaline::shell::gtk {
 namespace {
@@ -131,7 +132,7 @@ void ShellApp::create_main_window() {
   if (main == nullptr) return;
 
   GObjectPtr<WebKitWebsiteDataManager> data;
-  if (automation_) {
+  if (automation_ && !keep_website_data_under_automation()) {
     data.reset(webkit_website_data_manager_new_ephemeral());
   } else {
     const std::string base = user_folder(AppFolder::Data, config_.identifier);

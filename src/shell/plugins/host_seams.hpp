@@ -20,5 +20,9 @@ void adjust_updater_settings(updater::UpdaterSettings& settings);
 // The interface's /settings.json: the embedded build settings in the program;
 // test and development hosts may answer a file of their own instead.
 std::optional<std::string> settings_override();
+// Automation sessions keep website data (the account session, the sign-in
+// verifier) in memory in the program; a test host may keep it in its data
+// folder, so a sign-in can outlive a closed program as it does for a user.
+bool keep_website_data_under_automation();
 
 }  // namespace tessaline::shell

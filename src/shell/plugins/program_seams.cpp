@@ -8,4 +8,6 @@ void adjust_updater_settings(updater::UpdaterSettings&) {}
 
 std::optional<std::string> settings_override() { return std::nullopt; }
 
+bool keep_website_data_under_automation() { return false; }
+
 }  // namespace tessaline::shell

@@ -21,4 +21,6 @@ std::optional<std::string> settings_override() {
   return std::move(text).value();
 }
 
+bool keep_website_data_under_automation() { return false; }
+
 }  // namespace tessaline::shell

@@ -7,6 +7,7 @@
 //   TESSALINE_TEST_UPDATER_ENDPOINT / _PUBKEY / _CA_FILE  the updater's feed, key and CA
 //   TESSALINE_TEST_UPDATER_PROGRAM  the executable whose folder an update replaces (default: the running one)
 //   TESSALINE_TEST_SETTINGS_FILE    answered as the interface's /settings.json (account, backend, website)
+//   TESSALINE_TEST_KEEP_WEBSITE_DATA  set: an automation session keeps website data in the data folder
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -100,5 +101,7 @@ std::optional<std::string> settings_override() {
   text << in.rdbuf();
   return text.str();
 }
+
+bool keep_website_data_under_automation() { return env("TESSALINE_TEST_KEEP_WEBSITE_DATA").has_value(); }
 
 }  // namespace tessaline::shell
