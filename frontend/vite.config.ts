@@ -23,9 +23,13 @@ function buildSettings(): Plugin {
 // first screen imports.
 const VENDOR_CHUNKS: [string, RegExp][] = [
   ["icons", /\/node_modules\/lucide-react\//],
+  // tslib serves both the dialogs' scroll lock and supabase-js: with the
+  // interface's libraries, so the start page does not load supabase-js for it.
+  ["ui", /\/node_modules\/(radix-ui|@radix-ui|sonner|next-themes|@floating-ui|tslib)\//],
   ["supabase", /\/node_modules\/@supabase\//],
-  ["forms", /\/node_modules\/(zod|@hookform|react-hook-form)\//],
-  ["ui", /\/node_modules\/(radix-ui|@radix-ui|sonner|next-themes|@floating-ui)\//],
+  // zod checks the settings at start; the form library waits for a form.
+  ["zod", /\/node_modules\/zod\//],
+  ["forms", /\/node_modules\/(@hookform|react-hook-form)\//],
   ["vendor", /\/node_modules\/(react|react-dom|react-router|scheduler|cookie|set-cookie-parser)\//],
 ];
 
@@ -38,8 +42,9 @@ const CHUNK_GROUPS = [
   { name: "platform", test: /\/frontend\/platform\//, priority: 30 },
   ...VENDOR_CHUNKS.map(([name, test]) => ({ name, test, priority: 25 })),
   // The services the frame needs, in the chunk end-to-end tests import from
-  // the page; the editor's services stay behind their lazy import.
-  { name: "service", test: /\/frontend\/services\/(?!editor\/)/, priority: 20 },
+  // the page; the editor's services and the account client (with supabase-js)
+  // stay behind their lazy imports.
+  { name: "service", test: /\/frontend\/services\/(?!editor\/|entry\.ts|account\/account_client)/, priority: 20 },
 ];
 
 // The build is embedded into the program; file names are role-TAG.ext.

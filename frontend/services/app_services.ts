@@ -1,6 +1,6 @@
 // The signed-in application's services, made once the account client exists:
 // sign-in, the project library, folders, creation, updates and the editor core.
-import { EditorCore } from "../editor_core/editor_core";
+import type { EditorCore } from "../editor_core/editor_core";
 import type { Project as CoreProject } from "../editor_core/model";
 import type { Platform } from "../platform";
 import type { AccountPort } from "./account/auth_service";
@@ -18,6 +18,7 @@ import { ProjectLibrary } from "./library/project_library";
 import { createProjectStatusStore, type ProjectStatusStore } from "./library/project_status_store";
 import { MediaManager, resolveNewMediaAsset } from "./media/media_manager";
 import { renderProjectThumbnail } from "./project_thumbnail";
+import { loadEditorServices } from "./index";
 import type { Services } from "./services";
 import type { AppSettings } from "./settings/app_settings";
 import type { MediaAsset } from "./storage/media_storage";
@@ -46,7 +47,8 @@ export interface AppServices {
   subtitleStores: SubtitleStores;
   queue: CreationQueue;
   updates: UpdateService;
-  core(): EditorCore;
+  /** The editor core, configured over these services; its code loads on first use. */
+  core(): Promise<EditorCore>;
   /** The subtitle pipeline registers the transcription run after creation here. */
   setSubtitleGenerator(generator: SubtitleGenerator | null): void;
   /** The translation orchestration registers its retry of a failed translation here. */
@@ -108,8 +110,31 @@ export function createAppServices(options: AppServicesOptions): AppServices {
       duration,
     });
 
+  // The editor core and its managers (with the audio decoders) load when a
+  // project is made or opened, not with the start page.
+  let editorCore: EditorCore | null = null;
+  let editorCoreLoad: Promise<EditorCore> | null = null;
+  const loadCore = () =>
+    (editorCoreLoad ??= loadEditorServices().then(({ EditorCore }) => {
+      EditorCore.configure({
+        port,
+        storage: { saveProject: (p) => storage.saveProject(p as unknown as Project) },
+        media: createMediaGateway(media),
+        trackMap: trackMapGateway(subtitleStores.jobs),
+        toast: (title, description) => toaster.error(title, description),
+        folder: folders,
+        assetUrl: createAssetUrl(platform),
+        subscribeMedia: (onChange) => media.subscribe(onChange),
+        isProjectLoading: () => library.isLoading(),
+        upsertSummary: (project) => library.upsertSummary(project as unknown as Project),
+      });
+      editorCore = EditorCore.getInstance();
+      return editorCore;
+    }));
+
   const library: ProjectLibrary = new ProjectLibrary({
-    core: () => EditorCore.getInstance(),
+    core: () => editorCore,
+    loadCore,
     storage,
     ensureLayout: userScope.ensureLayout,
     deleteProjectArtifacts: userScope.deleteProjectArtifacts,
@@ -127,19 +152,6 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     media,
     renderThumbnail: thumbnail,
     toast: (kind, title, description) => toaster[kind](title, description),
-  });
-
-  EditorCore.configure({
-    port,
-    storage: { saveProject: (p) => storage.saveProject(p as unknown as Project) },
-    media: createMediaGateway(media),
-    trackMap: trackMapGateway(subtitleStores.jobs),
-    toast: (title, description) => toaster.error(title, description),
-    folder: folders,
-    assetUrl: createAssetUrl(platform),
-    subscribeMedia: (onChange) => media.subscribe(onChange),
-    isProjectLoading: () => library.isLoading(),
-    upsertSummary: (project) => library.upsertSummary(project as unknown as Project),
   });
 
   // The pipeline resumes open jobs once a user's files are reachable, and stops
@@ -166,7 +178,8 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     userReady: (userId) => subtitleSession.userReady(userId),
     resetForUserChange: () => {
       subtitleSession.signedOut();
-      EditorCore.getInstance().resetForUserChange();
+      // An editor core not yet loaded holds nothing of the user's.
+      editorCore?.resetForUserChange();
       library.resetForUserChange();
     },
     toastError: (title, description) => toaster.error(title, description),
@@ -222,7 +235,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     subtitleStores,
     queue,
     updates,
-    core: () => EditorCore.getInstance(),
+    core: loadCore,
     setSubtitleGenerator: (next) => {
       generator = next;
     },

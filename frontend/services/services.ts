@@ -1,6 +1,7 @@
 // Every service of the interface, made from one platform object.
 import type { CommandInvoker, Platform } from "../platform";
-import { createAccountClient, type AccountClient, type AccountClientOptions } from "./account/account_client";
+import type { AccountClientOptions } from "./account/account_client";
+import { lazyAccountClient, type AccountService } from "./account/lazy_account";
 import { createAppShellService, type AppShellService } from "./app_shell";
 import { createCommandInvoker } from "./native_commands";
 import { createPreferences, type Preferences } from "./storage/preferences";
@@ -24,8 +25,8 @@ export interface Services {
   preferences: Preferences;
   /** The addresses of the account service, the backend and the website. */
   settings: AppSettings;
-  /** The one client of the hosted account service, made on first use. */
-  readonly account: AccountClient;
+  /** The one client of the hosted account service, made on first use; its library loads on its first call. */
+  readonly account: AccountService;
   /** The persisted subtitle stores (jobs, line settings, styles), made on first use. */
   readonly subtitleStores: SubtitleStores;
   /** The maker's backend, with the account session's token. */
@@ -45,13 +46,13 @@ export interface ServicesOptions {
 export function createServices(platform: Platform, options: ServicesOptions = {}): Services {
   const commands = createCommandInvoker(platform);
   const settings = options.settings ?? UNSET_SETTINGS;
-  let account: AccountClient | undefined;
+  let account: AccountService | undefined;
   let subtitleStores: SubtitleStores | undefined;
   let subtitles: SubtitleService | undefined;
   const services: Services = {
     settings,
     get account() {
-      account ??= createAccountClient(settings, options.account);
+      account ??= lazyAccountClient(settings, options.account);
       return account;
     },
     commands,

@@ -9,6 +9,7 @@ import {
   type SupportedStorage,
 } from "@supabase/supabase-js";
 import type { AppSettings } from "../settings/app_settings";
+import { NO_ACCOUNT_KEY } from "./lazy_account";
 
 export interface AccountClientOptions {
   /** Where the session is kept: the webview's local storage unless given. */
@@ -33,7 +34,7 @@ export interface SubscriptionRow {
 }
 
 export function createAccountClient(settings: AppSettings, options: AccountClientOptions = {}) {
-  if (!settings.accountKey) throw new Error("The account service's client key is not set in this build");
+  if (!settings.accountKey) throw new Error(NO_ACCOUNT_KEY);
   const client: SupabaseClient = createClient(settings.accountUrl, settings.accountKey, {
     auth: {
       flowType: "pkce",

@@ -95,15 +95,15 @@ describe("session changes", () => {
     await t.app.auth.bootstrap();
     await t.app.library.createNewProject("Open one");
     await t.app.library.loadAllProjects();
-    expect(t.app.core().project.getActiveOrNull()).not.toBeNull();
-    t.app.library.upsertSummary({ metadata: { ...t.app.core().project.getActive().metadata } });
+    expect((await t.app.core()).project.getActiveOrNull()).not.toBeNull();
+    t.app.library.upsertSummary({ metadata: { ...(await t.app.core()).project.getActive().metadata } });
     expect(t.app.library.getSavedProjects()).toHaveLength(1);
 
     expect(await t.app.auth.signOut()).toBeNull();
     await vi.waitFor(() => expect(commandsOf(t)).toContain("clear_current_user"));
     expect(t.app.library.getSavedProjects()).toEqual([]);
     expect(t.app.library.isInitialized()).toBe(false);
-    expect(t.app.core().project.getActiveOrNull()).toBeNull();
+    expect((await t.app.core()).project.getActiveOrNull()).toBeNull();
     expect(t.app.authStore.getState()).toMatchObject({
       user: null,
       session: null,

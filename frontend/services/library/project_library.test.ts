@@ -73,15 +73,31 @@ describe("project library", () => {
     store.gates.set(a.metadata.id, new Promise((r) => (releaseA = r)));
     const t = createTestApp(store.handler);
     const shown: (string | undefined)[] = [];
-    t.app.core().project.subscribe(() => shown.push(t.app.core().project.getActiveOrNull()?.metadata.name));
+    const core = await t.app.core();
+    core.project.subscribe(() => shown.push(core.project.getActiveOrNull()?.metadata.name));
     const loadingA = t.app.library.loadProject(a.metadata.id);
     await new Promise((r) => setTimeout(r, 0));
     await t.app.library.loadProject(b.metadata.id);
     releaseA();
     await loadingA;
-    expect(t.app.core().project.getActive().metadata.name).toBe("B");
+    expect((await t.app.core()).project.getActive().metadata.name).toBe("B");
     expect(shown).not.toContain("A");
     expect(t.app.library.isLoading()).toBe(false);
+  });
+
+  it("renames, deletes and exits without loading the editor core while no project is open", async () => {
+    const getInstance = vi.spyOn(EditorCore, "getInstance");
+    const a = createProject({ name: "A" });
+    const store = recordStore([a]);
+    const t = createTestApp(store.handler);
+    await t.app.library.loadAllProjects();
+    await t.app.library.renameProject(a.metadata.id, "Renamed");
+    expect(store.records.get(a.metadata.id).metadata.name).toBe("Renamed");
+    expect(await t.app.library.prepareExit()).toBe(true);
+    t.app.library.closeProject();
+    await t.app.library.deleteProjects([a.metadata.id]);
+    expect(store.records.size).toBe(0);
+    expect(getInstance).not.toHaveBeenCalled();
   });
 
   it("a failing remote clean-up still deletes locally and closes the open project", async () => {
@@ -97,7 +113,7 @@ describe("project library", () => {
     await t.app.library.deleteProjects([a.metadata.id, a.metadata.id]);
     expect(store.records.size).toBe(0);
     expect(t.app.library.getSavedProjects()).toEqual([]);
-    expect(t.app.core().project.getActiveOrNull()).toBeNull();
+    expect((await t.app.core()).project.getActiveOrNull()).toBeNull();
     const commands = t.platform.calls.map((c) => c.command);
     for (const c of ["clear_media_metadata", "delete_project_record", "delete_project_artifacts"])
       expect(commands.filter((x) => x === c)).toHaveLength(1);
@@ -119,7 +135,7 @@ describe("project library", () => {
       return store.handler(command, args);
     });
     await t.app.library.loadProject(a.metadata.id);
-    t.app.core().project.setTimelineViewState({ zoomLevel: 2, scrollLeft: 5, playheadTime: 9 });
+    (await t.app.core()).project.setTimelineViewState({ zoomLevel: 2, scrollLeft: 5, playheadTime: 9 });
     expect(await t.app.library.prepareExit()).toBe(true);
     expect(store.records.get(a.metadata.id).timelineViewState.playheadTime).toBe(0);
     failSaves = true;
@@ -134,7 +150,7 @@ describe("project library", () => {
     await t.app.library.loadProject(a.metadata.id);
     await t.app.library.renameProject(a.metadata.id, "Renamed");
     expect(store.records.get(a.metadata.id).metadata.name).toBe("Renamed");
-    expect(t.app.core().project.getActive().metadata.name).toBe("Renamed");
+    expect((await t.app.core()).project.getActive().metadata.name).toBe("Renamed");
     expect(t.app.library.getSavedProjects()[0].name).toBe("Renamed");
     await t.app.library.renameProject("missing", "x");
     expect(t.toasts).toContain("Project not found: Please try again");

@@ -27,7 +27,10 @@ export interface LibraryStorage {
 }
 
 export interface ProjectLibraryDeps {
-  core(): LibraryCore;
+  /** The editor core once its code is loaded; until then no project is open. */
+  core(): LibraryCore | null;
+  /** Loads the editor core (opening or making a project needs it). */
+  loadCore(): Promise<LibraryCore>;
   storage: LibraryStorage;
   ensureLayout(): Promise<void>;
   deleteProjectArtifacts(projectId: string): Promise<void>;
@@ -83,18 +86,23 @@ export class ProjectLibrary extends Notifier {
     return this.guard.ensureMigrations(onProgress);
   }
 
-  private get project(): ProjectManager {
-    return this.deps.core().project;
+  /** The open project's manager; null while the editor core is not loaded (nothing is open). */
+  private get project(): ProjectManager | null {
+    return this.deps.core()?.project ?? null;
+  }
+
+  private activeProject() {
+    return this.project?.getActiveOrNull() ?? null;
   }
 
   private stopPlayback(): void {
-    const { playback } = this.deps.core();
-    playback.pause();
-    playback.seek({ time: 0 });
+    const playback = this.deps.core()?.playback;
+    playback?.pause();
+    playback?.seek({ time: 0 });
   }
 
   private activate(project: Project | null): void {
-    this.project.setActiveProject(project as unknown as CoreProject | null);
+    this.project?.setActiveProject(project as unknown as CoreProject | null);
   }
 
   /** Keeps the list in step with a saved project. */
@@ -111,6 +119,7 @@ export class ProjectLibrary extends Notifier {
   ): Promise<string> {
     try {
       await this.ensureMigrations();
+      await this.deps.loadCore();
       this.stopPlayback();
       const project = createProject({ name, sourceLanguage, translationLanguage, folderId });
       await this.deps.storage.saveProject(project);
@@ -156,12 +165,14 @@ export class ProjectLibrary extends Notifier {
     if (this.currentLoad) this.currentLoad.aborted = true;
     const handle: LoadHandle = { aborted: false };
     this.currentLoad = handle;
-    const core = this.deps.core();
+    let core: LibraryCore | null = null;
     try {
       if (!this.initialized) {
         this.loading = true;
         this.notify();
       }
+      core = await this.deps.loadCore();
+      if (handle.aborted) return;
       this.stopPlayback();
       core.save.pause();
       await this.ensureMigrations();
@@ -185,7 +196,7 @@ export class ProjectLibrary extends Notifier {
         if (this.currentLoad === handle) this.currentLoad = null;
         this.loading = false;
         this.notify();
-        core.save.resume();
+        core?.save.resume();
       }
     }
   }
@@ -205,8 +216,8 @@ export class ProjectLibrary extends Notifier {
       }
       const renamed: Project = { ...stored, metadata: { ...stored.metadata, name, updatedAt: new Date() } };
       await this.deps.storage.saveProject(renamed);
-      if (this.project.getActiveOrNull()?.metadata.id === id)
-        this.project.replaceMetadata({ name, updatedAt: renamed.metadata.updatedAt });
+      if (this.activeProject()?.metadata.id === id)
+        this.project?.replaceMetadata({ name, updatedAt: renamed.metadata.updatedAt });
       this.upsertSummary(renamed);
     } catch (error) {
       console.error("Failed to rename project:", error);
@@ -230,7 +241,7 @@ export class ProjectLibrary extends Notifier {
           metadata: { ...stored.metadata, folderId, updatedAt: now, duration: timelineEnd(stored.tracks) },
         };
         await this.deps.storage.saveProject(moved);
-        if (this.project.getActiveOrNull()?.metadata.id === id) this.project.replaceMetadata({ folderId });
+        if (this.activeProject()?.metadata.id === id) this.project?.replaceMetadata({ folderId });
         this.savedProjects = upsertSummary(this.savedProjects, summaryOf(moved));
       }
     } catch (error) {
@@ -263,7 +274,7 @@ export class ProjectLibrary extends Notifier {
     }
     const gone = new Set(unique);
     this.savedProjects = this.savedProjects.filter((s) => !gone.has(s.id));
-    const active = this.project.getActiveOrNull();
+    const active = this.activeProject();
     if (active && gone.has(active.metadata.id)) {
       this.activate(null);
       this.deps.media.clearAllAssets();
@@ -273,12 +284,13 @@ export class ProjectLibrary extends Notifier {
 
   /** Renders the timeline's picture into the project while it is still the open one. */
   async refreshThumbnail(projectId: string): Promise<void> {
-    const active = this.project.getActiveOrNull() as unknown as Project | null;
-    if (!active || active.metadata.id !== projectId) return;
-    const tracks = this.project.getTracks() as unknown as Project["tracks"];
+    const project = this.project;
+    const active = project?.getActiveOrNull() as unknown as Project | null;
+    if (!project || !active || active.metadata.id !== projectId) return;
+    const tracks = project.getTracks() as unknown as Project["tracks"];
     const thumbnail = await this.deps.renderThumbnail(active, tracks, this.deps.media.getAssets(), timelineEnd(tracks));
-    if (!thumbnail || this.project.getActiveOrNull()?.metadata.id !== projectId) return;
-    this.project.updateThumbnail(thumbnail);
+    if (!thumbnail || project.getActiveOrNull()?.metadata.id !== projectId) return;
+    project.updateThumbnail(thumbnail);
   }
 
   /**
@@ -287,17 +299,18 @@ export class ProjectLibrary extends Notifier {
    * window open on a failure.
    */
   async prepareExit(): Promise<boolean> {
-    const active = this.project.getActiveOrNull();
-    if (!active) return true;
+    const project = this.project;
+    const active = project?.getActiveOrNull();
+    if (!project || !active) return true;
     this.stopPlayback();
-    this.project.setTimelineViewState({ ...this.project.getTimelineViewState(), playheadTime: 0 });
+    project.setTimelineViewState({ ...project.getTimelineViewState(), playheadTime: 0 });
     try {
       await this.refreshThumbnail(active.metadata.id);
     } catch (error) {
       console.error("Failed to generate project thumbnail on exit:", error);
     }
     try {
-      await this.project.saveCurrentProject();
+      await project.saveCurrentProject();
       return true;
     } catch {
       return false;
