@@ -1,7 +1,10 @@
 """Player frames in the window program: a 1080p60 clip plays, the page pulls a
 1280x720 frame on each "mpv:render-update" (one request in flight) and draws
 it with putImageData. Prints frames/s and per-stage times beside their goals,
-with the native render and repack measured by bench_player in the same run.
+with the native render and repack measured by bench_player in the same run,
+and each leg of one frame's round trip from the program's carrier trace
+(CLOCK_MONOTONIC in the program and its web process, performance.now in the
+page, tied together by the web process).
 
 Run through window_player_bench.sh (virtual display and session bus).
 usage: window_player_bench.py <program> <bench_player>
@@ -28,21 +31,26 @@ canvas.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647';
 document.body.append(canvas);
 const ctx = canvas.getContext('2d');
 const times = {invoke: [], decode: [], draw: [], seek: []};
-let frames = 0, inFlight = false, wanted = false, counting = false, restarted = 0;
+const marks = [];
+let frames = 0, inFlight = false, wanted = false, counting = false, restarted = 0, spare;
 const pull = async () => {
   if (inFlight) { wanted = true; return; }
   inFlight = true;
   do {
     wanted = false;
     const t0 = performance.now();
-    const frame = await p.invoke('mpv_render_frame', {width, height});
+    // The frame drawn last goes back to be filled again.
+    const frame = await p.invoke('mpv_render_frame', {width, height}, {reuse: spare});
+    spare = undefined;
     const t1 = performance.now();
     const image = new ImageData(new Uint8ClampedArray(frame, 8), width, height);
     const t2 = performance.now();
     ctx.putImageData(image, 0, 0);
     const t3 = performance.now();
+    spare = frame;
     if (counting) {
       frames++; times.invoke.push(t1 - t0); times.decode.push(t2 - t1); times.draw.push(t3 - t2);
+      if (seekEveryMs === 0) marks.push([t0, t1, t3]);
     }
   } while (wanted);
   inFlight = false;
@@ -72,7 +80,7 @@ while (inFlight) await new Promise((r) => setTimeout(r, 10));
 for (const stop of stops) stop();
 await p.invoke('mpv_destroy');
 canvas.remove();
-return {fps: frames / elapsed, times};
+return {fps: frames / elapsed, times, marks};
 """
 
 
@@ -83,8 +91,48 @@ def pct(values, q):
     return values[min(len(values) - 1, int(q * len(values)))]
 
 
-def stage(name, values, goal=""):
-    print(f"  {name:<28} p50 {pct(values, 0.5):6.1f} ms   p95 {pct(values, 0.95):6.1f} ms{goal}")
+def stage(name, values, goal="", mean=False):
+    line = f"  {name:<44} p50 {pct(values, 0.5):6.1f} ms   p95 {pct(values, 0.95):6.1f} ms"
+    if mean and values:
+        line += f"   mean {statistics.fmean(values):6.1f} ms"
+    print(line + goal)
+
+
+def read_trace(path):
+    events = []
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 2:
+                events.append((int(parts[1]) / 1e6, parts[0], parts[2] if len(parts) > 2 else ""))
+    return sorted(events)
+
+
+def legs_of(marks, events):
+    """Each frame's events in time order, page marks mapped onto the monotonic
+    clock by the web process's page-clock events; answers {leg: [ms]} for the
+    frames whose legs follow the most common order."""
+    clocks = [(float(detail), at) for at, leg, detail in events if detail and leg.endswith("-sent")]
+    frames = []
+    for t0, t1, t3 in marks:
+        tie = next(((page, at) for page, at in clocks if t0 <= page <= t1), None)
+        if tie is None:
+            continue
+        offset = tie[1] - tie[0]
+        start, end = t0 + offset, t3 + offset
+        inside = [(at, leg) for at, leg, _ in events if start <= at <= t1 + offset]
+        seq = [(start, "page invoke")] + inside + [(t1 + offset, "page has buffer"), (end, "putImageData done")]
+        frames.append(seq)
+    if not frames:
+        return [], 0
+    orders = {}
+    for seq in frames:
+        orders.setdefault(tuple(leg for _, leg in seq), []).append(seq)
+    order, chosen = max(orders.items(), key=lambda kv: len(kv[1]))
+    legs = []
+    for i in range(1, len(order)):
+        legs.append((f"{order[i - 1]} -> {order[i]}", [seq[i][0] - seq[i - 1][0] for seq in chosen]))
+    return legs, len(chosen)
 
 
 def main():
@@ -100,22 +148,28 @@ def main():
         plain, seeking = native
         render_repack = plain["render_and_repack_ms"]
 
-        s = PageSession(PROGRAM, timeout=120)
+        trace = os.path.join(folder, "carrier-trace.txt")
+        s = PageSession(PROGRAM, extra_env={"TESSALINE_CARRIER_TRACE": trace}, timeout=120)
         try:
             page = s.value(PUMP, [clip, SECONDS, 1280, 720, 0])
-            page_seeking = s.value(PUMP, [clip, SECONDS, 1280, 720, 200])
+            events = read_trace(trace)
+            page_seeking = s.call(PUMP, [clip, SECONDS, 1280, 720, 200])
+        except Exception as failure:  # the plain run's figures still print
+            page_seeking = {"error": str(failure)}
         finally:
             s.close()
+        legs, traced = legs_of(page["marks"], events)
 
         t = page["times"]
         carrier = [max(0.0, v - render_repack["p50"]) for v in t["invoke"]]
-        print(f"player frames, 1080p60 clip pulled at 1280x720 for {SECONDS} s")
+        load = " / ".join(f"{v:.1f}" for v in os.getloadavg())
+        print(f"player frames, 1080p60 clip pulled at 1280x720 for {SECONDS} s (load average {load})")
         print(f"  drawn in the page: {page['fps']:.1f} frames/s (goal >= 30)")
         print(f"  native alone (bench_player): {plain['frames_per_second']:.1f} frames/s")
         print("  stages:")
-        print(f"  {'render + repack (native)':<28} p50 {render_repack['p50']:6.1f} ms   "
+        print(f"  {'render + repack (native)':<44} p50 {render_repack['p50']:6.1f} ms   "
               f"p95 {render_repack['p95']:6.1f} ms  (goal p95 <= 12 ms)")
-        print(f"  {'repack alone (native)':<28} p50 {plain['repack_ms']['p50']:6.1f} ms   "
+        print(f"  {'repack alone (native)':<44} p50 {plain['repack_ms']['p50']:6.1f} ms   "
               f"p95 {plain['repack_ms']['p95']:6.1f} ms")
         stage("invoke round trip (page)", t["invoke"])
         stage("carrier (round trip - p50 render)", carrier, "  (goal <= 12 ms)")
@@ -124,7 +178,15 @@ def main():
         per_frame = statistics.median(t["invoke"]) + statistics.median(t["decode"]) + statistics.median(t["draw"])
         print(f"  one frame end to end: median {per_frame:.1f} ms (budget 33 ms)")
 
+        print(f"  legs of one frame ({traced} of {len(page['marks'])} frames traced in the common order):")
+        for name, values in legs:
+            stage(name, values, mean=True)
+
         print("with a seek every 200 ms:")
+        if "error" in page_seeking:
+            print(f"  the page run failed: {page_seeking['error']}")
+            return
+        page_seeking = page_seeking["ok"]
         print(f"  drawn in the page: {page_seeking['fps']:.1f} frames/s; seek round trip p50 "
               f"{pct(page_seeking['times']['seek'], 0.5):.1f} ms, p95 {pct(page_seeking['times']['seek'], 0.95):.1f} ms")
         for key, label in (("render_lock_wait_ms", "render waits for the lock"),

@@ -1,5 +1,7 @@
-// Command invocation: every call is one POST to our own origin; the shell
-// answers with JSON, a raw binary body, or an error value.
+// Command invocation: in the program every call is one exchange with the
+// shell through its web process extension; elsewhere (and in tests) one POST
+// to our own origin. The shell answers with JSON, a raw binary body, or an
+// error value.
 
 /**
  * The one error of a failed invocation: the command, the native message, the
@@ -31,6 +33,16 @@ export class CommandError extends Error {
 
 export type InvokeArgs = Record<string, unknown>;
 
+export interface InvokeOptions {
+  /**
+   * A raw answer the caller no longer needs (a frame already drawn). A raw
+   * body of the same length may be read into it in place of a fresh buffer,
+   * which saves the page a large allocation per frame; the caller must not
+   * keep using it.
+   */
+  reuse?: ArrayBuffer;
+}
+
 type FetchFn = (input: string, init: RequestInit) => Promise<Response>;
 type ClaimFn = (token: string) => Promise<ArrayBuffer>;
 
@@ -38,6 +50,16 @@ const IPC_BASE = "app://localhost/__ipc__/";
 let transport: FetchFn = (input, init) => fetch(input, init);
 
 type ClaimHook = (token: string, done: (body: ArrayBuffer | null, error?: string) => void) => void;
+// The extension's exchange: done(kind, body) with the reply's kind and its
+// JSON text or ArrayBuffer, or (null, reason) when the exchange failed.
+type ExchangeHook = (
+  command: string,
+  args: string,
+  done: (kind: string | null, body: string | ArrayBuffer) => void,
+  spare?: ArrayBuffer,
+) => void;
+type Exchanged = { kind: string | null; body: string | ArrayBuffer };
+let exchangeThroughShell = true;
 
 // Large raw bodies are claimed by their one-time token through the shell's
 // web process extension, which hands them over as an ArrayBuffer.
@@ -50,10 +72,31 @@ const claimThroughShell: ClaimFn = (token) => {
 };
 let claimBody = claimThroughShell;
 
-/** Replaces the transport and, unless given, puts back the shell's claim (tests). */
-export function setTransport(fn: FetchFn, claim: ClaimFn = claimThroughShell): void {
-  transport = fn;
+/**
+ * Replaces the transport and, unless given, puts back the shell's claim
+ * (tests). Without a transport, invocations go back to the shell's exchange.
+ */
+export function setTransport(fn?: FetchFn, claim: ClaimFn = claimThroughShell): void {
+  transport = fn ?? ((input, init) => fetch(input, init));
   claimBody = claim;
+  exchangeThroughShell = fn === undefined;
+}
+
+function exchangeHook(): ExchangeHook | undefined {
+  if (!exchangeThroughShell) return undefined;
+  return (globalThis as { __TESSALINE_INVOKE__?: ExchangeHook }).__TESSALINE_INVOKE__;
+}
+
+// Reads an answer whose kind the shell named: "json", "binary" or an error.
+function settle<T>(command: string, kind: string | null, text: string): T {
+  let value: unknown;
+  try {
+    value = text.length === 0 ? null : JSON.parse(text);
+  } catch {
+    throw CommandError.fromReply(command, text.length > 0 ? text : null);
+  }
+  if (kind === "json") return value as T;
+  throw CommandError.fromReply(command, value);
 }
 
 /**
@@ -61,7 +104,20 @@ export function setTransport(fn: FetchFn, claim: ClaimFn = claimThroughShell): v
  * an ArrayBuffer for commands that answer a raw body; rejects with a
  * `CommandError`.
  */
-export async function invoke<T = unknown>(command: string, args: InvokeArgs = {}): Promise<T> {
+export async function invoke<T = unknown>(
+  command: string,
+  args: InvokeArgs = {},
+  options: InvokeOptions = {},
+): Promise<T> {
+  const exchange = exchangeHook();
+  if (exchange) {
+    const { kind, body } = await new Promise<Exchanged>((resolve) =>
+      exchange(command, JSON.stringify(args), (kind, body) => resolve({ kind, body }), options.reuse),
+    );
+    if (kind === null) throw new CommandError(command, `Failed to reach the native side: ${String(body)}`);
+    if (body instanceof ArrayBuffer) return body as T;
+    return settle<T>(command, kind, body);
+  }
   let response: Response;
   try {
     response = await transport(IPC_BASE + encodeURIComponent(command), {
@@ -82,13 +138,5 @@ export async function invoke<T = unknown>(command: string, args: InvokeArgs = {}
       throw new CommandError(command, `Failed to claim the reply body: ${String(cause)}`);
     }
   }
-  const text = await response.text();
-  let value: unknown;
-  try {
-    value = text.length === 0 ? null : JSON.parse(text);
-  } catch {
-    throw CommandError.fromReply(command, text.length > 0 ? text : null);
-  }
-  if (kind === "json") return value as T;
-  throw CommandError.fromReply(command, value);
+  return settle<T>(command, kind, await response.text());
 }

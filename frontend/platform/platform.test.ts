@@ -85,6 +85,40 @@ describe("invoke", () => {
     }
   });
 
+  it("goes through the shell's exchange when it has one: each kind of answer and the spare buffer", async () => {
+    type Done = (kind: string | null, body: string | ArrayBuffer) => void;
+    const shell = globalThis as { __TESSALINE_INVOKE__?: unknown };
+    const frame = new Uint8Array([1, 2, 3]).buffer;
+    const answers: [string | null, string | ArrayBuffer][] = [
+      ["json", '{"a":1}'],
+      ["binary", frame],
+      ["error", JSON.stringify({ code: "not_initialized", message: "no player" })],
+      [null, "Page closed"],
+    ];
+    const calls: unknown[][] = [];
+    shell.__TESSALINE_INVOKE__ = (command: string, args: string, done: Done, spare?: ArrayBuffer) => {
+      calls.push([command, args, spare]);
+      const [kind, body] = answers.shift()!;
+      setTimeout(() => done(kind, body));
+    };
+    setTransport();
+    try {
+      await expect(invoke("get_settings", { n: 1 })).resolves.toEqual({ a: 1 });
+      const spare = new ArrayBuffer(3);
+      expect(await invoke("mpv_render_frame", {}, { reuse: spare })).toBe(frame);
+      await expect(invoke("mpv_play")).rejects.toMatchObject({ code: "not_initialized", message: "no player" });
+      await expect(invoke("ping")).rejects.toMatchObject({ message: "Failed to reach the native side: Page closed" });
+      expect(calls).toEqual([
+        ["get_settings", '{"n":1}', undefined],
+        ["mpv_render_frame", "{}", spare],
+        ["mpv_play", "{}", undefined],
+        ["ping", "{}", undefined],
+      ]);
+    } finally {
+      delete shell.__TESSALINE_INVOKE__;
+    }
+  });
+
   it("rejects with one error class: command, message, the player's code, the not-found flag", async () => {
     const failure = (p: Promise<unknown>) =>
       p.then(

@@ -1,9 +1,26 @@
 #pragma once
-// The names both sides of the binary reply path agree on: the program (UI
-// process) and its web process extension. Raw bodies too large for the fetch
-// answer are claimed by one-time token; the body comes back as a sealed
-// memory file, so no bulk data crosses WebKit's IPC or a socket.
+// The names both sides of the command exchange and the binary reply path
+// agree on: the program (UI process) and its web process extension. The page
+// invokes through the extension in one message and its reply; a raw body
+// comes back as a sealed memory file, so no bulk data crosses WebKit's IPC or
+// a socket. Pages that reach the command bridge by fetch instead claim large
+// raw bodies by one-time token.
 namespace tessaline::shell {
+
+// The page's function: __TESSALINE_INVOKE__(command, argsJson, done, spare),
+// where done is called once with (kind, body): kind "json" or "error" with the
+// JSON text, "binary" with an ArrayBuffer, or null with the reason the exchange
+// failed. spare, optional, is an ArrayBuffer the page gave up; a raw body of
+// its length is read into it instead of a fresh buffer.
+inline constexpr const char* kInvokeFunction = "__TESSALINE_INVOKE__";
+// Web process to program: (command, arguments as JSON text).
+inline constexpr const char* kInvokeMessage = "tessaline:invoke";
+// Program to web process: (kind, text); kind "binary" carries one file
+// descriptor, the sealed body, and an empty text.
+inline constexpr const char* kReplyMessage = "tessaline:reply";
+inline constexpr const char* kReplyJson = "json";
+inline constexpr const char* kReplyBinary = "binary";
+inline constexpr const char* kReplyError = "error";
 
 // The page's function: __TESSALINE_CLAIM_BODY__(token, done), where done is
 // called once with (ArrayBuffer) or (null, message).

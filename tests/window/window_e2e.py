@@ -270,29 +270,42 @@ class TestHostTest(unittest.TestCase):
 
     def test_raw_binary_reply_arrives_as_array_buffer(self):
         got = self.s.value("""
+          const pattern = (b) => { const v = new Uint8Array(b);
+            for (let i = 0; i < v.length; i++) if (v[i] !== i % 251) return false; return true; };
           const out = [];
-          // In the answer itself, then claimed through the web process extension (a 720p frame last).
+          // Through the shell's exchange, a 720p frame last.
           for (const size of [0, 1000, 300000, 8 + 1280 * 720 * 4]) {
             const b = await p.invoke('test_binary_reply', {size});
-            const v = new Uint8Array(b);
-            let ok = true; for (let i = 0; i < v.length; i++) if (v[i] !== i % 251) { ok = false; break; }
-            out.push([b instanceof ArrayBuffer, b.byteLength, ok]);
+            out.push([b instanceof ArrayBuffer, b.byteLength, pattern(b)]);
           }
-          // A token is handed out once; a made-up one gets nothing.
-          const claim = (token) => new Promise((resolve) =>
-            window.__TESSALINE_CLAIM_BODY__(token, (body, error) => resolve(body ? 'got' : error)));
-          const again = await claim('0123');
-          // A frame of another origin inside our page has no claim function.
+          // A spare buffer of the body's length is filled whole; one of another length is left alone.
+          const spare = new Uint8Array(300000).fill(0xaa).buffer;
+          const reused = await p.invoke('test_binary_reply', {size: 300000}, {reuse: spare});
+          const other = new ArrayBuffer(1000);
+          const fresh = await p.invoke('test_binary_reply', {size: 300000}, {reuse: other});
+          const spares = [reused === spare, pattern(reused), fresh === other, pattern(fresh), other.byteLength];
+          // A page reaching the bridge by fetch claims a large body by its token, once; a made-up one gets nothing.
+          const post = await fetch('app://localhost/__ipc__/test_binary_reply',
+                                   {method: 'POST', body: JSON.stringify({size: 300000})});
+          const token = await post.text();
+          const claim = (t) => new Promise((resolve) =>
+            window.__TESSALINE_CLAIM_BODY__(t, (body, error) => resolve(body ? pattern(body) : error)));
+          const claims = [post.headers.get('Tessaline-Reply'), await claim(token), await claim(token), await claim('0123')];
+          // A frame of another origin inside our page has neither function.
           const frame = document.createElement('iframe');
           frame.sandbox = 'allow-scripts';
-          frame.srcdoc = `<script>parent.postMessage(typeof window.__TESSALINE_CLAIM_BODY__, '*')<\/script>`;
+          frame.srcdoc = `<script>parent.postMessage([typeof window.__TESSALINE_CLAIM_BODY__,
+                                                       typeof window.__TESSALINE_INVOKE__], '*')<\/script>`;
           const seen = new Promise((resolve) => addEventListener('message', (e) => resolve(e.data), {once: true}));
           document.body.append(frame);
           const inFrame = await seen;
           frame.remove();
-          return [out, again, inFrame];""")
+          return [out, spares, claims, inFrame];""")
         self.assertEqual(got, [[[True, 0, True], [True, 1000, True], [True, 300000, True],
-                                [True, 8 + 1280 * 720 * 4, True]], "No such reply body", "undefined"])
+                                [True, 8 + 1280 * 720 * 4, True]],
+                               [True, True, False, True, 1000],
+                               ["binary-ref", True, "No such reply body", "No such reply body"],
+                               ["undefined", "undefined"]])
 
     def test_byte_array_and_player_error_replies(self):
         self.assertEqual(self.s.value("return await p.invoke('test_byte_array', {size: 4})"), [0, 1, 2, 3])

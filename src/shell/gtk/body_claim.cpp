@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "shell/carrier_trace.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/reply_channel.hpp"
 #include "shell/sealed_memory_file.hpp"
@@ -29,6 +30,7 @@ std::string web_extension_folder() {
 
 gboolean ShellApp::on_body_claim(WebKitWebView* view, WebKitUserMessage* message, gpointer self) {
   if (std::strcmp(webkit_user_message_get_name(message), kClaimBodyMessage) != 0) return FALSE;
+  carrier_trace("claim-received");
   auto* shell = static_cast<ShellApp*>(self);
   GVariant* token = webkit_user_message_get_parameters(message);
   // Bodies go only to window "main" while it shows our own page.
@@ -44,6 +46,7 @@ gboolean ShellApp::on_body_claim(WebKitWebView* view, WebKitUserMessage* message
     return TRUE;
   }
   auto file = sealed_memory_file(*body);
+  carrier_trace("memfd-written");
   if (!file) {
     refuse_claim(message, file.error());
     return TRUE;

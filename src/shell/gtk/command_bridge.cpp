@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "shell/asset_protocol.hpp"
+#include "shell/carrier_trace.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/scheme_response.hpp"
 #include "shell/gtk/shell_app.hpp"
@@ -61,11 +62,15 @@ void ShellApp::on_app_request(WebKitURISchemeRequest* request, gpointer self) {
 void ShellApp::handle_ipc(WebKitURISchemeRequest* request) {
   const std::string path = webkit_uri_scheme_request_get_path(request);
   std::string name = percent_decode(path.substr(std::strlen(kIpcPrefix)));
+  carrier_trace("shell-received", name);
   auto held = shared_ref(request);
   Responder responder([held, pending = reply_bodies_](Reply reply) {
+    carrier_trace("reply-ready");
     // Finished on the main thread, whichever thread answered.
-    run_on_main(
-        [held, pending, reply = std::move(reply)]() mutable { finish_reply(held.get(), std::move(reply), *pending); });
+    run_on_main([held, pending, reply = std::move(reply)]() mutable {
+      carrier_trace("reply-on-main");
+      finish_reply(held.get(), std::move(reply), *pending);
+    });
   });
   router_.route(Invocation{std::move(name), read_body(request), std::move(responder)}, caller_of(request));
 }
@@ -84,6 +89,7 @@ void ShellApp::finish_reply(WebKitURISchemeRequest* request, Reply reply, ReplyB
       }
       std::string token = pending.hold(std::move(body));
       finish(request, 200, "text/plain", bytes_from(token), {{"Tessaline-Reply", "binary-ref"}});
+      carrier_trace("body-held");
       break;
     }
     case Reply::Kind::Error:

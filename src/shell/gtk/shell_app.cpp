@@ -177,6 +177,7 @@ void ShellApp::create_main_window() {
                      if (event == WEBKIT_LOAD_STARTED) static_cast<ShellApp*>(self)->reply_bodies_->clear();
                    }),
                    this);
+  g_signal_connect(main_window_->webview(), "user-message-received", G_CALLBACK(on_invoke_message), this);
   g_signal_connect(main_window_->webview(), "user-message-received", G_CALLBACK(on_body_claim), this);
   events_->window = main_window_.get();
   main_window_->load_start_page();

@@ -65,6 +65,7 @@ class ShellApp final : public PluginHost {
   static void on_app_request(WebKitURISchemeRequest* request, gpointer self);
   static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_body_claim(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  static gboolean on_invoke_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
 
   void create_main_window();

@@ -1,8 +1,10 @@
-// The web process half of the binary reply path. It gives our page one
-// function, __TESSALINE_CLAIM_BODY__(token, done), which asks the program for
-// the body held under the token and hands the page an ArrayBuffer read from
-// the sealed memory file the program answers with. Frames of other origins
-// and pages that are not ours never see the function.
+// The web process half of the command exchange and the binary reply path. It
+// gives our page two functions: __TESSALINE_INVOKE__(command, args, done),
+// which sends the invocation to the program and hands the page its answer, a
+// raw body as an ArrayBuffer read from the sealed memory file the program
+// replies with; and __TESSALINE_CLAIM_BODY__(token, done) for a body held
+// under a token. Frames of other origins and pages that are not ours never
+// see them.
 #include <gio/gunixfdlist.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/carrier_trace.hpp"
 #include "shell/reply_channel.hpp"
 
 namespace tessaline::shell {
@@ -46,34 +49,71 @@ struct FdCloser {
   }
 };
 
-// Reads the whole memory file into an ArrayBuffer of the page. Memory from
-// outside the engine's heap is refused in the web process, so this is the
-// one copy the body takes on this side.
-Ref<JSCValue> read_body(JSCContext* context, int fd, std::string& error) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || info.st_size < 0) {
-    error = std::string("memory file: ") + std::strerror(errno);
-    return nullptr;
-  }
-  const auto size = static_cast<gsize>(info.st_size);
-  Ref<JSCValue> array(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size));
-  if (!array || !jsc_value_is_typed_array(array.get())) {
-    error = "Out of memory for the reply body";
-    return nullptr;
-  }
-  gsize length = 0;
-  auto* out = static_cast<char*>(jsc_value_typed_array_get_data(array.get(), &length));
+bool read_whole(int fd, char* out, gsize size, std::string& error) {
   gsize done = 0;
   while (done < size) {
     const ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = "memory file: short read";
-      return nullptr;
+      return false;
     }
     done += static_cast<gsize>(n);
   }
+  return true;
+}
+
+// Reads the whole memory file into an ArrayBuffer of the page. Memory from
+// outside the engine's heap is refused in the web process, so this is the
+// one copy the body takes on this side. A spare buffer the page gave back is
+// filled instead of a fresh one when its length is the body's: every byte is
+// overwritten, and a failed read answers no buffer at all.
+Ref<JSCValue> read_body(JSCContext* context, int fd, JSCValue* spare, std::string& error) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size < 0) {
+    error = std::string("memory file: ") + std::strerror(errno);
+    return nullptr;
+  }
+  const auto size = static_cast<gsize>(info.st_size);
+  if (spare != nullptr && size > 0 && jsc_value_is_array_buffer(spare) &&
+      jsc_value_array_buffer_get_size(spare) == size) {
+    auto* out = static_cast<char*>(jsc_value_array_buffer_get_data(spare, nullptr));
+    carrier_trace("buffer-ready");
+    if (out == nullptr || !read_whole(fd, out, size, error)) return nullptr;
+    return Ref<JSCValue>(JSC_VALUE(g_object_ref(spare)));
+  }
+  Ref<JSCValue> array(jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size));
+  if (!array || !jsc_value_is_typed_array(array.get())) {
+    error = "Out of memory for the reply body";
+    return nullptr;
+  }
+  auto* out = static_cast<char*>(jsc_value_typed_array_get_data(array.get(), nullptr));
+  carrier_trace("buffer-ready");
+  if (!read_whole(fd, out, size, error)) return nullptr;
   return Ref<JSCValue>(jsc_value_typed_array_get_buffer(array.get()));
+}
+
+// The one descriptor a reply carries, read whole.
+Ref<JSCValue> read_sent_body(JSCContext* context, WebKitUserMessage* reply, JSCValue* spare, std::string& error) {
+  GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+  if (fds == nullptr || g_unix_fd_list_get_length(fds) != 1) {
+    error = "memory file: not received";
+    return nullptr;
+  }
+  FdCloser file{g_unix_fd_list_get(fds, 0, nullptr)};
+  if (file.fd < 0) {
+    error = "memory file: not received";
+    return nullptr;
+  }
+  return read_body(context, file.fd, spare, error);
+}
+
+// Ties the page's clock to the monotonic one for the benchmark's trace.
+void trace_page_clock(const char* leg) {
+  if (!carrier_tracing()) return;
+  const auto at = monotonic_ns();
+  Ref<JSCValue> now(jsc_context_evaluate(jsc_context_get_current(), "performance.now()", -1));
+  carrier_trace(leg, std::to_string(jsc_value_to_double(now.get())), at);
 }
 
 void answer(JSCValue* done, JSCValue* body, const std::string& error) {
@@ -98,13 +138,78 @@ void on_claim_answered(GObject* page, GAsyncResult* result, gpointer data) {
   GVariant* params = webkit_user_message_get_parameters(reply.get());
   if (std::strcmp(name, kNoBodyMessage) == 0 && params && g_variant_is_of_type(params, G_VARIANT_TYPE_STRING))
     error = g_variant_get_string(params, nullptr);
-  GUnixFDList* fds = webkit_user_message_get_fd_list(reply.get());
-  if (std::strcmp(name, kBodyMessage) != 0 || fds == nullptr || g_unix_fd_list_get_length(fds) != 1)
-    return answer(done.get(), nullptr, error);
-  FdCloser file{g_unix_fd_list_get(fds, 0, nullptr)};
-  if (file.fd < 0) return answer(done.get(), nullptr, "memory file: not received");
-  Ref<JSCValue> body = read_body(jsc_value_get_context(done.get()), file.fd, error);
+  if (std::strcmp(name, kBodyMessage) != 0) return answer(done.get(), nullptr, error);
+  carrier_trace("extension-got-body");
+  Ref<JSCValue> body = read_sent_body(jsc_value_get_context(done.get()), reply.get(), nullptr, error);
+  carrier_trace("pread-done");
   answer(done.get(), body.get(), error);
+  carrier_trace("page-answered");
+}
+
+// Calls done(kind, body): the JSON text for "json" and "error", the buffer
+// for "binary", or (null, reason) when the exchange itself failed.
+void settle(JSCValue* done, const char* kind, JSCValue* body) {
+  JSCContext* context = jsc_value_get_context(done);
+  Ref<JSCValue> kind_value(kind ? jsc_value_new_string(context, kind) : jsc_value_new_null(context));
+  Ref<JSCValue> result(
+      jsc_value_function_call(done, JSC_TYPE_VALUE, kind_value.get(), JSC_TYPE_VALUE, body, G_TYPE_NONE));
+}
+
+void settle_failure(JSCValue* done, const std::string& reason) {
+  Ref<JSCValue> text(jsc_value_new_string(jsc_value_get_context(done), reason.c_str()));
+  settle(done, nullptr, text.get());
+}
+
+// What an invocation waits with: the page's callback and the spare buffer it
+// offered, if any.
+struct PendingInvoke {
+  Ref<JSCValue> done;
+  Ref<JSCValue> spare;
+};
+
+void on_invoke_answered(GObject* page, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingInvoke> pending(static_cast<PendingInvoke*>(data));
+  Ref<JSCValue> done = std::move(pending->done);
+  GError* failure = nullptr;
+  Ref<WebKitUserMessage> reply(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &failure));
+  carrier_trace("extension-got-reply");
+  if (!reply) {
+    const std::string reason = failure->message;
+    g_error_free(failure);
+    return settle_failure(done.get(), reason);
+  }
+  GVariant* params = webkit_user_message_get_parameters(reply.get());
+  if (std::strcmp(webkit_user_message_get_name(reply.get()), kReplyMessage) != 0 || params == nullptr ||
+      !g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)")))
+    return settle_failure(done.get(), "Malformed reply");
+  const char* kind = nullptr;
+  const char* text = nullptr;
+  g_variant_get(params, "(&s&s)", &kind, &text);
+  JSCContext* context = jsc_value_get_context(done.get());
+  if (std::strcmp(kind, kReplyBinary) != 0) {
+    Ref<JSCValue> body(jsc_value_new_string(context, text));
+    return settle(done.get(), std::strcmp(kind, kReplyJson) == 0 ? kReplyJson : kReplyError, body.get());
+  }
+  std::string error;
+  Ref<JSCValue> body = read_sent_body(context, reply.get(), pending->spare.get(), error);
+  carrier_trace("pread-done");
+  if (!body) return settle_failure(done.get(), error);
+  settle(done.get(), kReplyBinary, body.get());
+  carrier_trace("page-answered");
+}
+
+void invoke_command(const char* command, const char* args, JSCValue* done, JSCValue* spare, gpointer page) {
+  if (!jsc_value_is_function(done)) {
+    jsc_context_throw(jsc_context_get_current(), "The third argument must be a function");
+    return;
+  }
+  trace_page_clock("invoke-sent");
+  auto* pending =
+      new PendingInvoke{Ref<JSCValue>(JSC_VALUE(g_object_ref(done))),
+                        jsc_value_is_array_buffer(spare) ? Ref<JSCValue>(JSC_VALUE(g_object_ref(spare))) : nullptr};
+  webkit_web_page_send_message_to_view(WEBKIT_WEB_PAGE(page),
+                                       webkit_user_message_new(kInvokeMessage, g_variant_new("(ss)", command, args)),
+                                       nullptr, on_invoke_answered, pending);
 }
 
 void claim_body(const char* token, JSCValue* done, gpointer page) {
@@ -112,6 +217,7 @@ void claim_body(const char* token, JSCValue* done, gpointer page) {
     jsc_context_throw(jsc_context_get_current(), "The second argument must be a function");
     return;
   }
+  trace_page_clock("claim-sent");
   webkit_web_page_send_message_to_view(WEBKIT_WEB_PAGE(page),
                                        webkit_user_message_new(kClaimBodyMessage, g_variant_new_string(token)), nullptr,
                                        on_claim_answered, g_object_ref(done));
@@ -122,9 +228,13 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   Ref<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
   Ref<JSCValue> function(jsc_value_new_function(context.get(), kClaimBodyFunction, G_CALLBACK(claim_body), page,
                                                 nullptr, G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE));
+  Ref<JSCValue> invoke(jsc_value_new_function(context.get(), kInvokeFunction, G_CALLBACK(invoke_command), page, nullptr,
+                                              G_TYPE_NONE, 4, G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE,
+                                              JSC_TYPE_VALUE));
   Ref<JSCValue> global(jsc_context_get_global_object(context.get()));
   jsc_value_object_define_property_data(global.get(), kClaimBodyFunction, JSC_VALUE_PROPERTY_CONFIGURABLE,
                                         function.get());
+  jsc_value_object_define_property_data(global.get(), kInvokeFunction, JSC_VALUE_PROPERTY_CONFIGURABLE, invoke.get());
 }
 
 }  // namespace
