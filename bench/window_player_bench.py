@@ -24,11 +24,13 @@ PROGRAM, BENCH_PLAYER = sys.argv[1:3]
 SECONDS = 10
 
 PUMP = """
-const [filePath, seconds, width, height, seekEveryMs] = args;
+const [filePath, seconds, width, height, seekEveryMs, shown] = args;
 const canvas = document.createElement('canvas');
 canvas.width = width; canvas.height = height;
 canvas.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647';
-document.body.append(canvas);
+// Unshown, the page still draws but nothing reaches the screen: the
+// difference is what painting the window costs.
+if (shown) document.body.append(canvas);
 const ctx = canvas.getContext('2d');
 const times = {invoke: [], decode: [], draw: [], seek: []};
 const marks = [];
@@ -151,9 +153,14 @@ def main():
         trace = os.path.join(folder, "carrier-trace.txt")
         s = PageSession(PROGRAM, extra_env={"TESSALINE_CARRIER_TRACE": trace}, timeout=120)
         try:
-            page = s.value(PUMP, [clip, SECONDS, 1280, 720, 0])
+            page = s.value(PUMP, [clip, SECONDS, 1280, 720, 0, True])
             events = read_trace(trace)
-            page_seeking = s.call(PUMP, [clip, SECONDS, 1280, 720, 200])
+            unshown = None
+            if os.environ.get("WINDOW_PLAYER_BENCH_UNSHOWN"):
+                open(trace, "w").close()
+                unshown = s.value(PUMP, [clip, SECONDS, 1280, 720, 0, False])
+                unshown_legs = legs_of(unshown["marks"], read_trace(trace))
+            page_seeking = s.call(PUMP, [clip, SECONDS, 1280, 720, 200, True])
         except Exception as failure:  # the plain run's figures still print
             page_seeking = {"error": str(failure)}
         finally:
@@ -181,6 +188,13 @@ def main():
         print(f"  legs of one frame ({traced} of {len(page['marks'])} frames traced in the common order):")
         for name, values in legs:
             stage(name, values, mean=True)
+
+        if unshown is not None:
+            legs, traced = unshown_legs
+            print(f"drawn into a canvas outside the document: {unshown['fps']:.1f} frames/s, round trip p50 "
+                  f"{pct(unshown['times']['invoke'], 0.5):.1f} ms, p95 {pct(unshown['times']['invoke'], 0.95):.1f} ms")
+            for name, values in legs:
+                stage(name, values, mean=True)
 
         print("with a seek every 200 ms:")
         if "error" in page_seeking:
