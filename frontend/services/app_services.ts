@@ -24,6 +24,7 @@ import type { MediaAsset } from "./storage/media_storage";
 import { createPersistedStore, type PersistedStore } from "./storage/persisted_store";
 import type { Project } from "./storage/project_types";
 import { trackMapGateway, type SubtitleStores } from "./subtitle_stores";
+import { linkSubtitlesToSession } from "./subtitles/session_link";
 import { createUpdateStore, UpdateService, type Release } from "./update/update_service";
 import { WaveformManager } from "./waveform_manager";
 
@@ -141,7 +142,14 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     upsertSummary: (project) => library.upsertSummary(project as unknown as Project),
   });
 
+  // The pipeline resumes open jobs once a user's files are reachable, and stops
+  // on sign-out; results of closed projects reload this library.
+  const subtitleSession = linkSubtitlesToSession(() => services.subtitles);
+  services.openProject.reloadLibrary ??= () => void library.loadAllProjects();
+  services.openProject.media ??= media;
+
   const authStore = createAuthStore();
+  services.openProject.onUsage ??= (usage) => authStore.getState().setUsage(usage);
   const authPreferences = createAuthPreferences(options.localStorage);
   const auth = new AuthService({
     store: authStore,
@@ -155,7 +163,9 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     backendRequest: (args) => commands("backend_json_request", args),
     openExternalUrl: async (url) => void (await commands("open_external_url", { url })),
     settings,
+    userReady: (userId) => subtitleSession.userReady(userId),
     resetForUserChange: () => {
+      subtitleSession.signedOut();
       EditorCore.getInstance().resetForUserChange();
       library.resetForUserChange();
     },

@@ -81,6 +81,7 @@ export function createServices(platform: Platform, options: ServicesOptions = {}
           onAssetRelinked: (callback) => services.openProject.media?.onAssetRelinked(callback) ?? (() => {}),
         },
         reloadLibrary: () => services.openProject.reloadLibrary?.(),
+        onUsage: (usage) => services.openProject.onUsage?.(usage),
       });
       return subtitles;
     },

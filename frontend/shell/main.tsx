@@ -47,6 +47,8 @@ const app = createAppServices({
 app.setSubtitleGenerator(async (request) => {
   await services.subtitles.startSubtitleGeneration(request);
 });
+// The library's "Retry translation" asks the pipeline again for the failed groups.
+app.setTranslationRetry((projectId) => services.subtitles.retryFailedTranslation(projectId));
 void app.auth.bootstrap();
 void app.updates.checkAtStart();
 

@@ -13,71 +13,19 @@ import subprocess
 import sys
 import tempfile
 import unittest
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(__file__))
+from double_server import DoubleWindowTest  # noqa: E402
 from page_client import PageSession  # noqa: E402
 
 DEV, SHIPPED, NODE, FRONTEND, ARTIFACTS = sys.argv[1:6]
 del sys.argv[1:6]
 
-# Loads the services entry the page preloads and keeps one set of services,
-# made from the page's /settings.json, on the window.
-SERVICES = """
-const link = document.querySelector('link[rel=modulepreload][href*="/service-"]');
-const s = await import(link.href);
-if (!window.__services) {
-  const settings = await s.loadAppSettings();
-  window.__services = s.createServices(p.nativePlatform(), {settings});
-}
-const services = window.__services;
-"""
-
-
 READ_SETTINGS = "const r = await fetch('/settings.json'); return await r.json();"
 
 
-class DevServer:
-    """The double as `make run` starts it, with jobs moved on by the test."""
-
-    def __init__(self):
-        self.folder = tempfile.mkdtemp(prefix="tl-double-")
-        self.settings_file = os.path.join(self.folder, "settings.json")
-        self.process = subprocess.Popen(
-            [NODE, os.path.join(FRONTEND, "scripts/double.mjs"), "--json", "--step-ms", "manual",
-             "--settings-file", self.settings_file],
-            stdout=subprocess.PIPE, text=True)
-        self.info = json.loads(self.process.stdout.readline())
-
-    def control(self, path, body=None):
-        req = urllib.request.Request(self.info["url"] + "/__control" + path,
-                                     data=None if body is None else json.dumps(body).encode(),
-                                     headers={"x-control-token": self.info["controlToken"],
-                                              "Content-Type": "application/json"})
-        with urllib.request.urlopen(req, timeout=30) as resp:
-            return json.load(resp)
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=20)
-        self.process.stdout.close()
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-
-class DoubleTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = DevServer()
-        cls.env = {"TESSALINE_DEV_SETTINGS_FILE": cls.server.settings_file}
-        cls.s = PageSession(DEV, extra_env=cls.env)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.close()
-        cls.server.close()
-
-    def services(self, body, args=None):
-        return self.s.value(SERVICES + body, args)
+class DoubleTest(DoubleWindowTest):
+    program, node, frontend = DEV, NODE, FRONTEND
 
     def sign_in(self):
         account = self.server.info["account"]

@@ -46,6 +46,8 @@ export interface AuthServiceDeps {
   settings: { backendUrl: string; websiteUrl: string };
   /** The editor core's, the library's and the folders' reset on sign-out. */
   resetForUserChange(): void;
+  /** Told once the user's storage scope is set (at start and on every session event with a user). */
+  userReady?(userId: string): void;
   toastError(title: string, description?: string): void;
   /** The deep-link plugin: events and the link the program was started with. */
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
@@ -116,6 +118,7 @@ export class AuthService {
     } catch (error) {
       console.error("Legacy storage migration failed:", messageOf(error));
     }
+    this.deps.userReady?.(userId);
   }
 
   async onSessionChange(event: AuthChangeEvent, session: Session | null): Promise<void> {

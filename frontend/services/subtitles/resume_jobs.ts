@@ -10,18 +10,23 @@ export interface ResumeSteps {
   startTracking(job: ActiveSubtitleJob): void;
   apply(jobId: string, projectId: string, mediaId: string): Promise<void>;
   afterApply(projectId: string): Promise<void>;
+  /** True once the service stopped (sign-out): what is left is resumed at the next start. */
+  stopped?(): boolean;
 }
 
 export async function resumeActiveJobs(ctx: SubtitleContext, steps: ResumeSteps): Promise<void> {
   await ctx.deps.jobs.hydrated;
+  const stopped = () => steps.stopped?.() ?? false;
   for (const job of [...ctx.jobs.activeJobs]) {
+    if (stopped()) return;
     let status: SubtitleJobStatus;
     try {
       status = await ctx.deps.backend.getSubtitleJobStatus(job.jobId);
     } catch {
-      steps.startTracking(job);
+      if (!stopped()) steps.startTracking(job);
       continue;
     }
+    if (stopped()) return;
     if (!isTerminalState(status.state)) {
       steps.startTracking(job);
       continue;
@@ -33,6 +38,7 @@ export async function resumeActiveJobs(ctx: SubtitleContext, steps: ResumeSteps)
       } catch (error) {
         console.warn(`[subtitle] resume: failed to fetch result for job ${job.jobId}:`, errorText(error));
       }
+      if (stopped()) return;
       if (!ctx.jobs.getTrackMapping(job.projectId, job.mediaId)) {
         try {
           await steps.apply(job.jobId, job.projectId, job.mediaId);

@@ -39,6 +39,8 @@ export interface OpenSubtitleProject {
   editor: EditorCore | null;
   media?: OpenProjectMedia;
   reloadLibrary?(): void;
+  /** The account's usage, refreshed after a transcription was applied. */
+  onUsage?(usage: { availableCredits: number; totalCredits: number }): void;
 }
 
 export interface SubtitleDeps {

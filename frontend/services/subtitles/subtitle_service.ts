@@ -21,6 +21,8 @@ export class SubtitleService {
   readonly poller: JobPoller;
   readonly translation: TranslationService;
   private initialized = false;
+  /** Counts stops, so a resume that outlives one tracks nothing more. */
+  private stops = 0;
   private removeRelink: (() => void) | null = null;
   private readonly applying = new Map<string, Promise<void>>();
   private onJobApplied: (projectId: string) => void = () => {};
@@ -56,6 +58,7 @@ export class SubtitleService {
   }
 
   stopAll(): void {
+    this.stops++;
     this.poller.stopAll();
     this.removeRelink?.();
     this.removeRelink = null;
@@ -105,7 +108,9 @@ export class SubtitleService {
 
   async resumeActiveJobs(): Promise<void> {
     this.initialize();
+    const stops = this.stops;
     await resumeActiveJobs(this.ctx, {
+      stopped: () => this.stops !== stops,
       startTracking: (job) => this.poller.startTracking(job),
       apply: (jobId, projectId, mediaId) => this.applySubtitleResult(jobId, projectId, mediaId),
       afterApply: (projectId) => this.afterApply(projectId),
