@@ -186,6 +186,16 @@ class LibraryFlowTest(unittest.TestCase):
             s.js("document.querySelector('[role=button][data-highlight]').click()")
             s.wait_text("holiday.final.mp4")
             s.wait_text("1/10 selected.")
+            # "Format settings" unfolds the line budget: two lines per cue from here on.
+            self.assertTrue(s.js("return window.__t.click('Configure subtitle line and character limits')"))
+            s.wait_text("Max lines per cue")
+            s.wait_text("Japanese default: 25")
+            s.js("const f = [...document.querySelectorAll('label')].find((l) => l.textContent.startsWith("
+                 "'Max lines per cue')).querySelector('input');"
+                 "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, '2');"
+                 "f.dispatchEvent(new Event('input', {bubbles: true}));")
+            wait_until(lambda: '"maxLines":2' in (s.invoke(
+                "get_preference", {"key": "tessaline:subtitle-segmentation"}).get("ok") or ""), 10, "the stored setting")
             s.js("window.__t.click('Create project')")
             wait_until(lambda: re.search(r"Queued|Uploading", s.js("return window.__t.text()")), 30, "a status badge")
             # Uploaded, the job waits on the double: the card says so until the job ends.
