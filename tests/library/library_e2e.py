@@ -12,13 +12,13 @@ import sys
 import tempfile
 import time
 import unittest
-import urllib.error
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 sys.path.insert(0, os.path.join(HERE, "..", "shell_plugins"))
 from update_feed import UpdateFeed, program_pids, stop, window_ids  # noqa: E402
+from double_server import DevServer  # noqa: E402
 from page_client import CALL  # noqa: E402
 from webdriver import Driver  # noqa: E402
 
@@ -61,30 +61,6 @@ def wait_until(predicate, timeout=30, what="condition", step=0.2):
             return value
         time.sleep(step)
     raise AssertionError(f"timed out waiting for {what}")
-
-
-class Double:
-    """The loopback double as its own process; prints its address and a test account.
-    Its jobs move only when the test advances them."""
-
-    def __init__(self, root):
-        self.settings = os.path.join(root, "settings.json")
-        self.proc = subprocess.Popen(
-            ["node", "scripts/double.mjs", "--json", "--settings-file", self.settings, "--step-ms", "manual"],
-            cwd=FRONTEND, stdout=subprocess.PIPE, text=True)
-        self.info = json.loads(self.proc.stdout.readline())
-
-    def control(self, route, body=None):
-        request = urllib.request.Request(
-            self.info["url"] + "/__control/" + route, method="POST" if body is not None else "GET",
-            data=json.dumps(body).encode() if body is not None else None,
-            headers={"x-control-token": self.info["controlToken"], "Content-Type": "application/json"})
-        with urllib.request.urlopen(request) as r:
-            return json.loads(r.read())
-
-    def close(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=10)
 
 
 class Session:
@@ -177,11 +153,11 @@ def make_clip(path):
 class LibraryFlowTest(unittest.TestCase):
     def test_sign_in_create_rename_account_sign_out_and_restart(self):
         root = tempfile.mkdtemp(prefix="tl-library-")
-        double = Double(root)
+        double = DevServer("node", FRONTEND)
         account = double.info["account"]
         clip = os.path.join(root, "holiday.final.mp4")
         make_clip(clip)
-        s = Session(root, double.settings, extra_env=KEEP_WEBSITE_DATA)
+        s = Session(root, double.settings_file, extra_env=KEEP_WEBSITE_DATA)
         try:
             # "/" lands on "/auth" when nobody is signed in.
             s.driver.wait_for("return location.pathname === '/auth'", 30)
@@ -210,16 +186,26 @@ class LibraryFlowTest(unittest.TestCase):
             s.js("document.querySelector('[role=button][data-highlight]').click()")
             s.wait_text("holiday.final.mp4")
             s.wait_text("1/10 selected.")
+            # "Format settings" unfolds the line budget: two lines per cue from here on.
+            self.assertTrue(s.js("return window.__t.click('Configure subtitle line and character limits')"))
+            s.wait_text("Max lines per cue")
+            s.wait_text("Japanese default: 25")
+            s.js("const f = [...document.querySelectorAll('label')].find((l) => l.textContent.startsWith("
+                 "'Max lines per cue')).querySelector('input');"
+                 "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(f, '2');"
+                 "f.dispatchEvent(new Event('input', {bubbles: true}));")
+            wait_until(lambda: '"maxLines":2' in (s.invoke(
+                "get_preference", {"key": "tessaline:subtitle-segmentation"}).get("ok") or ""), 10, "the stored setting")
             s.js("window.__t.click('Create project')")
             wait_until(lambda: re.search(r"Queued|Uploading", s.js("return window.__t.text()")), 30, "a status badge")
             # Uploaded, the job waits on the double: the card says so until the job ends.
             s.wait_text("Transcribing", 120)
-            job = wait_until(lambda: [j for j in double.control("jobs") if j["state"] == "queued"], 30, "the job")[0]
-            self.assertTrue(double.control("advance", {"jobId": job["jobId"]})["moved"])
-            wait_until(lambda: double.control("jobs")[0]["state"] == "transcribing", 10, "the job to run")
+            job = wait_until(lambda: [j for j in double.control("/jobs") if j["state"] == "queued"], 30, "the job")[0]
+            self.assertTrue(double.control("/advance", {"jobId": job["jobId"]})["moved"])
+            wait_until(lambda: double.control("/jobs")[0]["state"] == "transcribing", 10, "the job to run")
             time.sleep(1)
             self.assertIn("Transcribing", s.js("return window.__t.text()"))
-            double.control("advance", {"jobId": job["jobId"]})
+            double.control("/advance", {"jobId": job["jobId"]})
             wait_until(lambda: "Transcribing" not in s.js("return window.__t.text()"), 90, "the job's end")
             s.wait_text("00:12", 120)
             # The subtitles landed on the stored project.
@@ -271,7 +257,7 @@ class LibraryFlowTest(unittest.TestCase):
             s.js("window.__t.click('Continue with Google')")
             authorize = wait_until(lambda: s.opened_links()[before:], 20, "the fake browser")[0]
             s.close()
-            s = Session(root, double.settings, extra_env=KEEP_WEBSITE_DATA, args=[callback_link(authorize)])
+            s = Session(root, double.settings_file, extra_env=KEEP_WEBSITE_DATA, args=[callback_link(authorize)])
             s.driver.wait_for("return location.pathname === '/projects'", 60)
             initials = wait_until(lambda: s.js("return document.querySelector('[aria-label^=\"Open profile menu\"]')"
                                                "?.textContent"), 30, "the profile menu")
@@ -297,14 +283,14 @@ class UpdateButtonTest(unittest.TestCase):
     def test_an_offered_release_is_installed_from_the_button_and_the_program_restarts_into_it(self):
         root = tempfile.mkdtemp(prefix="tl-library-update-")
         os.makedirs(os.path.join(root, "feed"))
-        double = Double(root)
+        double = DevServer("node", FRONTEND)
         feed = UpdateFeed(os.path.join(root, "feed"), PROGRAM)
         program_dir = os.path.join(root, "opt", "tessaline")
         program = feed.install(program_dir, "1.5.1")
         feed.publish("1.6.0")
         s, pid = None, None
         try:
-            s = Session(root, double.settings, program=program, extra_env=feed.env())
+            s = Session(root, double.settings_file, program=program, extra_env=feed.env())
             pid = program_pids(program)[0]
             account = double.info["account"]
             s.sign_in(account["email"], account["password"])
