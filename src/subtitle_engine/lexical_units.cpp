@@ -182,7 +182,7 @@ bool is_thai_compound_pair(std::string_view first, std::string_view second) {
 }
 
 std::vector<LexicalUnit> split_no_space_unit(const LexicalUnit& unit) {
-  const std::string& text = unit.text;
+  const std::string_view text = unit.text;
   if (!has_no_space_char(text) || grapheme_count(text) < 3) return {unit};
   auto segments = word_segments(text);
   if (segments.size() < 2) return {unit};
@@ -315,6 +315,13 @@ void append_token_text(std::string& buffer, const LexicalUnit& unit) {
   buffer += unit.leading_punctuation;
   buffer += unit.text;
   buffer += unit.trailing_punctuation;
+}
+
+std::string displayed_text(const LexicalUnit& unit) {
+  std::string text(unit.leading_punctuation);
+  text += unit.text;
+  text += unit.trailing_punctuation;
+  return text;
 }
 
 bool needs_joining_space(std::string_view before, std::string_view after, bool space_before) {

@@ -39,6 +39,9 @@ std::vector<LexicalUnit> split_no_space_unit(const LexicalUnit& unit);
 // The one joining rule for turning units back into text.
 void append_token_text(std::string& buffer, const LexicalUnit& unit);
 
+// The unit's leading punctuation, text and trailing punctuation.
+std::string displayed_text(const LexicalUnit& unit);
+
 // Whether a space goes between text ending in `before` and text starting
 // with `after`: always when `space_before` is set, otherwise only when neither
 // side is a character of a script written without spaces. Every joint of

@@ -12,6 +12,7 @@
 #include "lib/json.hpp"
 #include "lib/json_read.hpp"
 #include "lib/result.hpp"
+#include "subtitle_engine/short_text.hpp"
 
 namespace tessaline::engine {
 
@@ -102,11 +103,12 @@ struct NormalizedToken {
 
 // The smallest piece the engine never cuts inside: a word with the
 // punctuation that clings to it.
+// One per word of a transcript or a translated text: kept small.
 struct LexicalUnit {
-  std::string text;  // empty for a unit of punctuation only
-  std::string leading_punctuation;
-  std::string trailing_punctuation;
-  std::string pause_marks;  // never displayed
+  ShortText text;  // empty for a unit of punctuation only
+  ShortText leading_punctuation;
+  ShortText trailing_punctuation;
+  ShortText pause_marks;  // never displayed
   std::optional<std::string> speaker;
   double start = 0.0;
   double end = 0.0;
