@@ -45,6 +45,8 @@ class Args {
   }
 
   const std::string& command() const { return command_; }
+  // The argument object as read from the parser's tape, when it was read fast.
+  std::optional<JsonView> fast_root() const { return fast_ ? std::optional<JsonView>(fast_->root()) : std::nullopt; }
   // The arguments as a document, made on first use when they were read fast.
   const Json& raw() const;
 

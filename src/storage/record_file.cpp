@@ -8,14 +8,28 @@
 namespace tessaline::storage {
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // One JSON value with JSON white space around it.
 Result<Json> parse_record_text(const std::string& text) {
   // The parser would skip a byte-order mark; a record file never has one.
-  if (text.starts_with("\xEF\xBB\xBF")) return fail("syntax error at line 1, column 1: unexpected byte-order mark");
+  if (text.starts_with(kByteOrderMark)) return fail("syntax error at line 1, column 1: unexpected byte-order mark");
   auto value = parse_json_text(text);
   if (!value) return fail(without_json_exception_tag(std::move(value).error()));
   sort_members(*value);
   return value;
+}
+
+// The file's text; none for a missing file or one holding only white space.
+Result<std::optional<std::string>> read_record_bytes(const std::filesystem::path& path) {
+  auto state = query_file(path);
+  if (!state) return fail("Failed to read file: " + os_error_text(state.error()));
+  if (*state == FileState::Missing) return std::optional<std::string>{};
+  auto text = read_file_bytes(path);
+  if (!text) return fail("Failed to read file: " + os_error_text(text.error()));
+  if (!is_valid_utf8(*text)) return fail("Failed to read file: stream did not contain valid UTF-8");
+  if (is_blank_text(*text)) return std::optional<std::string>{};
+  return std::optional<std::string>{std::move(text).value()};
 }
 
 }  // namespace
@@ -26,17 +40,31 @@ Result<void> write_json_atomic(const std::filesystem::path& target, const Json& 
   return write_file_atomically(target, *text, kJsonWriteMessages);
 }
 
+Result<void> write_record_text(const std::filesystem::path& target, const JsonView& value) {
+  return write_file_atomically(target, record_text(value), kJsonWriteMessages);
+}
+
 Result<std::optional<Json>> read_json_file(const std::filesystem::path& path) {
-  auto state = query_file(path);
-  if (!state) return fail("Failed to read file: " + os_error_text(state.error()));
-  if (*state == FileState::Missing) return std::optional<Json>{};
-  auto text = read_file_bytes(path);
-  if (!text) return fail("Failed to read file: " + os_error_text(text.error()));
-  if (!is_valid_utf8(*text)) return fail("Failed to read file: stream did not contain valid UTF-8");
-  if (is_blank_text(*text)) return std::optional<Json>{};
+  TL_TRY(std::optional<std::string> text, read_record_bytes(path));
+  if (!text) return std::optional<Json>{};
   auto parsed = parse_record_text(*text);
   if (!parsed) return fail("Failed to parse JSON: " + parsed.error());
   return std::optional<Json>{std::move(parsed).value()};
+}
+
+Result<std::optional<std::string>> read_record_text(const std::filesystem::path& path) {
+  TL_TRY(std::optional<std::string> text, read_record_bytes(path));
+  if (!text) return std::optional<std::string>{};
+  if (!text->starts_with(kByteOrderMark)) {
+    if (auto parsed = ParsedJson::parse(*text)) return std::optional<std::string>{record_text(parsed->root())};
+  }
+  // Whatever the fast parser does not take, the document tree reads, with
+  // its limits and messages.
+  auto parsed = parse_record_text(*text);
+  if (!parsed) return fail("Failed to parse JSON: " + parsed.error());
+  auto sorted = serialize_record(*parsed);
+  if (!sorted) return fail("Failed to serialize JSON: " + sorted.error());
+  return std::optional<std::string>{std::move(sorted).value()};
 }
 
 }  // namespace tessaline::storage

@@ -1,9 +1,11 @@
 #include "storage/record_value.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "lib/json_text.hpp"
+#include "lib/json_write.hpp"
 
 namespace tessaline::storage {
 namespace {
@@ -52,7 +54,62 @@ void write_value(const Json& value, Serializer& serializer, std::string& out) {
   }
 }
 
+using Member = std::pair<std::string_view, simdjson::dom::element>;
+
+// `scratch` holds one member list per open object, reused across objects.
+void write_view(const JsonView& value, std::deque<std::vector<Member>>& scratch, std::size_t depth, JsonWriter& out) {
+  switch (value.kind()) {
+    case JsonView::Kind::Null:
+      out.null();
+      return;
+    case JsonView::Kind::Boolean:
+      out.boolean(value.boolean());
+      return;
+    case JsonView::Kind::Integer:
+      out.number(value.integer());
+      return;
+    case JsonView::Kind::Unsigned:
+      out.number(value.unsigned_integer());
+      return;
+    case JsonView::Kind::Float:
+      out.number(value.number());
+      return;
+    case JsonView::Kind::String:
+      out.string(value.string());
+      return;
+    case JsonView::Kind::Array:
+      out.begin_array();
+      for (simdjson::dom::element element : value.array()) write_view(JsonView(element), scratch, depth + 1, out);
+      out.end_array();
+      return;
+    case JsonView::Kind::Object:
+      break;
+  }
+  if (scratch.size() <= depth) scratch.resize(depth + 1);
+  std::vector<Member>& members = scratch[depth];
+  members.clear();
+  for (simdjson::dom::key_value_pair member : value.object()) members.emplace_back(member.key, member.value);
+  // Byte order of the names; of repeated names the last one, as the parser
+  // of the document tree keeps it.
+  std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.first < b.first; });
+  out.begin_object();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+    out.key(members[i].first);
+    const simdjson::dom::element element = members[i].second;
+    write_view(JsonView(element), scratch, depth + 1, out);
+  }
+  out.end_object();
+}
+
 }  // namespace
+
+std::string record_text(const JsonView& value) {
+  JsonWriter out;
+  std::deque<std::vector<Member>> scratch;  // deque: growing it keeps the open lists in place
+  write_view(value, scratch, 0, out);
+  return out.take();
+}
 
 Result<std::string> serialize_record(const Json& value) {
   // The writer recurses once per level: a value no reader would accept is

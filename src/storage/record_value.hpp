@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lib/json.hpp"
+#include "lib/json_view.hpp"
 #include "lib/result.hpp"
 
 namespace tessaline::storage {
@@ -15,6 +16,11 @@ namespace tessaline::storage {
 // Fails with the serializer's description (a string that is not UTF-8), or
 // with json_depth_message() for a value nested past kJsonMaxDepth.
 Result<std::string> serialize_record(const Json& value);
+
+// The same text as serialize_record(value.to_json()), written straight from
+// the parser's tape. A view comes from a text the fast parser took: valid
+// UTF-8, nested no deeper than its own limit, so this cannot fail.
+std::string record_text(const JsonView& value);
 
 // Puts the members of every object in byte order, in place.
 void sort_members(Json& value);

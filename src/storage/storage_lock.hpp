@@ -32,6 +32,15 @@ Outcome run_storage_command(CommandContext& ctx, Work&& work) {
   return Reply::value(std::move(result).value());
 }
 
+// The same, for work that returns the reply value's JSON text.
+template <class Work>
+Outcome run_storage_text_command(CommandContext& ctx, Work&& work) {
+  TL_TRY(std::string user, require_current_user(ctx.app().user_state()));
+  Result<std::string> result = with_storage_lock([&]() -> Result<std::string> { return work(user); });
+  if (!result) return Reply::error(std::move(result).error());
+  return Reply::json_text(std::move(result).value());
+}
+
 // An argument of any JSON type, read in place (a project can be megabytes).
 inline Result<const Json*> any_json_argument(const Args& args, std::string_view key) {
   auto it = args.raw().find(key);

@@ -167,21 +167,11 @@ std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t f
 
 std::vector<std::string> align_to_count(std::string_view text, std::uint64_t target_count,
                                         const std::optional<SegmentationConfigInput>& config_input) {
-  const std::string trimmed(trim_white_space(text));
+  const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty() || target_count == 0) return {};
   const SegmentationConfig config = resolve_segmentation_config(config_input);
-  std::vector<LexicalUnit> units;
-  {
-    // Each stage's input is released as soon as the next stage has read it:
-    // on a long text these lists are many times the text's size.
-    auto tokens = tokenize_translation_text(trimmed, config.source_language);
-    if (tokens.empty()) return {trimmed};
-    auto normalized = normalize_tokens(tokens, config);
-    std::vector<TimedTokenInput>().swap(tokens);
-    if (normalized.empty()) return {trimmed};
-    units = build_lexical_units(normalized, config);
-  }
-  if (units.empty()) return {trimmed};
+  std::vector<LexicalUnit> units = translation_units(trimmed, config);
+  if (units.empty()) return {std::string(trimmed)};
   const std::size_t unit_count = units.size();
   const std::size_t last_unit = unit_count - 1;
   if (target_count == 1 || unit_count == 1) return {join_unit_range(units, 0, last_unit)};

@@ -101,9 +101,7 @@ bool is_clause_connective(std::string_view text, const std::optional<std::string
   return is_english_connective(text);
 }
 
-bool has_kind(const BoundaryCandidate& candidate, BreakKind kind) {
-  return std::find(candidate.kinds.begin(), candidate.kinds.end(), kind) != candidate.kinds.end();
-}
+bool has_kind(const BoundaryCandidate& candidate, BreakKind kind) { return candidate.kinds.contains(kind); }
 
 const BoundaryCandidate* candidate_after(const std::vector<BoundaryCandidate>& candidates, std::size_t j) {
   // Candidates come one per gap in order, so candidate j normally sits at index j.
@@ -155,7 +153,7 @@ std::vector<BoundaryCandidate> find_boundary_candidates(std::vector<LexicalUnit>
       if (config.soft_pause_ms <= gap && gap < config.hard_pause_ms) kinds.push_back(BreakKind::SoftPause);
       kinds.push_back(BreakKind::WordBoundary);
     }
-    candidates.push_back(std::move(candidate));
+    candidates.push_back(candidate);
   }
   return candidates;
 }

@@ -43,8 +43,7 @@ std::optional<double> caret_time_from_tokens(const TextElementInput& target, std
   weights.reserve(retained.size());
   double total = 0.0;
   for (const auto& unit : retained) {
-    const std::size_t shown =
-        engine::count_visible_chars(unit.leading_punctuation + unit.text + unit.trailing_punctuation);
+    const std::size_t shown = engine::count_visible_chars(engine::displayed_text(unit));
     const double weight = shown == 0 ? 1.0 : static_cast<double>(shown);
     weights.push_back(weight);
     total += weight;

@@ -34,8 +34,7 @@ std::uint8_t candidate_rank(const BoundaryCandidate& candidate) {
 }
 
 bool has_hard_break(const BoundaryCandidate& candidate) {
-  return std::any_of(candidate.kinds.begin(), candidate.kinds.end(),
-                     [](BreakKind k) { return static_cast<std::uint8_t>(k) <= 2; });
+  return !candidate.kinds.empty() && static_cast<std::uint8_t>(candidate.kinds.strongest()) <= 2;
 }
 
 std::size_t saturating_mul(std::size_t a, std::size_t b) {

@@ -82,7 +82,7 @@ SubtitleCue chunk_cue(const SubtitleCue& parent, const std::vector<LexicalUnit>&
 // `max_lines` of them to a cue, sharing its time out by byte offset.
 void cut_overlong_unit(const SubtitleCue& parent, const LexicalUnit& unit, std::size_t max_lines, std::size_t max_chars,
                        std::vector<SubtitleCue>& out) {
-  const std::string text = unit.leading_punctuation + unit.text + unit.trailing_punctuation;
+  const std::string text = displayed_text(unit);
   const std::vector<std::size_t> bounds = grapheme_boundaries(text);
   const double length = text.empty() ? 1.0 : static_cast<double>(text.size());
   const double s = unit.start;

@@ -37,59 +37,14 @@ LexicalUnit word_unit(const NormalizedToken& token) {
   return unit;
 }
 
-// Pass 1: closing punctuation joins the word before it, opening brackets the word after.
-std::vector<LexicalUnit> attach_tokens(const std::vector<NormalizedToken>& tokens) {
-  std::vector<LexicalUnit> units;
-  units.reserve(tokens.size());
-  const std::size_t n = tokens.size();
-  std::size_t y = 0;
-  auto take_trailing = [&](LexicalUnit& unit) {
-    while (y < n && tokens[y].is_punctuation && !is_only_opening_brackets(tokens[y].text)) {
-      attach_punctuation(unit, tokens[y]);
-      unit.outer_end = tokens[y].end;
-      ++y;
-    }
-  };
-  while (y < n) {
-    const NormalizedToken& token = tokens[y];
-    if (!token.is_punctuation) {
-      LexicalUnit unit = word_unit(token);
-      ++y;
-      take_trailing(unit);
-      units.push_back(std::move(unit));
-    } else if (is_only_opening_brackets(token.text)) {
-      if (y + 1 < n && !tokens[y + 1].is_punctuation) {
-        LexicalUnit unit = word_unit(tokens[y + 1]);
-        unit.leading_punctuation = token.text;
-        unit.outer_start = std::min(token.start, unit.start);
-        y += 2;
-        take_trailing(unit);
-        units.push_back(std::move(unit));
-      } else {
-        LexicalUnit unit;
-        unit.leading_punctuation = token.text;
-        unit.speaker = token.speaker;
-        unit.start = unit.outer_start = token.start;
-        unit.end = unit.outer_end = token.end;
-        units.push_back(std::move(unit));
-        ++y;
-      }
-    } else if (!units.empty()) {
-      LexicalUnit& last = units.back();
-      attach_punctuation(last, token);
-      last.outer_end = std::max(last.outer_end, token.end);
-      ++y;
-    } else {
-      LexicalUnit unit;
-      attach_punctuation(unit, token);
-      unit.speaker = token.speaker;
-      unit.start = unit.outer_start = token.start;
-      unit.end = unit.outer_end = token.end;
-      units.push_back(std::move(unit));
-      ++y;
-    }
-  }
-  return units;
+// An opening bracket with no word after it stands alone.
+LexicalUnit bracket_unit(const NormalizedToken& token) {
+  LexicalUnit unit;
+  unit.leading_punctuation = token.text;
+  unit.speaker = token.speaker;
+  unit.start = unit.outer_start = token.start;
+  unit.end = unit.outer_end = token.end;
+  return unit;
 }
 
 bool has_no_space_char(std::string_view text) {
@@ -227,7 +182,7 @@ bool is_thai_compound_pair(std::string_view first, std::string_view second) {
 }
 
 std::vector<LexicalUnit> split_no_space_unit(const LexicalUnit& unit) {
-  const std::string& text = unit.text;
+  const std::string_view text = unit.text;
   if (!has_no_space_char(text) || grapheme_count(text) < 3) return {unit};
   auto segments = word_segments(text);
   if (segments.size() < 2) return {unit};
@@ -259,9 +214,66 @@ std::vector<LexicalUnit> split_no_space_unit(const LexicalUnit& unit) {
   return out;
 }
 
+// Pass 1: closing punctuation joins the word before it, opening brackets the
+// word after. A word takes the closing marks that follow it (its outer end
+// becomes theirs); a mark after a unit that is not a word only stretches it.
+void UnitAttacher::add(const NormalizedToken& token) {
+  if (pending_bracket_) {
+    NormalizedToken bracket = std::move(*pending_bracket_);
+    pending_bracket_.reset();
+    if (!token.is_punctuation) {
+      LexicalUnit unit = word_unit(token);
+      unit.leading_punctuation = std::move(bracket.text);
+      unit.outer_start = std::min(bracket.start, unit.start);
+      units_.push_back(std::move(unit));
+      taking_trailing_ = true;
+      return;
+    }
+    units_.push_back(bracket_unit(bracket));
+    taking_trailing_ = false;
+  }
+  const bool opening = token.is_punctuation && is_only_opening_brackets(token.text);
+  if (taking_trailing_ && token.is_punctuation && !opening) {
+    LexicalUnit& unit = units_.back();
+    attach_punctuation(unit, token);
+    unit.outer_end = token.end;
+    return;
+  }
+  taking_trailing_ = false;
+  if (!token.is_punctuation) {
+    units_.push_back(word_unit(token));
+    taking_trailing_ = true;
+  } else if (opening) {
+    pending_bracket_ = token;
+  } else if (!units_.empty()) {
+    LexicalUnit& last = units_.back();
+    attach_punctuation(last, token);
+    last.outer_end = std::max(last.outer_end, token.end);
+  } else {
+    LexicalUnit unit;
+    attach_punctuation(unit, token);
+    unit.speaker = token.speaker;
+    unit.start = unit.outer_start = token.start;
+    unit.end = unit.outer_end = token.end;
+    units_.push_back(std::move(unit));
+  }
+}
+
+std::vector<LexicalUnit> UnitAttacher::finish() && {
+  if (pending_bracket_) units_.push_back(bracket_unit(*pending_bracket_));
+  pending_bracket_.reset();
+  return std::move(units_);
+}
+
 std::vector<LexicalUnit> build_lexical_units(const std::vector<NormalizedToken>& tokens,
                                              const SegmentationConfig& config) {
-  std::vector<LexicalUnit> units = attach_tokens(tokens);
+  UnitAttacher attacher;
+  attacher.reserve(tokens.size());
+  for (const auto& token : tokens) attacher.add(token);
+  return finish_lexical_units(std::move(attacher).finish(), config);
+}
+
+std::vector<LexicalUnit> finish_lexical_units(std::vector<LexicalUnit> units, const SegmentationConfig& config) {
   // Passes 2 and 3 only concern text of scripts written without spaces.
   const bool any_no_space =
       std::any_of(units.begin(), units.end(), [](const LexicalUnit& u) { return has_no_space_char(u.text); });
@@ -303,6 +315,13 @@ void append_token_text(std::string& buffer, const LexicalUnit& unit) {
   buffer += unit.leading_punctuation;
   buffer += unit.text;
   buffer += unit.trailing_punctuation;
+}
+
+std::string displayed_text(const LexicalUnit& unit) {
+  std::string text(unit.leading_punctuation);
+  text += unit.text;
+  text += unit.trailing_punctuation;
+  return text;
 }
 
 bool needs_joining_space(std::string_view before, std::string_view after, bool space_before) {

@@ -2,6 +2,7 @@
 // Normalised tokens become lexical units: words with the punctuation that
 // clings to them, with runs and long stretches of no-space text cut into
 // dictionary words.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +14,33 @@ namespace tessaline::engine {
 std::vector<LexicalUnit> build_lexical_units(const std::vector<NormalizedToken>& tokens,
                                              const SegmentationConfig& config);
 
+// The first pass of build_lexical_units, fed one normalised token at a
+// time, so that a long text never holds its tokens and its units at once.
+class UnitAttacher {
+ public:
+  void reserve(std::size_t units) { units_.reserve(units); }
+  void add(const NormalizedToken& token);
+  std::vector<LexicalUnit> finish() &&;
+
+ private:
+  std::vector<LexicalUnit> units_;
+  std::optional<NormalizedToken> pending_bracket_;  // waits to see whether a word follows
+  bool taking_trailing_ = false;                    // the last unit is a word taking its closing marks
+};
+
+// The passes after attaching: no-space runs and long words cut into
+// dictionary words, Thai pairs joined, spaces after pause marks.
+std::vector<LexicalUnit> finish_lexical_units(std::vector<LexicalUnit> units, const SegmentationConfig& config);
+
 // Cuts a unit holding no-space text into its words, times shared by byte offset.
 std::vector<LexicalUnit> split_no_space_unit(const LexicalUnit& unit);
 
 // Appends the unit's displayed text, with a space where the scripts need one.
 // The one joining rule for turning units back into text.
 void append_token_text(std::string& buffer, const LexicalUnit& unit);
+
+// The unit's leading punctuation, text and trailing punctuation.
+std::string displayed_text(const LexicalUnit& unit);
 
 // Whether a space goes between text ending in `before` and text starting
 // with `after`: always when `space_before` is set, otherwise only when neither

@@ -185,12 +185,36 @@ std::size_t count_visible_chars(std::string_view text) {
   return count;
 }
 
+std::optional<WordTimes> normalize_word_token(std::string_view raw_text, bool is_punctuation, double raw_start,
+                                              double raw_end, const std::optional<std::string>& speaker_id,
+                                              std::optional<double> next_start, const SegmentationConfig& config,
+                                              std::vector<NormalizedToken>& out) {
+  const std::string_view text = trim_white_space(raw_text);
+  if (text.empty()) return std::nullopt;
+  if (!finite(raw_start) || !finite(raw_end)) return std::nullopt;
+  const double start = std::max(raw_start, 0.0);
+  double end = std::max(raw_end, start);
+  if (config.max_word_duration_ms > 0.0)
+    end = capped_word_end(text, start, end, next_start, config.max_word_duration_ms);
+  // A token that carries text is kept even when capping or clipping leaves
+  // it no duration (two words with one start, an end before the start):
+  // dropping it would lose a spoken word. Later stages time it.
+
+  std::optional<std::string> speaker = trimmed_speaker(speaker_id);
+  if (is_punctuation) {
+    out.push_back(
+        {.text = std::string(text), .speaker = std::move(speaker), .start = start, .end = end, .is_punctuation = true});
+  } else {
+    split_attached_punctuation(text, std::move(speaker), start, end, out);
+  }
+  return WordTimes{start, end};
+}
+
 std::vector<NormalizedToken> normalize_tokens(const std::vector<TimedTokenInput>& tokens,
                                               const SegmentationConfig& config) {
   std::vector<NormalizedToken> out;
   out.reserve(tokens.size());
   const bool thai = language_has_prefix(config.source_language, "th");
-  const bool cap_on = config.max_word_duration_ms > 0.0;
   const std::vector<std::optional<double>> next_start = next_word_starts(tokens);
 
   ThaiClock clock;
@@ -201,29 +225,9 @@ std::vector<NormalizedToken> normalize_tokens(const std::vector<TimedTokenInput>
       continue;
     }
     if (!is_word_or_punctuation(token)) continue;
-
-    const std::string_view text = trim_white_space(token.token);
-    if (text.empty()) continue;
-    if (!finite(token.start) || !finite(token.end)) continue;
-    const double start = std::max(token.start, 0.0);
-    double end = std::max(token.end, start);
-    if (cap_on) end = capped_word_end(text, start, end, next_start[index], config.max_word_duration_ms);
-    // A token that carries text is kept even when capping or clipping leaves
-    // it no duration (two words with one start, an end before the start):
-    // dropping it would lose a spoken word. Later stages time it.
-
-    std::optional<std::string> speaker = trimmed_speaker(token.speaker_id);
-    if (thai) clock.advance_by_token(start, end);
-
-    if (token.type == "punctuation") {
-      out.push_back({.text = std::string(text),
-                     .speaker = std::move(speaker),
-                     .start = start,
-                     .end = end,
-                     .is_punctuation = true});
-      continue;
-    }
-    split_attached_punctuation(text, std::move(speaker), start, end, out);
+    const auto kept = normalize_word_token(token.token, token.type == "punctuation", token.start, token.end,
+                                           token.speaker_id, next_start[index], config, out);
+    if (thai && kept) clock.advance_by_token(kept->start, kept->end);
   }
   return out;
 }

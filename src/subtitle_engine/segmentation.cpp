@@ -23,6 +23,10 @@ std::vector<SubtitleCue> segment_timed_tokens(std::vector<TimedTokenInput> token
   if (normalized.empty()) return {};
   std::vector<LexicalUnit> units = build_lexical_units(normalized, config);
   std::vector<NormalizedToken>().swap(normalized);
+  return segment_lexical_units(std::move(units), config);
+}
+
+std::vector<SubtitleCue> segment_lexical_units(std::vector<LexicalUnit> units, const SegmentationConfig& config) {
   if (units.empty()) return {};
   const std::vector<BoundaryCandidate> candidates = find_boundary_candidates(units, config);
   const auto sentences = reconstruct_sentences(units, candidates);

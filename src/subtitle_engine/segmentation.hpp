@@ -13,6 +13,8 @@ inline constexpr std::size_t kMaxSubtitleTokens = 50000;
 
 std::vector<SubtitleCue> segment_timed_tokens(std::vector<TimedTokenInput> tokens,
                                               const std::optional<SegmentationConfigInput>& config);
+// The stages after the lexical units, for callers that make the units themselves.
+std::vector<SubtitleCue> segment_lexical_units(std::vector<LexicalUnit> units, const SegmentationConfig& config);
 
 // build_subtitle_blocks_from_timed_tokens {tokens, config?}
 Outcome build_subtitle_blocks_command(CommandContext& ctx);

@@ -13,11 +13,7 @@ std::vector<SentenceSpan> reconstruct_sentences(const std::vector<LexicalUnit>& 
     if (!close) {
       // Speaker changes, hard pauses, overlaps and sentence ends all end a sentence.
       const BoundaryCandidate* c = candidate_after(candidates, r);
-      if (c != nullptr) {
-        for (BreakKind kind : c->kinds) {
-          if (kind < BreakKind::Connective) close = true;
-        }
-      }
+      if (c != nullptr && !c->kinds.empty() && c->kinds.strongest() < BreakKind::Connective) close = true;
     }
     if (close) {
       sentences.push_back({units[start].speaker, start, r + 1});

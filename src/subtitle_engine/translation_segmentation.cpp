@@ -79,49 +79,88 @@ bool is_translation_punctuation(char32_t c) {
          (c >= 0xFF5B && c <= 0xFF65);
 }
 
-std::vector<TimedTokenInput> tokenize_translation_text(std::string_view text,
-                                                       const std::optional<std::string>& language) {
+namespace {
+
+struct SyntheticToken {
+  std::string_view text;
+  bool is_punctuation = false;
+  double start = 0.0;
+  double end = 0.0;
+};
+
+// The synthetic tokens of a text in order, each handed over with the start
+// of the one after it (none for the last), without a list of them; first
+// `expect` hears how many pieces there are (at most one token each).
+template <class Expect, class Emit>
+void for_each_translation_token(std::string_view text, const std::optional<std::string>& language, Expect&& expect,
+                                Emit&& emit) {
   const auto pieces = word_mode(text, language) ? word_pieces(text) : white_space_pieces(text);
-  std::size_t total_chars = 0;
-  std::vector<std::size_t> piece_chars;
-  piece_chars.reserve(pieces.size());
-  for (auto piece : pieces) {
+  expect(pieces.size());
+  auto chars_of = [](std::string_view piece) {
     std::size_t chars = 0;
     for_each_char(piece, [&](const DecodedChar&) { return ++chars != 0; });
-    piece_chars.push_back(chars);
-    total_chars += chars;
-  }
-  std::vector<TimedTokenInput> tokens;
-  if (total_chars == 0) return tokens;
-  tokens.reserve(pieces.size());
+    return chars;
+  };
+  std::size_t total_chars = 0;
+  for (auto piece : pieces) total_chars += chars_of(piece);
+  if (total_chars == 0) return;
   const double H = static_cast<double>(total_chars);
   double m = 0.0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const double u = (static_cast<double>(piece_chars[i]) / H) * (0.01 * H) + m;
-    const std::string_view trimmed = trim_white_space(pieces[i]);
+  std::optional<SyntheticToken> previous;
+  for (auto piece : pieces) {
+    const double u = (static_cast<double>(chars_of(piece)) / H) * (0.01 * H) + m;
+    const std::string_view trimmed = trim_white_space(piece);
     if (!trimmed.empty()) {
-      TimedTokenInput token;
-      token.token = std::string(trimmed);
-      token.type = all_punctuation(trimmed) ? "punctuation" : "word";
-      token.start = m;
-      token.end = u;
-      tokens.push_back(std::move(token));
+      if (previous) emit(*previous, std::optional<double>(m));
+      previous = SyntheticToken{trimmed, all_punctuation(trimmed), m, u};
     }
     m = u;
   }
+  if (previous) emit(*previous, std::optional<double>());
+}
+
+}  // namespace
+
+std::vector<TimedTokenInput> tokenize_translation_text(std::string_view text,
+                                                       const std::optional<std::string>& language) {
+  std::vector<TimedTokenInput> tokens;
+  auto expect = [&](std::size_t pieces) { tokens.reserve(pieces); };
+  for_each_translation_token(text, language, expect, [&](const SyntheticToken& synthetic, std::optional<double>) {
+    TimedTokenInput token;
+    token.token = std::string(synthetic.text);
+    token.type = synthetic.is_punctuation ? "punctuation" : "word";
+    token.start = synthetic.start;
+    token.end = synthetic.end;
+    tokens.push_back(std::move(token));
+  });
   return tokens;
 }
 
+std::vector<LexicalUnit> translation_units(std::string_view text, const SegmentationConfig& config) {
+  // Token by token into the units: on a long text the token lists would be
+  // many times the text's size.
+  UnitAttacher attacher;
+  std::vector<NormalizedToken> normalized;
+  auto expect = [&](std::size_t pieces) { attacher.reserve(pieces); };
+  for_each_translation_token(text, config.source_language, expect,
+                             [&](const SyntheticToken& token, std::optional<double> next_start) {
+                               normalized.clear();
+                               normalize_word_token(token.text, token.is_punctuation, token.start, token.end,
+                                                    std::nullopt, next_start, config, normalized);
+                               for (const auto& piece : normalized) attacher.add(piece);
+                             });
+  return finish_lexical_units(std::move(attacher).finish(), config);
+}
+
 std::vector<std::string> segment_translation(std::string_view text,
-                                             const std::optional<SegmentationConfigInput>& config) {
-  const std::string t(trim_white_space(text));
+                                             const std::optional<SegmentationConfigInput>& config_input) {
+  const std::string_view t = trim_white_space(text);
   if (t.empty()) return {};
-  auto tokens = tokenize_translation_text(t, config ? config->source_language : std::nullopt);
-  if (tokens.empty()) return {t};
-  std::optional<SegmentationConfigInput> without_target = config;
+  std::optional<SegmentationConfigInput> without_target = config_input;
   if (without_target) without_target->max_cues.reset();
-  const auto cues = segment_timed_tokens(std::move(tokens), without_target);
-  if (cues.empty()) return {t};
+  const SegmentationConfig config = resolve_segmentation_config(without_target);
+  const auto cues = segment_lexical_units(translation_units(t, config), config);
+  if (cues.empty()) return {std::string(t)};
   std::vector<std::string> out;
   out.reserve(cues.size());
   for (const auto& cue : cues) {

@@ -14,6 +14,9 @@ namespace tessaline::engine {
 
 std::vector<TimedTokenInput> tokenize_translation_text(std::string_view text,
                                                        const std::optional<std::string>& language);
+// The lexical units of a translated text, as tokenize_translation_text,
+// normalize_tokens and build_lexical_units would make them.
+std::vector<LexicalUnit> translation_units(std::string_view text, const SegmentationConfig& config);
 std::vector<std::string> segment_translation(std::string_view text,
                                              const std::optional<SegmentationConfigInput>& config);
 std::string join_texts(const std::vector<std::string>& texts);

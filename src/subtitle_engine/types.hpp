@@ -12,6 +12,7 @@
 #include "lib/json.hpp"
 #include "lib/json_read.hpp"
 #include "lib/result.hpp"
+#include "subtitle_engine/short_text.hpp"
 
 namespace tessaline::engine {
 
@@ -102,11 +103,12 @@ struct NormalizedToken {
 
 // The smallest piece the engine never cuts inside: a word with the
 // punctuation that clings to it.
+// One per word of a transcript or a translated text: kept small.
 struct LexicalUnit {
-  std::string text;  // empty for a unit of punctuation only
-  std::string leading_punctuation;
-  std::string trailing_punctuation;
-  std::string pause_marks;  // never displayed
+  ShortText text;  // empty for a unit of punctuation only
+  ShortText leading_punctuation;
+  ShortText trailing_punctuation;
+  ShortText pause_marks;  // never displayed
   std::optional<std::string> speaker;
   double start = 0.0;
   double end = 0.0;
@@ -128,9 +130,49 @@ enum class BreakKind : std::uint8_t {
   WordBoundary = 7,
 };
 
+// A set of break kinds in one byte (there is a candidate per gap between
+// words, so a list per gap would cost more than the word itself).
+// Iterates in ascending order, each kind once.
+class BreakKinds {
+ public:
+  class iterator {
+   public:
+    using value_type = BreakKind;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    explicit iterator(std::uint8_t rest) : rest_(rest) {}
+    BreakKind operator*() const { return static_cast<BreakKind>(__builtin_ctz(rest_)); }
+    iterator& operator++() {
+      rest_ &= static_cast<std::uint8_t>(rest_ - 1);
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const iterator&) const = default;
+
+   private:
+    std::uint8_t rest_ = 0;
+  };
+
+  void push_back(BreakKind kind) { bits_ |= static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind)); }
+  bool contains(BreakKind kind) const { return (bits_ >> static_cast<unsigned>(kind)) & 1u; }
+  bool empty() const { return bits_ == 0; }
+  // The strongest kind held; the set must not be empty.
+  BreakKind strongest() const { return *begin(); }
+  iterator begin() const { return iterator(bits_); }
+  iterator end() const { return iterator(0); }
+  bool operator==(const BreakKinds&) const = default;
+
+ private:
+  std::uint8_t bits_ = 0;
+};
+
 // The breaks offered by the gap between unit `unit_index` and the next one.
 struct BoundaryCandidate {
-  std::vector<BreakKind> kinds;  // ascending, each at most once; may be empty
+  BreakKinds kinds;  // may be empty
   std::size_t unit_index = 0;
 };
 

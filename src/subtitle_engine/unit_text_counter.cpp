@@ -64,24 +64,30 @@ std::size_t display_size(const LexicalUnit& u) {
   return u.leading_punctuation.size() + u.text.size() + u.trailing_punctuation.size();
 }
 
+// Visits every cluster boundary of `text` after 0, in order, up to and
+// including its length.
+template <class Visit>
+void for_each_grapheme_boundary(std::string_view text, Visit visit) {
+  if (text.empty()) return;
+  Utf8Text ut(text);
+  icu::BreakIterator* it = iterate(ut);
+  if (it == nullptr) {
+    for_each_code_point_end(text, 0, [&](std::size_t end) {
+      visit(end);
+      return true;
+    });
+    return;
+  }
+  for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) visit(static_cast<std::size_t>(p));
+}
+
 }  // namespace
 
 std::vector<std::size_t> grapheme_boundaries(std::string_view text) {
   std::vector<std::size_t> out;
   out.reserve(text.size() + 1);  // at most one boundary per byte; untouched pages cost nothing
   out.push_back(0);
-  if (text.empty()) return out;
-  Utf8Text ut(text);
-  icu::BreakIterator* it = iterate(ut);
-  if (it == nullptr) {
-    for_each_code_point_end(text, 0, [&](std::size_t end) {
-      out.push_back(end);
-      return true;
-    });
-    return out;
-  }
-  for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next())
-    out.push_back(static_cast<std::size_t>(p));
+  for_each_grapheme_boundary(text, [&](std::size_t boundary) { out.push_back(boundary); });
   return out;
 }
 
@@ -106,16 +112,7 @@ std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<LexicalUnit>
     ++inside;
     return true;
   };
-  if (!text.empty()) {
-    Utf8Text ut(text);
-    icu::BreakIterator* it = iterate(ut);
-    if (it == nullptr) {
-      for_each_code_point_end(text, 0, on_boundary);
-    } else {
-      for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next())
-        on_boundary(static_cast<std::size_t>(p));
-    }
-  }
+  for_each_grapheme_boundary(text, on_boundary);
   settle_ends_up_to(text.size());
   return counts;
 }
@@ -153,30 +150,20 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
   next_shown_.assign(n + 1, n);
   for (std::size_t k = n; k-- > 0;) next_shown_[k] = end_[k] > start_[k] ? k : next_shown_[k + 1];
 
-  bounds_ = grapheme_boundaries(text_);
-  start_rank_.resize(n);
-  end_rank_.resize(n);
-  start_on_boundary_.resize(n);
-  // Unit offsets only grow, so one walk over the boundaries ranks them all.
-  std::size_t at_start = 0, at_end = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    while (at_start < bounds_.size() && bounds_[at_start] <= start_[k]) ++at_start;
-    start_rank_[k] = at_start;
-    start_on_boundary_[k] = at_start > 0 && bounds_[at_start - 1] == start_[k];
-    const std::size_t last_byte = end_[k] > 0 ? end_[k] - 1 : 0;
-    while (at_end < bounds_.size() && bounds_[at_end] <= last_byte) ++at_end;
-    end_rank_[k] = end_[k] > 0 ? at_end : 0;
-  }
+  bounds_ = PositionSet(text_.size());
+  bounds_.add(0);
+  for_each_grapheme_boundary(text_, [&](std::size_t pos) { bounds_.add(pos); });
+  bounds_.seal();
 
   for (std::size_t k = 0; k < n; ++k) {
-    if (start_on_boundary_[k] || end_[k] == start_[k]) continue;
+    if (bounds_.contains(start_[k]) || end_[k] == start_[k]) continue;
     std::string_view rest(text_);
     rest.remove_prefix(start_[k]);
     Utf8Text ut(rest);
     std::vector<std::size_t> local;
     auto keep = [&](std::size_t pos) {
       local.push_back(pos);
-      return !std::binary_search(bounds_.begin(), bounds_.end(), pos);
+      return !bounds_.contains(pos);
     };
     icu::BreakIterator* it = iterate(ut);
     if (it == nullptr) {
@@ -190,8 +177,21 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
   }
 }
 
-std::size_t PrefixGraphemeCounter::rank(std::size_t pos) const {
-  return static_cast<std::size_t>(std::upper_bound(bounds_.begin(), bounds_.end(), pos) - bounds_.begin());
+void PositionSet::seal() {
+  before_.resize(bits_.size());
+  std::uint64_t sum = 0;
+  for (std::size_t w = 0; w < bits_.size(); ++w) {
+    before_[w] = sum;
+    sum += static_cast<std::uint64_t>(__builtin_popcountll(bits_[w]));
+  }
+}
+
+std::size_t PositionSet::rank(std::size_t pos) const {
+  if (bits_.empty()) return 0;
+  const std::size_t w = pos / 64;
+  if (w >= bits_.size()) return static_cast<std::size_t>(before_.back() + __builtin_popcountll(bits_.back()));
+  const unsigned shift = 63 - static_cast<unsigned>(pos % 64);  // keep bits 0..pos%64
+  return static_cast<std::size_t>(before_[w] + __builtin_popcountll((bits_[w] << shift) >> shift));
 }
 
 std::size_t PrefixGraphemeCounter::count(std::size_t a, std::size_t b) const {
@@ -201,11 +201,11 @@ std::size_t PrefixGraphemeCounter::count(std::size_t a, std::size_t b) const {
   const std::size_t f = next_shown_[a];
   if (f > b) return 0;
   const std::size_t y = end_[b];
-  if (start_on_boundary_[f]) return end_rank_[b] - start_rank_[f] + 1;
+  if (bounds_.contains(start_[f])) return end_rank(b) - bounds_.rank(start_[f]) + 1;
   const auto& local = resync_.at(f);
   const std::size_t q = local.back();
   if (y <= q) return static_cast<std::size_t>(std::lower_bound(local.begin(), local.end(), y) - local.begin()) + 1;
-  return (local.size() - 1) + 1 + (end_rank_[b] - rank(q)) + 1;
+  return (local.size() - 1) + 1 + (end_rank(b) - bounds_.rank(q)) + 1;
 }
 
 }  // namespace tessaline::engine

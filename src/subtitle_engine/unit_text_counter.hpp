@@ -21,6 +21,27 @@ class UnitTextCounter {
   virtual std::size_t count(std::size_t a, std::size_t b) const = 0;
 };
 
+// Byte positions of a text marked as one bit each, with a running count per
+// 64 bytes: ranking a position is a popcount, and the set costs a quarter of
+// a byte per text byte instead of a table entry per cluster.
+class PositionSet {
+ public:
+  PositionSet() = default;
+  explicit PositionSet(std::size_t last_position) : bits_(last_position / 64 + 1, 0) {}
+  void add(std::size_t pos) { bits_[pos / 64] |= std::uint64_t{1} << (pos % 64); }
+  // After the last add: makes the running counts.
+  void seal();
+  bool contains(std::size_t pos) const {
+    return pos / 64 < bits_.size() && ((bits_[pos / 64] >> (pos % 64)) & 1u) != 0;
+  }
+  // Positions at or before pos.
+  std::size_t rank(std::size_t pos) const;
+
+ private:
+  std::vector<std::uint64_t> bits_;
+  std::vector<std::uint64_t> before_;  // positions in the earlier words
+};
+
 // Joins all units once, finds the cluster boundaries of that text once, and
 // answers each range from the boundaries between its first and last byte.
 // A range whose first unit starts inside a cluster of the whole text (a
@@ -32,16 +53,13 @@ class PrefixGraphemeCounter final : public UnitTextCounter {
   std::size_t count(std::size_t a, std::size_t b) const override;
 
  private:
-  std::size_t rank(std::size_t pos) const;  // boundaries at or before pos
+  std::size_t end_rank(std::size_t k) const { return end_[k] > 0 ? bounds_.rank(end_[k] - 1) : 0; }
 
   std::string text_;
-  std::vector<std::size_t> bounds_;
+  PositionSet bounds_;  // cluster boundaries of text_
   std::vector<std::size_t> start_;
   std::vector<std::size_t> end_;
   std::vector<std::size_t> next_shown_;
-  std::vector<std::size_t> start_rank_;
-  std::vector<std::size_t> end_rank_;
-  std::vector<bool> start_on_boundary_;
   // For units starting inside a cluster: their own boundaries up to and
   // including the first one shared with the whole text.
   std::unordered_map<std::size_t, std::vector<std::size_t>> resync_;

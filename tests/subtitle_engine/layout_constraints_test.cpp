@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "subtitle_engine/engine_test_support.hpp"
+#include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/segmentation.hpp"
 #include "subtitle_engine/unicode_text.hpp"
 
@@ -23,7 +24,7 @@ std::vector<LexicalUnit> five_letter_words(std::size_t n) {
 // One cue over all the units, its text on one line as resolution leaves it.
 EngineCue whole_cue(const std::vector<LexicalUnit>& units) {
   EngineCue c;
-  for (const auto& u : units) c.cue.lines.push_back(u.leading_punctuation + u.text + u.trailing_punctuation);
+  for (const auto& u : units) c.cue.lines.push_back(displayed_text(u));
   std::string line;
   for (const auto& l : c.cue.lines) line += (line.empty() ? "" : " ") + l;
   c.cue.lines = {line};

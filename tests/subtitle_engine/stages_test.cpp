@@ -200,7 +200,7 @@ TEST(EngineStages, RandomTranscriptsKeepEveryCharacterAndPartitionTheUnits) {
     std::string unit_text;
     std::string unit_marks;
     for (const auto& u : units) {
-      unit_text += u.leading_punctuation + u.text + u.trailing_punctuation;
+      unit_text += displayed_text(u);
       unit_marks += u.pause_marks;
       EXPECT_LE(u.start, u.end);
     }

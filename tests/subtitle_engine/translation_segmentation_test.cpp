@@ -10,11 +10,50 @@
 
 #include "subtitle_engine/align_to_count.hpp"
 #include "subtitle_engine/cue_resolution.hpp"
+#include "subtitle_engine/lexical_units.hpp"
+#include "subtitle_engine/normalization.hpp"
 #include "subtitle_engine/unicode_text.hpp"
 
 using namespace tessaline::engine;
 
 namespace {
+
+// The text commands build units token by token; the stages one after the
+// other must give the same units, field by field.
+TEST(TranslationTokens, UnitsTokenByTokenMatchTheStagesInTurn) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> language;
+  };
+  const std::vector<Case> cases = {
+      {"Hello   world.", std::nullopt},
+      {"( hello ) world , . ! (x) ((y)) ( ( z", std::nullopt},
+      {". , leading marks then \"quoted words\" and 'single' ones...", std::nullopt},
+      {"(", std::nullopt},
+      {"我们今天去北京。然后呢？「好的」", std::nullopt},
+      {"สวัสดีครับ นะ คะ ได้ ไหม ขอบคุณมาก", std::string("th")},
+      {"今日は良い天気です、 そして 明日も。", std::string("ja")},
+      {"mixed 中文 and English, (括号) end.", std::nullopt},
+      {"a\u00A0b\u3000c  \t d\n e", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SegmentationConfig config;
+    config.source_language = c.language;
+    const auto tokens = tokenize_translation_text(c.text, c.language);
+    const auto expected = build_lexical_units(normalize_tokens(tokens, config), config);
+    const auto units = translation_units(c.text, config);
+    ASSERT_EQ(units.size(), expected.size()) << c.text;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const auto& u = units[i];
+      const auto& e = expected[i];
+      EXPECT_EQ(std::tie(u.text, u.leading_punctuation, u.trailing_punctuation, u.pause_marks, u.speaker, u.start,
+                         u.end, u.outer_start, u.outer_end, u.space_before),
+                std::tie(e.text, e.leading_punctuation, e.trailing_punctuation, e.pause_marks, e.speaker, e.start,
+                         e.end, e.outer_start, e.outer_end, e.space_before))
+          << c.text << " unit " << i;
+    }
+  }
+}
 
 TEST(TranslationTokens, TimesGrowWithTheCharacters) {
   auto tokens = tokenize_translation_text("Hello   world.", std::nullopt);
@@ -198,8 +237,6 @@ TEST(AlignToCount, CutSearchMatchesWeighingEveryGap) {
       if (mostly_hard && rng() % 5 != 0) c.kinds.push_back(BreakKind::HardPause);
       if (rng() % 3 == 0) c.kinds.push_back(kinds[rng() % kinds.size()]);
       if (rng() % 6 != 0) c.kinds.push_back(BreakKind::WordBoundary);
-      std::sort(c.kinds.begin(), c.kinds.end());
-      c.kinds.erase(std::unique(c.kinds.begin(), c.kinds.end()), c.kinds.end());
       candidates.push_back(c);
     }
     AlignCutSearch::Limits lim{};
