@@ -1,6 +1,7 @@
 #include "shell/command_socket.hpp"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include "shell/carrier_trace.hpp"
@@ -76,7 +77,7 @@ void read_commands(const std::shared_ptr<CommandSocket::State>& state, const Com
       continue;
     }
     std::string name = record.body.substr(0, split);
-    carrier_trace("shell-received", name);
+    carrier_trace("socket-received", name);
     route(Invocation{std::move(name), record.body.substr(split + 1), std::move(responder)}, state->caller);
   }
 }
@@ -86,6 +87,9 @@ void read_commands(const std::shared_ptr<CommandSocket::State>& state, const Com
 CommandSocket::CommandSocket(UniqueFd end, Caller caller, Route route) : state_(std::make_shared<State>()) {
   state_->fd = std::move(end);
   state_->caller = std::move(caller);
+  struct stat info {};
+  if (fstat(state_->fd.get(), &info) == 0) inode_ = static_cast<std::uint64_t>(info.st_ino);
+  carrier_trace("socket-opened", std::to_string(inode_));
   timeval timeout{kSendTimeoutSeconds, 0};
   setsockopt(state_->fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   reader_ = std::thread([state = state_, route = std::move(route)] { read_commands(state, route); });
@@ -97,6 +101,7 @@ CommandSocket::~CommandSocket() {
   // the last reply in flight.
   shutdown(state_->fd.get(), SHUT_RDWR);
   if (reader_.joinable()) reader_.join();
+  carrier_trace("socket-closed", std::to_string(inode_));
 }
 
 bool CommandSocket::send_event(const std::string& event, const Json& payload) {

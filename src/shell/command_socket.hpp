@@ -6,6 +6,7 @@
 // straight back. Events go the same way, so an event sent before a reply is
 // read before it.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,10 +35,14 @@ class CommandSocket {
   // Any thread. False when the socket is closed or the record could not be written.
   bool send_event(const std::string& event, const Json& payload);
 
+  // The socket's inode, as /proc shows it; for traces and tests.
+  std::uint64_t inode() const { return inode_; }
+
   struct State;
 
  private:
   std::shared_ptr<State> state_;
+  std::uint64_t inode_ = 0;
   std::thread reader_;
 };
 
