@@ -25,12 +25,12 @@ std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Jso
 
 // Writes one record, a large body through a sealed memory file.
 bool send_body(const CommandSocket::State& state, std::uint32_t call, char kind, const std::string& body,
-               bool always_file = false) {
+               bool wait = true) {
   if (!state.open.load()) return false;
-  if (!always_file && body.size() <= kMaxInlineRecord) return send_record(state.fd.get(), call, kind, body);
+  if (body.size() <= kMaxInlineRecord) return send_record(state.fd.get(), call, kind, body, -1, wait);
   auto file = sealed_memory_file(Bytes(body.begin(), body.end()));
-  if (!file) return send_record(state.fd.get(), call, kRecordError, json_text(Json(file.error())));
-  return send_record(state.fd.get(), call, kind, {}, (*file)->get());
+  if (!file) return send_record(state.fd.get(), call, kRecordError, json_text(Json(file.error())), -1, wait);
+  return send_record(state.fd.get(), call, kind, {}, (*file)->get(), wait);
 }
 
 void send_reply(const CommandSocket::State& state, std::uint32_t call, Reply reply) {
@@ -105,7 +105,9 @@ CommandSocket::~CommandSocket() {
 }
 
 bool CommandSocket::send_event(const std::string& event, const Json& payload) {
-  return send_body(*state_, 0, kRecordEvent, event + '\0' + json_text(payload));
+  // Never waits: the emitter may be the main loop or the player's event
+  // thread, and a page that stopped reading gets the event the other way.
+  return send_body(*state_, 0, kRecordEvent, event + '\0' + json_text(payload), false);
 }
 
 }  // namespace tessaline::shell

@@ -32,7 +32,8 @@ class CommandSocket {
   CommandSocket(const CommandSocket&) = delete;
   CommandSocket& operator=(const CommandSocket&) = delete;
 
-  // Any thread. False when the socket is closed or the record could not be written.
+  // Any thread, never waits. False when the socket is closed or full, or the
+  // record could not be written: the caller delivers the event another way.
   bool send_event(const std::string& event, const Json& payload);
 
   // The socket's inode, as /proc shows it; for traces and tests.

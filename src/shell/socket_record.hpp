@@ -36,8 +36,10 @@ struct SocketRecord {
   int fd = -1;  // attached descriptor, owned by the receiver
 };
 
-// Sends one record; false when the peer is gone or it could not be written.
-inline bool send_record(int socket, std::uint32_t call, char kind, std::string_view body, int attached = -1) {
+// Sends one record; false when the peer is gone or it could not be written
+// (with `wait` false, also when the socket is full).
+inline bool send_record(int socket, std::uint32_t call, char kind, std::string_view body, int attached = -1,
+                        bool wait = true) {
   char header[kRecordHeader];
   std::memcpy(header, &call, sizeof call);
   header[4] = kind;
@@ -56,7 +58,7 @@ inline bool send_record(int socket, std::uint32_t call, char kind, std::string_v
     std::memcpy(CMSG_DATA(header_fd), &attached, sizeof(int));
   }
   for (;;) {
-    const ssize_t sent = sendmsg(socket, &message, MSG_NOSIGNAL);
+    const ssize_t sent = sendmsg(socket, &message, MSG_NOSIGNAL | (wait ? 0 : MSG_DONTWAIT));
     if (sent >= 0) return static_cast<std::size_t>(sent) == sizeof header + body.size();
     if (errno != EINTR) return false;
   }

@@ -138,6 +138,22 @@ TEST(CommandSocket, EventsSentBeforeAReplyArriveBeforeIt) {
   EXPECT_EQ(reply.body, "null");
 }
 
+TEST(CommandSocket, AnEventNeverWaitsForAPageThatStoppedReading) {
+  Pair pair = open_pair([](Invocation invocation, const Caller&) { invocation.responder.send(Reply::null()); });
+  // Nothing reads the page's end: the socket fills, and then an event is
+  // refused at once (the emitter delivers it the other way) instead of waiting.
+  int sent = 0;
+  while (sent < 100000 && pair.socket->send_event("test://flood", std::string(1000, 'z'))) ++sent;
+  EXPECT_GT(sent, 0);
+  EXPECT_LT(sent, 100000);
+  EXPECT_FALSE(pair.socket->send_event("test://flood", 1));
+  // Once the page reads again, events pass.
+  std::string buffer;
+  SocketRecord record;
+  for (int i = 0; i < sent; ++i) ASSERT_EQ(receive_record(pair.page.get(), buffer, record), ReceiveStatus::Record);
+  EXPECT_TRUE(pair.socket->send_event("test://after", 2));
+}
+
 TEST(CommandSocket, ClosingEndsThePeersSideAndDropsLateReplies) {
   std::promise<Responder> taken;
   Pair pair = open_pair([&](Invocation invocation, const Caller&) { taken.set_value(invocation.responder); });
