@@ -22,11 +22,13 @@ class CommandRouter {
   CommandRouter(Dispatcher& dispatcher, PluginRegistry& plugins, PluginHost& host,
                 const config::Capability& capability);
 
-  // Main thread. Answers through invocation.responder exactly once.
+  // Answers through invocation.responder exactly once. Plugin commands on the
+  // main thread only; the program's commands from any thread (the command
+  // socket's reader routes them), as the dispatcher only starts tasks.
   void route(Invocation invocation, const Caller& caller);
 
-  // Commands tried before the dispatcher, for admitted callers only. Test
-  // hosts use it; the program itself never sets it.
+  // Commands tried before the dispatcher, for admitted callers only; callable
+  // from any thread. Test hosts use it; the program itself never sets it.
   using ExtraCommands = std::function<bool(Invocation&)>;
   void set_extra_commands(ExtraCommands extra) { extra_ = std::move(extra); }
 

@@ -22,6 +22,12 @@ inline constexpr const char* kReplyJson = "json";
 inline constexpr const char* kReplyBinary = "binary";
 inline constexpr const char* kReplyError = "error";
 
+// Program to web process, once per load of our page: one descriptor, the
+// extension's end of the command socket (see socket_record.hpp). Invocations
+// and replies go over it while it is open; the messages above are the way
+// before it arrives and for requests too large for one record.
+inline constexpr const char* kChannelMessage = "tessaline:channel";
+
 // The page's function: __TESSALINE_CLAIM_BODY__(token, done), where done is
 // called once with (ArrayBuffer) or (null, message).
 inline constexpr const char* kClaimBodyFunction = "__TESSALINE_CLAIM_BODY__";

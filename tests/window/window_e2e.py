@@ -42,10 +42,11 @@ import(link.href).then(async (p) => {
 class Session:
     """One program under WebDriver with its own home folder."""
 
-    def __init__(self, binary):
+    def __init__(self, binary, extra_env=None):
         self.home = tempfile.mkdtemp(prefix="tl-home-")
         env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"), XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
+        env.update(extra_env or {})
         self.env = env
         self.driver = Driver(binary, ["--automation"], env=env)
         self.driver.wait_for("return document.body && document.body.dataset.ready === 'true'")
@@ -351,6 +352,87 @@ class TestHostTest(unittest.TestCase):
           await new Promise((r) => setTimeout(r, 100));
           return seen;""")
         self.assertEqual(got, [{"n": 1, "text": "é"}])
+
+
+
+def unix_socket_inodes():
+    with open("/proc/net/unix") as f:
+        return {line.split()[6] for line in list(f)[1:] if len(line.split()) > 6}
+
+
+class CommandSocketTest(unittest.TestCase):
+    """Commands of our page travel over a socket handed out once per page load."""
+
+    def setUp(self):
+        self.trace = tempfile.NamedTemporaryFile(prefix="tl-trace-", delete=False).name
+        self.s = Session(TESTHOST, {"TESSALINE_CARRIER_TRACE": self.trace})
+
+    def tearDown(self):
+        self.s.close()
+        os.unlink(self.trace)
+
+    def legs(self, name):
+        with open(self.trace) as f:
+            return [line.split()[2] if len(line.split()) > 2 else "" for line in f if line.split()[0] == name]
+
+    def program_inodes(self):
+        inodes = set()
+        for pid in self.s.driver.descendants():
+            try:
+                if os.path.realpath(f"/proc/{pid}/exe") != os.path.realpath(TESTHOST):
+                    continue
+                for fd in os.listdir(f"/proc/{pid}/fd"):
+                    link = os.readlink(f"/proc/{pid}/fd/{fd}")
+                    if link.startswith("socket:["):
+                        inodes.add(link[8:-1])
+            except OSError:
+                continue
+        return inodes
+
+    def exchange(self):
+        return self.s.value("""
+          const seen = [];
+          const stop = await p.listen('test://ordered', (e) => seen.push(e.payload));
+          const out = [await p.invoke('ping')];
+          for (const name of ['plugin:window|destroy', 'no_such_command'])
+            out.push(await p.invoke(name).catch((e) => e.message));
+          // The event is emitted before the reply: it has arrived when the reply has.
+          await p.invoke('test_emit_from_worker', {event: 'test://ordered', payload: 5});
+          out.push(seen.slice());
+          const frame = await p.invoke('test_binary_reply', {size: 300000});
+          out.push(frame.byteLength);
+          stop();
+          return out;""")
+
+    def test_commands_over_the_socket_and_a_fresh_socket_per_load(self):
+        expected = ["pong", "Command plugin:window|destroy not allowed by ACL", "Command no_such_command not found",
+                    [5], 300000]
+        self.assertEqual(self.exchange(), expected)
+        received = self.legs("socket-received")
+        for name in ["ping", "plugin:window|destroy", "no_such_command", "test_emit_from_worker",
+                     "test_binary_reply"]:
+            self.assertIn(name, received)
+        first = self.legs("socket-opened")
+        self.assertEqual(len(first), 1)
+        self.assertIn(first[0], self.program_inodes())
+
+        self.s.driver.execute("location.reload()")
+        self.s.driver.wait_for("return document.body && document.body.dataset.ready === 'true'")
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and len(self.legs("socket-opened")) < 2:
+            time.sleep(0.05)
+        opened = self.legs("socket-opened")
+        self.assertEqual(len(opened), 2)
+        self.assertNotEqual(opened[0], opened[1])
+        self.assertEqual(self.legs("socket-closed"), [opened[0]])
+        # The old socket is gone from both processes; the new one is the program's.
+        while time.monotonic() < deadline and opened[0] in unix_socket_inodes():
+            time.sleep(0.05)
+        self.assertNotIn(opened[0], unix_socket_inodes())
+        self.assertIn(opened[1], self.program_inodes())
+        before = len(self.legs("socket-received"))
+        self.assertEqual(self.exchange(), expected)
+        self.assertGreaterEqual(len(self.legs("socket-received")) - before, 5)
 
 
 

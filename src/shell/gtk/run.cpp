@@ -86,6 +86,8 @@ int run(int argc, char** argv, const RunOptions& options) {
   // The managed states (AppState with its caches first), the runtime and the event road.
   auto events = std::make_shared<gtk::EventTarget>();
   AppHandle app([events](const std::string& event, const Json& payload) {
+    // Over the page's socket when open, so events keep their order with replies.
+    if (events->send_over_socket(event, payload)) return;
     gtk::run_on_main([events, event, payload] { gtk::ShellApp::deliver_event(*events, event, payload); });
   });
   Dispatcher dispatcher(app);

@@ -72,6 +72,7 @@ ShellApp::ShellApp(config::AppConfig config, AppHandle& app, Dispatcher& dispatc
       automation_(automation) {}
 
 ShellApp::~ShellApp() {
+  close_command_socket();
   if (main_window_ && main_window_->webview() != nullptr) {
     g_signal_handlers_disconnect_by_data(main_window_->webview(), this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(main_window_->webview()), this);
@@ -92,6 +93,7 @@ int ShellApp::run_loop(int argc, char** argv) {
     return kStartFailureStatus;
   }
   int status = g_application_run(G_APPLICATION(application_.get()), argc, argv);
+  close_command_socket();
   events_->window = nullptr;
   main_window_.reset();
   return exit_code_.value_or(status);
@@ -168,13 +170,14 @@ void ShellApp::create_main_window() {
       application_.get(), *main, context_.get(), automation_,
       [this](const std::string& event, const Json& payload) { app_.emit(event, payload); });
   main_window_->set_on_destroyed([this] {
+    close_command_socket();
     events_->window = nullptr;
     reply_bodies_->clear();
   });
-  // Bodies nobody claimed belong to the page that is going away.
-  g_signal_connect(main_window_->webview(), "load-changed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_STARTED) static_cast<ShellApp*>(self)->reply_bodies_->clear();
+  g_signal_connect(main_window_->webview(), "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(main_window_->webview(), "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+                     static_cast<ShellApp*>(self)->close_command_socket();
                    }),
                    this);
   g_signal_connect(main_window_->webview(), "user-message-received", G_CALLBACK(on_invoke_message), this);

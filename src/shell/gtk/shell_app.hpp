@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "lib/dispatcher.hpp"
 #include "shell/asset_service.hpp"
 #include "shell/command_router.hpp"
+#include "shell/command_socket.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/plugin.hpp"
@@ -32,6 +34,12 @@ std::string web_extension_folder();
 // Shared with the event sink, which may outlive the window.
 struct EventTarget {
   MainWindow* window = nullptr;  // main thread only
+  // Sends the event over the page's command socket when one is open (any
+  // thread); false when there is none and the event goes through the main loop.
+  bool send_over_socket(const std::string& event, const Json& payload);
+  // The page's command socket; set and cleared on the main thread.
+  std::mutex socket_mutex;
+  std::shared_ptr<CommandSocket> socket;
 };
 
 class ShellApp final : public PluginHost {
@@ -66,8 +74,12 @@ class ShellApp final : public PluginHost {
   static void on_asset_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_body_claim(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static gboolean on_invoke_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
 
+  // Hands the page of window "main" a fresh command socket, closing the old one.
+  void open_command_socket();
+  void close_command_socket();
   void create_main_window();
   void setup_main_window();
   void set_default_icon();

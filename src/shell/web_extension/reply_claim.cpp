@@ -6,17 +6,20 @@
 // under a token. Frames of other origins and pages that are not ours never
 // see them.
 #include <gio/gunixfdlist.h>
+#include <glib-unix.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "shell/carrier_trace.hpp"
 #include "shell/reply_channel.hpp"
+#include "shell/socket_record.hpp"
 
 namespace tessaline::shell {
 namespace {
@@ -26,13 +29,14 @@ std::string& page_origin() {
   return origin;
 }
 
-bool shows_our_origin(WebKitFrame* frame) {
-  const char* uri = webkit_frame_get_uri(frame);
+bool shows_our_origin(const char* uri) {
   const std::string& origin = page_origin();
   if (uri == nullptr || origin.empty()) return false;
   const std::size_t n = origin.size();
   return std::strncmp(uri, origin.c_str(), n) == 0 && (uri[n] == '/' || uri[n] == '\0');
 }
+
+bool shows_our_origin(WebKitFrame* frame) { return shows_our_origin(webkit_frame_get_uri(frame)); }
 
 struct ObjectUnref {
   void operator()(gpointer p) const {
@@ -198,15 +202,165 @@ void on_invoke_answered(GObject* page, GAsyncResult* result, gpointer data) {
   carrier_trace("page-answered");
 }
 
+// The page's command socket, from the program once per load of our page:
+// invocations are written to it and their replies and the program's events
+// read from it on this process's main loop. Gone with the document.
+struct CommandChannel {
+  int fd = -1;
+  guint watch = 0;
+  std::uint32_t last_call = 0;
+  std::map<std::uint32_t, PendingInvoke> pending;
+  WebKitWebPage* page = nullptr;
+  std::string buffer;
+  ~CommandChannel() {
+    if (watch != 0) g_source_remove(watch);
+    if (fd >= 0) close(fd);
+  }
+};
+
+// The script context of our page's current document, for events.
+Ref<JSCContext>& page_context() {
+  static Ref<JSCContext> context;
+  return context;
+}
+
+std::unique_ptr<CommandChannel>& channel() {
+  static std::unique_ptr<CommandChannel> current;
+  return current;
+}
+
+// A body sent as a file: read whole as text.
+bool read_text(int fd, std::string& out, std::string& error) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size < 0) {
+    error = std::string("memory file: ") + std::strerror(errno);
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(info.st_size));
+  return read_whole(fd, out.data(), out.size(), error);
+}
+
+void deliver_event(WebKitWebPage* page, const std::string& body) {
+  const std::size_t split = body.find('\0');
+  if (split == std::string::npos) return;
+  JSCContext* context = page_context().get();
+  if (context == nullptr || !shows_our_origin(webkit_web_page_get_uri(page))) return;
+  Ref<JSCValue> hook(jsc_context_get_value(context, "__TESSALINE_IPC__"));
+  if (!hook || !jsc_value_is_object(hook.get())) return;
+  Ref<JSCValue> name(jsc_value_new_string(context, body.substr(0, split).c_str()));
+  const std::string payload_text = body.substr(split + 1);
+  Ref<JSCValue> payload(jsc_value_new_from_json(context, payload_text.c_str()));
+  if (!payload) payload.reset(jsc_value_new_null(context));
+  Ref<JSCValue> result(jsc_value_object_invoke_method(hook.get(), "event", JSC_TYPE_VALUE, name.get(), JSC_TYPE_VALUE,
+                                                      payload.get(), G_TYPE_NONE));
+}
+
+void answer_record(PendingInvoke& pending, SocketRecord& record) {
+  FdCloser file{record.fd};
+  Ref<JSCValue> done = std::move(pending.done);
+  JSCContext* context = jsc_value_get_context(done.get());
+  std::string error;
+  if (record.kind == kRecordBinary) {
+    if (file.fd < 0) return settle_failure(done.get(), "memory file: not received");
+    Ref<JSCValue> body = read_body(context, file.fd, pending.spare.get(), error);
+    carrier_trace("pread-done");
+    if (!body) return settle_failure(done.get(), error);
+    settle(done.get(), kReplyBinary, body.get());
+    carrier_trace("page-answered");
+    return;
+  }
+  if (file.fd >= 0 && !read_text(file.fd, record.body, error)) return settle_failure(done.get(), error);
+  Ref<JSCValue> body(jsc_value_new_string(context, record.body.c_str()));
+  settle(done.get(), record.kind == kRecordJson ? kReplyJson : kReplyError, body.get());
+}
+
+void drop_channel(const char* reason) {
+  std::unique_ptr<CommandChannel> gone = std::move(channel());
+  if (!gone) return;
+  for (auto& [call, pending] : gone->pending) settle_failure(pending.done.get(), reason);
+}
+
+gboolean on_channel_readable(gint, GIOCondition, gpointer) {
+  CommandChannel* current = channel().get();
+  if (current == nullptr) return G_SOURCE_REMOVE;
+  for (;;) {
+    SocketRecord record;
+    const ReceiveStatus status = receive_record(current->fd, current->buffer, record, false);
+    if (status == ReceiveStatus::WouldBlock) return G_SOURCE_CONTINUE;
+    if (status == ReceiveStatus::Closed) {
+      current->watch = 0;  // removed by returning G_SOURCE_REMOVE
+      drop_channel("The command channel closed");
+      return G_SOURCE_REMOVE;
+    }
+    if (status == ReceiveStatus::Malformed) continue;
+    if (record.kind == kRecordEvent) {
+      FdCloser file{record.fd};
+      std::string error;
+      if (file.fd >= 0 && !read_text(file.fd, record.body, error)) continue;
+      deliver_event(current->page, record.body);
+    } else {
+      carrier_trace("extension-got-reply");
+      auto found = current->pending.find(record.call);
+      if (found == current->pending.end()) {
+        FdCloser stray{record.fd};
+        continue;
+      }
+      PendingInvoke pending = std::move(found->second);
+      current->pending.erase(found);
+      answer_record(pending, record);
+    }
+    // A callback may have navigated and dropped the channel.
+    if (channel().get() != current) return G_SOURCE_REMOVE;
+  }
+}
+
+void on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (std::strcmp(webkit_user_message_get_name(message), kChannelMessage) != 0) return;
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (fds == nullptr || g_unix_fd_list_get_length(fds) != 1) return;
+  int fd = g_unix_fd_list_get(fds, 0, nullptr);
+  if (fd < 0) return;
+  if (!shows_our_origin(webkit_web_page_get_uri(page))) {
+    close(fd);
+    return;
+  }
+  drop_channel("The command channel was replaced");
+  auto fresh = std::make_unique<CommandChannel>();
+  fresh->fd = fd;
+  fresh->page = page;
+  fresh->watch =
+      g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_channel_readable, nullptr);
+  channel() = std::move(fresh);
+}
+
+// Writes the invocation to the socket; false when there is none or the
+// request does not fit one record, and the message exchange takes it.
+bool invoke_over_socket(const char* command, const char* args, PendingInvoke& pending) {
+  CommandChannel* current = channel().get();
+  if (current == nullptr) return false;
+  std::string body = std::string(command) + '\0' + args;
+  if (body.size() > kMaxInlineRecord) return false;
+  std::uint32_t call = ++current->last_call;
+  if (call == 0) call = ++current->last_call;
+  const bool sent = send_record(current->fd, call, kRecordInvoke, body);
+  if (!sent) {
+    drop_channel("The command channel closed");
+    return false;
+  }
+  current->pending.emplace(call, std::move(pending));
+  return true;
+}
+
 void invoke_command(const char* command, const char* args, JSCValue* done, JSCValue* spare, gpointer page) {
   if (!jsc_value_is_function(done)) {
     jsc_context_throw(jsc_context_get_current(), "The third argument must be a function");
     return;
   }
   trace_page_clock("invoke-sent");
-  auto* pending =
-      new PendingInvoke{Ref<JSCValue>(JSC_VALUE(g_object_ref(done))),
+  PendingInvoke waiting{Ref<JSCValue>(JSC_VALUE(g_object_ref(done))),
                         jsc_value_is_array_buffer(spare) ? Ref<JSCValue>(JSC_VALUE(g_object_ref(spare))) : nullptr};
+  if (invoke_over_socket(command, args, waiting)) return;
+  auto* pending = new PendingInvoke(std::move(waiting));
   webkit_web_page_send_message_to_view(WEBKIT_WEB_PAGE(page),
                                        webkit_user_message_new(kInvokeMessage, g_variant_new("(ss)", command, args)),
                                        nullptr, on_invoke_answered, pending);
@@ -224,8 +378,13 @@ void claim_body(const char* token, JSCValue* done, gpointer page) {
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  if (!webkit_frame_is_main_frame(frame) || !shows_our_origin(frame)) return;
+  if (!webkit_frame_is_main_frame(frame)) return;
+  // A socket belongs to one document; the program hands the next one out.
+  channel().reset();
+  page_context().reset();
+  if (!shows_our_origin(frame)) return;
   Ref<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+  page_context().reset(JSC_CONTEXT(g_object_ref(context.get())));
   Ref<JSCValue> function(jsc_value_new_function(context.get(), kClaimBodyFunction, G_CALLBACK(claim_body), page,
                                                 nullptr, G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE));
   Ref<JSCValue> invoke(jsc_value_new_function(context.get(), kInvokeFunction, G_CALLBACK(invoke_command), page, nullptr,
@@ -240,7 +399,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 }  // namespace
 }  // namespace tessaline::shell
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*,
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                const GVariant* data) {
   // The program names the one origin whose pages may claim bodies.
   auto* origin = const_cast<GVariant*>(data);
@@ -248,4 +407,13 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     tessaline::shell::page_origin() = g_variant_get_string(origin, nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(tessaline::shell::on_window_object_cleared), nullptr);
+  g_signal_connect(extension, "page-created", G_CALLBACK(+[](WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+                     g_signal_connect(page, "user-message-received",
+                                      G_CALLBACK(+[](WebKitWebPage* p, WebKitUserMessage* m, gpointer) -> gboolean {
+                                        tessaline::shell::on_page_message(p, m, nullptr);
+                                        return FALSE;
+                                      }),
+                                      nullptr);
+                   }),
+                   nullptr);
 }

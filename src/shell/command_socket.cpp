@@ -1,0 +1,113 @@
+#include "shell/command_socket.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include "shell/carrier_trace.hpp"
+#include "shell/sealed_memory_file.hpp"
+#include "shell/socket_record.hpp"
+
+namespace tessaline::shell {
+
+struct CommandSocket::State {
+  UniqueFd fd{-1};
+  Caller caller;
+  std::atomic<bool> open{true};
+};
+
+namespace {
+
+// A page that stops reading holds a worker at most this long per record.
+constexpr int kSendTimeoutSeconds = 5;
+
+std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Writes one record, a large body through a sealed memory file.
+bool send_body(const CommandSocket::State& state, std::uint32_t call, char kind, const std::string& body,
+               bool wait = true) {
+  if (!state.open.load()) return false;
+  if (body.size() <= kMaxInlineRecord) return send_record(state.fd.get(), call, kind, body, -1, wait);
+  auto file = sealed_memory_file(Bytes(body.begin(), body.end()));
+  if (!file) return send_record(state.fd.get(), call, kRecordError, json_text(Json(file.error())), -1, wait);
+  return send_record(state.fd.get(), call, kind, {}, (*file)->get(), wait);
+}
+
+void send_reply(const CommandSocket::State& state, std::uint32_t call, Reply reply) {
+  switch (reply.kind()) {
+    case Reply::Kind::Value:
+      send_body(state, call, kRecordJson, reply.json_text());
+      return;
+    case Reply::Kind::Binary: {
+      // Raw bodies always go as a file: the extension reads them into the
+      // page's buffer directly.
+      auto file = sealed_memory_file(reply.take_binary_body());
+      carrier_trace("answer-made");
+      if (!file) {
+        send_body(state, call, kRecordError, json_text(Json(file.error())));
+        return;
+      }
+      if (state.open.load()) send_record(state.fd.get(), call, kRecordBinary, {}, (*file)->get());
+      return;
+    }
+    case Reply::Kind::Error:
+    case Reply::Kind::MpvError:
+      break;
+  }
+  send_body(state, call, kRecordError, json_text(reply.error_json()));
+}
+
+void read_commands(const std::shared_ptr<CommandSocket::State>& state, const CommandSocket::Route& route) {
+  std::string buffer;
+  for (;;) {
+    SocketRecord record;
+    const ReceiveStatus status = receive_record(state->fd.get(), buffer, record);
+    if (status == ReceiveStatus::Closed) return;
+    UniqueFd attached(record.fd);  // requests carry none
+    if (status != ReceiveStatus::Record || record.kind != kRecordInvoke || !state->open.load()) continue;
+    const std::uint32_t call = record.call;
+    Responder responder([state, call](Reply reply) {
+      carrier_trace("reply-ready");
+      send_reply(*state, call, std::move(reply));
+      carrier_trace("reply-sent");
+    });
+    const std::size_t split = record.body.find('\0');
+    if (split == std::string::npos) {
+      responder.send(Reply::error("Failed to parse command arguments as JSON"));
+      continue;
+    }
+    std::string name = record.body.substr(0, split);
+    carrier_trace("socket-received", name);
+    route(Invocation{std::move(name), record.body.substr(split + 1), std::move(responder)}, state->caller);
+  }
+}
+
+}  // namespace
+
+CommandSocket::CommandSocket(UniqueFd end, Caller caller, Route route) : state_(std::make_shared<State>()) {
+  state_->fd = std::move(end);
+  state_->caller = std::move(caller);
+  struct stat info {};
+  if (fstat(state_->fd.get(), &info) == 0) inode_ = static_cast<std::uint64_t>(info.st_ino);
+  carrier_trace("socket-opened", std::to_string(inode_));
+  timeval timeout{kSendTimeoutSeconds, 0};
+  setsockopt(state_->fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  reader_ = std::thread([state = state_, route = std::move(route)] { read_commands(state, route); });
+}
+
+CommandSocket::~CommandSocket() {
+  state_->open.store(false);
+  // Wakes the reader and ends the peer's side; the descriptor closes with
+  // the last reply in flight.
+  shutdown(state_->fd.get(), SHUT_RDWR);
+  if (reader_.joinable()) reader_.join();
+  carrier_trace("socket-closed", std::to_string(inode_));
+}
+
+bool CommandSocket::send_event(const std::string& event, const Json& payload) {
+  // Never waits: the emitter may be the main loop or the player's event
+  // thread, and a page that stopped reading gets the event the other way.
+  return send_body(*state_, 0, kRecordEvent, event + '\0' + json_text(payload), false);
+}
+
+}  // namespace tessaline::shell
