@@ -64,14 +64,13 @@ class DoubleWindowTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # Class clean-ups run even when the set-up fails half-way, so no
+        # double or driver outlives a failed start.
         cls.server = DevServer(cls.node, cls.frontend)
+        cls.addClassCleanup(cls.server.close)
         cls.env = cls.server.env
         cls.s = PageSession(cls.program, extra_env=cls.env)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.s.close()
-        cls.server.close()
+        cls.addClassCleanup(cls.s.close)
 
     def services(self, body, args=None):
         return self.s.value(SERVICES + body, args)

@@ -38,7 +38,11 @@ class PageSession:
                    XDG_CONFIG_HOME=os.path.join(self.home, ".config"))
         env.update(extra_env or {})
         self.driver = Driver(binary, ["--automation"], env=env, timeout=timeout)
-        self.driver.wait_for("return document.body && document.body.dataset.ready === 'true'")
+        try:
+            self.driver.wait_for("return document.body && document.body.dataset.ready === 'true'")
+        except BaseException:
+            self.close()
+            raise
 
     def call(self, body, args=None):
         return self.driver.execute_async(CALL, body, args)

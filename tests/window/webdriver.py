@@ -41,7 +41,13 @@ class Driver:
             "webkitgtk:browserOptions": {"binary": binary, "args": list(args)},
             "timeouts": {"script": timeout * 1000},
         }}}
-        self.session = self._request("POST", "/session", caps)["sessionId"]
+        try:
+            self.session = self._request("POST", "/session", caps)["sessionId"]
+        except BaseException:
+            # A driver left running holds ctest's output open and hangs the run.
+            self.proc.kill()
+            self.proc.wait()
+            raise
 
     def _request(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()
