@@ -73,7 +73,7 @@ void smooth_speakers(std::vector<LexicalUnit>& units, const SegmentationConfig& 
   for (std::size_t r = 1; r < runs.size(); ++r) {
     const Run& run = runs[r];
     if (units[run.end - 1].end - units[run.begin].start < min_turn) {
-      const std::optional<std::string> speaker = units[runs[r - 1].begin].speaker;
+      const auto speaker = units[runs[r - 1].begin].speaker;
       for (std::size_t i = run.begin; i < run.end; ++i) units[i].speaker = speaker;
     }
   }

@@ -159,11 +159,15 @@ std::vector<std::string> segment_translation(std::string_view text,
   std::optional<SegmentationConfigInput> without_target = config_input;
   if (without_target) without_target->max_cues.reset();
   const SegmentationConfig config = resolve_segmentation_config(without_target);
-  const auto cues = segment_lexical_units(translation_units(t, config), config);
+  auto cues = segment_lexical_units(translation_units(t, config), config);
   if (cues.empty()) return {std::string(t)};
   std::vector<std::string> out;
   out.reserve(cues.size());
-  for (const auto& cue : cues) {
+  for (auto& cue : cues) {
+    if (cue.lines.size() == 1) {
+      out.push_back(std::move(cue.lines.front()));
+      continue;
+    }
     std::string joined;
     for (std::size_t i = 0; i < cue.lines.size(); ++i) {
       if (i > 0) joined.push_back('\n');

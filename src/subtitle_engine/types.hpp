@@ -109,7 +109,7 @@ struct LexicalUnit {
   ShortText leading_punctuation;
   ShortText trailing_punctuation;
   ShortText pause_marks;  // never displayed
-  std::optional<std::string> speaker;
+  std::optional<ShortText> speaker;
   double start = 0.0;
   double end = 0.0;
   double outer_start = 0.0;  // also covers the attached punctuation tokens
@@ -178,20 +178,20 @@ struct BoundaryCandidate {
 
 // Unit ranges [start_unit, end_unit) over the lexical units.
 struct SentenceSpan {
-  std::optional<std::string> speaker;
+  std::optional<ShortText> speaker;
   std::size_t start_unit = 0;
   std::size_t end_unit = 0;
 };
 
 struct ClauseSegment {
-  std::optional<std::string> speaker;
+  std::optional<ShortText> speaker;
   std::size_t start_unit = 0;
   std::size_t end_unit = 0;
   std::size_t sentence_index = 0;
 };
 
 struct ClauseGroup {
-  std::optional<std::string> speaker;
+  std::optional<ShortText> speaker;
   std::size_t start_unit = 0;
   std::size_t end_unit = 0;
   std::size_t sentence_index = 0;

@@ -28,7 +28,7 @@ std::string kinds_for(std::vector<LexicalUnit> units, const SegmentationConfig& 
 std::vector<std::optional<std::string>> speakers_after(std::vector<LexicalUnit> units) {
   find_boundary_candidates(units, {});
   std::vector<std::optional<std::string>> out;
-  for (const auto& unit : units) out.push_back(unit.speaker);
+  for (const auto& unit : units) out.push_back(unit.speaker ? std::optional<std::string>(*unit.speaker) : std::nullopt);
   return out;
 }
 
