@@ -28,22 +28,25 @@ void attach_punctuation(LexicalUnit& unit, const NormalizedToken& token) {
   (token.is_pause_mark ? unit.pause_marks : unit.trailing_punctuation) += token.text;
 }
 
-LexicalUnit word_unit(const NormalizedToken& token) {
+// A unit with the token's speaker and times and no text yet.
+LexicalUnit timed_unit(const NormalizedToken& token) {
   LexicalUnit unit;
-  unit.text = token.text;
   unit.speaker = token.speaker;
   unit.start = unit.outer_start = token.start;
   unit.end = unit.outer_end = token.end;
   return unit;
 }
 
+LexicalUnit word_unit(const NormalizedToken& token) {
+  LexicalUnit unit = timed_unit(token);
+  unit.text = token.text;
+  return unit;
+}
+
 // An opening bracket with no word after it stands alone.
 LexicalUnit bracket_unit(const NormalizedToken& token) {
-  LexicalUnit unit;
+  LexicalUnit unit = timed_unit(token);
   unit.leading_punctuation = token.text;
-  unit.speaker = token.speaker;
-  unit.start = unit.outer_start = token.start;
-  unit.end = unit.outer_end = token.end;
   return unit;
 }
 
@@ -250,11 +253,8 @@ void UnitAttacher::add(const NormalizedToken& token) {
     attach_punctuation(last, token);
     last.outer_end = std::max(last.outer_end, token.end);
   } else {
-    LexicalUnit unit;
+    LexicalUnit unit = timed_unit(token);
     attach_punctuation(unit, token);
-    unit.speaker = token.speaker;
-    unit.start = unit.outer_start = token.start;
-    unit.end = unit.outer_end = token.end;
     units_.push_back(std::move(unit));
   }
 }
