@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <set>
 #include <thread>
 
 #include "shell/socket_record.hpp"
@@ -112,8 +113,9 @@ TEST(CommandSocket, AnswersEachCallByItsNumberInEveryKind) {
   close(spare[1]);
   SocketRecord later = next(pair);
   EXPECT_EQ(later.call, 7u);  // descriptors on requests are closed, the request itself still served
-  EXPECT_EQ(next(pair).call, 8u);
-  EXPECT_EQ(next(pair).call, 9u);
+  // The two slow calls are answered from threads of their own, in either order.
+  std::set<std::uint32_t> slow{next(pair).call, next(pair).call};
+  EXPECT_EQ(slow, (std::set<std::uint32_t>{8u, 9u}));
 }
 
 TEST(CommandSocket, EventsSentBeforeAReplyArriveBeforeIt) {
