@@ -39,17 +39,17 @@ std::vector<EngineCue> smooth_cues(std::vector<EngineCue> cues, const Segmentati
     return chars < kShortChars || cue.end_time - cue.start_time < short_s;
   };
 
-  std::vector<EngineCue> out;
-  out.reserve(cues.size());
-  out.push_back(std::move(cues.front()));
+  // In place: the kept cues are moved down over the merged ones, cues[0..kept)
+  // being the output so far, so that a long run needs no second list.
+  std::size_t kept = 1;
   // The last output cue's text and its cluster count, kept so that a run of
   // merges counts only what each merge appends.
-  std::string p_text = cue_text(out.back().cue);
+  std::string p_text = cue_text(cues.front().cue);
   std::size_t p_count = grapheme_count(p_text);
   bool p_merged = false;
   for (std::size_t i = 1; i < cues.size(); ++i) {
     EngineCue& c = cues[i];
-    EngineCue& p = out.back();
+    EngineCue& p = cues[kept - 1];
     std::string c_text = cue_text(c.cue);
     const std::size_t c_count = grapheme_count(c_text);
     bool merge = (is_short(p.cue, p_count) || is_short(c.cue, c_count)) && p.cue.speaker_id == c.cue.speaker_id &&
@@ -76,13 +76,15 @@ std::vector<EngineCue> smooth_cues(std::vector<EngineCue> cues, const Segmentati
     }
     // The merged line is written once, when its run of merges ends.
     if (p_merged) p.cue.lines = {p_text};
-    out.push_back(std::move(c));
+    if (kept != i) cues[kept] = std::move(c);
+    ++kept;
     p_text = std::move(c_text);
     p_count = c_count;
     p_merged = false;
   }
-  if (p_merged) out.back().cue.lines = {std::move(p_text)};
-  return out;
+  if (p_merged) cues[kept - 1].cue.lines = {std::move(p_text)};
+  cues.erase(cues.begin() + static_cast<std::ptrdiff_t>(kept), cues.end());
+  return cues;
 }
 
 std::vector<SubtitleCue> round_cue_times(std::vector<SubtitleCue> cues) {
