@@ -1,6 +1,7 @@
 #include "subtitle_engine/align_to_count.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -36,15 +37,29 @@ AlignCutSearch::AlignCutSearch(const std::vector<std::uint64_t>& prefix,
                                const std::vector<BoundaryCandidate>& candidates)
     : prefix_(prefix) {
   const std::size_t gaps = prefix.size() >= 2 ? prefix.size() - 2 : 0;
-  std::vector<const BoundaryCandidate*> by_gap(gaps, nullptr);
+  // Candidates in gap order need no table per gap to be found.
+  const bool in_order = one_candidate_per_gap(candidates, gaps);
+  std::vector<const BoundaryCandidate*> by_gap(in_order ? 0 : gaps, nullptr);
   for (const auto& c : candidates) {
-    if (c.unit_index < gaps) by_gap[c.unit_index] = &c;
+    if (!in_order && c.unit_index < gaps) by_gap[c.unit_index] = &c;
   }
-  std::vector<std::vector<std::size_t>> lists(256);  // gaps by rank
+  auto candidate = [&](std::size_t j) { return in_order ? &candidates[j] : by_gap[j]; };
+  auto plain = [&](std::size_t j) { return candidate(j) != nullptr && !has_hard_break(*candidate(j)); };
+  // Counted first, so that the lists are made at their size rather than grown.
+  std::size_t plain_count = 0;
+  std::array<std::size_t, 256> rank_counts{};
   for (std::size_t j = 0; j < gaps; ++j) {
-    if (by_gap[j] == nullptr || has_hard_break(*by_gap[j])) continue;
+    if (!plain(j)) continue;
+    ++plain_count;
+    ++rank_counts[candidate_rank(*candidate(j))];
+  }
+  plain_.reserve(plain_count);
+  std::vector<std::vector<std::size_t>> lists(256);  // gaps by rank
+  for (std::size_t rank = 0; rank < lists.size(); ++rank) lists[rank].reserve(rank_counts[rank]);
+  for (std::size_t j = 0; j < gaps; ++j) {
+    if (!plain(j)) continue;
     plain_.push_back(j);
-    lists[candidate_rank(*by_gap[j])].push_back(j);
+    lists[candidate_rank(*candidate(j))].push_back(j);
   }
   for (std::size_t rank = 0; rank < lists.size(); ++rank) {
     if (!lists[rank].empty()) by_rank_.emplace_back(static_cast<std::uint8_t>(rank), std::move(lists[rank]));

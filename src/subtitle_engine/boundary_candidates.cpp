@@ -103,6 +103,14 @@ bool is_clause_connective(std::string_view text, const std::optional<std::string
 
 bool has_kind(const BoundaryCandidate& candidate, BreakKind kind) { return candidate.kinds.contains(kind); }
 
+bool one_candidate_per_gap(const std::vector<BoundaryCandidate>& candidates, std::size_t gaps) {
+  if (candidates.size() < gaps) return false;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (i < gaps ? candidates[i].unit_index != i : candidates[i].unit_index < gaps) return false;
+  }
+  return true;
+}
+
 const BoundaryCandidate* candidate_after(const std::vector<BoundaryCandidate>& candidates, std::size_t j) {
   // Candidates come one per gap in order, so candidate j normally sits at index j.
   if (j < candidates.size() && candidates[j].unit_index == j) return &candidates[j];

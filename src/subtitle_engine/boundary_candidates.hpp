@@ -16,6 +16,10 @@ std::vector<BoundaryCandidate> find_boundary_candidates(std::vector<LexicalUnit>
                                                         const SegmentationConfig& config);
 
 bool has_kind(const BoundaryCandidate& candidate, BreakKind kind);
+// Whether candidate j is the one of gap j for every gap 0..gaps-1 and no later
+// one names such a gap: then a candidate is found by its index, with no
+// table per gap.
+bool one_candidate_per_gap(const std::vector<BoundaryCandidate>& candidates, std::size_t gaps);
 // The candidate of the gap after unit j, or null when there is none.
 const BoundaryCandidate* candidate_after(const std::vector<BoundaryCandidate>& candidates, std::size_t j);
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "subtitle_engine/boundary_candidates.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/random_uuid.hpp"
 
@@ -56,9 +57,14 @@ std::uint64_t to_count(double value) {
 
 UnitSpan::UnitSpan(const std::vector<LexicalUnit>& u, const std::vector<BoundaryCandidate>& candidates,
                    const UnitTextCounter& c)
-    : units(u), counter(c), by_gap(u.empty() ? 0 : u.size() - 1, nullptr) {
-  for (const auto& candidate : candidates) {
-    if (candidate.unit_index < by_gap.size()) by_gap[candidate.unit_index] = &candidate;
+    : units(u), counter(c), gaps(u.empty() ? 0 : u.size() - 1) {
+  if (one_candidate_per_gap(candidates, gaps)) {
+    in_order = &candidates;
+  } else {
+    by_gap.assign(gaps, nullptr);
+    for (const auto& candidate : candidates) {
+      if (candidate.unit_index < gaps) by_gap[candidate.unit_index] = &candidate;
+    }
   }
   hard_before.assign(u.size() + 1, 0);
   for (std::size_t j = 0; j < u.size(); ++j) hard_before[j + 1] = hard_before[j] + (hard(j) ? 1 : 0);

@@ -41,12 +41,19 @@ std::uint64_t to_count(double value);
 struct UnitSpan {
   const std::vector<LexicalUnit>& units;
   const UnitTextCounter& counter;
+  std::size_t gaps;
+  // The candidates themselves when they come one per gap in order (as
+  // find_boundary_candidates makes them), else null and by_gap is filled.
+  const std::vector<BoundaryCandidate>* in_order = nullptr;
   std::vector<const BoundaryCandidate*> by_gap;  // candidate of the gap after unit j, or null
   std::vector<std::size_t> hard_before;          // gaps before j whose candidate holds a hard break
 
   UnitSpan(const std::vector<LexicalUnit>& u, const std::vector<BoundaryCandidate>& candidates,
            const UnitTextCounter& c);
-  const BoundaryCandidate* candidate(std::size_t j) const { return j < by_gap.size() ? by_gap[j] : nullptr; }
+  const BoundaryCandidate* candidate(std::size_t j) const {
+    if (j >= gaps) return nullptr;
+    return in_order != nullptr ? &(*in_order)[j] : by_gap[j];
+  }
   bool hard(std::size_t j) const;
   // Whether any gap a..b-1 holds a hard break.
   bool hard_between(std::size_t a, std::size_t b) const { return b > a && hard_before[b] > hard_before[a]; }

@@ -140,24 +140,25 @@ std::size_t grapheme_count_appended(std::string_view head, std::size_t head_coun
 
 PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& units) {
   const std::size_t n = units.size();
+  std::string text;  // only the boundaries are kept: counting never reads the text
   start_.resize(n);
   end_.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
-    append_token_text(text_, units[k]);
-    end_[k] = text_.size();
+    append_token_text(text, units[k]);
+    end_[k] = text.size();
     start_[k] = end_[k] - std::min(display_size(units[k]), end_[k]);
   }
   next_shown_.assign(n + 1, n);
   for (std::size_t k = n; k-- > 0;) next_shown_[k] = end_[k] > start_[k] ? k : next_shown_[k + 1];
 
-  bounds_ = PositionSet(text_.size());
+  bounds_ = PositionSet(text.size());
   bounds_.add(0);
-  for_each_grapheme_boundary(text_, [&](std::size_t pos) { bounds_.add(pos); });
+  for_each_grapheme_boundary(text, [&](std::size_t pos) { bounds_.add(pos); });
   bounds_.seal();
 
   for (std::size_t k = 0; k < n; ++k) {
     if (bounds_.contains(start_[k]) || end_[k] == start_[k]) continue;
-    std::string_view rest(text_);
+    std::string_view rest(text);
     rest.remove_prefix(start_[k]);
     Utf8Text ut(rest);
     std::vector<std::size_t> local;

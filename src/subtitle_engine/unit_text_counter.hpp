@@ -55,8 +55,7 @@ class PrefixGraphemeCounter final : public UnitTextCounter {
  private:
   std::size_t end_rank(std::size_t k) const { return end_[k] > 0 ? bounds_.rank(end_[k] - 1) : 0; }
 
-  std::string text_;
-  PositionSet bounds_;  // cluster boundaries of text_
+  PositionSet bounds_;  // cluster boundaries of the joined text, which is not kept
   std::vector<std::size_t> start_;
   std::vector<std::size_t> end_;
   std::vector<std::size_t> next_shown_;
