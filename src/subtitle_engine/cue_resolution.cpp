@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <string>
 
@@ -82,11 +81,6 @@ std::uint8_t UnitSpan::rank(std::size_t j) const {
 
 namespace {
 
-// None for an empty range or an empty joined text.
-std::optional<EngineCue> cue_from_range(const std::vector<LexicalUnit>& units, std::size_t from, std::size_t to,
-                                        std::size_t sentence_index, std::size_t clause_group_index,
-                                        const std::string& clause_group_id);
-
 // |j - t| * 1000 truncated to a signed 64-bit key; NaN gives 0.
 std::int64_t closeness_key(std::size_t j, double t) {
   double v = std::fabs(static_cast<double>(j) - t) * 1000.0;
@@ -144,7 +138,7 @@ std::size_t tail_minimum(std::size_t cap) { return to_count(std::ceil(static_cas
 class GroupResolver {
  public:
   GroupResolver(const UnitSpan& span, const SegmentationConfig& config, const ClauseGroup& group,
-                std::size_t group_index, std::string id, std::deque<EngineCue>& out)
+                std::size_t group_index, std::string id, std::vector<EngineCue>& out)
       : span_(span),
         config_(config),
         group_(group),
@@ -161,9 +155,7 @@ class GroupResolver {
     std::size_t s = group_.start_unit;
     while (s < E) {
       const std::size_t c = next_cue_end(s, E, last, cuts_made);
-      if (auto cue = cue_from_range(span_.units, s, c, group_.sentence_index, group_index_, id_)) {
-        out_.push_back(std::move(*cue));
-      }
+      build_cue_from_range(out_, span_.units, s, c, group_.sentence_index, group_index_, id_);
       ++cuts_made;
       s = c + 1;
     }
@@ -279,19 +271,17 @@ class GroupResolver {
   const ClauseGroup& group_;
   std::size_t group_index_;
   std::string id_;
-  std::deque<EngineCue>& out_;
+  std::vector<EngineCue>& out_;
   std::size_t cap_;
   std::size_t n_;
 };
 
 }  // namespace
 
-namespace {
-
-std::optional<EngineCue> cue_from_range(const std::vector<LexicalUnit>& units, std::size_t from, std::size_t to,
-                                        std::size_t sentence_index, std::size_t clause_group_index,
-                                        const std::string& clause_group_id) {
-  if (to < from || from >= units.size()) return std::nullopt;
+void build_cue_from_range(std::vector<EngineCue>& cues, const std::vector<LexicalUnit>& units, std::size_t from,
+                          std::size_t to, std::size_t sentence_index, std::size_t clause_group_index,
+                          const std::string& clause_group_id) {
+  if (to < from || from >= units.size()) return;
   const std::size_t last = std::min(to, units.size() - 1);
   std::string text;
   std::optional<std::size_t> first_word, last_word;
@@ -302,7 +292,7 @@ std::optional<EngineCue> cue_from_range(const std::vector<LexicalUnit>& units, s
       last_word = k;
     }
   }
-  if (text.empty()) return std::nullopt;
+  if (text.empty()) return;
   EngineCue out;
   out.cue.lines = {std::move(text)};
   out.cue.start_time = units[first_word.value_or(from)].start;
@@ -314,17 +304,7 @@ std::optional<EngineCue> cue_from_range(const std::vector<LexicalUnit>& units, s
   out.first_unit = from;
   out.last_unit = last;
   out.space_before = units[from].space_before && !units[from].text.empty();
-  return out;
-}
-
-}  // namespace
-
-void build_cue_from_range(std::vector<EngineCue>& cues, const std::vector<LexicalUnit>& units, std::size_t from,
-                          std::size_t to, std::size_t sentence_index, std::size_t clause_group_index,
-                          const std::string& clause_group_id) {
-  if (auto cue = cue_from_range(units, from, to, sentence_index, clause_group_index, clause_group_id)) {
-    cues.push_back(std::move(*cue));
-  }
+  cues.push_back(std::move(out));
 }
 
 std::vector<std::size_t> split_span_into_pieces(std::size_t first, std::size_t last, std::size_t k,
@@ -379,22 +359,16 @@ std::vector<EngineCue> resolve_cues(const std::vector<LexicalUnit>& units,
                                     const std::vector<BoundaryCandidate>& candidates,
                                     const std::vector<ClauseGroup>& groups, const SegmentationConfig& config,
                                     const UnitTextCounter& counter) {
-  // Gathered in blocks, then moved into a list of the exact size: a growing
-  // list of cues would at its last doubling hold three times their size.
-  std::deque<EngineCue> gathered;
-  {
-    const UnitSpan span(units, candidates, counter);
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      const ClauseGroup& group = groups[g];
-      if (group.start_unit >= group.end_unit || group.start_unit >= units.size()) continue;
-      GroupResolver(span, config, group, g, random_uuid_v4(), gathered).run();
-    }
-  }
+  // Every cue holds at least one unit of its own, so this many never move:
+  // a growing list would at its last doubling hold three times the cues,
+  // and the pages of the room never filled are never touched.
   std::vector<EngineCue> cues;
-  cues.reserve(gathered.size());
-  while (!gathered.empty()) {
-    cues.push_back(std::move(gathered.front()));
-    gathered.pop_front();  // frees each block once it is moved out
+  cues.reserve(units.size());
+  const UnitSpan span(units, candidates, counter);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const ClauseGroup& group = groups[g];
+    if (group.start_unit >= group.end_unit || group.start_unit >= units.size()) continue;
+    GroupResolver(span, config, group, g, random_uuid_v4(), cues).run();
   }
   return cues;
 }

@@ -28,13 +28,19 @@ std::vector<SubtitleCue> segment_timed_tokens(std::vector<TimedTokenInput> token
 
 std::vector<SubtitleCue> segment_lexical_units(std::vector<LexicalUnit> units, const SegmentationConfig& config) {
   if (units.empty()) return {};
-  const std::vector<BoundaryCandidate> candidates = find_boundary_candidates(units, config);
-  const auto sentences = reconstruct_sentences(units, candidates);
-  const auto clauses = segment_clauses(sentences, candidates);
-  const auto groups = group_clauses(units, clauses, config);
+  // Each stage's records go as soon as no later stage reads them: on a long
+  // text they are several bytes per word each.
+  std::vector<BoundaryCandidate> candidates = find_boundary_candidates(units, config);
+  std::vector<ClauseGroup> groups;
+  {
+    const auto sentences = reconstruct_sentences(units, candidates);
+    groups = group_clauses(units, segment_clauses(sentences, candidates), config);
+  }
   // One counter serves resolution and layout: both measure the smoothed units.
   const PrefixGraphemeCounter counter(units);
   auto cues = resolve_cues(units, candidates, groups, config, counter);
+  std::vector<BoundaryCandidate>().swap(candidates);
+  std::vector<ClauseGroup>().swap(groups);
   cues = smooth_cues(std::move(cues), config);
   auto laid_out = apply_layout_constraints(std::move(cues), units, config, counter);
   return adjust_cue_timing(std::move(laid_out), config);
