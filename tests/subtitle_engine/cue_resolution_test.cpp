@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
+#include "subtitle_engine/boundary_candidates.hpp"
 #include "subtitle_engine/engine_test_support.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 
@@ -220,3 +222,38 @@ TEST(CueResolution, CapacityProductsSaturate) {
 }
 
 }  // namespace
+
+TEST(CueResolution, CandidatesOutOfOrderGiveTheSameCues) {
+  // In gap order the candidates are found by index; in any other order through
+  // a table per gap. Both must cut alike.
+  auto units = words(14, "abcd", 0.5);
+  const auto in_order = gaps(14, {{3, K::ClausePunctuation}, {6, K::HardPause}, {9, K::SentenceEnd}});
+  auto reversed = in_order;
+  std::reverse(reversed.begin(), reversed.end());
+  ASSERT_TRUE(one_candidate_per_gap(in_order, 13));
+  ASSERT_FALSE(one_candidate_per_gap(reversed, 13));
+  const auto cfg = config_with(1, 20);
+  const auto expected = texts(resolve_cues(units, in_order, one_group(14), cfg));
+  EXPECT_GT(expected.size(), 2u);
+  EXPECT_EQ(texts(resolve_cues(units, reversed, one_group(14), cfg)), expected);
+
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> unit_indexes;
+    std::size_t gaps;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"none for no gaps", {}, 0, true},
+      {"one per gap", {0, 1, 2}, 3, true},
+      {"later ones past the last gap", {0, 1, 2, 3, 7}, 3, true},
+      {"a gap missing", {0, 2, 3}, 3, false},
+      {"too few", {0, 1}, 3, false},
+      {"a gap named again later", {0, 1, 2, 1}, 3, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<BoundaryCandidate> candidates;
+    for (auto j : c.unit_indexes) candidates.push_back(BoundaryCandidate{{}, j});
+    EXPECT_EQ(one_candidate_per_gap(candidates, c.gaps), c.expected) << c.name;
+  }
+}

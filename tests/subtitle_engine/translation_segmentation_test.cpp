@@ -239,6 +239,8 @@ TEST(AlignToCount, CutSearchMatchesWeighingEveryGap) {
       if (rng() % 6 != 0) c.kinds.push_back(BreakKind::WordBoundary);
       candidates.push_back(c);
     }
+    // Out of gap order the search finds candidates through a table instead of by index.
+    if (round % 4 == 1) std::shuffle(candidates.begin(), candidates.end(), rng);
     AlignCutSearch::Limits lim{};
     lim.lo = rng() % (n - 1);
     lim.hi = lim.lo + rng() % (n - 1 - lim.lo);
