@@ -148,8 +148,13 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
     end_[k] = text.size();
     start_[k] = end_[k] - std::min(display_size(units[k]), end_[k]);
   }
-  next_shown_.assign(n + 1, n);
-  for (std::size_t k = n; k-- > 0;) next_shown_[k] = end_[k] > start_[k] ? k : next_shown_[k + 1];
+  // Only a text with units that show nothing needs the table.
+  bool any_hidden = false;
+  for (std::size_t k = 0; k < n && !any_hidden; ++k) any_hidden = end_[k] == start_[k];
+  if (any_hidden) {
+    next_shown_.assign(n + 1, n);
+    for (std::size_t k = n; k-- > 0;) next_shown_[k] = end_[k] > start_[k] ? k : next_shown_[k + 1];
+  }
 
   bounds_ = PositionSet(text.size());
   bounds_.add(0);
@@ -199,7 +204,7 @@ std::size_t PrefixGraphemeCounter::count(std::size_t a, std::size_t b) const {
   const std::size_t n = start_.size();
   if (b < a || a >= n) return 0;
   b = std::min(b, n - 1);
-  const std::size_t f = next_shown_[a];
+  const std::size_t f = next_shown_.empty() ? a : next_shown_[a];
   if (f > b) return 0;
   const std::size_t y = end_[b];
   if (bounds_.contains(start_[f])) return end_rank(b) - bounds_.rank(start_[f]) + 1;

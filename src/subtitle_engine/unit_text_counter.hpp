@@ -58,7 +58,7 @@ class PrefixGraphemeCounter final : public UnitTextCounter {
   PositionSet bounds_;  // cluster boundaries of the joined text, which is not kept
   std::vector<std::size_t> start_;
   std::vector<std::size_t> end_;
-  std::vector<std::size_t> next_shown_;
+  std::vector<std::size_t> next_shown_;  // first unit from k on that shows text; empty when all do
   // For units starting inside a cluster: their own boundaries up to and
   // including the first one shared with the whole text.
   std::unordered_map<std::size_t, std::vector<std::size_t>> resync_;

@@ -183,8 +183,11 @@ TEST(GraphemeCounting, PrefixCountsMatchOnUnitsJoinedWithoutSpaces) {
   pieces.insert(pieces.end(), kMarks.begin(), kMarks.end());
   for (int round = 0; round < 300; ++round) {
     std::vector<LexicalUnit> units(5 + rng() % 25);
+    const bool with_hidden = round % 2 == 1;  // units that show nothing take the counter's other path
     for (auto& u : units) {
-      if (rng() % 3 == 0) {
+      if (with_hidden && rng() % 6 == 0) {
+        u.pause_marks = "、";  // never displayed
+      } else if (rng() % 3 == 0) {
         u.trailing_punctuation = pieces[rng() % pieces.size()];  // empty text: joined without a space
       } else {
         u.text = pieces[rng() % pieces.size()];
