@@ -1,11 +1,35 @@
 #include "lib/json_view.hpp"
 
+#include <atomic>
+
 namespace tessaline {
 namespace {
 
 // Argument records nest a few levels; anything deeper is left to the
 // document tree, which holds the nesting limit and its message.
 constexpr std::size_t kFastMaxDepth = 64;
+
+// The parser sizes its tape and indexes at about 14 bytes per text byte.
+// Past 4 MB of text that is over the allocator's mapping threshold, so a
+// parser made per call maps its buffers fresh and page-faults them in anew
+// every time. Each thread keeps one parser for texts up to this size; a
+// larger text gets a parser of its own that goes with its result.
+constexpr std::size_t kKeptParserMaxText = 8u << 20;
+
+std::shared_ptr<simdjson::dom::parser> parser_for(std::size_t text_size) {
+  if (text_size > kKeptParserMaxText) return std::make_shared<simdjson::dom::parser>();
+  thread_local std::shared_ptr<simdjson::dom::parser> kept;
+  if (!kept) {
+    kept = std::make_shared<simdjson::dom::parser>();
+    return kept;
+  }
+  // Only this thread can hand the kept parser out, so a count of one means
+  // no earlier result still reads its tape; the fence orders that result's
+  // last reads (released with its count) before this call's writes.
+  if (kept.use_count() != 1) return std::make_shared<simdjson::dom::parser>();
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return kept;
+}
 
 }  // namespace
 
@@ -93,8 +117,12 @@ Json JsonView::to_json() const {
 
 std::optional<ParsedJson> ParsedJson::parse(std::string_view text) {
   ParsedJson out;
-  out.parser_ = std::make_shared<simdjson::dom::parser>();
-  if (out.parser_->allocate(text.size(), kFastMaxDepth) != simdjson::SUCCESS) return std::nullopt;
+  out.parser_ = parser_for(text.size());
+  // A kept parser grows to the largest text it has seen and stays there.
+  if ((out.parser_->capacity() < text.size() || out.parser_->max_depth() != kFastMaxDepth) &&
+      out.parser_->allocate(text.size(), kFastMaxDepth) != simdjson::SUCCESS) {
+    return std::nullopt;
+  }
   simdjson::dom::element root;
   // The parser copies the text into its own padded buffer.
   if (out.parser_->parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) return std::nullopt;
