@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "shell_plugins"))
 from update_feed import UpdateFeed, program_pids, stop, window_ids  # noqa: E402
 from double_server import DevServer  # noqa: E402
 from page_client import CALL  # noqa: E402
-from webdriver import Driver  # noqa: E402
+from webdriver import Driver, wait_until  # noqa: E402
 
 PROGRAM, FRONTEND, ARTIFACTS = sys.argv[1:4]
 del sys.argv[1:4]
@@ -51,16 +51,6 @@ window.__t = {
 };
 return true;
 """
-
-
-def wait_until(predicate, timeout=30, what="condition", step=0.2):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 class Session:

@@ -9,12 +9,11 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
-from webdriver import Driver  # noqa: E402
+from webdriver import Driver, wait_until  # noqa: E402
 from update_feed import UpdateFeed, make_key, program_pids, stop, window_ids  # noqa: E402
 
 SCRIPTED, SHIPPED, ARTIFACTS = sys.argv[1:4]
@@ -41,16 +40,6 @@ fetch('asset://localhost/' + encodeURIComponent(path))
   .then(async (r) => done(r.ok ? await r.text() : null))
   .catch(() => done(null));
 """
-
-
-def wait_until(predicate, timeout=20, what="condition", step=0.1):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    raise AssertionError(f"timed out waiting for {what}")
 
 
 class Session:
@@ -343,7 +332,6 @@ class UpdaterTest(unittest.TestCase):
                 self.assertEqual(sorted(os.listdir(os.path.dirname(self.program_dir))), ["tessaline"])
         finally:
             s.close()
-
 
 
 if __name__ == "__main__":
