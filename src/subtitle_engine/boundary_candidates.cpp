@@ -135,7 +135,7 @@ std::vector<BoundaryCandidate> find_boundary_candidates(std::vector<LexicalUnit>
     const LexicalUnit& next = units[j + 1];
     const double gap = std::max(next.start - cur.end, 0.0) * 1000.0;
     BoundaryCandidate candidate;
-    candidate.unit_index = j;
+    candidate.unit_index = static_cast<std::uint32_t>(j);
     auto& kinds = candidate.kinds;
 
     if (cur.speaker && next.speaker && *cur.speaker != *next.speaker) kinds.push_back(BreakKind::SpeakerChange);

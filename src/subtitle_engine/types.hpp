@@ -171,9 +171,11 @@ class BreakKinds {
 };
 
 // The breaks offered by the gap between unit `unit_index` and the next one.
+// One per gap, so kept to eight bytes: a unit list of 2^32 units would be
+// hundreds of gigabytes and fails to allocate long before its index wraps.
 struct BoundaryCandidate {
   BreakKinds kinds;  // may be empty
-  std::size_t unit_index = 0;
+  std::uint32_t unit_index = 0;
 };
 
 // Unit ranges [start_unit, end_unit) over the lexical units.

@@ -253,7 +253,7 @@ TEST(CueResolution, CandidatesOutOfOrderGiveTheSameCues) {
   };
   for (const auto& c : cases) {
     std::vector<BoundaryCandidate> candidates;
-    for (auto j : c.unit_indexes) candidates.push_back(BoundaryCandidate{{}, j});
+    for (auto j : c.unit_indexes) candidates.push_back(BoundaryCandidate{{}, static_cast<std::uint32_t>(j)});
     EXPECT_EQ(one_candidate_per_gap(candidates, c.gaps), c.expected) << c.name;
   }
 }

@@ -31,7 +31,7 @@ inline std::vector<engine::BoundaryCandidate> gaps(std::size_t units,
                                                    std::vector<std::pair<std::size_t, engine::BreakKind>> extra = {}) {
   std::vector<engine::BoundaryCandidate> out;
   for (std::size_t j = 0; j + 1 < units; ++j) {
-    engine::BoundaryCandidate c{{}, j};
+    engine::BoundaryCandidate c{{}, static_cast<std::uint32_t>(j)};
     for (auto& [at, kind] : extra) {
       if (at == j) c.kinds.push_back(kind);
     }

@@ -286,7 +286,7 @@ TEST(GraphemeCounting, PieceSplittingStopsEarlyWithoutChangingTheCuts) {
     for (auto& u : units) u.text = kWords[rng() % kWords.size()];
     std::vector<BoundaryCandidate> candidates;
     for (std::size_t j = 0; j + 1 < units.size(); ++j) {
-      BoundaryCandidate c{{}, j};
+      BoundaryCandidate c{{}, static_cast<std::uint32_t>(j)};
       if (rng() % 4 == 0) c.kinds.push_back(kinds[rng() % kinds.size()]);
       if (rng() % 10 != 0) c.kinds.push_back(BreakKind::WordBoundary);
       candidates.push_back(c);

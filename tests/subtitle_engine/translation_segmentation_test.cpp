@@ -233,7 +233,7 @@ TEST(AlignToCount, CutSearchMatchesWeighingEveryGap) {
       P[k] = P[k - 1] + (small_steps ? rng() % 3 : (rng() % 5 == 0 ? 0 : 1 + rng() % 6));
     std::vector<BoundaryCandidate> candidates;
     for (std::size_t j = 0; j + 1 < n; ++j) {
-      BoundaryCandidate c{{}, j};
+      BoundaryCandidate c{{}, static_cast<std::uint32_t>(j)};
       if (mostly_hard && rng() % 5 != 0) c.kinds.push_back(BreakKind::HardPause);
       if (rng() % 3 == 0) c.kinds.push_back(kinds[rng() % kinds.size()]);
       if (rng() % 6 != 0) c.kinds.push_back(BreakKind::WordBoundary);
