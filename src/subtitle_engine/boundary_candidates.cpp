@@ -143,19 +143,19 @@ std::vector<BoundaryCandidate> find_boundary_candidates(std::vector<LexicalUnit>
     if (next.start < cur.end - config.overlap_tolerance_ms / 1000.0) kinds.push_back(BreakKind::Overlap);
 
     // Never break before a particle that closes the phrase before it.
-    const bool particle_next = (thai && (is_thai_polite_particle(next.text) || is_thai_question_tag(next.text))) ||
-                               (japanese && is_japanese_particle(next.text));
+    const bool particle_next = (thai && (is_thai_polite_particle(next.text()) || is_thai_question_tag(next.text()))) ||
+                               (japanese && is_japanese_particle(next.text()));
     if (!particle_next) {
-      if (contains_any(cur.trailing_punctuation, kSentenceEndMarks) ||
-          contains_any(cur.pause_marks, kSentenceEndMarks) || (thai && is_thai_question_tag(cur.text))) {
+      if (contains_any(cur.trailing_punctuation(), kSentenceEndMarks) ||
+          contains_any(cur.pause_marks(), kSentenceEndMarks) || (thai && is_thai_question_tag(cur.text()))) {
         kinds.push_back(BreakKind::SentenceEnd);
       }
-      if (is_clause_connective(next.text, language) ||
-          (is_coordinator(next.text, language) && gap >= config.soft_pause_ms)) {
+      if (is_clause_connective(next.text(), language) ||
+          (is_coordinator(next.text(), language) && gap >= config.soft_pause_ms)) {
         kinds.push_back(BreakKind::Connective);
       }
-      if (contains_any(cur.trailing_punctuation, kClauseMarks) || contains_any(cur.pause_marks, kClauseMarks) ||
-          (thai && is_thai_polite_particle(cur.text))) {
+      if (contains_any(cur.trailing_punctuation(), kClauseMarks) || contains_any(cur.pause_marks(), kClauseMarks) ||
+          (thai && is_thai_polite_particle(cur.text()))) {
         kinds.push_back(BreakKind::ClausePunctuation);
       }
       if (config.soft_pause_ms <= gap && gap < config.hard_pause_ms) kinds.push_back(BreakKind::SoftPause);

@@ -287,7 +287,7 @@ void build_cue_from_range(std::vector<EngineCue>& cues, const std::vector<Lexica
   std::optional<std::size_t> first_word, last_word;
   for (std::size_t k = from; k <= last; ++k) {
     append_token_text(text, units[k]);
-    if (!units[k].text.empty()) {
+    if (!units[k].text().empty()) {
       if (!first_word) first_word = k;
       last_word = k;
     }
@@ -300,10 +300,10 @@ void build_cue_from_range(std::vector<EngineCue>& cues, const std::vector<Lexica
   out.cue.sentence_index = sentence_index;
   out.cue.clause_group_index = clause_group_index;
   out.cue.clause_group_id = clause_group_id;
-  out.cue.speaker_id = units[from].speaker;
+  out.cue.speaker_id = units[from].speaker.to_optional_string();
   out.first_unit = from;
   out.last_unit = last;
-  out.space_before = units[from].space_before && !units[from].text.empty();
+  out.space_before = units[from].space_before() && !units[from].text().empty();
   cues.push_back(std::move(out));
 }
 

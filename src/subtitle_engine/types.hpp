@@ -13,6 +13,7 @@
 #include "lib/json_read.hpp"
 #include "lib/result.hpp"
 #include "subtitle_engine/short_text.hpp"
+#include "subtitle_engine/unit_texts.hpp"
 
 namespace tessaline::engine {
 
@@ -103,18 +104,47 @@ struct NormalizedToken {
 
 // The smallest piece the engine never cuts inside: a word with the
 // punctuation that clings to it.
-// One per word of a transcript or a translated text: kept small.
+// One per word of a transcript or a translated text: kept to 48 bytes, its
+// texts and flag in one pointer-sized record.
 struct LexicalUnit {
-  ShortText text;  // empty for a unit of punctuation only
-  ShortText leading_punctuation;
-  ShortText trailing_punctuation;
-  ShortText pause_marks;  // never displayed
-  std::optional<ShortText> speaker;
+  OptionalShortText speaker;
   double start = 0.0;
   double end = 0.0;
   double outer_start = 0.0;  // also covers the attached punctuation tokens
   double outer_end = 0.0;
-  bool space_before = false;
+
+  std::string_view text() const { return texts_.parts().text; }  // empty for a unit of punctuation only
+  std::string_view leading_punctuation() const { return texts_.parts().leading; }
+  std::string_view trailing_punctuation() const { return texts_.parts().trailing; }
+  std::string_view pause_marks() const { return texts_.parts().pause_marks; }  // never displayed
+  UnitTexts::Parts texts() const { return texts_.parts(); }
+  bool space_before() const { return texts_.space_before(); }
+
+  void set_texts(const UnitTexts::Parts& parts) { texts_.set(parts); }
+  void set_text(std::string_view text) {
+    auto parts = texts_.parts();
+    parts.text = text;
+    texts_.set(parts);
+  }
+  void set_leading_punctuation(std::string_view leading) {
+    auto parts = texts_.parts();
+    parts.leading = leading;
+    texts_.set(parts);
+  }
+  void set_trailing_punctuation(std::string_view trailing) {
+    auto parts = texts_.parts();
+    parts.trailing = trailing;
+    texts_.set(parts);
+  }
+  void set_pause_marks(std::string_view marks) {
+    auto parts = texts_.parts();
+    parts.pause_marks = marks;
+    texts_.set(parts);
+  }
+  void set_space_before(bool on) { texts_.set_space_before(on); }
+
+ private:
+  UnitTexts texts_;
 };
 
 // A lower code is a stronger break: 0-3 end a sentence, 4-6 a clause,
@@ -180,20 +210,20 @@ struct BoundaryCandidate {
 
 // Unit ranges [start_unit, end_unit) over the lexical units.
 struct SentenceSpan {
-  std::optional<ShortText> speaker;
+  OptionalShortText speaker;
   std::size_t start_unit = 0;
   std::size_t end_unit = 0;
 };
 
 struct ClauseSegment {
-  std::optional<ShortText> speaker;
+  OptionalShortText speaker;
   std::size_t start_unit = 0;
   std::size_t end_unit = 0;
   std::size_t sentence_index = 0;
 };
 
 struct ClauseGroup {
-  std::optional<ShortText> speaker;
+  OptionalShortText speaker;
   std::size_t start_unit = 0;
   std::size_t end_unit = 0;
   std::size_t sentence_index = 0;

@@ -61,7 +61,8 @@ void for_each_code_point_end(std::string_view text, std::size_t base, Visit visi
 }
 
 std::size_t display_size(const LexicalUnit& u) {
-  return u.leading_punctuation.size() + u.text.size() + u.trailing_punctuation.size();
+  const auto parts = u.texts();
+  return parts.leading.size() + parts.text.size() + parts.trailing.size();
 }
 
 // Visits every cluster boundary of `text` after 0, in order, up to and

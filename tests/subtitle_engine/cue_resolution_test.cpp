@@ -137,11 +137,11 @@ TEST(CueResolution, GroupsShareOneFreshIdAndKeepTheirIndex) {
 
 TEST(CueResolution, CueTimesAndTextComeFromTheirUnits) {
   LexicalUnit open;
-  open.leading_punctuation = "(";
+  open.set_leading_punctuation("(");
   open.start = 0.2;
   open.end = 0.3;
   std::vector<LexicalUnit> units = {open, unit("hi", 0.5, 0.9), unit("there", 1.0, 1.4)};
-  units[2].trailing_punctuation = ")";
+  units[2].set_trailing_punctuation(")");
   units[1].speaker = "S1";
   std::vector<EngineCue> cues;
   build_cue_from_range(cues, units, 1, 2, 3, 4, "g");
@@ -157,7 +157,7 @@ TEST(CueResolution, CueTimesAndTextComeFromTheirUnits) {
   EXPECT_DOUBLE_EQ(cues[1].cue.end_time, 0.9);
   // Empty ranges and ranges of empty text give nothing.
   LexicalUnit silent;
-  silent.pause_marks = "。";
+  silent.set_pause_marks("。");
   std::vector<LexicalUnit> quiet = {silent};
   build_cue_from_range(cues, quiet, 0, 0, 0, 0, "g");
   build_cue_from_range(cues, units, 2, 1, 0, 0, "g");

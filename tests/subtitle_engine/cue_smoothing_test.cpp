@@ -74,7 +74,7 @@ TEST(CueSmoothing, MergesShortCuesIntoTheirPredecessorWhenTheResultFits) {
 TEST(CueSmoothing, MergedTextIsTheTextOfTheUnitsAsOneCue) {
   using tessaline::testing::unit;
   auto spaced = [](LexicalUnit u) {
-    u.space_before = true;
+    u.set_space_before(true);
     return u;
   };
   struct Case {

@@ -16,12 +16,12 @@ inline engine::LexicalUnit unit(std::string text, double start, double end,
                                 std::optional<std::string> speaker = std::nullopt, std::string trailing = "",
                                 std::string pause_marks = "") {
   engine::LexicalUnit u;
-  u.text = std::move(text);
+  u.set_text(std::move(text));
   u.speaker = std::move(speaker);
   u.start = u.outer_start = start;
   u.end = u.outer_end = end;
-  u.trailing_punctuation = std::move(trailing);
-  u.pause_marks = std::move(pause_marks);
+  u.set_trailing_punctuation(std::move(trailing));
+  u.set_pause_marks(std::move(pause_marks));
   return u;
 }
 

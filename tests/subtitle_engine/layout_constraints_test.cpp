@@ -101,9 +101,10 @@ TEST(LineLayout, CutsAUnitThatFitsOnNoLine) {
   EXPECT_DOUBLE_EQ(cues[1].start_time, 4.2);
   EXPECT_DOUBLE_EQ(cues[1].end_time, 8.4);
   // Multi-byte clusters: a piece never cuts a cluster, its times follow bytes.
-  std::vector<LexicalUnit> accents = {unit("", 0.0, 6.0)};
-  for (int i = 0; i < 6; ++i) accents[0].text += "e\u0301";  // 6 clusters of 3 bytes
-  accents[0].text += "abcdef";                               // 6 clusters of 1 byte
+  std::string accented;
+  for (int i = 0; i < 6; ++i) accented += "e\u0301";  // 6 clusters of 3 bytes
+  accented += "abcdef";                               // 6 clusters of 1 byte
+  std::vector<LexicalUnit> accents = {unit(accented, 0.0, 6.0)};
   auto pieces = lay_out(accents, 1, 5);
   ASSERT_EQ(pieces.size(), 3u);
   EXPECT_EQ(grapheme_count(pieces[0].lines[0]), 5u);
