@@ -46,7 +46,7 @@ struct UnitSpan {
   // find_boundary_candidates makes them), else null and by_gap is filled.
   const std::vector<BoundaryCandidate>* in_order = nullptr;
   std::vector<const BoundaryCandidate*> by_gap;  // candidate of the gap after unit j, or null
-  std::vector<std::size_t> hard_before;          // gaps before j whose candidate holds a hard break
+  std::vector<std::uint32_t> hard_before;        // gaps before j whose candidate holds a hard break
 
   UnitSpan(const std::vector<LexicalUnit>& u, const std::vector<BoundaryCandidate>& candidates,
            const UnitTextCounter& c);

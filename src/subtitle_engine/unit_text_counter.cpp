@@ -98,6 +98,9 @@ std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<LexicalUnit>
   // end (a boundary depends on the characters around it only), and its end
   // is one more: boundaries strictly inside, plus one.
   std::string text;
+  std::size_t upper_size = 0;
+  for (const auto& unit : units) upper_size += display_size(unit) + 1;
+  text.reserve(upper_size);  // doubling a long text's buffer leaves its old blocks behind
   std::vector<std::uint64_t> counts(units.size() + 1, 0);
   for (std::size_t k = 0; k < units.size(); ++k) {
     append_token_text(text, units[k]);
@@ -139,22 +142,25 @@ std::size_t grapheme_count_appended(std::string_view head, std::size_t head_coun
   return head_count - 1 + grapheme_count(rest);
 }
 
-PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& units) {
+PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& units) : units_(units) {
   const std::size_t n = units.size();
-  std::string text;  // only the boundaries are kept: counting never reads the text
+  // Only the boundaries are kept: counting never reads the text. Sized at
+  // once, since doubling a long text's buffer leaves its old blocks behind.
+  std::string text;
+  std::size_t upper_size = 0;
+  for (const auto& unit : units) upper_size += display_size(unit) + 1;
+  text.reserve(upper_size);
   start_.resize(n);
-  end_.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
     append_token_text(text, units[k]);
-    end_[k] = text.size();
-    start_[k] = end_[k] - std::min(display_size(units[k]), end_[k]);
+    start_[k] = text.size() - std::min(display_size(units[k]), text.size());
   }
   // Only a text with units that show nothing needs the table.
   bool any_hidden = false;
-  for (std::size_t k = 0; k < n && !any_hidden; ++k) any_hidden = end_[k] == start_[k];
+  for (std::size_t k = 0; k < n && !any_hidden; ++k) any_hidden = display_size(units[k]) == 0;
   if (any_hidden) {
     next_shown_.assign(n + 1, n);
-    for (std::size_t k = n; k-- > 0;) next_shown_[k] = end_[k] > start_[k] ? k : next_shown_[k + 1];
+    for (std::size_t k = n; k-- > 0;) next_shown_[k] = display_size(units[k]) > 0 ? k : next_shown_[k + 1];
   }
 
   bounds_ = PositionSet(text.size());
@@ -163,7 +169,7 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
   bounds_.seal();
 
   for (std::size_t k = 0; k < n; ++k) {
-    if (bounds_.contains(start_[k]) || end_[k] == start_[k]) continue;
+    if (bounds_.contains(start_[k]) || display_size(units[k]) == 0) continue;
     std::string_view rest(text);
     rest.remove_prefix(start_[k]);
     Utf8Text ut(rest);
@@ -183,6 +189,8 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
     resync_.emplace(k, std::move(local));
   }
 }
+
+std::size_t PrefixGraphemeCounter::end_of(std::size_t k) const { return start_[k] + display_size(units_[k]); }
 
 void PositionSet::seal() {
   before_.resize(bits_.size());
@@ -207,7 +215,7 @@ std::size_t PrefixGraphemeCounter::count(std::size_t a, std::size_t b) const {
   b = std::min(b, n - 1);
   const std::size_t f = next_shown_.empty() ? a : next_shown_[a];
   if (f > b) return 0;
-  const std::size_t y = end_[b];
+  const std::size_t y = end_of(b);
   if (bounds_.contains(start_[f])) return end_rank(b) - bounds_.rank(start_[f]) + 1;
   const auto& local = resync_.at(f);
   const std::size_t q = local.back();
