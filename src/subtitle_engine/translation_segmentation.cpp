@@ -184,15 +184,12 @@ std::vector<std::string> segment_translation(std::string_view text,
   std::vector<std::string> out;
   out.reserve(cues.size());
   for (auto& cue : cues) {
-    if (cue.lines.size() == 1) {
-      out.push_back(std::move(cue.lines.front()));
-      continue;
-    }
     std::string joined;
     for (std::size_t i = 0; i < cue.lines.size(); ++i) {
       if (i > 0) joined.push_back('\n');
       joined += cue.lines[i];
     }
+    cue.lines = CueLines();  // its block is free for the next text
     out.push_back(std::move(joined));
   }
   return out;

@@ -12,6 +12,7 @@
 #include "lib/json.hpp"
 #include "lib/json_read.hpp"
 #include "lib/result.hpp"
+#include "subtitle_engine/cue_lines.hpp"
 #include "subtitle_engine/short_text.hpp"
 #include "subtitle_engine/unit_texts.hpp"
 
@@ -74,15 +75,16 @@ SegmentationConfig resolve_segmentation_config(const std::optional<SegmentationC
 // the two bytes `prefix` (byte for byte, case-sensitive: "th-TH" is "th", "TH" is not).
 bool language_has_prefix(const std::optional<std::string>& language, std::string_view prefix);
 
-// One engine cue: the engine's output.
+// One engine cue: the engine's output. There is one per few words of a
+// transcript, so its texts are held in the engine's compact forms.
 struct SubtitleCue {
-  std::vector<std::string> lines;
+  CueLines lines;
   double start_time = 0.0;
   double end_time = 0.0;
   std::size_t sentence_index = 0;
   std::size_t clause_group_index = 0;
-  std::string clause_group_id;
-  std::optional<std::string> speaker_id;  // the JSON key is left out when absent
+  ShortText clause_group_id;
+  OptionalShortText speaker_id;  // the JSON key is left out when absent
 };
 
 Json subtitle_cue_to_json(const SubtitleCue& cue);

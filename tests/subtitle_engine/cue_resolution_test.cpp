@@ -37,7 +37,7 @@ SegmentationConfig config_with(std::size_t max_lines, std::size_t max_chars) {
 
 std::vector<std::string> texts(const std::vector<EngineCue>& cues) {
   std::vector<std::string> out;
-  for (const auto& c : cues) out.push_back(c.cue.lines.at(0));
+  for (const auto& c : cues) out.push_back(std::string(c.cue.lines.front()));
   return out;
 }
 
@@ -126,7 +126,8 @@ TEST(CueResolution, GroupsShareOneFreshIdAndKeepTheirIndex) {
   ASSERT_EQ(second.size(), 4u);
   const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   for (std::size_t i = 0; i < first.size(); ++i) {
-    EXPECT_TRUE(std::regex_match(first[i].cue.clause_group_id, uuid)) << first[i].cue.clause_group_id;
+    EXPECT_TRUE(std::regex_match(std::string(first[i].cue.clause_group_id.view()), uuid))
+        << first[i].cue.clause_group_id;
     EXPECT_EQ(first[i].cue.clause_group_index, i < 2 ? 0u : 2u);  // the empty group still takes index 1
     EXPECT_EQ(first[i].cue.sentence_index, i < 2 ? 0u : 1u);
     EXPECT_EQ(first[i].cue.clause_group_id, first[i < 2 ? 0 : 2].cue.clause_group_id);

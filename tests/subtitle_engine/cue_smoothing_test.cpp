@@ -29,7 +29,7 @@ std::vector<std::string> texts(const std::vector<EngineCue>& cues) {
   std::vector<std::string> out;
   for (const auto& c : cues) {
     std::string joined;
-    for (const auto& line : c.cue.lines) joined += (joined.empty() ? "" : "|") + line;
+    for (const auto& line : c.cue.lines) joined += std::string(joined.empty() ? "" : "|") + std::string(line);
     out.push_back(joined);
   }
   return out;
