@@ -300,7 +300,7 @@ void build_cue_from_range(std::vector<EngineCue>& cues, const std::vector<Lexica
   out.cue.sentence_index = sentence_index;
   out.cue.clause_group_index = clause_group_index;
   out.cue.clause_group_id = clause_group_id;
-  out.cue.speaker_id = units[from].speaker;
+  out.cue.speaker_id = units[from].speaker();
   out.first_unit = from;
   out.last_unit = last;
   out.space_before = units[from].space_before() && !units[from].text().empty();

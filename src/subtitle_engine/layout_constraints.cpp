@@ -71,7 +71,7 @@ SubtitleCue chunk_cue(const SubtitleCue& parent, const std::vector<LexicalUnit>&
   }
   out.start_time = units[first_word.value_or(first)].start;
   out.end_time = units[last_word.value_or(last)].end;
-  out.speaker_id = units[first].speaker;
+  out.speaker_id = units[first].speaker();
   out.clause_group_id = parent.clause_group_id;
   out.sentence_index = parent.sentence_index;
   out.clause_group_index = parent.clause_group_index;
@@ -103,7 +103,7 @@ void cut_overlong_unit(const SubtitleCue& parent, const LexicalUnit& unit, std::
     const std::size_t b = bounds[piece_end];
     cue.start_time = s + (static_cast<double>(a) / length) * (e - s);
     cue.end_time = s + (static_cast<double>(b) / length) * (e - s);
-    cue.speaker_id = unit.speaker;
+    cue.speaker_id = unit.speaker();
     cue.clause_group_id = parent.clause_group_id;
     cue.sentence_index = parent.sentence_index;
     cue.clause_group_index = parent.clause_group_index;

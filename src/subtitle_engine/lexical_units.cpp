@@ -37,7 +37,7 @@ void attach_punctuation(LexicalUnit& unit, const NormalizedToken& token) {
 // A unit with the token's speaker and times and no text yet.
 LexicalUnit timed_unit(const NormalizedToken& token) {
   LexicalUnit unit;
-  unit.speaker = token.speaker;
+  if (token.speaker) unit.set_speaker(std::string_view(*token.speaker));
   unit.start = unit.outer_start = token.start;
   unit.end = unit.outer_end = token.end;
   return unit;
@@ -80,9 +80,9 @@ std::vector<LexicalUnit> merge_single_char_runs(std::vector<LexicalUnit> units, 
       while (end < units.size()) {
         const LexicalUnit& v = units[end];
         const LexicalUnit& before = units[end - 1];
-        if (!is_single_no_space_char(v.text()) || v.speaker != units[k].speaker || !v.leading_punctuation().empty() ||
-            !before.trailing_punctuation().empty() || !before.pause_marks().empty() ||
-            !((v.start - before.end) * 1000.0 < config.hard_pause_ms)) {
+        if (!is_single_no_space_char(v.text()) || v.speaker() != units[k].speaker() ||
+            !v.leading_punctuation().empty() || !before.trailing_punctuation().empty() ||
+            !before.pause_marks().empty() || !((v.start - before.end) * 1000.0 < config.hard_pause_ms)) {
           break;
         }
         ++end;
@@ -126,7 +126,7 @@ std::vector<LexicalUnit> merge_single_char_runs(std::vector<LexicalUnit> units, 
         parts.pause_marks = last.pause_marks();
       }
       unit.set_texts(parts);
-      unit.speaker = first.speaker;
+      unit.set_speaker(first.speaker());
       unit.start = head.start;
       unit.end = tail.end;
       unit.outer_start = is_first ? first.outer_start : head.outer_start;
@@ -138,7 +138,7 @@ std::vector<LexicalUnit> merge_single_char_runs(std::vector<LexicalUnit> units, 
   return out;
 }
 
-bool same_speaker(const LexicalUnit& a, const LexicalUnit& b) { return a.speaker == b.speaker; }
+bool same_speaker(const LexicalUnit& a, const LexicalUnit& b) { return a.speaker() == b.speaker(); }
 
 // Pass 4: Thai word pairs the recogniser splits apart.
 std::vector<LexicalUnit> join_thai_pairs(std::vector<LexicalUnit> units) {
@@ -211,7 +211,7 @@ std::vector<LexicalUnit> split_no_space_unit(const LexicalUnit& unit) {
     LexicalUnit piece;
     UnitTexts::Parts parts;
     parts.text = text.substr(segments[s].begin, segments[s].end - segments[s].begin);
-    piece.speaker = unit.speaker;
+    piece.set_speaker(unit.speaker());
     piece.start = unit.start + (static_cast<double>(segments[s].begin) / length) * span;
     piece.end = unit.start + (static_cast<double>(segments[s].end) / length) * span;
     if (is_first) {

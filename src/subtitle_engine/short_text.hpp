@@ -129,6 +129,9 @@ class OptionalShortText {
   OptionalShortText(const std::optional<ShortText>& text) {  // NOLINT(google-explicit-constructor)
     if (text) *this = OptionalShortText(*text);
   }
+  OptionalShortText(std::optional<std::string_view> text) {  // NOLINT(google-explicit-constructor)
+    if (text) *this = OptionalShortText(*text);
+  }
   OptionalShortText(const OptionalShortText& other) {
     if (other) *this = OptionalShortText(other.text_.view());
   }
@@ -146,6 +149,9 @@ class OptionalShortText {
   const ShortText& value() const { return text_; }
   void reset() { text_ = ShortText(); }
   // The std::optional<std::string> the interface's records hold.
+  std::optional<std::string_view> view() const {
+    return has_value() ? std::optional<std::string_view>(text_.view()) : std::nullopt;
+  }
   std::optional<std::string> to_optional_string() const {
     return has_value() ? std::optional<std::string>(std::string(text_.view())) : std::nullopt;
   }

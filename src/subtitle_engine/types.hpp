@@ -106,10 +106,9 @@ struct NormalizedToken {
 
 // The smallest piece the engine never cuts inside: a word with the
 // punctuation that clings to it.
-// One per word of a transcript or a translated text: kept to 48 bytes, its
-// texts and flag in one pointer-sized record.
+// One per word of a transcript or a translated text: kept to 40 bytes, its
+// texts, speaker and flag in one pointer-sized record.
 struct LexicalUnit {
-  OptionalShortText speaker;
   double start = 0.0;
   double end = 0.0;
   double outer_start = 0.0;  // also covers the attached punctuation tokens
@@ -121,6 +120,7 @@ struct LexicalUnit {
   std::string_view pause_marks() const { return texts_.parts().pause_marks; }  // never displayed
   UnitTexts::Parts texts() const { return texts_.parts(); }
   bool space_before() const { return texts_.space_before(); }
+  std::optional<std::string_view> speaker() const { return texts_.speaker(); }
 
   void set_texts(const UnitTexts::Parts& parts) { texts_.set(parts); }
   void set_text(std::string_view text) {
@@ -144,6 +144,7 @@ struct LexicalUnit {
     texts_.set(parts);
   }
   void set_space_before(bool on) { texts_.set_space_before(on); }
+  void set_speaker(std::optional<std::string_view> speaker) { texts_.set_speaker(speaker); }
 
  private:
   UnitTexts texts_;

@@ -1,14 +1,15 @@
 #pragma once
 // The four texts of a lexical unit (leading punctuation, the word, trailing
-// punctuation, pause marks) and its space-before flag in the size of one
-// pointer. A word with at most seven bytes of word and trailing punctuation,
-// and no other text, is held in place; anything longer in one heap block.
-// There is one unit per word of a transcript, so four strings each were most
-// of a long text's memory.
+// punctuation, pause marks), its speaker and its space-before flag in the
+// size of one pointer. A word with at most seven bytes of word and trailing
+// punctuation, no other text and no speaker is held in place; anything else
+// in one heap block. There is one unit per word of a transcript, so four
+// strings and an optional one each were most of a long text's memory.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -25,7 +26,7 @@ class UnitTexts {
 
   UnitTexts() = default;
   UnitTexts(const UnitTexts& other) : bytes_{} {
-    assign(other.parts());
+    assign(other.parts(), other.speaker());
     set_space_before(other.space_before());
   }
   UnitTexts(UnitTexts&& other) noexcept { std::swap(bytes_, other.bytes_); }
@@ -51,38 +52,29 @@ class UnitTexts {
       const char* at = reinterpret_cast<const char*>(bytes_ + 1);
       return {{}, {at, text_size}, {at + text_size, trailing_size}, {}};
     }
-    const char* block = heap_block();
-    if (block == nullptr) return {};
-    std::size_t sizes[4];
-    const char* at = block + 1;
-    for (std::size_t& size : sizes) {
-      if (block[0] != 0) {
-        std::uint64_t wide = 0;
-        std::memcpy(&wide, at, sizeof wide);
-        size = static_cast<std::size_t>(wide);
-        at += sizeof wide;
-      } else {
-        std::uint32_t narrow = 0;
-        std::memcpy(&narrow, at, sizeof narrow);
-        size = narrow;
-        at += sizeof narrow;
-      }
-    }
+    const Block block = read_block();
+    if (block.bytes == nullptr) return {};
+    const char* at = block.bytes;
     Parts out;
-    out.leading = {at, sizes[0]};
-    out.text = {at + sizes[0], sizes[1]};
-    out.trailing = {at + sizes[0] + sizes[1], sizes[2]};
-    out.pause_marks = {at + sizes[0] + sizes[1] + sizes[2], sizes[3]};
+    out.leading = {at, block.sizes[0]};
+    out.text = {at += block.sizes[0], block.sizes[1]};
+    out.trailing = {at += block.sizes[1], block.sizes[2]};
+    out.pause_marks = {at += block.sizes[2], block.sizes[3]};
     return out;
   }
 
-  // The parts may be views into this object's own texts.
-  void set(const Parts& parts) {
-    UnitTexts replacement;
-    replacement.assign(parts);
-    replacement.set_space_before(space_before());
-    std::swap(bytes_, replacement.bytes_);
+  std::optional<std::string_view> speaker() const {
+    if (inline_form()) return std::nullopt;
+    const Block block = read_block();
+    if (block.bytes == nullptr || !block.has_speaker) return std::nullopt;
+    return std::string_view(block.bytes + block.sizes[0] + block.sizes[1] + block.sizes[2] + block.sizes[3],
+                            block.sizes[4]);
   }
+
+  // The parts and the speaker may be views into this object's own texts;
+  // each setter keeps what it does not name.
+  void set(const Parts& parts) { replace(parts, speaker()); }
+  void set_speaker(std::optional<std::string_view> speaker) { replace(parts(), speaker); }
 
   bool space_before() const { return (bytes_[0] & kSpaceBit) != 0; }
   void set_space_before(bool on) {
@@ -97,6 +89,14 @@ class UnitTexts {
   // bits 2-4 hold the word's size and bits 5-7 the trailing punctuation's.
   static constexpr unsigned char kInlineBit = 1u, kSpaceBit = 2u;
   static constexpr std::size_t kInlineMax = 7;
+  // A block starts with one byte of these flags, then the five sizes.
+  static constexpr char kWideSizes = 1, kHasSpeaker = 2;
+
+  struct Block {
+    const char* bytes = nullptr;  // the texts, after the sizes
+    std::size_t sizes[5] = {};    // leading, text, trailing, pause marks, speaker
+    bool has_speaker = false;
+  };
 
   bool inline_form() const { return (bytes_[0] & kInlineBit) != 0; }
   char* heap_block() const {
@@ -105,24 +105,57 @@ class UnitTexts {
     return reinterpret_cast<char*>(bits & ~std::uintptr_t{3});
   }
 
+  Block read_block() const {
+    Block out;
+    const char* block = heap_block();
+    if (block == nullptr) return out;
+    const bool wide = (block[0] & kWideSizes) != 0;
+    out.has_speaker = (block[0] & kHasSpeaker) != 0;
+    const char* at = block + 1;
+    for (std::size_t& size : out.sizes) {
+      if (wide) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, at, sizeof value);
+        size = static_cast<std::size_t>(value);
+        at += sizeof value;
+      } else {
+        std::uint32_t value = 0;
+        std::memcpy(&value, at, sizeof value);
+        size = value;
+        at += sizeof value;
+      }
+    }
+    out.bytes = at;
+    return out;
+  }
+
+  void replace(const Parts& parts, std::optional<std::string_view> speaker) {
+    UnitTexts replacement;
+    replacement.assign(parts, speaker);
+    replacement.set_space_before(space_before());
+    std::swap(bytes_, replacement.bytes_);
+  }
+
   // Into an empty object whose flag is clear.
-  void assign(const Parts& parts) {
-    const std::size_t total =
-        parts.leading.size() + parts.text.size() + parts.trailing.size() + parts.pause_marks.size();
-    if (total == 0) return;
-    if (parts.leading.empty() && parts.pause_marks.empty() && total <= kInlineMax) {
+  void assign(const Parts& parts, std::optional<std::string_view> speaker) {
+    const std::string_view all[5] = {parts.leading, parts.text, parts.trailing, parts.pause_marks,
+                                     speaker.value_or(std::string_view())};
+    std::size_t total = 0;
+    for (std::string_view part : all) total += part.size();
+    if (total == 0 && !speaker) return;
+    if (!speaker && parts.leading.empty() && parts.pause_marks.empty() && total <= kInlineMax) {
       bytes_[0] = static_cast<unsigned char>(kInlineBit | (parts.text.size() << 2) | (parts.trailing.size() << 5));
       std::memcpy(bytes_ + 1, parts.text.data(), parts.text.size());
       std::memcpy(bytes_ + 1 + parts.text.size(), parts.trailing.data(), parts.trailing.size());
       return;
     }
-    // Sizes in 32 bits unless a part is larger (never for a word in practice).
+    // Sizes in 32 bits unless the texts are larger (never for a word in practice).
     const bool wide = total > UINT32_MAX;
-    const std::size_t header = 1 + 4 * (wide ? sizeof(std::uint64_t) : sizeof(std::uint32_t));
+    const std::size_t header = 1 + 5 * (wide ? sizeof(std::uint64_t) : sizeof(std::uint32_t));
     char* block = new char[header + total];
-    block[0] = wide ? 1 : 0;
+    block[0] = static_cast<char>((wide ? kWideSizes : 0) | (speaker ? kHasSpeaker : 0));
     char* at = block + 1;
-    for (std::string_view part : {parts.leading, parts.text, parts.trailing, parts.pause_marks}) {
+    for (std::string_view part : all) {
       if (wide) {
         const std::uint64_t size = part.size();
         std::memcpy(at, &size, sizeof size);
@@ -133,7 +166,7 @@ class UnitTexts {
         at += sizeof size;
       }
     }
-    for (std::string_view part : {parts.leading, parts.text, parts.trailing, parts.pause_marks}) {
+    for (std::string_view part : all) {
       if (!part.empty()) std::memcpy(at, part.data(), part.size());
       at += part.size();
     }

@@ -143,7 +143,7 @@ TEST(CueResolution, CueTimesAndTextComeFromTheirUnits) {
   open.end = 0.3;
   std::vector<LexicalUnit> units = {open, unit("hi", 0.5, 0.9), unit("there", 1.0, 1.4)};
   units[2].set_trailing_punctuation(")");
-  units[1].speaker = "S1";
+  units[1].set_speaker("S1");
   std::vector<EngineCue> cues;
   build_cue_from_range(cues, units, 1, 2, 3, 4, "g");
   ASSERT_EQ(cues.size(), 1u);

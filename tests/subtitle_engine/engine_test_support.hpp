@@ -17,7 +17,7 @@ inline engine::LexicalUnit unit(std::string text, double start, double end,
                                 std::string pause_marks = "") {
   engine::LexicalUnit u;
   u.set_text(std::move(text));
-  u.speaker = std::move(speaker);
+  if (speaker) u.set_speaker(std::string_view(*speaker));
   u.start = u.outer_start = start;
   u.end = u.outer_end = end;
   u.set_trailing_punctuation(std::move(trailing));

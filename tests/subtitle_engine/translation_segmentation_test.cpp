@@ -46,10 +46,10 @@ TEST(TranslationTokens, UnitsTokenByTokenMatchTheStagesInTurn) {
     for (std::size_t i = 0; i < units.size(); ++i) {
       const auto& u = units[i];
       const auto& e = expected[i];
-      EXPECT_EQ(std::make_tuple(u.text(), u.leading_punctuation(), u.trailing_punctuation(), u.pause_marks(), u.speaker,
-                                u.start, u.end, u.outer_start, u.outer_end, u.space_before()),
-                std::make_tuple(e.text(), e.leading_punctuation(), e.trailing_punctuation(), e.pause_marks(), e.speaker,
-                                e.start, e.end, e.outer_start, e.outer_end, e.space_before()))
+      EXPECT_EQ(std::make_tuple(u.text(), u.leading_punctuation(), u.trailing_punctuation(), u.pause_marks(),
+                                u.speaker(), u.start, u.end, u.outer_start, u.outer_end, u.space_before()),
+                std::make_tuple(e.text(), e.leading_punctuation(), e.trailing_punctuation(), e.pause_marks(),
+                                e.speaker(), e.start, e.end, e.outer_start, e.outer_end, e.space_before()))
           << c.text << " unit " << i;
     }
   }
