@@ -237,12 +237,12 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
 }
 
 Outcome align_text_to_count_command(CommandContext& ctx) {
-  TL_TRY(auto text, ctx.args().required<std::string>("text"));
+  TL_TRY(auto text, ctx.args().required_text("text"));
   TL_TRY(auto target_count, ctx.args().required<std::uint64_t>("targetCount"));
   TL_TRY(auto config, ctx.args().optional<SegmentationConfigInput>("config"));
   return ctx.run_blocking_job(
       "align_text_to_count", [text = std::move(text), target_count, config = std::move(config)]() -> Reply {
-        return Reply::json_text(string_list_json_text(align_to_count(text, target_count, config)));
+        return Reply::json_text(string_list_json_text(align_to_count(text.view(), target_count, config)));
       });
 }
 

@@ -126,14 +126,26 @@ std::optional<std::vector<std::string>> break_into_lines(const std::vector<Lexic
   return filler.lines(units);
 }
 
+bool keeps_its_lines(const EngineCue& item, std::size_t unit_count, const SegmentationConfig& config) {
+  const SubtitleCue& cue = item.cue;
+  return cue.lines.size() != 1 || grapheme_count(cue.lines.front()) <= config.max_chars_per_line ||
+         item.first_unit >= unit_count || item.last_unit < item.first_unit;
+}
+
+std::vector<SubtitleCue> cues_as_laid_out(std::vector<EngineCue> cues) {
+  std::vector<SubtitleCue> out;
+  out.reserve(cues.size());
+  for (auto& item : cues) out.push_back(std::move(item.cue));
+  return out;
+}
+
 std::vector<SubtitleCue> apply_layout_constraints(std::vector<EngineCue> cues, const std::vector<LexicalUnit>& units,
                                                   const SegmentationConfig& config, const UnitTextCounter& counter) {
   std::vector<SubtitleCue> out;
   out.reserve(cues.size());
   for (auto& item : cues) {
     SubtitleCue& cue = item.cue;
-    if (cue.lines.size() != 1 || grapheme_count(cue.lines.front()) <= config.max_chars_per_line ||
-        item.first_unit >= units.size() || item.last_unit < item.first_unit) {
+    if (keeps_its_lines(item, units.size(), config)) {
       out.push_back(std::move(cue));
       continue;
     }

@@ -221,12 +221,12 @@ std::string join_texts(const std::vector<std::string>& texts) {
 }
 
 Outcome segment_translation_text_command(CommandContext& ctx) {
-  TL_TRY(auto text, ctx.args().required<std::string>("translatedText"));
+  TL_TRY(auto text, ctx.args().required_text("translatedText"));
   TL_TRY(auto config, ctx.args().optional<SegmentationConfigInput>("config"));
-  return ctx.run_blocking_job("Translation segmentation",
-                              [text = std::move(text), config = std::move(config)]() -> Reply {
-                                return Reply::json_text(string_list_json_text(segment_translation(text, config)));
-                              });
+  return ctx.run_blocking_job(
+      "Translation segmentation", [text = std::move(text), config = std::move(config)]() -> Reply {
+        return Reply::json_text(string_list_json_text(segment_translation(text.view(), config)));
+      });
 }
 
 Outcome join_cue_texts_command(CommandContext& ctx) {
