@@ -57,26 +57,23 @@ std::uint64_t to_count(double value) {
 UnitSpan::UnitSpan(const std::vector<LexicalUnit>& u, const std::vector<BoundaryCandidate>& candidates,
                    const UnitTextCounter& c)
     : units(u), counter(c), gaps(u.empty() ? 0 : u.size() - 1) {
-  if (one_candidate_per_gap(candidates, gaps)) {
-    in_order = &candidates;
-  } else {
-    by_gap.assign(gaps, nullptr);
-    for (const auto& candidate : candidates) {
-      if (candidate.unit_index < gaps) by_gap[candidate.unit_index] = &candidate;
-    }
+  gap_info.assign(gaps, 0);
+  for (const auto& candidate : candidates) {
+    if (candidate.unit_index >= gaps) continue;
+    const std::uint8_t rank = candidate_rank(candidate);
+    gap_info[candidate.unit_index] = static_cast<std::uint8_t>(
+        kHasCandidate | (has_hard_break(candidate) ? kHardBreak : 0) | (rank == kUnranked ? kRankBits : rank));
   }
   hard_before.assign(u.size() + 1, 0);
   for (std::size_t j = 0; j < u.size(); ++j) hard_before[j + 1] = hard_before[j] + (hard(j) ? 1 : 0);
 }
 
-bool UnitSpan::hard(std::size_t j) const {
-  const auto* c = candidate(j);
-  return c != nullptr && has_hard_break(*c);
-}
+bool UnitSpan::hard(std::size_t j) const { return has_candidate(j) && (gap_info[j] & kHardBreak) != 0; }
 
 std::uint8_t UnitSpan::rank(std::size_t j) const {
-  const auto* c = candidate(j);
-  return c == nullptr ? kUnranked : candidate_rank(*c);
+  if (!has_candidate(j)) return kUnranked;
+  const std::uint8_t rank = gap_info[j] & kRankBits;
+  return rank == kRankBits ? kUnranked : rank;
 }
 
 namespace {
@@ -116,7 +113,7 @@ std::optional<std::size_t> first_piece_cut(std::size_t a, std::size_t b, std::si
     const std::size_t chars = span.counter.count(a, j);
     const std::size_t overflow = chars > cap ? chars - cap : 0;
     if (best && overflow > best_key.overflow) break;
-    if (span.hard(j) || span.candidate(j) == nullptr) continue;
+    if (span.hard(j) || !span.has_candidate(j)) continue;
     std::size_t shortfall = 0;
     if (r == 1) {
       const std::size_t tail = j >= b ? 0 : span.counter.count(j + 1, b);
@@ -205,7 +202,7 @@ class GroupResolver {
     std::vector<std::size_t> plain;  // candidates without a hard break
     std::optional<std::size_t> last_hard;
     for (std::size_t j = s; j < S; ++j) {
-      if (span_.candidate(j) == nullptr) continue;
+      if (!span_.has_candidate(j)) continue;
       if (span_.hard(j)) {
         last_hard = j;
       } else {
@@ -331,7 +328,7 @@ std::optional<std::size_t> find_best_break(std::size_t s, std::size_t e, std::si
   std::int64_t best_key = 0;
   const double middle = static_cast<double>(s) + static_cast<double>(length) * 0.5;
   for (std::size_t j = s; j <= e; ++j) {
-    if (span.candidate(j) == nullptr || span.hard(j)) continue;
+    if (!span.has_candidate(j) || span.hard(j)) continue;
     const std::uint8_t rank = span.rank(j);
     if (rank > 3) continue;
     const double position = static_cast<double>(j - s) / static_cast<double>(length);
@@ -355,22 +352,26 @@ bool has_enough_tail(std::size_t cut, std::size_t end_unit, const UnitSpan& span
   return span.counter.count(cut + 1, t) >= min_tail_chars && min_tail_ms <= span.duration_ms(cut + 1, t);
 }
 
-std::vector<EngineCue> resolve_cues(const std::vector<LexicalUnit>& units,
-                                    const std::vector<BoundaryCandidate>& candidates,
-                                    const std::vector<ClauseGroup>& groups, const SegmentationConfig& config,
-                                    const UnitTextCounter& counter) {
+std::vector<EngineCue> resolve_cues(const UnitSpan& span, const std::vector<ClauseGroup>& groups,
+                                    const SegmentationConfig& config) {
   // Every cue holds at least one unit of its own, so this many never move:
   // a growing list would at its last doubling hold three times the cues,
   // and the pages of the room never filled are never touched.
   std::vector<EngineCue> cues;
-  cues.reserve(units.size());
-  const UnitSpan span(units, candidates, counter);
+  cues.reserve(span.units.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const ClauseGroup& group = groups[g];
-    if (group.start_unit >= group.end_unit || group.start_unit >= units.size()) continue;
+    if (group.start_unit >= group.end_unit || group.start_unit >= span.units.size()) continue;
     GroupResolver(span, config, group, g, random_uuid_v4(), cues).run();
   }
   return cues;
+}
+
+std::vector<EngineCue> resolve_cues(const std::vector<LexicalUnit>& units,
+                                    const std::vector<BoundaryCandidate>& candidates,
+                                    const std::vector<ClauseGroup>& groups, const SegmentationConfig& config,
+                                    const UnitTextCounter& counter) {
+  return resolve_cues(UnitSpan(units, candidates, counter), groups, config);
 }
 
 std::vector<EngineCue> resolve_cues(const std::vector<LexicalUnit>& units,

@@ -40,8 +40,12 @@ std::vector<SubtitleCue> segment_lexical_units(std::vector<LexicalUnit> units, c
   }
   // One counter serves resolution and layout: both measure the smoothed units.
   std::optional<PrefixGraphemeCounter> counter(std::in_place, units);
-  auto cues = resolve_cues(units, candidates, groups, config, *counter);
-  std::vector<BoundaryCandidate>().swap(candidates);
+  std::vector<EngineCue> cues;
+  {
+    const UnitSpan span(units, candidates, *counter);
+    std::vector<BoundaryCandidate>().swap(candidates);
+    cues = resolve_cues(span, groups, config);
+  }
   std::vector<ClauseGroup>().swap(groups);
   cues = smooth_cues(std::move(cues), config);
   const std::size_t unit_count = units.size();
