@@ -150,10 +150,21 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
   std::size_t upper_size = 0;
   for (const auto& unit : units) upper_size += display_size(unit) + 1;
   text.reserve(upper_size);
-  start_.resize(n);
+  unit_count_ = n;
+  const bool narrow = upper_size <= UINT32_MAX;
+  if (narrow) {
+    narrow_starts_.resize(n);
+  } else {
+    wide_starts_.resize(n);
+  }
   for (std::size_t k = 0; k < n; ++k) {
     append_token_text(text, units[k]);
-    start_[k] = text.size() - std::min(display_size(units[k]), text.size());
+    const std::size_t start = text.size() - std::min(display_size(units[k]), text.size());
+    if (narrow) {
+      narrow_starts_[k] = static_cast<std::uint32_t>(start);
+    } else {
+      wide_starts_[k] = start;
+    }
   }
   // Only a text with units that show nothing needs the table.
   bool any_hidden = false;
@@ -169,9 +180,9 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
   bounds_.seal();
 
   for (std::size_t k = 0; k < n; ++k) {
-    if (bounds_.contains(start_[k]) || display_size(units[k]) == 0) continue;
+    if (bounds_.contains(start_of(k)) || display_size(units[k]) == 0) continue;
     std::string_view rest(text);
-    rest.remove_prefix(start_[k]);
+    rest.remove_prefix(start_of(k));
     Utf8Text ut(rest);
     std::vector<std::size_t> local;
     auto keep = [&](std::size_t pos) {
@@ -180,17 +191,17 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
     };
     icu::BreakIterator* it = iterate(ut);
     if (it == nullptr) {
-      for_each_code_point_end(rest, start_[k], keep);
+      for_each_code_point_end(rest, start_of(k), keep);
     } else {
       for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) {
-        if (!keep(start_[k] + static_cast<std::size_t>(p))) break;
+        if (!keep(start_of(k) + static_cast<std::size_t>(p))) break;
       }
     }
     resync_.emplace(k, std::move(local));
   }
 }
 
-std::size_t PrefixGraphemeCounter::end_of(std::size_t k) const { return start_[k] + display_size(units_[k]); }
+std::size_t PrefixGraphemeCounter::end_of(std::size_t k) const { return start_of(k) + display_size(units_[k]); }
 
 void PositionSet::seal() {
   before_.resize(bits_.size());
@@ -210,13 +221,13 @@ std::size_t PositionSet::rank(std::size_t pos) const {
 }
 
 std::size_t PrefixGraphemeCounter::count(std::size_t a, std::size_t b) const {
-  const std::size_t n = start_.size();
+  const std::size_t n = unit_count_;
   if (b < a || a >= n) return 0;
   b = std::min(b, n - 1);
   const std::size_t f = next_shown_.empty() ? a : next_shown_[a];
   if (f > b) return 0;
   const std::size_t y = end_of(b);
-  if (bounds_.contains(start_[f])) return end_rank(b) - bounds_.rank(start_[f]) + 1;
+  if (bounds_.contains(start_of(f))) return end_rank(b) - bounds_.rank(start_of(f)) + 1;
   const auto& local = resync_.at(f);
   const std::size_t q = local.back();
   if (y <= q) return static_cast<std::size_t>(std::lower_bound(local.begin(), local.end(), y) - local.begin()) + 1;

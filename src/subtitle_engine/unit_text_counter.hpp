@@ -61,8 +61,14 @@ class PrefixGraphemeCounter final : public UnitTextCounter {
     return end > 0 ? bounds_.rank(end - 1) : 0;
   }
 
+  std::size_t start_of(std::size_t k) const { return narrow_starts_.empty() ? wide_starts_[k] : narrow_starts_[k]; }
+
   PositionSet bounds_;  // cluster boundaries of the joined text, which is not kept
-  std::vector<std::size_t> start_;
+  // Where each unit starts in the joined text: in 32 bits unless the text is
+  // longer, since there is one per word.
+  std::vector<std::uint32_t> narrow_starts_;
+  std::vector<std::size_t> wide_starts_;
+  std::size_t unit_count_ = 0;
   const std::vector<LexicalUnit>& units_;
   std::vector<std::size_t> next_shown_;  // first unit from k on that shows text; empty when all do
   // For units starting inside a cluster: their own boundaries up to and
