@@ -64,8 +64,11 @@ UnitSpan::UnitSpan(const std::vector<LexicalUnit>& u, const std::vector<Boundary
     gap_info[candidate.unit_index] = static_cast<std::uint8_t>(
         kHasCandidate | (has_hard_break(candidate) ? kHardBreak : 0) | (rank == kUnranked ? kRankBits : rank));
   }
-  hard_before.assign(u.size() + 1, 0);
-  for (std::size_t j = 0; j < u.size(); ++j) hard_before[j + 1] = hard_before[j] + (hard(j) ? 1 : 0);
+  hard_gaps = PositionSet(gaps);
+  for (std::size_t j = 0; j < gaps; ++j) {
+    if (hard(j)) hard_gaps.add(j);
+  }
+  hard_gaps.seal();
 }
 
 bool UnitSpan::hard(std::size_t j) const { return has_candidate(j) && (gap_info[j] & kHardBreak) != 0; }
@@ -146,7 +149,7 @@ class GroupResolver {
         n_(span.units.size()) {}
 
   void run() {
-    const std::size_t E = std::min(group_.end_unit, n_);
+    const std::size_t E = std::min<std::size_t>(group_.end_unit, n_);
     const std::size_t last = E - 1;
     std::size_t cuts_made = 0;
     std::size_t s = group_.start_unit;
@@ -236,7 +239,7 @@ class GroupResolver {
   }
 
   double ideal_cut_position(std::size_t c0, std::size_t s, std::size_t L) const {
-    const std::size_t h = std::min(std::min(group_.end_unit, n_) - 1, n_ - 1);
+    const std::size_t h = std::min<std::size_t>(std::min<std::size_t>(group_.end_unit, n_) - 1, n_ - 1);
     if (c0 + 1 <= h) {
       const double rest_ms = span_.duration_ms(c0 + 1, h);
       const std::size_t rest_chars = span_.counter.count(c0 + 1, h);
@@ -294,12 +297,12 @@ void build_cue_from_range(std::vector<EngineCue>& cues, const std::vector<Lexica
   out.cue.lines = {std::move(text)};
   out.cue.start_time = units[first_word.value_or(from)].start;
   out.cue.end_time = units[last_word.value_or(last)].end;
-  out.cue.sentence_index = sentence_index;
-  out.cue.clause_group_index = clause_group_index;
+  out.cue.sentence_index = static_cast<std::uint32_t>(sentence_index);
+  out.cue.clause_group_index = static_cast<std::uint32_t>(clause_group_index);
   out.cue.clause_group_id = clause_group_id;
   out.cue.speaker_id = units[from].speaker();
-  out.first_unit = from;
-  out.last_unit = last;
+  out.first_unit = static_cast<std::uint32_t>(from);
+  out.last_unit = static_cast<std::uint32_t>(last);
   out.space_before = units[from].space_before() && !units[from].text().empty();
   cues.push_back(std::move(out));
 }

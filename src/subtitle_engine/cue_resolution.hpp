@@ -16,8 +16,9 @@ namespace tessaline::engine {
 // (first_unit..last_unit, both included), which line layout lays out.
 struct EngineCue {
   SubtitleCue cue;
-  std::size_t first_unit = 0;
-  std::size_t last_unit = 0;
+  // 32 bits: there is one cue per few words, and 2^32 words could never be allocated.
+  std::uint32_t first_unit = 0;
+  std::uint32_t last_unit = 0;
   // The first unit's spaceBefore: joined after another cue's text, this cue
   // takes a space whatever the scripts, as it would inside one cue.
   bool space_before = false;
@@ -48,7 +49,7 @@ struct UnitSpan {
   // the candidate holds a hard break, and its rank in the low bits
   // (kRankBits for kUnranked). A later candidate of the same gap wins.
   std::vector<std::uint8_t> gap_info;
-  std::vector<std::uint32_t> hard_before;  // gaps before j whose candidate holds a hard break
+  PositionSet hard_gaps;  // gaps whose candidate holds a hard break
   static constexpr std::uint8_t kHasCandidate = 0x80, kHardBreak = 0x40, kRankBits = 0x3F;
 
   UnitSpan(const std::vector<LexicalUnit>& u, const std::vector<BoundaryCandidate>& candidates,
@@ -56,7 +57,9 @@ struct UnitSpan {
   bool has_candidate(std::size_t j) const { return j < gaps && gap_info[j] != 0; }
   bool hard(std::size_t j) const;
   // Whether any gap a..b-1 holds a hard break.
-  bool hard_between(std::size_t a, std::size_t b) const { return b > a && hard_before[b] > hard_before[a]; }
+  bool hard_between(std::size_t a, std::size_t b) const {
+    return b > a && hard_gaps.rank(b - 1) > (a > 0 ? hard_gaps.rank(a - 1) : 0);
+  }
   std::uint8_t rank(std::size_t j) const;
   double duration_ms(std::size_t a, std::size_t b) const { return (units[b].end - units[a].start) * 1000.0; }
 };

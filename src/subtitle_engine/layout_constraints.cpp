@@ -150,7 +150,7 @@ std::vector<SubtitleCue> apply_layout_constraints(std::vector<EngineCue> cues, c
       continue;
     }
     const std::size_t first = item.first_unit;
-    const std::size_t last = std::min(item.last_unit, units.size() - 1);
+    const std::size_t last = std::min<std::size_t>(item.last_unit, units.size() - 1);
     if (auto lines = break_into_lines(units, counter, first, last, config.max_lines, config.max_chars_per_line)) {
       cue.lines = std::move(*lines);
       out.push_back(std::move(cue));

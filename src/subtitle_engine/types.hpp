@@ -81,8 +81,8 @@ struct SubtitleCue {
   CueLines lines;
   double start_time = 0.0;
   double end_time = 0.0;
-  std::size_t sentence_index = 0;
-  std::size_t clause_group_index = 0;
+  std::uint32_t sentence_index = 0;  // 32 bits, as the unit numbers they come from
+  std::uint32_t clause_group_index = 0;
   ShortText clause_group_id;
   OptionalShortText speaker_id;  // the JSON key is left out when absent
 };
@@ -211,25 +211,27 @@ struct BoundaryCandidate {
   std::uint32_t unit_index = 0;
 };
 
-// Unit ranges [start_unit, end_unit) over the lexical units.
+// Unit ranges [start_unit, end_unit) over the lexical units. Unit numbers
+// in 32 bits: a record per sentence or clause, and 2^32 words could never be
+// allocated.
 struct SentenceSpan {
   OptionalShortText speaker;
-  std::size_t start_unit = 0;
-  std::size_t end_unit = 0;
+  std::uint32_t start_unit = 0;
+  std::uint32_t end_unit = 0;
 };
 
 struct ClauseSegment {
   OptionalShortText speaker;
-  std::size_t start_unit = 0;
-  std::size_t end_unit = 0;
-  std::size_t sentence_index = 0;
+  std::uint32_t start_unit = 0;
+  std::uint32_t end_unit = 0;
+  std::uint32_t sentence_index = 0;
 };
 
 struct ClauseGroup {
   OptionalShortText speaker;
-  std::size_t start_unit = 0;
-  std::size_t end_unit = 0;
-  std::size_t sentence_index = 0;
+  std::uint32_t start_unit = 0;
+  std::uint32_t end_unit = 0;
+  std::uint32_t sentence_index = 0;
 };
 
 }  // namespace tessaline::engine

@@ -26,7 +26,9 @@ std::vector<LexicalUnit> words(std::size_t n, const std::string& word, double se
   return out;
 }
 
-std::vector<ClauseGroup> one_group(std::size_t n) { return {ClauseGroup{std::nullopt, 0, n, 0}}; }
+std::vector<ClauseGroup> one_group(std::size_t n) {
+  return {ClauseGroup{std::nullopt, 0, static_cast<std::uint32_t>(n), 0}};
+}
 
 SegmentationConfig config_with(std::size_t max_lines, std::size_t max_chars) {
   SegmentationConfig c;

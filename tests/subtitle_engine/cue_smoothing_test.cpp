@@ -21,7 +21,8 @@ SubtitleCue cue(std::string text, double start, double end, std::optional<std::s
 
 std::vector<EngineCue> engine_cues(std::vector<SubtitleCue> cues) {
   std::vector<EngineCue> out;
-  for (std::size_t i = 0; i < cues.size(); ++i) out.push_back(EngineCue{cues[i], i, i});
+  for (std::size_t i = 0; i < cues.size(); ++i)
+    out.push_back(EngineCue{cues[i], static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)});
   return out;
 }
 

@@ -90,7 +90,9 @@ std::vector<LexicalUnit> two_clause_units(double second_start,
 std::vector<ClauseSegment> clauses_at(std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> spans,
                                       const std::vector<LexicalUnit>& units) {
   std::vector<ClauseSegment> out;
-  for (auto [a, b, s] : spans) out.push_back({units[a].speaker(), a, b, s});
+  for (auto [a, b, s] : spans)
+    out.push_back({units[a].speaker(), static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
+                   static_cast<std::uint32_t>(s)});
   return out;
 }
 
