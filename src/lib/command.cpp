@@ -21,6 +21,21 @@ const Json& Args::raw() const {
   return object_;
 }
 
+Result<TextArgument> Args::required_text(std::string_view key) const {
+  TextArgument out;
+  if (fast_) {
+    auto found = fast_->root().find(key);
+    if (found && found->kind() == JsonView::Kind::String) {
+      out.view_ = found->string();
+      out.keep_ = fast_;
+      return out;
+    }
+  }
+  TL_TRY(std::string text, required<std::string>(key));
+  out.owned_ = std::make_shared<const std::string>(std::move(text));
+  return out;
+}
+
 std::string Args::error(std::string_view key, const std::string& reason) const {
   return "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + reason;
 }

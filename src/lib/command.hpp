@@ -2,6 +2,7 @@
 // The pieces a command handler works with: its arguments, its context, and
 // what it returns (a reply now, or a reply that a blocking job will send).
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,20 @@
 #include "lib/reply.hpp"
 
 namespace tessaline {
+
+// A string argument read without copying its text: a view into the parsed
+// arguments, which it keeps alive, or its own copy when they were read as a
+// document. For texts of many megabytes that a job reads once.
+class TextArgument {
+ public:
+  std::string_view view() const { return owned_ ? std::string_view(*owned_) : view_; }
+
+ private:
+  friend class Args;
+  std::string_view view_;
+  std::optional<ParsedJson> keep_;
+  std::shared_ptr<const std::string> owned_;
+};
 
 // The invocation's argument object, read key by key with the argument errors
 // "invalid args `key` for command `name`: <reason>".
@@ -43,6 +58,9 @@ class Args {
     if (it == object_.end()) return std::optional<T>{};
     return checked(key, read_json<std::optional<T>>(*it));
   }
+
+  // As required<std::string>, with the same messages, without the copy.
+  Result<TextArgument> required_text(std::string_view key) const;
 
   const std::string& command() const { return command_; }
   // The argument object as read from the parser's tape, when it was read fast.

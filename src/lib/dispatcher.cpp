@@ -7,9 +7,9 @@ namespace {
 
 // The fast reader takes every text it can; whatever it refuses goes through
 // the document tree, which gives the one set of messages and limits.
-Result<Args> read_args(const std::string& name, const std::string& text) {
+Result<Args> read_args(const std::string& name, std::string& text) {
   if (!text.empty()) {
-    if (auto parsed = ParsedJson::parse(text)) return Args(name, std::move(*parsed));
+    if (auto parsed = ParsedJson::parse_in_place(text)) return Args(name, std::move(*parsed));
   }
   TL_TRY(Json parsed, parse_command_arguments(text));
   return Args(name, std::move(parsed));

@@ -115,7 +115,7 @@ Json JsonView::to_json() const {
   return Json();
 }
 
-std::optional<ParsedJson> ParsedJson::parse(std::string_view text) {
+std::optional<ParsedJson> ParsedJson::parse_text(std::string_view text, bool padded) {
   ParsedJson out;
   out.parser_ = parser_for(text.size());
   // A kept parser grows to the largest text it has seen and stays there.
@@ -124,10 +124,21 @@ std::optional<ParsedJson> ParsedJson::parse(std::string_view text) {
     return std::nullopt;
   }
   simdjson::dom::element root;
-  // The parser copies the text into its own padded buffer.
-  if (out.parser_->parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) return std::nullopt;
+  // Unless the text is padded, the parser copies it into its own padded buffer.
+  if (out.parser_->parse(text.data(), text.size(), !padded).get(root) != simdjson::SUCCESS) return std::nullopt;
   out.root_ = JsonView(root);
   return out;
+}
+
+std::optional<ParsedJson> ParsedJson::parse(std::string_view text) { return parse_text(text, false); }
+
+std::optional<ParsedJson> ParsedJson::parse_in_place(std::string& text) {
+  // The tape holds copies of the strings, so the padding can go right after.
+  const std::size_t size = text.size();
+  text.resize(size + simdjson::SIMDJSON_PADDING, ' ');
+  auto parsed = parse_text(std::string_view(text.data(), size), true);
+  text.resize(size);
+  return parsed;
 }
 
 }  // namespace tessaline

@@ -56,9 +56,14 @@ class ParsedJson {
   // number beyond 64 bits, deep nesting...): the caller then reads it with
   // the document tree, which gives the established messages and limits.
   static std::optional<ParsedJson> parse(std::string_view text);
+  // The same, reading the text where it is: it is padded for the parser
+  // for the call and left as it was. Otherwise the parser keeps a padded copy
+  // of the largest text it has read.
+  static std::optional<ParsedJson> parse_in_place(std::string& text);
   JsonView root() const { return root_; }
 
  private:
+  static std::optional<ParsedJson> parse_text(std::string_view text, bool padded);
   std::shared_ptr<simdjson::dom::parser> parser_;
   JsonView root_;
 };

@@ -54,12 +54,12 @@ AlignCutSearch::AlignCutSearch(const std::vector<std::uint64_t>& prefix,
     ++rank_counts[candidate_rank(*candidate(j))];
   }
   plain_.reserve(plain_count);
-  std::vector<std::vector<std::size_t>> lists(256);  // gaps by rank
+  std::vector<GapList> lists(256);  // gaps by rank
   for (std::size_t rank = 0; rank < lists.size(); ++rank) lists[rank].reserve(rank_counts[rank]);
   for (std::size_t j = 0; j < gaps; ++j) {
     if (!plain(j)) continue;
-    plain_.push_back(j);
-    lists[candidate_rank(*candidate(j))].push_back(j);
+    plain_.push_back(static_cast<std::uint32_t>(j));
+    lists[candidate_rank(*candidate(j))].push_back(static_cast<std::uint32_t>(j));
   }
   for (std::size_t rank = 0; rank < lists.size(); ++rank) {
     if (!lists[rank].empty()) by_rank_.emplace_back(static_cast<std::uint8_t>(rank), std::move(lists[rank]));
@@ -67,7 +67,7 @@ AlignCutSearch::AlignCutSearch(const std::vector<std::uint64_t>& prefix,
 }
 
 std::optional<std::size_t> AlignCutSearch::choose(const Limits& limits) const {
-  using Gap = std::vector<std::size_t>::const_iterator;
+  using Gap = GapList::const_iterator;
   const Gap plain_first = std::lower_bound(plain_.begin(), plain_.end(), limits.lo);
   const Gap plain_end = std::upper_bound(plain_.begin(), plain_.end(), limits.hi);
   if (plain_first >= plain_end) return std::nullopt;
@@ -196,13 +196,15 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
   const std::uint64_t total = clusters_before[unit_count];
   if (total == 0) return {join_unit_range(units, 0, last_unit)};
 
-  // The search keeps what it needs of the candidates; they go before the cuts.
-  const AlignCutSearch search(clusters_before, find_boundary_candidates(units, config));
   const std::uint64_t capacity = cue_capacity(config);
   const std::uint64_t cuts_wanted = target_count - 1;
   const std::uint64_t gaps = unit_count - 1;
   std::vector<std::size_t> cuts;
   std::optional<std::size_t> previous_cut;
+  // The search keeps what it needs of the candidates, which go before the
+  // cuts; the search itself goes before the pieces are joined.
+  std::optional<AlignCutSearch> search_holder;
+  const AlignCutSearch& search = search_holder.emplace(clusters_before, find_boundary_candidates(units, config));
   for (std::uint64_t piece = 1; piece <= cuts_wanted; ++piece) {
     const std::uint64_t cuts_after = cuts_wanted - piece;
     if (gaps <= cuts_after) break;
@@ -217,6 +219,7 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
     cuts.push_back(*cut);
     previous_cut = cut;
   }
+  search_holder.reset();
   if (cuts.empty()) return {join_unit_range(units, 0, last_unit)};
 
   std::vector<std::string> pieces;
@@ -234,12 +237,12 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
 }
 
 Outcome align_text_to_count_command(CommandContext& ctx) {
-  TL_TRY(auto text, ctx.args().required<std::string>("text"));
+  TL_TRY(auto text, ctx.args().required_text("text"));
   TL_TRY(auto target_count, ctx.args().required<std::uint64_t>("targetCount"));
   TL_TRY(auto config, ctx.args().optional<SegmentationConfigInput>("config"));
   return ctx.run_blocking_job(
       "align_text_to_count", [text = std::move(text), target_count, config = std::move(config)]() -> Reply {
-        return Reply::json_text(string_list_json_text(align_to_count(text, target_count, config)));
+        return Reply::json_text(string_list_json_text(align_to_count(text.view(), target_count, config)));
       });
 }
 

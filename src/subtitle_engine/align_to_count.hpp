@@ -47,9 +47,12 @@ class AlignCutSearch {
  private:
   // Clusters of the units up to and including unit j: the count before gap j.
   std::uint64_t clusters_through(std::size_t j) const { return prefix_[j + 1]; }
+  // Gap numbers in 32 bits: there is one per word, and the units of 2^32
+  // words could never be allocated.
+  using GapList = std::vector<std::uint32_t>;
   const std::vector<std::uint64_t>& prefix_;
-  std::vector<std::size_t> plain_;                                          // gaps without a hard break, ascending
-  std::vector<std::pair<std::uint8_t, std::vector<std::size_t>>> by_rank_;  // ascending rank
+  GapList plain_;                                          // gaps without a hard break, ascending
+  std::vector<std::pair<std::uint8_t, GapList>> by_rank_;  // ascending rank
 };
 
 // align_text_to_count {text, targetCount, config?}

@@ -63,7 +63,7 @@ void smooth_speakers(std::vector<LexicalUnit>& units, const SegmentationConfig& 
   };
   std::vector<Run> runs;
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (runs.empty() || units[i].speaker != units[runs.back().begin].speaker) {
+    if (runs.empty() || units[i].speaker() != units[runs.back().begin].speaker()) {
       runs.push_back({i, i + 1});
     } else {
       runs.back().end = i + 1;
@@ -73,8 +73,8 @@ void smooth_speakers(std::vector<LexicalUnit>& units, const SegmentationConfig& 
   for (std::size_t r = 1; r < runs.size(); ++r) {
     const Run& run = runs[r];
     if (units[run.end - 1].end - units[run.begin].start < min_turn) {
-      const auto speaker = units[runs[r - 1].begin].speaker;
-      for (std::size_t i = run.begin; i < run.end; ++i) units[i].speaker = speaker;
+      const OptionalShortText speaker = units[runs[r - 1].begin].speaker();
+      for (std::size_t i = run.begin; i < run.end; ++i) units[i].set_speaker(speaker.view());
     }
   }
 }
@@ -135,27 +135,27 @@ std::vector<BoundaryCandidate> find_boundary_candidates(std::vector<LexicalUnit>
     const LexicalUnit& next = units[j + 1];
     const double gap = std::max(next.start - cur.end, 0.0) * 1000.0;
     BoundaryCandidate candidate;
-    candidate.unit_index = j;
+    candidate.unit_index = static_cast<std::uint32_t>(j);
     auto& kinds = candidate.kinds;
 
-    if (cur.speaker && next.speaker && *cur.speaker != *next.speaker) kinds.push_back(BreakKind::SpeakerChange);
+    if (cur.speaker() && next.speaker() && *cur.speaker() != *next.speaker()) kinds.push_back(BreakKind::SpeakerChange);
     if (gap >= config.hard_pause_ms) kinds.push_back(BreakKind::HardPause);
     if (next.start < cur.end - config.overlap_tolerance_ms / 1000.0) kinds.push_back(BreakKind::Overlap);
 
     // Never break before a particle that closes the phrase before it.
-    const bool particle_next = (thai && (is_thai_polite_particle(next.text) || is_thai_question_tag(next.text))) ||
-                               (japanese && is_japanese_particle(next.text));
+    const bool particle_next = (thai && (is_thai_polite_particle(next.text()) || is_thai_question_tag(next.text()))) ||
+                               (japanese && is_japanese_particle(next.text()));
     if (!particle_next) {
-      if (contains_any(cur.trailing_punctuation, kSentenceEndMarks) ||
-          contains_any(cur.pause_marks, kSentenceEndMarks) || (thai && is_thai_question_tag(cur.text))) {
+      if (contains_any(cur.trailing_punctuation(), kSentenceEndMarks) ||
+          contains_any(cur.pause_marks(), kSentenceEndMarks) || (thai && is_thai_question_tag(cur.text()))) {
         kinds.push_back(BreakKind::SentenceEnd);
       }
-      if (is_clause_connective(next.text, language) ||
-          (is_coordinator(next.text, language) && gap >= config.soft_pause_ms)) {
+      if (is_clause_connective(next.text(), language) ||
+          (is_coordinator(next.text(), language) && gap >= config.soft_pause_ms)) {
         kinds.push_back(BreakKind::Connective);
       }
-      if (contains_any(cur.trailing_punctuation, kClauseMarks) || contains_any(cur.pause_marks, kClauseMarks) ||
-          (thai && is_thai_polite_particle(cur.text))) {
+      if (contains_any(cur.trailing_punctuation(), kClauseMarks) || contains_any(cur.pause_marks(), kClauseMarks) ||
+          (thai && is_thai_polite_particle(cur.text()))) {
         kinds.push_back(BreakKind::ClausePunctuation);
       }
       if (config.soft_pause_ms <= gap && gap < config.hard_pause_ms) kinds.push_back(BreakKind::SoftPause);

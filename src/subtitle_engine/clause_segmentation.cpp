@@ -19,7 +19,8 @@ std::vector<ClauseSegment> segment_clauses(const std::vector<SentenceSpan>& sent
                                  has_kind(*c, BreakKind::SoftPause));
       }
       if (close) {
-        clauses.push_back({sentence.speaker, start, d + 1, index});
+        clauses.push_back({sentence.speaker, static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(d + 1),
+                           static_cast<std::uint32_t>(index)});
         start = d + 1;
       }
     }

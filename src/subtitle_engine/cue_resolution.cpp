@@ -57,26 +57,26 @@ std::uint64_t to_count(double value) {
 UnitSpan::UnitSpan(const std::vector<LexicalUnit>& u, const std::vector<BoundaryCandidate>& candidates,
                    const UnitTextCounter& c)
     : units(u), counter(c), gaps(u.empty() ? 0 : u.size() - 1) {
-  if (one_candidate_per_gap(candidates, gaps)) {
-    in_order = &candidates;
-  } else {
-    by_gap.assign(gaps, nullptr);
-    for (const auto& candidate : candidates) {
-      if (candidate.unit_index < gaps) by_gap[candidate.unit_index] = &candidate;
-    }
+  gap_info.assign(gaps, 0);
+  for (const auto& candidate : candidates) {
+    if (candidate.unit_index >= gaps) continue;
+    const std::uint8_t rank = candidate_rank(candidate);
+    gap_info[candidate.unit_index] = static_cast<std::uint8_t>(
+        kHasCandidate | (has_hard_break(candidate) ? kHardBreak : 0) | (rank == kUnranked ? kRankBits : rank));
   }
-  hard_before.assign(u.size() + 1, 0);
-  for (std::size_t j = 0; j < u.size(); ++j) hard_before[j + 1] = hard_before[j] + (hard(j) ? 1 : 0);
+  hard_gaps = PositionSet(gaps);
+  for (std::size_t j = 0; j < gaps; ++j) {
+    if (hard(j)) hard_gaps.add(j);
+  }
+  hard_gaps.seal();
 }
 
-bool UnitSpan::hard(std::size_t j) const {
-  const auto* c = candidate(j);
-  return c != nullptr && has_hard_break(*c);
-}
+bool UnitSpan::hard(std::size_t j) const { return has_candidate(j) && (gap_info[j] & kHardBreak) != 0; }
 
 std::uint8_t UnitSpan::rank(std::size_t j) const {
-  const auto* c = candidate(j);
-  return c == nullptr ? kUnranked : candidate_rank(*c);
+  if (!has_candidate(j)) return kUnranked;
+  const std::uint8_t rank = gap_info[j] & kRankBits;
+  return rank == kRankBits ? kUnranked : rank;
 }
 
 namespace {
@@ -116,7 +116,7 @@ std::optional<std::size_t> first_piece_cut(std::size_t a, std::size_t b, std::si
     const std::size_t chars = span.counter.count(a, j);
     const std::size_t overflow = chars > cap ? chars - cap : 0;
     if (best && overflow > best_key.overflow) break;
-    if (span.hard(j) || span.candidate(j) == nullptr) continue;
+    if (span.hard(j) || !span.has_candidate(j)) continue;
     std::size_t shortfall = 0;
     if (r == 1) {
       const std::size_t tail = j >= b ? 0 : span.counter.count(j + 1, b);
@@ -149,7 +149,7 @@ class GroupResolver {
         n_(span.units.size()) {}
 
   void run() {
-    const std::size_t E = std::min(group_.end_unit, n_);
+    const std::size_t E = std::min<std::size_t>(group_.end_unit, n_);
     const std::size_t last = E - 1;
     std::size_t cuts_made = 0;
     std::size_t s = group_.start_unit;
@@ -205,7 +205,7 @@ class GroupResolver {
     std::vector<std::size_t> plain;  // candidates without a hard break
     std::optional<std::size_t> last_hard;
     for (std::size_t j = s; j < S; ++j) {
-      if (span_.candidate(j) == nullptr) continue;
+      if (!span_.has_candidate(j)) continue;
       if (span_.hard(j)) {
         last_hard = j;
       } else {
@@ -239,7 +239,7 @@ class GroupResolver {
   }
 
   double ideal_cut_position(std::size_t c0, std::size_t s, std::size_t L) const {
-    const std::size_t h = std::min(std::min(group_.end_unit, n_) - 1, n_ - 1);
+    const std::size_t h = std::min<std::size_t>(std::min<std::size_t>(group_.end_unit, n_) - 1, n_ - 1);
     if (c0 + 1 <= h) {
       const double rest_ms = span_.duration_ms(c0 + 1, h);
       const std::size_t rest_chars = span_.counter.count(c0 + 1, h);
@@ -287,7 +287,7 @@ void build_cue_from_range(std::vector<EngineCue>& cues, const std::vector<Lexica
   std::optional<std::size_t> first_word, last_word;
   for (std::size_t k = from; k <= last; ++k) {
     append_token_text(text, units[k]);
-    if (!units[k].text.empty()) {
+    if (!units[k].text().empty()) {
       if (!first_word) first_word = k;
       last_word = k;
     }
@@ -297,13 +297,13 @@ void build_cue_from_range(std::vector<EngineCue>& cues, const std::vector<Lexica
   out.cue.lines = {std::move(text)};
   out.cue.start_time = units[first_word.value_or(from)].start;
   out.cue.end_time = units[last_word.value_or(last)].end;
-  out.cue.sentence_index = sentence_index;
-  out.cue.clause_group_index = clause_group_index;
+  out.cue.sentence_index = static_cast<std::uint32_t>(sentence_index);
+  out.cue.clause_group_index = static_cast<std::uint32_t>(clause_group_index);
   out.cue.clause_group_id = clause_group_id;
-  out.cue.speaker_id = units[from].speaker;
-  out.first_unit = from;
-  out.last_unit = last;
-  out.space_before = units[from].space_before && !units[from].text.empty();
+  out.cue.speaker_id = units[from].speaker();
+  out.first_unit = static_cast<std::uint32_t>(from);
+  out.last_unit = static_cast<std::uint32_t>(last);
+  out.space_before = units[from].space_before() && !units[from].text().empty();
   cues.push_back(std::move(out));
 }
 
@@ -331,7 +331,7 @@ std::optional<std::size_t> find_best_break(std::size_t s, std::size_t e, std::si
   std::int64_t best_key = 0;
   const double middle = static_cast<double>(s) + static_cast<double>(length) * 0.5;
   for (std::size_t j = s; j <= e; ++j) {
-    if (span.candidate(j) == nullptr || span.hard(j)) continue;
+    if (!span.has_candidate(j) || span.hard(j)) continue;
     const std::uint8_t rank = span.rank(j);
     if (rank > 3) continue;
     const double position = static_cast<double>(j - s) / static_cast<double>(length);
@@ -355,22 +355,26 @@ bool has_enough_tail(std::size_t cut, std::size_t end_unit, const UnitSpan& span
   return span.counter.count(cut + 1, t) >= min_tail_chars && min_tail_ms <= span.duration_ms(cut + 1, t);
 }
 
-std::vector<EngineCue> resolve_cues(const std::vector<LexicalUnit>& units,
-                                    const std::vector<BoundaryCandidate>& candidates,
-                                    const std::vector<ClauseGroup>& groups, const SegmentationConfig& config,
-                                    const UnitTextCounter& counter) {
+std::vector<EngineCue> resolve_cues(const UnitSpan& span, const std::vector<ClauseGroup>& groups,
+                                    const SegmentationConfig& config) {
   // Every cue holds at least one unit of its own, so this many never move:
   // a growing list would at its last doubling hold three times the cues,
   // and the pages of the room never filled are never touched.
   std::vector<EngineCue> cues;
-  cues.reserve(units.size());
-  const UnitSpan span(units, candidates, counter);
+  cues.reserve(span.units.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const ClauseGroup& group = groups[g];
-    if (group.start_unit >= group.end_unit || group.start_unit >= units.size()) continue;
+    if (group.start_unit >= group.end_unit || group.start_unit >= span.units.size()) continue;
     GroupResolver(span, config, group, g, random_uuid_v4(), cues).run();
   }
   return cues;
+}
+
+std::vector<EngineCue> resolve_cues(const std::vector<LexicalUnit>& units,
+                                    const std::vector<BoundaryCandidate>& candidates,
+                                    const std::vector<ClauseGroup>& groups, const SegmentationConfig& config,
+                                    const UnitTextCounter& counter) {
+  return resolve_cues(UnitSpan(units, candidates, counter), groups, config);
 }
 
 std::vector<EngineCue> resolve_cues(const std::vector<LexicalUnit>& units,

@@ -16,8 +16,9 @@ namespace tessaline::engine {
 // (first_unit..last_unit, both included), which line layout lays out.
 struct EngineCue {
   SubtitleCue cue;
-  std::size_t first_unit = 0;
-  std::size_t last_unit = 0;
+  // 32 bits: there is one cue per few words, and 2^32 words could never be allocated.
+  std::uint32_t first_unit = 0;
+  std::uint32_t last_unit = 0;
   // The first unit's spaceBefore: joined after another cue's text, this cue
   // takes a space whatever the scripts, as it would inside one cue.
   bool space_before = false;
@@ -37,30 +38,34 @@ std::size_t saturating_mul(std::size_t a, std::size_t b);
 // A double made an unsigned count: NaN and negatives give 0, too large the largest count.
 std::uint64_t to_count(double value);
 
-// What the stages need to look up about the units of one run.
+// What the stages need to look up about the units of one run. It keeps what
+// resolution reads of the candidates, a byte per gap, so that they can go
+// before the cues are made.
 struct UnitSpan {
   const std::vector<LexicalUnit>& units;
   const UnitTextCounter& counter;
   std::size_t gaps;
-  // The candidates themselves when they come one per gap in order (as
-  // find_boundary_candidates makes them), else null and by_gap is filled.
-  const std::vector<BoundaryCandidate>* in_order = nullptr;
-  std::vector<const BoundaryCandidate*> by_gap;  // candidate of the gap after unit j, or null
-  std::vector<std::size_t> hard_before;          // gaps before j whose candidate holds a hard break
+  // Per gap: 0 when it has no candidate, else kHasCandidate, kHardBreak when
+  // the candidate holds a hard break, and its rank in the low bits
+  // (kRankBits for kUnranked). A later candidate of the same gap wins.
+  std::vector<std::uint8_t> gap_info;
+  PositionSet hard_gaps;  // gaps whose candidate holds a hard break
+  static constexpr std::uint8_t kHasCandidate = 0x80, kHardBreak = 0x40, kRankBits = 0x3F;
 
   UnitSpan(const std::vector<LexicalUnit>& u, const std::vector<BoundaryCandidate>& candidates,
            const UnitTextCounter& c);
-  const BoundaryCandidate* candidate(std::size_t j) const {
-    if (j >= gaps) return nullptr;
-    return in_order != nullptr ? &(*in_order)[j] : by_gap[j];
-  }
+  bool has_candidate(std::size_t j) const { return j < gaps && gap_info[j] != 0; }
   bool hard(std::size_t j) const;
   // Whether any gap a..b-1 holds a hard break.
-  bool hard_between(std::size_t a, std::size_t b) const { return b > a && hard_before[b] > hard_before[a]; }
+  bool hard_between(std::size_t a, std::size_t b) const {
+    return b > a && hard_gaps.rank(b - 1) > (a > 0 ? hard_gaps.rank(a - 1) : 0);
+  }
   std::uint8_t rank(std::size_t j) const;
   double duration_ms(std::size_t a, std::size_t b) const { return (units[b].end - units[a].start) * 1000.0; }
 };
 
+std::vector<EngineCue> resolve_cues(const UnitSpan& span, const std::vector<ClauseGroup>& groups,
+                                    const SegmentationConfig& config);
 std::vector<EngineCue> resolve_cues(const std::vector<LexicalUnit>& units,
                                     const std::vector<BoundaryCandidate>& candidates,
                                     const std::vector<ClauseGroup>& groups, const SegmentationConfig& config,

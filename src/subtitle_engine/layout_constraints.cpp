@@ -65,13 +65,13 @@ SubtitleCue chunk_cue(const SubtitleCue& parent, const std::vector<LexicalUnit>&
   out.lines = std::move(lines);
   std::optional<std::size_t> first_word, last_word;
   for (std::size_t k = first; k <= last; ++k) {
-    if (units[k].text.empty()) continue;
+    if (units[k].text().empty()) continue;
     if (!first_word) first_word = k;
     last_word = k;
   }
   out.start_time = units[first_word.value_or(first)].start;
   out.end_time = units[last_word.value_or(last)].end;
-  out.speaker_id = units[first].speaker;
+  out.speaker_id = units[first].speaker();
   out.clause_group_id = parent.clause_group_id;
   out.sentence_index = parent.sentence_index;
   out.clause_group_index = parent.clause_group_index;
@@ -103,7 +103,7 @@ void cut_overlong_unit(const SubtitleCue& parent, const LexicalUnit& unit, std::
     const std::size_t b = bounds[piece_end];
     cue.start_time = s + (static_cast<double>(a) / length) * (e - s);
     cue.end_time = s + (static_cast<double>(b) / length) * (e - s);
-    cue.speaker_id = unit.speaker;
+    cue.speaker_id = unit.speaker();
     cue.clause_group_id = parent.clause_group_id;
     cue.sentence_index = parent.sentence_index;
     cue.clause_group_index = parent.clause_group_index;
@@ -126,19 +126,31 @@ std::optional<std::vector<std::string>> break_into_lines(const std::vector<Lexic
   return filler.lines(units);
 }
 
+bool keeps_its_lines(const EngineCue& item, std::size_t unit_count, const SegmentationConfig& config) {
+  const SubtitleCue& cue = item.cue;
+  return cue.lines.size() != 1 || grapheme_count(cue.lines.front()) <= config.max_chars_per_line ||
+         item.first_unit >= unit_count || item.last_unit < item.first_unit;
+}
+
+std::vector<SubtitleCue> cues_as_laid_out(std::vector<EngineCue> cues) {
+  std::vector<SubtitleCue> out;
+  out.reserve(cues.size());
+  for (auto& item : cues) out.push_back(std::move(item.cue));
+  return out;
+}
+
 std::vector<SubtitleCue> apply_layout_constraints(std::vector<EngineCue> cues, const std::vector<LexicalUnit>& units,
                                                   const SegmentationConfig& config, const UnitTextCounter& counter) {
   std::vector<SubtitleCue> out;
   out.reserve(cues.size());
   for (auto& item : cues) {
     SubtitleCue& cue = item.cue;
-    if (cue.lines.size() != 1 || grapheme_count(cue.lines.front()) <= config.max_chars_per_line ||
-        item.first_unit >= units.size() || item.last_unit < item.first_unit) {
+    if (keeps_its_lines(item, units.size(), config)) {
       out.push_back(std::move(cue));
       continue;
     }
     const std::size_t first = item.first_unit;
-    const std::size_t last = std::min(item.last_unit, units.size() - 1);
+    const std::size_t last = std::min<std::size_t>(item.last_unit, units.size() - 1);
     if (auto lines = break_into_lines(units, counter, first, last, config.max_lines, config.max_chars_per_line)) {
       cue.lines = std::move(*lines);
       out.push_back(std::move(cue));

@@ -25,4 +25,10 @@ std::optional<std::vector<std::string>> break_into_lines(const std::vector<Lexic
 std::vector<SubtitleCue> apply_layout_constraints(std::vector<EngineCue> cues, const std::vector<LexicalUnit>& units,
                                                   const SegmentationConfig& config, const UnitTextCounter& counter);
 
+// Whether layout keeps the cue as it is: it is not one line longer than a
+// line may be, or names no units to lay out.
+bool keeps_its_lines(const EngineCue& cue, std::size_t unit_count, const SegmentationConfig& config);
+// The cues as layout leaves them when it keeps every one.
+std::vector<SubtitleCue> cues_as_laid_out(std::vector<EngineCue> cues);
+
 }  // namespace tessaline::engine

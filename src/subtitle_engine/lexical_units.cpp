@@ -25,13 +25,19 @@ std::vector<Segment> word_segments(std::string_view text) {
 }
 
 void attach_punctuation(LexicalUnit& unit, const NormalizedToken& token) {
-  (token.is_pause_mark ? unit.pause_marks : unit.trailing_punctuation) += token.text;
+  auto parts = unit.texts();
+  const std::string_view marks = token.is_pause_mark ? parts.pause_marks : parts.trailing;
+  std::string joined;
+  joined.reserve(marks.size() + token.text.size());
+  joined.append(marks).append(token.text);
+  (token.is_pause_mark ? parts.pause_marks : parts.trailing) = joined;
+  unit.set_texts(parts);
 }
 
 // A unit with the token's speaker and times and no text yet.
 LexicalUnit timed_unit(const NormalizedToken& token) {
   LexicalUnit unit;
-  unit.speaker = token.speaker;
+  if (token.speaker) unit.set_speaker(std::string_view(*token.speaker));
   unit.start = unit.outer_start = token.start;
   unit.end = unit.outer_end = token.end;
   return unit;
@@ -39,14 +45,14 @@ LexicalUnit timed_unit(const NormalizedToken& token) {
 
 LexicalUnit word_unit(const NormalizedToken& token) {
   LexicalUnit unit = timed_unit(token);
-  unit.text = token.text;
+  unit.set_text(token.text);
   return unit;
 }
 
 // An opening bracket with no word after it stands alone.
 LexicalUnit bracket_unit(const NormalizedToken& token) {
   LexicalUnit unit = timed_unit(token);
-  unit.leading_punctuation = token.text;
+  unit.set_leading_punctuation(token.text);
   return unit;
 }
 
@@ -70,13 +76,13 @@ std::vector<LexicalUnit> merge_single_char_runs(std::vector<LexicalUnit> units, 
   std::size_t k = 0;
   while (k < units.size()) {
     std::size_t end = k + 1;
-    if (is_single_no_space_char(units[k].text)) {
+    if (is_single_no_space_char(units[k].text())) {
       while (end < units.size()) {
         const LexicalUnit& v = units[end];
         const LexicalUnit& before = units[end - 1];
-        if (!is_single_no_space_char(v.text) || v.speaker != units[k].speaker || !v.leading_punctuation.empty() ||
-            !before.trailing_punctuation.empty() || !before.pause_marks.empty() ||
-            !((v.start - before.end) * 1000.0 < config.hard_pause_ms)) {
+        if (!is_single_no_space_char(v.text()) || v.speaker() != units[k].speaker() ||
+            !v.leading_punctuation().empty() || !before.trailing_punctuation().empty() ||
+            !before.pause_marks().empty() || !((v.start - before.end) * 1000.0 < config.hard_pause_ms)) {
           break;
         }
         ++end;
@@ -92,7 +98,7 @@ std::vector<LexicalUnit> merge_single_char_runs(std::vector<LexicalUnit> units, 
     std::vector<std::size_t> offsets;  // byte offset of each run unit in `joined`
     for (std::size_t r = k; r < end; ++r) {
       offsets.push_back(joined.size());
-      joined += units[r].text;
+      joined += units[r].text();
     }
     auto segments = word_segments(joined);
     if (segments.empty()) {
@@ -112,13 +118,15 @@ std::vector<LexicalUnit> merge_single_char_runs(std::vector<LexicalUnit> units, 
       const LexicalUnit& head = units[holder(segments[s].begin)];
       const LexicalUnit& tail = units[holder(segments[s].end - 1)];
       LexicalUnit unit;
-      unit.text = joined.substr(segments[s].begin, segments[s].end - segments[s].begin);
-      if (is_first) unit.leading_punctuation = first.leading_punctuation;
+      UnitTexts::Parts parts;
+      parts.text = std::string_view(joined).substr(segments[s].begin, segments[s].end - segments[s].begin);
+      if (is_first) parts.leading = first.leading_punctuation();
       if (is_last) {
-        unit.trailing_punctuation = last.trailing_punctuation;
-        unit.pause_marks = last.pause_marks;
+        parts.trailing = last.trailing_punctuation();
+        parts.pause_marks = last.pause_marks();
       }
-      unit.speaker = first.speaker;
+      unit.set_texts(parts);
+      unit.set_speaker(first.speaker());
       unit.start = head.start;
       unit.end = tail.end;
       unit.outer_start = is_first ? first.outer_start : head.outer_start;
@@ -130,7 +138,7 @@ std::vector<LexicalUnit> merge_single_char_runs(std::vector<LexicalUnit> units, 
   return out;
 }
 
-bool same_speaker(const LexicalUnit& a, const LexicalUnit& b) { return a.speaker == b.speaker; }
+bool same_speaker(const LexicalUnit& a, const LexicalUnit& b) { return a.speaker() == b.speaker(); }
 
 // Pass 4: Thai word pairs the recogniser splits apart.
 std::vector<LexicalUnit> join_thai_pairs(std::vector<LexicalUnit> units) {
@@ -141,12 +149,15 @@ std::vector<LexicalUnit> join_thai_pairs(std::vector<LexicalUnit> units) {
     if (k + 1 < units.size()) {
       LexicalUnit& a = units[k];
       const LexicalUnit& b = units[k + 1];
-      if (is_thai_compound_pair(a.text, b.text) && a.trailing_punctuation.empty() && b.leading_punctuation.empty() &&
-          same_speaker(a, b)) {
+      if (is_thai_compound_pair(a.text(), b.text()) && a.trailing_punctuation().empty() &&
+          b.leading_punctuation().empty() && same_speaker(a, b)) {
         LexicalUnit merged = std::move(a);
-        merged.text += b.text;
-        merged.trailing_punctuation = b.trailing_punctuation;
-        merged.pause_marks = b.pause_marks;
+        auto parts = merged.texts();
+        const std::string text = std::string(parts.text) + std::string(b.text());
+        parts.text = text;
+        parts.trailing = b.trailing_punctuation();
+        parts.pause_marks = b.pause_marks();
+        merged.set_texts(parts);
         merged.end = b.end;
         merged.outer_end = b.outer_end;
         out.push_back(std::move(merged));
@@ -185,7 +196,7 @@ bool is_thai_compound_pair(std::string_view first, std::string_view second) {
 }
 
 std::vector<LexicalUnit> split_no_space_unit(const LexicalUnit& unit) {
-  const std::string_view text = unit.text;
+  const std::string_view text = unit.text();
   if (!has_no_space_char(text) || grapheme_count(text) < 3) return {unit};
   auto segments = word_segments(text);
   if (segments.size() < 2) return {unit};
@@ -198,18 +209,20 @@ std::vector<LexicalUnit> split_no_space_unit(const LexicalUnit& unit) {
     const bool is_first = s == 0;
     const bool is_last = s + 1 == segments.size();
     LexicalUnit piece;
-    piece.text = text.substr(segments[s].begin, segments[s].end - segments[s].begin);
-    piece.speaker = unit.speaker;
+    UnitTexts::Parts parts;
+    parts.text = text.substr(segments[s].begin, segments[s].end - segments[s].begin);
+    piece.set_speaker(unit.speaker());
     piece.start = unit.start + (static_cast<double>(segments[s].begin) / length) * span;
     piece.end = unit.start + (static_cast<double>(segments[s].end) / length) * span;
     if (is_first) {
-      piece.leading_punctuation = unit.leading_punctuation;
-      piece.space_before = unit.space_before;
+      parts.leading = unit.leading_punctuation();
+      piece.set_space_before(unit.space_before());
     }
     if (is_last) {
-      piece.trailing_punctuation = unit.trailing_punctuation;
-      piece.pause_marks = unit.pause_marks;
+      parts.trailing = unit.trailing_punctuation();
+      parts.pause_marks = unit.pause_marks();
     }
+    piece.set_texts(parts);
     piece.outer_start = is_first ? unit.outer_start : piece.start;
     piece.outer_end = is_last ? unit.outer_end : piece.end;
     out.push_back(std::move(piece));
@@ -226,7 +239,7 @@ void UnitAttacher::add(const NormalizedToken& token) {
     pending_bracket_.reset();
     if (!token.is_punctuation) {
       LexicalUnit unit = word_unit(token);
-      unit.leading_punctuation = std::move(bracket.text);
+      unit.set_leading_punctuation(bracket.text);
       unit.outer_start = std::min(bracket.start, unit.start);
       units_.push_back(std::move(unit));
       taking_trailing_ = true;
@@ -276,13 +289,13 @@ std::vector<LexicalUnit> build_lexical_units(const std::vector<NormalizedToken>&
 std::vector<LexicalUnit> finish_lexical_units(std::vector<LexicalUnit> units, const SegmentationConfig& config) {
   // Passes 2 and 3 only concern text of scripts written without spaces.
   const bool any_no_space =
-      std::any_of(units.begin(), units.end(), [](const LexicalUnit& u) { return has_no_space_char(u.text); });
+      std::any_of(units.begin(), units.end(), [](const LexicalUnit& u) { return has_no_space_char(u.text()); });
   if (any_no_space) {
     if (units.size() > 1) units = merge_single_char_runs(std::move(units), config);
     std::vector<LexicalUnit> split;
     split.reserve(units.size());
     for (auto& unit : units) {
-      if (!has_no_space_char(unit.text)) {
+      if (!has_no_space_char(unit.text())) {
         split.push_back(std::move(unit));
         continue;
       }
@@ -295,32 +308,33 @@ std::vector<LexicalUnit> finish_lexical_units(std::vector<LexicalUnit> units, co
   if (units.size() > 1 && language_has_prefix(config.source_language, "th")) units = join_thai_pairs(std::move(units));
   if (units.size() > 1) {
     for (std::size_t i = 1; i < units.size(); ++i) {
-      if (!units[i - 1].pause_marks.empty()) units[i].space_before = true;
+      if (!units[i - 1].pause_marks().empty()) units[i].set_space_before(true);
     }
   }
   return units;
 }
 
 void append_token_text(std::string& buffer, const LexicalUnit& unit) {
-  if (unit.text.empty()) {
-    buffer += unit.leading_punctuation;
-    buffer += unit.trailing_punctuation;
+  const auto parts = unit.texts();
+  if (parts.text.empty()) {
+    buffer += parts.leading;
+    buffer += parts.trailing;
     return;
   }
   if (!buffer.empty() &&
-      needs_joining_space(buffer, unit.leading_punctuation.empty() ? unit.text : unit.leading_punctuation,
-                          unit.space_before)) {
+      needs_joining_space(buffer, parts.leading.empty() ? parts.text : parts.leading, unit.space_before())) {
     buffer += ' ';
   }
-  buffer += unit.leading_punctuation;
-  buffer += unit.text;
-  buffer += unit.trailing_punctuation;
+  buffer += parts.leading;
+  buffer += parts.text;
+  buffer += parts.trailing;
 }
 
 std::string displayed_text(const LexicalUnit& unit) {
-  std::string text(unit.leading_punctuation);
-  text += unit.text;
-  text += unit.trailing_punctuation;
+  const auto parts = unit.texts();
+  std::string text(parts.leading);
+  text += parts.text;
+  text += parts.trailing;
   return text;
 }
 

@@ -1,5 +1,7 @@
 #include "subtitle_engine/segmentation.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "subtitle_engine/boundary_candidates.hpp"
@@ -37,12 +39,24 @@ std::vector<SubtitleCue> segment_lexical_units(std::vector<LexicalUnit> units, c
     groups = group_clauses(units, segment_clauses(sentences, candidates), config);
   }
   // One counter serves resolution and layout: both measure the smoothed units.
-  const PrefixGraphemeCounter counter(units);
-  auto cues = resolve_cues(units, candidates, groups, config, counter);
-  std::vector<BoundaryCandidate>().swap(candidates);
+  std::optional<PrefixGraphemeCounter> counter(std::in_place, units);
+  std::vector<EngineCue> cues;
+  {
+    const UnitSpan span(units, candidates, *counter);
+    std::vector<BoundaryCandidate>().swap(candidates);
+    cues = resolve_cues(span, groups, config);
+  }
   std::vector<ClauseGroup>().swap(groups);
   cues = smooth_cues(std::move(cues), config);
-  auto laid_out = apply_layout_constraints(std::move(cues), units, config, counter);
+  const std::size_t unit_count = units.size();
+  if (std::all_of(cues.begin(), cues.end(),
+                  [&](const EngineCue& cue) { return keeps_its_lines(cue, unit_count, config); })) {
+    // Layout would read no unit: they go before the laid-out list takes their room.
+    counter.reset();
+    std::vector<LexicalUnit>().swap(units);
+    return adjust_cue_timing(cues_as_laid_out(std::move(cues)), config);
+  }
+  auto laid_out = apply_layout_constraints(std::move(cues), units, config, *counter);
   return adjust_cue_timing(std::move(laid_out), config);
 }
 

@@ -16,7 +16,8 @@ std::vector<SentenceSpan> reconstruct_sentences(const std::vector<LexicalUnit>& 
       if (c != nullptr && !c->kinds.empty() && c->kinds.strongest() < BreakKind::Connective) close = true;
     }
     if (close) {
-      sentences.push_back({units[start].speaker, start, r + 1});
+      sentences.push_back(
+          {units[start].speaker(), static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(r + 1)});
       start = r + 1;
     }
   }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -95,7 +96,78 @@ class ShortText {
     std::memset(bytes_, 0, sizeof bytes_);
   }
 
+  friend class OptionalShortText;
+  // Present and empty, for OptionalShortText: the in-place form of length 0,
+  // which assign() never makes.
+  void mark_present() {
+    if (empty()) {
+      release();
+      bytes_[0] = 1u;
+    }
+  }
+  bool present() const { return inline_form() || heap_block() != nullptr; }
+
   alignas(8) unsigned char bytes_[8] = {};
+};
+
+// std::optional<ShortText> in the size of one pointer: absent is the empty
+// form, present and empty the in-place form of length 0. A speaker is held
+// per word, so the optional's flag and padding would double its size.
+class OptionalShortText {
+ public:
+  OptionalShortText() = default;
+  OptionalShortText(std::nullopt_t) {}  // NOLINT(google-explicit-constructor)
+  OptionalShortText(std::string_view text) : text_(text) {
+    text_.mark_present();
+  }  // NOLINT(google-explicit-constructor)
+  OptionalShortText(const std::string& text) : OptionalShortText(std::string_view(text)) {}  // NOLINT
+  OptionalShortText(const char* text) : OptionalShortText(std::string_view(text)) {}         // NOLINT
+  OptionalShortText(const ShortText& text) : OptionalShortText(text.view()) {}               // NOLINT
+  OptionalShortText(const std::optional<std::string>& text) {                                // NOLINT
+    if (text) *this = OptionalShortText(*text);
+  }
+  OptionalShortText(const std::optional<ShortText>& text) {  // NOLINT(google-explicit-constructor)
+    if (text) *this = OptionalShortText(*text);
+  }
+  OptionalShortText(std::optional<std::string_view> text) {  // NOLINT(google-explicit-constructor)
+    if (text) *this = OptionalShortText(*text);
+  }
+  OptionalShortText(const OptionalShortText& other) {
+    if (other) *this = OptionalShortText(other.text_.view());
+  }
+  OptionalShortText(OptionalShortText&& other) noexcept = default;
+  OptionalShortText& operator=(const OptionalShortText& other) {
+    if (this != &other) *this = OptionalShortText(other);
+    return *this;
+  }
+  OptionalShortText& operator=(OptionalShortText&& other) noexcept = default;
+
+  bool has_value() const { return text_.present(); }
+  explicit operator bool() const { return has_value(); }
+  const ShortText& operator*() const { return text_; }
+  const ShortText* operator->() const { return &text_; }
+  const ShortText& value() const { return text_; }
+  void reset() { text_ = ShortText(); }
+  // The std::optional<std::string> the interface's records hold.
+  std::optional<std::string_view> view() const {
+    return has_value() ? std::optional<std::string_view>(text_.view()) : std::nullopt;
+  }
+  std::optional<std::string> to_optional_string() const {
+    return has_value() ? std::optional<std::string>(std::string(text_.view())) : std::nullopt;
+  }
+
+  friend bool operator==(const OptionalShortText& a, const OptionalShortText& b) {
+    return a.has_value() == b.has_value() && a.text_.view() == b.text_.view();
+  }
+  friend bool operator==(const OptionalShortText& a, std::string_view b) { return a.has_value() && a.text_ == b; }
+  friend bool operator==(const OptionalShortText& a, const char* b) { return a == std::string_view(b); }
+  friend bool operator==(const OptionalShortText& a, std::nullopt_t) { return !a.has_value(); }
+  friend std::ostream& operator<<(std::ostream& out, const OptionalShortText& text) {
+    return text ? out << text.text_ : out << "(none)";
+  }
+
+ private:
+  ShortText text_;
 };
 
 }  // namespace tessaline::engine

@@ -1,6 +1,7 @@
 #include "subtitle_engine/translation_segmentation.hpp"
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "lib/json_write.hpp"
@@ -33,29 +34,45 @@ bool all_white_space(std::string_view text) {
   return all;
 }
 
-std::vector<std::string_view> word_pieces(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  const auto bounds = word_boundaries(text);
-  for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
-    auto piece = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
-    if (!piece.empty() && !all_white_space(piece)) pieces.push_back(piece);
+// The pieces of a text, visited in order without a list of them: a list of
+// views is three times the size of the text it cuts. In word mode only the
+// boundaries are kept, and as 32-bit offsets (a text read from JSON is
+// below 4 GiB); the word iterator cannot be walked lazily because later
+// stages use it too.
+class TextPieces {
+ public:
+  TextPieces(std::string_view text, bool words) : text_(text), words_(words) {
+    if (!words) return;
+    const auto bounds = word_boundaries(text);
+    bounds_.reserve(bounds.size());
+    for (std::size_t b : bounds) bounds_.push_back(static_cast<std::uint32_t>(b));
   }
-  return pieces;
-}
 
-std::vector<std::string_view> white_space_pieces(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  std::size_t piece_start = 0;
-  for_each_char(text, [&](const DecodedChar& c) {
-    if (is_white_space(c.value)) {
-      if (c.offset > piece_start) pieces.push_back(text.substr(piece_start, c.offset - piece_start));
-      piece_start = c.offset + c.length;
+  template <class Visit>
+  void for_each(Visit&& visit) const {
+    if (words_) {
+      for (std::size_t i = 0; i + 1 < bounds_.size(); ++i) {
+        auto piece = text_.substr(bounds_[i], bounds_[i + 1] - bounds_[i]);
+        if (!piece.empty() && !all_white_space(piece)) visit(piece);
+      }
+      return;
     }
-    return true;
-  });
-  if (piece_start < text.size()) pieces.push_back(text.substr(piece_start));
-  return pieces;
-}
+    std::size_t piece_start = 0;
+    for_each_char(text_, [&](const DecodedChar& c) {
+      if (is_white_space(c.value)) {
+        if (c.offset > piece_start) visit(text_.substr(piece_start, c.offset - piece_start));
+        piece_start = c.offset + c.length;
+      }
+      return true;
+    });
+    if (piece_start < text_.size()) visit(text_.substr(piece_start));
+  }
+
+ private:
+  std::string_view text_;
+  bool words_;
+  std::vector<std::uint32_t> bounds_;
+};
 
 bool all_punctuation(std::string_view text) {
   bool all = true;
@@ -94,20 +111,23 @@ struct SyntheticToken {
 template <class Expect, class Emit>
 void for_each_translation_token(std::string_view text, const std::optional<std::string>& language, Expect&& expect,
                                 Emit&& emit) {
-  const auto pieces = word_mode(text, language) ? word_pieces(text) : white_space_pieces(text);
-  expect(pieces.size());
+  const TextPieces pieces(text, word_mode(text, language));
   auto chars_of = [](std::string_view piece) {
     std::size_t chars = 0;
     for_each_char(piece, [&](const DecodedChar&) { return ++chars != 0; });
     return chars;
   };
-  std::size_t total_chars = 0;
-  for (auto piece : pieces) total_chars += chars_of(piece);
+  std::size_t piece_count = 0, total_chars = 0;
+  pieces.for_each([&](std::string_view piece) {
+    ++piece_count;
+    total_chars += chars_of(piece);
+  });
+  expect(piece_count);
   if (total_chars == 0) return;
   const double H = static_cast<double>(total_chars);
   double m = 0.0;
   std::optional<SyntheticToken> previous;
-  for (auto piece : pieces) {
+  pieces.for_each([&](std::string_view piece) {
     const double u = (static_cast<double>(chars_of(piece)) / H) * (0.01 * H) + m;
     const std::string_view trimmed = trim_white_space(piece);
     if (!trimmed.empty()) {
@@ -115,7 +135,7 @@ void for_each_translation_token(std::string_view text, const std::optional<std::
       previous = SyntheticToken{trimmed, all_punctuation(trimmed), m, u};
     }
     m = u;
-  }
+  });
   if (previous) emit(*previous, std::optional<double>());
 }
 
@@ -164,15 +184,12 @@ std::vector<std::string> segment_translation(std::string_view text,
   std::vector<std::string> out;
   out.reserve(cues.size());
   for (auto& cue : cues) {
-    if (cue.lines.size() == 1) {
-      out.push_back(std::move(cue.lines.front()));
-      continue;
-    }
     std::string joined;
     for (std::size_t i = 0; i < cue.lines.size(); ++i) {
       if (i > 0) joined.push_back('\n');
       joined += cue.lines[i];
     }
+    cue.lines = CueLines();  // its block is free for the next text
     out.push_back(std::move(joined));
   }
   return out;
@@ -204,12 +221,12 @@ std::string join_texts(const std::vector<std::string>& texts) {
 }
 
 Outcome segment_translation_text_command(CommandContext& ctx) {
-  TL_TRY(auto text, ctx.args().required<std::string>("translatedText"));
+  TL_TRY(auto text, ctx.args().required_text("translatedText"));
   TL_TRY(auto config, ctx.args().optional<SegmentationConfigInput>("config"));
-  return ctx.run_blocking_job("Translation segmentation",
-                              [text = std::move(text), config = std::move(config)]() -> Reply {
-                                return Reply::json_text(string_list_json_text(segment_translation(text, config)));
-                              });
+  return ctx.run_blocking_job(
+      "Translation segmentation", [text = std::move(text), config = std::move(config)]() -> Reply {
+        return Reply::json_text(string_list_json_text(segment_translation(text.view(), config)));
+      });
 }
 
 Outcome join_cue_texts_command(CommandContext& ctx) {

@@ -31,13 +31,15 @@ bool language_has_prefix(const std::optional<std::string>& language, std::string
 
 Json subtitle_cue_to_json(const SubtitleCue& cue) {
   Json out = Json::object();
-  out["lines"] = cue.lines;
+  Json lines = Json::array();
+  for (std::string_view line : cue.lines) lines.push_back(std::string(line));
+  out["lines"] = std::move(lines);
   out["startTime"] = cue.start_time;
   out["endTime"] = cue.end_time;
   out["sentenceIndex"] = static_cast<std::uint64_t>(cue.sentence_index);
   out["clauseGroupIndex"] = static_cast<std::uint64_t>(cue.clause_group_index);
-  out["clauseGroupId"] = cue.clause_group_id;
-  if (cue.speaker_id) out["speakerId"] = *cue.speaker_id;
+  out["clauseGroupId"] = std::string(cue.clause_group_id.view());
+  if (cue.speaker_id) out["speakerId"] = std::string(cue.speaker_id->view());
   return out;
 }
 

@@ -12,7 +12,9 @@
 #include "lib/json.hpp"
 #include "lib/json_read.hpp"
 #include "lib/result.hpp"
+#include "subtitle_engine/cue_lines.hpp"
 #include "subtitle_engine/short_text.hpp"
+#include "subtitle_engine/unit_texts.hpp"
 
 namespace tessaline::engine {
 
@@ -73,15 +75,16 @@ SegmentationConfig resolve_segmentation_config(const std::optional<SegmentationC
 // the two bytes `prefix` (byte for byte, case-sensitive: "th-TH" is "th", "TH" is not).
 bool language_has_prefix(const std::optional<std::string>& language, std::string_view prefix);
 
-// One engine cue: the engine's output.
+// One engine cue: the engine's output. There is one per few words of a
+// transcript, so its texts are held in the engine's compact forms.
 struct SubtitleCue {
-  std::vector<std::string> lines;
+  CueLines lines;
   double start_time = 0.0;
   double end_time = 0.0;
-  std::size_t sentence_index = 0;
-  std::size_t clause_group_index = 0;
-  std::string clause_group_id;
-  std::optional<std::string> speaker_id;  // the JSON key is left out when absent
+  std::uint32_t sentence_index = 0;  // 32 bits, as the unit numbers they come from
+  std::uint32_t clause_group_index = 0;
+  ShortText clause_group_id;
+  OptionalShortText speaker_id;  // the JSON key is left out when absent
 };
 
 Json subtitle_cue_to_json(const SubtitleCue& cue);
@@ -103,18 +106,48 @@ struct NormalizedToken {
 
 // The smallest piece the engine never cuts inside: a word with the
 // punctuation that clings to it.
-// One per word of a transcript or a translated text: kept small.
+// One per word of a transcript or a translated text: kept to 40 bytes, its
+// texts, speaker and flag in one pointer-sized record.
 struct LexicalUnit {
-  ShortText text;  // empty for a unit of punctuation only
-  ShortText leading_punctuation;
-  ShortText trailing_punctuation;
-  ShortText pause_marks;  // never displayed
-  std::optional<ShortText> speaker;
   double start = 0.0;
   double end = 0.0;
   double outer_start = 0.0;  // also covers the attached punctuation tokens
   double outer_end = 0.0;
-  bool space_before = false;
+
+  std::string_view text() const { return texts_.parts().text; }  // empty for a unit of punctuation only
+  std::string_view leading_punctuation() const { return texts_.parts().leading; }
+  std::string_view trailing_punctuation() const { return texts_.parts().trailing; }
+  std::string_view pause_marks() const { return texts_.parts().pause_marks; }  // never displayed
+  UnitTexts::Parts texts() const { return texts_.parts(); }
+  bool space_before() const { return texts_.space_before(); }
+  std::optional<std::string_view> speaker() const { return texts_.speaker(); }
+
+  void set_texts(const UnitTexts::Parts& parts) { texts_.set(parts); }
+  void set_text(std::string_view text) {
+    auto parts = texts_.parts();
+    parts.text = text;
+    texts_.set(parts);
+  }
+  void set_leading_punctuation(std::string_view leading) {
+    auto parts = texts_.parts();
+    parts.leading = leading;
+    texts_.set(parts);
+  }
+  void set_trailing_punctuation(std::string_view trailing) {
+    auto parts = texts_.parts();
+    parts.trailing = trailing;
+    texts_.set(parts);
+  }
+  void set_pause_marks(std::string_view marks) {
+    auto parts = texts_.parts();
+    parts.pause_marks = marks;
+    texts_.set(parts);
+  }
+  void set_space_before(bool on) { texts_.set_space_before(on); }
+  void set_speaker(std::optional<std::string_view> speaker) { texts_.set_speaker(speaker); }
+
+ private:
+  UnitTexts texts_;
 };
 
 // A lower code is a stronger break: 0-3 end a sentence, 4-6 a clause,
@@ -171,30 +204,34 @@ class BreakKinds {
 };
 
 // The breaks offered by the gap between unit `unit_index` and the next one.
+// One per gap, so kept to eight bytes: a unit list of 2^32 units would be
+// hundreds of gigabytes and fails to allocate long before its index wraps.
 struct BoundaryCandidate {
   BreakKinds kinds;  // may be empty
-  std::size_t unit_index = 0;
+  std::uint32_t unit_index = 0;
 };
 
-// Unit ranges [start_unit, end_unit) over the lexical units.
+// Unit ranges [start_unit, end_unit) over the lexical units. Unit numbers
+// in 32 bits: a record per sentence or clause, and 2^32 words could never be
+// allocated.
 struct SentenceSpan {
-  std::optional<ShortText> speaker;
-  std::size_t start_unit = 0;
-  std::size_t end_unit = 0;
+  OptionalShortText speaker;
+  std::uint32_t start_unit = 0;
+  std::uint32_t end_unit = 0;
 };
 
 struct ClauseSegment {
-  std::optional<ShortText> speaker;
-  std::size_t start_unit = 0;
-  std::size_t end_unit = 0;
-  std::size_t sentence_index = 0;
+  OptionalShortText speaker;
+  std::uint32_t start_unit = 0;
+  std::uint32_t end_unit = 0;
+  std::uint32_t sentence_index = 0;
 };
 
 struct ClauseGroup {
-  std::optional<ShortText> speaker;
-  std::size_t start_unit = 0;
-  std::size_t end_unit = 0;
-  std::size_t sentence_index = 0;
+  OptionalShortText speaker;
+  std::uint32_t start_unit = 0;
+  std::uint32_t end_unit = 0;
+  std::uint32_t sentence_index = 0;
 };
 
 }  // namespace tessaline::engine

@@ -61,7 +61,8 @@ void for_each_code_point_end(std::string_view text, std::size_t base, Visit visi
 }
 
 std::size_t display_size(const LexicalUnit& u) {
-  return u.leading_punctuation.size() + u.text.size() + u.trailing_punctuation.size();
+  const auto parts = u.texts();
+  return parts.leading.size() + parts.text.size() + parts.trailing.size();
 }
 
 // Visits every cluster boundary of `text` after 0, in order, up to and
@@ -97,6 +98,9 @@ std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<LexicalUnit>
   // end (a boundary depends on the characters around it only), and its end
   // is one more: boundaries strictly inside, plus one.
   std::string text;
+  std::size_t upper_size = 0;
+  for (const auto& unit : units) upper_size += display_size(unit) + 1;
+  text.reserve(upper_size);  // doubling a long text's buffer leaves its old blocks behind
   std::vector<std::uint64_t> counts(units.size() + 1, 0);
   for (std::size_t k = 0; k < units.size(); ++k) {
     append_token_text(text, units[k]);
@@ -138,22 +142,36 @@ std::size_t grapheme_count_appended(std::string_view head, std::size_t head_coun
   return head_count - 1 + grapheme_count(rest);
 }
 
-PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& units) {
+PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& units) : units_(units) {
   const std::size_t n = units.size();
-  std::string text;  // only the boundaries are kept: counting never reads the text
-  start_.resize(n);
-  end_.resize(n);
+  // Only the boundaries are kept: counting never reads the text. Sized at
+  // once, since doubling a long text's buffer leaves its old blocks behind.
+  std::string text;
+  std::size_t upper_size = 0;
+  for (const auto& unit : units) upper_size += display_size(unit) + 1;
+  text.reserve(upper_size);
+  unit_count_ = n;
+  const bool narrow = upper_size <= UINT32_MAX;
+  if (narrow) {
+    narrow_starts_.resize(n);
+  } else {
+    wide_starts_.resize(n);
+  }
   for (std::size_t k = 0; k < n; ++k) {
     append_token_text(text, units[k]);
-    end_[k] = text.size();
-    start_[k] = end_[k] - std::min(display_size(units[k]), end_[k]);
+    const std::size_t start = text.size() - std::min(display_size(units[k]), text.size());
+    if (narrow) {
+      narrow_starts_[k] = static_cast<std::uint32_t>(start);
+    } else {
+      wide_starts_[k] = start;
+    }
   }
   // Only a text with units that show nothing needs the table.
   bool any_hidden = false;
-  for (std::size_t k = 0; k < n && !any_hidden; ++k) any_hidden = end_[k] == start_[k];
+  for (std::size_t k = 0; k < n && !any_hidden; ++k) any_hidden = display_size(units[k]) == 0;
   if (any_hidden) {
     next_shown_.assign(n + 1, n);
-    for (std::size_t k = n; k-- > 0;) next_shown_[k] = end_[k] > start_[k] ? k : next_shown_[k + 1];
+    for (std::size_t k = n; k-- > 0;) next_shown_[k] = display_size(units[k]) > 0 ? k : next_shown_[k + 1];
   }
 
   bounds_ = PositionSet(text.size());
@@ -162,9 +180,9 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
   bounds_.seal();
 
   for (std::size_t k = 0; k < n; ++k) {
-    if (bounds_.contains(start_[k]) || end_[k] == start_[k]) continue;
+    if (bounds_.contains(start_of(k)) || display_size(units[k]) == 0) continue;
     std::string_view rest(text);
-    rest.remove_prefix(start_[k]);
+    rest.remove_prefix(start_of(k));
     Utf8Text ut(rest);
     std::vector<std::size_t> local;
     auto keep = [&](std::size_t pos) {
@@ -173,15 +191,17 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
     };
     icu::BreakIterator* it = iterate(ut);
     if (it == nullptr) {
-      for_each_code_point_end(rest, start_[k], keep);
+      for_each_code_point_end(rest, start_of(k), keep);
     } else {
       for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) {
-        if (!keep(start_[k] + static_cast<std::size_t>(p))) break;
+        if (!keep(start_of(k) + static_cast<std::size_t>(p))) break;
       }
     }
     resync_.emplace(k, std::move(local));
   }
 }
+
+std::size_t PrefixGraphemeCounter::end_of(std::size_t k) const { return start_of(k) + display_size(units_[k]); }
 
 void PositionSet::seal() {
   before_.resize(bits_.size());
@@ -201,13 +221,13 @@ std::size_t PositionSet::rank(std::size_t pos) const {
 }
 
 std::size_t PrefixGraphemeCounter::count(std::size_t a, std::size_t b) const {
-  const std::size_t n = start_.size();
+  const std::size_t n = unit_count_;
   if (b < a || a >= n) return 0;
   b = std::min(b, n - 1);
   const std::size_t f = next_shown_.empty() ? a : next_shown_[a];
   if (f > b) return 0;
-  const std::size_t y = end_[b];
-  if (bounds_.contains(start_[f])) return end_rank(b) - bounds_.rank(start_[f]) + 1;
+  const std::size_t y = end_of(b);
+  if (bounds_.contains(start_of(f))) return end_rank(b) - bounds_.rank(start_of(f)) + 1;
   const auto& local = resync_.at(f);
   const std::size_t q = local.back();
   if (y <= q) return static_cast<std::size_t>(std::lower_bound(local.begin(), local.end(), y) - local.begin()) + 1;

@@ -47,17 +47,29 @@ class PositionSet {
 // A range whose first unit starts inside a cluster of the whole text (a
 // leading combining mark, say) is segmented on its own up to the first
 // boundary both segmentations share; after that they agree.
+// Reads the units it was made from, which must outlive it unchanged.
 class PrefixGraphemeCounter final : public UnitTextCounter {
  public:
   explicit PrefixGraphemeCounter(const std::vector<LexicalUnit>& units);
   std::size_t count(std::size_t a, std::size_t b) const override;
 
  private:
-  std::size_t end_rank(std::size_t k) const { return end_[k] > 0 ? bounds_.rank(end_[k] - 1) : 0; }
+  // A unit's end is its start plus its displayed size: not kept per unit.
+  std::size_t end_of(std::size_t k) const;
+  std::size_t end_rank(std::size_t k) const {
+    const std::size_t end = end_of(k);
+    return end > 0 ? bounds_.rank(end - 1) : 0;
+  }
+
+  std::size_t start_of(std::size_t k) const { return narrow_starts_.empty() ? wide_starts_[k] : narrow_starts_[k]; }
 
   PositionSet bounds_;  // cluster boundaries of the joined text, which is not kept
-  std::vector<std::size_t> start_;
-  std::vector<std::size_t> end_;
+  // Where each unit starts in the joined text: in 32 bits unless the text is
+  // longer, since there is one per word.
+  std::vector<std::uint32_t> narrow_starts_;
+  std::vector<std::size_t> wide_starts_;
+  std::size_t unit_count_ = 0;
+  const std::vector<LexicalUnit>& units_;
   std::vector<std::size_t> next_shown_;  // first unit from k on that shows text; empty when all do
   // For units starting inside a cluster: their own boundaries up to and
   // including the first one shared with the whole text.

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "lib/command.hpp"
+
 using namespace tessaline;
 
 namespace {
@@ -59,6 +61,49 @@ TEST(ParsedJson, ReusedParserParsesAfterResultsEndAnywhere) {
   EXPECT_TRUE(ParsedJson::parse(std::string(64, '[') + std::string(64, ']')));
   EXPECT_FALSE(ParsedJson::parse(std::string(65, '[') + std::string(65, ']')));
   EXPECT_FALSE(ParsedJson::parse(""));
+}
+
+// Read in place, a text reads as it would from a copy and is left as it was,
+// whatever room it had after it; what the parser refuses stays refused.
+TEST(ParsedJson, InPlaceReadLeavesTheTextAsItWas) {
+  for (const std::string& original : {tokens_text(3, "p"), tokens_text(400, "q"), std::string("{\"x\": [1, 2"),
+                                      std::string("[1]\0x", 5), std::string("\"a\\u00e9\"")}) {
+    for (std::size_t room : {0u, 100u}) {
+      std::string text = original;
+      text.reserve(text.size() + room);
+      auto in_place = ParsedJson::parse_in_place(text);
+      auto copied = ParsedJson::parse(original);
+      EXPECT_EQ(text, original);
+      ASSERT_EQ(in_place.has_value(), copied.has_value()) << original;
+      if (in_place) {
+        EXPECT_EQ(in_place->root().to_json(), copied->root().to_json());
+      }
+    }
+  }
+}
+
+// A text argument reads like required<std::string>, with the same messages,
+// from the parser's tape or from a document, and outlives the arguments.
+TEST(Args, TextArgumentReadsLikeAStringAndOutlivesItsArguments) {
+  const std::string text = R"({"text": "caf\u00e9 \"long\" text", "n": 3})";
+  std::optional<TextArgument> from_tape, from_tree;
+  {
+    Args fast("cmd", *ParsedJson::parse(text));
+    Args tree("cmd", Json::parse(text));
+    from_tape = fast.required_text("text").value();
+    from_tree = tree.required_text("text").value();
+    for (const Args* args : {&fast, &tree}) {
+      for (const char* key : {"n", "missing"}) {
+        auto got = args->required_text(key);
+        auto expected = args->required<std::string>(key);
+        ASSERT_FALSE(got);
+        ASSERT_FALSE(expected);
+        EXPECT_EQ(got.error(), expected.error());
+      }
+    }
+  }
+  EXPECT_EQ(from_tape->view(), "caf\u00e9 \"long\" text");
+  EXPECT_EQ(from_tree->view(), "caf\u00e9 \"long\" text");
 }
 
 }  // namespace

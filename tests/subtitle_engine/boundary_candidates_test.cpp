@@ -28,7 +28,8 @@ std::string kinds_for(std::vector<LexicalUnit> units, const SegmentationConfig& 
 std::vector<std::optional<std::string>> speakers_after(std::vector<LexicalUnit> units) {
   find_boundary_candidates(units, {});
   std::vector<std::optional<std::string>> out;
-  for (const auto& unit : units) out.push_back(unit.speaker ? std::optional<std::string>(*unit.speaker) : std::nullopt);
+  for (const auto& unit : units)
+    out.push_back(unit.speaker() ? std::optional<std::string>(*unit.speaker()) : std::nullopt);
   return out;
 }
 
@@ -57,7 +58,7 @@ TEST(BoundaryCandidates, TooFewUnitsGiveNothingAndChangeNothing) {
   EXPECT_TRUE(find_boundary_candidates(none, {}).empty());
   std::vector<LexicalUnit> one{unit("a", 0, 0.1, "S1")};
   EXPECT_TRUE(find_boundary_candidates(one, {}).empty());
-  EXPECT_EQ(one[0].speaker, "S1");
+  EXPECT_EQ(one[0].speaker(), "S1");
 }
 
 TEST(BoundaryCandidates, TimingKinds) {

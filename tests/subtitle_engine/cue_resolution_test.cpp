@@ -26,7 +26,9 @@ std::vector<LexicalUnit> words(std::size_t n, const std::string& word, double se
   return out;
 }
 
-std::vector<ClauseGroup> one_group(std::size_t n) { return {ClauseGroup{std::nullopt, 0, n, 0}}; }
+std::vector<ClauseGroup> one_group(std::size_t n) {
+  return {ClauseGroup{std::nullopt, 0, static_cast<std::uint32_t>(n), 0}};
+}
 
 SegmentationConfig config_with(std::size_t max_lines, std::size_t max_chars) {
   SegmentationConfig c;
@@ -37,7 +39,7 @@ SegmentationConfig config_with(std::size_t max_lines, std::size_t max_chars) {
 
 std::vector<std::string> texts(const std::vector<EngineCue>& cues) {
   std::vector<std::string> out;
-  for (const auto& c : cues) out.push_back(c.cue.lines.at(0));
+  for (const auto& c : cues) out.push_back(std::string(c.cue.lines.front()));
   return out;
 }
 
@@ -126,7 +128,8 @@ TEST(CueResolution, GroupsShareOneFreshIdAndKeepTheirIndex) {
   ASSERT_EQ(second.size(), 4u);
   const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   for (std::size_t i = 0; i < first.size(); ++i) {
-    EXPECT_TRUE(std::regex_match(first[i].cue.clause_group_id, uuid)) << first[i].cue.clause_group_id;
+    EXPECT_TRUE(std::regex_match(std::string(first[i].cue.clause_group_id.view()), uuid))
+        << first[i].cue.clause_group_id;
     EXPECT_EQ(first[i].cue.clause_group_index, i < 2 ? 0u : 2u);  // the empty group still takes index 1
     EXPECT_EQ(first[i].cue.sentence_index, i < 2 ? 0u : 1u);
     EXPECT_EQ(first[i].cue.clause_group_id, first[i < 2 ? 0 : 2].cue.clause_group_id);
@@ -137,12 +140,12 @@ TEST(CueResolution, GroupsShareOneFreshIdAndKeepTheirIndex) {
 
 TEST(CueResolution, CueTimesAndTextComeFromTheirUnits) {
   LexicalUnit open;
-  open.leading_punctuation = "(";
+  open.set_leading_punctuation("(");
   open.start = 0.2;
   open.end = 0.3;
   std::vector<LexicalUnit> units = {open, unit("hi", 0.5, 0.9), unit("there", 1.0, 1.4)};
-  units[2].trailing_punctuation = ")";
-  units[1].speaker = "S1";
+  units[2].set_trailing_punctuation(")");
+  units[1].set_speaker("S1");
   std::vector<EngineCue> cues;
   build_cue_from_range(cues, units, 1, 2, 3, 4, "g");
   ASSERT_EQ(cues.size(), 1u);
@@ -157,7 +160,7 @@ TEST(CueResolution, CueTimesAndTextComeFromTheirUnits) {
   EXPECT_DOUBLE_EQ(cues[1].cue.end_time, 0.9);
   // Empty ranges and ranges of empty text give nothing.
   LexicalUnit silent;
-  silent.pause_marks = "。";
+  silent.set_pause_marks("。");
   std::vector<LexicalUnit> quiet = {silent};
   build_cue_from_range(cues, quiet, 0, 0, 0, 0, "g");
   build_cue_from_range(cues, units, 2, 1, 0, 0, "g");
@@ -253,7 +256,7 @@ TEST(CueResolution, CandidatesOutOfOrderGiveTheSameCues) {
   };
   for (const auto& c : cases) {
     std::vector<BoundaryCandidate> candidates;
-    for (auto j : c.unit_indexes) candidates.push_back(BoundaryCandidate{{}, j});
+    for (auto j : c.unit_indexes) candidates.push_back(BoundaryCandidate{{}, static_cast<std::uint32_t>(j)});
     EXPECT_EQ(one_candidate_per_gap(candidates, c.gaps), c.expected) << c.name;
   }
 }

@@ -21,7 +21,8 @@ SubtitleCue cue(std::string text, double start, double end, std::optional<std::s
 
 std::vector<EngineCue> engine_cues(std::vector<SubtitleCue> cues) {
   std::vector<EngineCue> out;
-  for (std::size_t i = 0; i < cues.size(); ++i) out.push_back(EngineCue{cues[i], i, i});
+  for (std::size_t i = 0; i < cues.size(); ++i)
+    out.push_back(EngineCue{cues[i], static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)});
   return out;
 }
 
@@ -29,7 +30,7 @@ std::vector<std::string> texts(const std::vector<EngineCue>& cues) {
   std::vector<std::string> out;
   for (const auto& c : cues) {
     std::string joined;
-    for (const auto& line : c.cue.lines) joined += (joined.empty() ? "" : "|") + line;
+    for (const auto& line : c.cue.lines) joined += std::string(joined.empty() ? "" : "|") + std::string(line);
     out.push_back(joined);
   }
   return out;
@@ -74,7 +75,7 @@ TEST(CueSmoothing, MergesShortCuesIntoTheirPredecessorWhenTheResultFits) {
 TEST(CueSmoothing, MergedTextIsTheTextOfTheUnitsAsOneCue) {
   using tessaline::testing::unit;
   auto spaced = [](LexicalUnit u) {
-    u.space_before = true;
+    u.set_space_before(true);
     return u;
   };
   struct Case {

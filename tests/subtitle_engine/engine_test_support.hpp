@@ -16,12 +16,12 @@ inline engine::LexicalUnit unit(std::string text, double start, double end,
                                 std::optional<std::string> speaker = std::nullopt, std::string trailing = "",
                                 std::string pause_marks = "") {
   engine::LexicalUnit u;
-  u.text = std::move(text);
-  u.speaker = std::move(speaker);
+  u.set_text(std::move(text));
+  if (speaker) u.set_speaker(std::string_view(*speaker));
   u.start = u.outer_start = start;
   u.end = u.outer_end = end;
-  u.trailing_punctuation = std::move(trailing);
-  u.pause_marks = std::move(pause_marks);
+  u.set_trailing_punctuation(std::move(trailing));
+  u.set_pause_marks(std::move(pause_marks));
   return u;
 }
 
@@ -31,7 +31,7 @@ inline std::vector<engine::BoundaryCandidate> gaps(std::size_t units,
                                                    std::vector<std::pair<std::size_t, engine::BreakKind>> extra = {}) {
   std::vector<engine::BoundaryCandidate> out;
   for (std::size_t j = 0; j + 1 < units; ++j) {
-    engine::BoundaryCandidate c{{}, j};
+    engine::BoundaryCandidate c{{}, static_cast<std::uint32_t>(j)};
     for (auto& [at, kind] : extra) {
       if (at == j) c.kinds.push_back(kind);
     }

@@ -186,14 +186,14 @@ TEST(GraphemeCounting, PrefixCountsMatchOnUnitsJoinedWithoutSpaces) {
     const bool with_hidden = round % 2 == 1;  // units that show nothing take the counter's other path
     for (auto& u : units) {
       if (with_hidden && rng() % 6 == 0) {
-        u.pause_marks = "、";  // never displayed
+        u.set_pause_marks("、");  // never displayed
       } else if (rng() % 3 == 0) {
-        u.trailing_punctuation = pieces[rng() % pieces.size()];  // empty text: joined without a space
+        u.set_trailing_punctuation(pieces[rng() % pieces.size()]);  // empty text: joined without a space
       } else {
-        u.text = pieces[rng() % pieces.size()];
-        if (rng() % 4 == 0) u.trailing_punctuation = kMarks[rng() % kMarks.size()];
+        u.set_text(pieces[rng() % pieces.size()]);
+        if (rng() % 4 == 0) u.trailing_punctuation() = kMarks[rng() % kMarks.size()];
       }
-      u.space_before = rng() % 5 == 0;
+      u.set_space_before(rng() % 5 == 0);
     }
     const PrefixGraphemeCounter fast(units);
     const LiteralCounter literal(units);
@@ -214,12 +214,12 @@ TEST(GraphemeCounting, PrefixCountsMatchOnUnitsJoinedWithoutSpaces) {
 TEST(GraphemeCounting, RangesStartingInsideAClusterOfTheWholeText) {
   auto punct_only = [](std::string trailing) {
     LexicalUnit u;
-    u.trailing_punctuation = std::move(trailing);
+    u.set_trailing_punctuation(std::move(trailing));
     return u;
   };
   auto word = [](std::string text) {
     LexicalUnit u;
-    u.text = std::move(text);
+    u.set_text(std::move(text));
     return u;
   };
   struct Case {
@@ -283,10 +283,10 @@ TEST(GraphemeCounting, PieceSplittingStopsEarlyWithoutChangingTheCuts) {
                                         BreakKind::ClausePunctuation, BreakKind::SoftPause};
   for (int round = 0; round < 400; ++round) {
     std::vector<LexicalUnit> units(3 + rng() % 40);
-    for (auto& u : units) u.text = kWords[rng() % kWords.size()];
+    for (auto& u : units) u.text() = kWords[rng() % kWords.size()];
     std::vector<BoundaryCandidate> candidates;
     for (std::size_t j = 0; j + 1 < units.size(); ++j) {
-      BoundaryCandidate c{{}, j};
+      BoundaryCandidate c{{}, static_cast<std::uint32_t>(j)};
       if (rng() % 4 == 0) c.kinds.push_back(kinds[rng() % kinds.size()]);
       if (rng() % 10 != 0) c.kinds.push_back(BreakKind::WordBoundary);
       candidates.push_back(c);

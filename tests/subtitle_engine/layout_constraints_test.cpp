@@ -26,7 +26,7 @@ EngineCue whole_cue(const std::vector<LexicalUnit>& units) {
   EngineCue c;
   for (const auto& u : units) c.cue.lines.push_back(displayed_text(u));
   std::string line;
-  for (const auto& l : c.cue.lines) line += (line.empty() ? "" : " ") + l;
+  for (const auto& l : c.cue.lines) line += std::string(line.empty() ? "" : " ") + std::string(l);
   c.cue.lines = {line};
   c.cue.start_time = units.front().start;
   c.cue.end_time = units.back().end;
@@ -49,7 +49,7 @@ std::vector<SubtitleCue> lay_out(const std::vector<LexicalUnit>& units, std::siz
 
 std::vector<std::vector<std::string>> lines_of(const std::vector<SubtitleCue>& cues) {
   std::vector<std::vector<std::string>> out;
-  for (const auto& c : cues) out.push_back(c.lines);
+  for (const auto& c : cues) out.push_back(c.lines.to_vector());
   return out;
 }
 
@@ -63,7 +63,8 @@ TEST(LineLayout, BreaksLongCuesIntoLinesOrCues) {
       (std::vector<std::vector<std::string>>{{"aaaax bbbbx ccccx ddddx eeeex ffffx ggggx", "hhhhx iiiix jjjjx"}}));
   // Seven words: 41 clusters fit as they are.
   auto seven = five_letter_words(7);
-  EXPECT_EQ(lines_of(lay_out(seven, 1)), (std::vector<std::vector<std::string>>{{whole_cue(seven).cue.lines}}));
+  EXPECT_EQ(lines_of(lay_out(seven, 1)),
+            (std::vector<std::vector<std::string>>{{whole_cue(seven).cue.lines.to_vector()}}));
   // Twenty words with two lines: cues of at most two lines.
   EXPECT_EQ(lines_of(lay_out(five_letter_words(20), 2)),
             (std::vector<std::vector<std::string>>{
@@ -101,9 +102,10 @@ TEST(LineLayout, CutsAUnitThatFitsOnNoLine) {
   EXPECT_DOUBLE_EQ(cues[1].start_time, 4.2);
   EXPECT_DOUBLE_EQ(cues[1].end_time, 8.4);
   // Multi-byte clusters: a piece never cuts a cluster, its times follow bytes.
-  std::vector<LexicalUnit> accents = {unit("", 0.0, 6.0)};
-  for (int i = 0; i < 6; ++i) accents[0].text += "e\u0301";  // 6 clusters of 3 bytes
-  accents[0].text += "abcdef";                               // 6 clusters of 1 byte
+  std::string accented;
+  for (int i = 0; i < 6; ++i) accented += "e\u0301";  // 6 clusters of 3 bytes
+  accented += "abcdef";                               // 6 clusters of 1 byte
+  std::vector<LexicalUnit> accents = {unit(accented, 0.0, 6.0)};
   auto pieces = lay_out(accents, 1, 5);
   ASSERT_EQ(pieces.size(), 3u);
   EXPECT_EQ(grapheme_count(pieces[0].lines[0]), 5u);
@@ -211,7 +213,7 @@ std::vector<std::string> words_of(const std::vector<SubtitleCue>& cues) {
       while (start <= line.size()) {
         std::size_t space = line.find(' ', start);
         if (space == std::string::npos) space = line.size();
-        if (space > start) out.push_back(line.substr(start, space - start));
+        if (space > start) out.push_back(std::string(line.substr(start, space - start)));
         start = space + 1;
       }
     }

@@ -26,9 +26,9 @@ NormalizedToken mark(std::string text, double start, double end) {
 std::string shape(const std::vector<LexicalUnit>& units) {
   std::ostringstream out;
   for (const auto& u : units) {
-    if (u.space_before) out << '_';
-    out << u.leading_punctuation << '|' << u.text << '|' << u.trailing_punctuation;
-    if (!u.pause_marks.empty()) out << '/' << u.pause_marks;
+    if (u.space_before()) out << '_';
+    out << u.leading_punctuation() << '|' << u.text() << '|' << u.trailing_punctuation();
+    if (!u.pause_marks().empty()) out << '/' << u.pause_marks();
     out << ' ';
   }
   return out.str();
@@ -186,16 +186,16 @@ TEST(BuildLexicalUnits, JoinsThaiPairsOnlyInThaiMode) {
   ASSERT_EQ(merged.size(), 1u);
   EXPECT_EQ(merged[0].end, 1.3);
   EXPECT_EQ(merged[0].outer_end, 1.4);
-  EXPECT_EQ(merged[0].pause_marks, "。");
+  EXPECT_EQ(merged[0].pause_marks(), "。");
 }
 
 TEST(AppendTokenText, SpacesFollowTheScripts) {
   auto unit = [](std::string lead, std::string text, std::string trail = "", bool space = false) {
     LexicalUnit u;
-    u.leading_punctuation = std::move(lead);
-    u.text = std::move(text);
-    u.trailing_punctuation = std::move(trail);
-    u.space_before = space;
+    u.set_leading_punctuation(std::move(lead));
+    u.set_text(std::move(text));
+    u.set_trailing_punctuation(std::move(trail));
+    u.set_space_before(space);
     return u;
   };
   struct Row {
@@ -219,9 +219,9 @@ TEST(AppendTokenText, SpacesFollowTheScripts) {
   for (const auto& row : rows) {
     std::string buffer = row.buffer;
     LexicalUnit u = row.unit;
-    u.pause_marks = "。";  // never written
+    u.set_pause_marks("。");  // never written
     append_token_text(buffer, u);
-    EXPECT_EQ(buffer, row.expected) << row.buffer << " + " << row.unit.text;
+    EXPECT_EQ(buffer, row.expected) << row.buffer << " + " << row.unit.text();
   }
 }
 

@@ -47,8 +47,8 @@ TEST(ReconstructSentences, StrongBreaksEndSentences) {
             "[0,1)[1,2)[2,4)");
 
   auto speakers = units_of(5);
-  speakers[0].speaker = "S1";
-  speakers[3].speaker = "S2";
+  speakers[0].set_speaker("S1");
+  speakers[3].set_speaker("S2");
   auto sentences = reconstruct_sentences(speakers, gaps(5, {{2, K::SentenceEnd}}));
   ASSERT_EQ(sentences.size(), 2u);
   EXPECT_EQ(sentences[0].speaker, "S1");
@@ -58,7 +58,7 @@ TEST(ReconstructSentences, StrongBreaksEndSentences) {
 TEST(SegmentClauses, MiddleBreaksEndClausesInsideSentences) {
   auto cands = gaps(8, {{1, K::Connective}, {3, K::SentenceEnd}, {5, K::ClausePunctuation}, {6, K::SoftPause}});
   auto units = units_of(8);
-  units[4].speaker = "S2";
+  units[4].set_speaker("S2");
   auto sentences = reconstruct_sentences(units, cands);
   ASSERT_EQ(ranges(sentences), "[0,4)[4,8)");
   auto clauses = segment_clauses(sentences, cands);
@@ -90,7 +90,9 @@ std::vector<LexicalUnit> two_clause_units(double second_start,
 std::vector<ClauseSegment> clauses_at(std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> spans,
                                       const std::vector<LexicalUnit>& units) {
   std::vector<ClauseSegment> out;
-  for (auto [a, b, s] : spans) out.push_back({units[a].speaker, a, b, s});
+  for (auto [a, b, s] : spans)
+    out.push_back({units[a].speaker(), static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
+                   static_cast<std::uint32_t>(s)});
   return out;
 }
 

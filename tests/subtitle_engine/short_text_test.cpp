@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "subtitle_engine/unit_texts.hpp"
+
+using tessaline::engine::OptionalShortText;
 using tessaline::engine::ShortText;
+using tessaline::engine::UnitTexts;
 
 namespace {
 
@@ -46,6 +51,83 @@ TEST(ShortText, KeepsEveryTextThroughCopyMoveAndAppend) {
     ShortText& self = copy;
     copy = self;
     EXPECT_EQ(copy, text);
+  }
+}
+
+TEST(OptionalShortText, TellsAbsentFromEmptyLikeAnOptional) {
+  static_assert(sizeof(OptionalShortText) == 8);
+  OptionalShortText absent, empty(""), word("speaker-one");
+  EXPECT_FALSE(absent);
+  EXPECT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  EXPECT_FALSE(absent == empty);
+  EXPECT_TRUE(absent == std::nullopt);
+  EXPECT_EQ(word, "speaker-one");
+  EXPECT_EQ(OptionalShortText(std::optional<std::string>()), absent);
+  EXPECT_EQ(OptionalShortText(std::optional<std::string>("")), empty);
+  for (const OptionalShortText* held : {&absent, &empty, &word}) {
+    OptionalShortText copy(*held);
+    EXPECT_EQ(copy, *held);
+    EXPECT_EQ(copy.to_optional_string(), held->to_optional_string());
+    OptionalShortText assigned("old");
+    assigned = copy;
+    EXPECT_EQ(assigned, *held);
+  }
+  word.reset();
+  EXPECT_EQ(word, absent);
+}
+
+// Every combination of the four parts and the speaker, in place and in a
+// block, keeps its texts, speaker and space flag through setting a part,
+// copying and moving.
+TEST(UnitTexts, KeepsFourPartsSpeakerAndFlagInEitherForm) {
+  static_assert(sizeof(UnitTexts) == 8);
+  const std::vector<std::string> parts = {"", "a", ",", "seven77", "Supercalifragilistic", "。", std::string("\0x", 2)};
+  const std::vector<std::optional<std::string>> speakers = {std::nullopt, "", "S1", "speaker_with_a_long_name"};
+  for (const auto& leading : {std::string(), std::string("(")}) {
+    for (const auto& text : parts) {
+      for (const auto& trailing : parts) {
+        for (const auto& marks : {std::string(), std::string("、")}) {
+          for (const auto& speaker : speakers) {
+            const std::optional<std::string_view> speaker_view =
+                speaker ? std::optional<std::string_view>(*speaker) : std::nullopt;
+            const bool space = text.size() % 2 == 0;
+            UnitTexts held;
+            held.set_space_before(space);
+            held.set_speaker(speaker_view);
+            held.set({leading, text, trailing, marks});
+            auto check = [&](const UnitTexts& got) {
+              const auto p = got.parts();
+              EXPECT_EQ(std::vector<std::string_view>({p.leading, p.text, p.trailing, p.pause_marks}),
+                        std::vector<std::string_view>({leading, text, trailing, marks}));
+              EXPECT_EQ(got.speaker(), speaker_view);
+              EXPECT_EQ(got.space_before(), space);
+            };
+            check(held);
+            UnitTexts copy(held);
+            check(copy);
+            UnitTexts moved(std::move(held));
+            check(moved);
+            EXPECT_EQ(held.parts().text, "");  // NOLINT(bugprone-use-after-move): a moved-from record is empty
+            // A part and the speaker set from views into the record's own texts.
+            auto own = moved.parts();
+            own.text = own.trailing;
+            moved.set(own);
+            EXPECT_EQ(moved.parts().text, trailing);
+            EXPECT_EQ(moved.parts().trailing, trailing);
+            EXPECT_EQ(moved.speaker(), speaker_view);
+            EXPECT_EQ(moved.space_before(), space);
+            moved.set_speaker(moved.speaker());
+            EXPECT_EQ(moved.speaker(), speaker_view);
+            moved.set_speaker(std::nullopt);
+            EXPECT_EQ(moved.speaker(), std::nullopt);
+            EXPECT_EQ(moved.parts().trailing, trailing);
+            moved = copy;
+            check(moved);
+          }
+        }
+      }
+    }
   }
 }
 

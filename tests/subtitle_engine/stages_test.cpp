@@ -92,8 +92,8 @@ TEST(EngineStages, ChineseCharactersBecomeWordsAndThaiSpacesBecomeBreaks) {
                        R"({"sourceLanguage":"zh"})");
   EXPECT_EQ(texts(zh, zh.sentences), (Texts{"我们今天去北京。"}));
   ASSERT_EQ(zh.units.size(), 4u);
-  EXPECT_EQ(zh.units[3].text, "北京");
-  EXPECT_EQ(zh.units[3].trailing_punctuation, "。");
+  EXPECT_EQ(zh.units[3].text(), "北京");
+  EXPECT_EQ(zh.units[3].trailing_punctuation(), "。");
 
   auto th = run_stages(R"([
     {"token":"สวัสดีครับ","type":"word","start":0.0,"end":0.8},
@@ -104,9 +104,9 @@ TEST(EngineStages, ChineseCharactersBecomeWordsAndThaiSpacesBecomeBreaks) {
                        R"({"sourceLanguage":"th"})");
   EXPECT_EQ(texts(th, th.sentences), (Texts{"สวัสดีครับ", "ไปไหน"}));
   ASSERT_EQ(th.units.size(), 4u);
-  EXPECT_EQ(th.units[1].text, "ครับ");
-  EXPECT_EQ(th.units[1].pause_marks, "。");
-  EXPECT_TRUE(th.units[2].space_before);
+  EXPECT_EQ(th.units[1].text(), "ครับ");
+  EXPECT_EQ(th.units[1].pause_marks(), "。");
+  EXPECT_TRUE(th.units[2].space_before());
 }
 
 TEST(EngineStages, ConcurrentCallsGiveTheSameUnits) {
@@ -120,7 +120,7 @@ TEST(EngineStages, ConcurrentCallsGiveTheSameUnits) {
   auto same = [&](const std::vector<LexicalUnit>& units) {
     if (units.size() != reference.size()) return false;
     for (std::size_t i = 0; i < units.size(); ++i) {
-      if (units[i].text != reference[i].text || units[i].start != reference[i].start) return false;
+      if (units[i].text() != reference[i].text() || units[i].start != reference[i].start) return false;
     }
     return true;
   };
@@ -201,7 +201,7 @@ TEST(EngineStages, RandomTranscriptsKeepEveryCharacterAndPartitionTheUnits) {
     std::string unit_marks;
     for (const auto& u : units) {
       unit_text += displayed_text(u);
-      unit_marks += u.pause_marks;
+      unit_marks += u.pause_marks();
       EXPECT_LE(u.start, u.end);
     }
     ASSERT_EQ(without_white_space(unit_text), without_white_space(token_text)) << "round " << round;

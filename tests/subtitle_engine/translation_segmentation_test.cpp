@@ -46,10 +46,10 @@ TEST(TranslationTokens, UnitsTokenByTokenMatchTheStagesInTurn) {
     for (std::size_t i = 0; i < units.size(); ++i) {
       const auto& u = units[i];
       const auto& e = expected[i];
-      EXPECT_EQ(std::tie(u.text, u.leading_punctuation, u.trailing_punctuation, u.pause_marks, u.speaker, u.start,
-                         u.end, u.outer_start, u.outer_end, u.space_before),
-                std::tie(e.text, e.leading_punctuation, e.trailing_punctuation, e.pause_marks, e.speaker, e.start,
-                         e.end, e.outer_start, e.outer_end, e.space_before))
+      EXPECT_EQ(std::make_tuple(u.text(), u.leading_punctuation(), u.trailing_punctuation(), u.pause_marks(),
+                                u.speaker(), u.start, u.end, u.outer_start, u.outer_end, u.space_before()),
+                std::make_tuple(e.text(), e.leading_punctuation(), e.trailing_punctuation(), e.pause_marks(),
+                                e.speaker(), e.start, e.end, e.outer_start, e.outer_end, e.space_before()))
           << c.text << " unit " << i;
     }
   }
@@ -233,7 +233,7 @@ TEST(AlignToCount, CutSearchMatchesWeighingEveryGap) {
       P[k] = P[k - 1] + (small_steps ? rng() % 3 : (rng() % 5 == 0 ? 0 : 1 + rng() % 6));
     std::vector<BoundaryCandidate> candidates;
     for (std::size_t j = 0; j + 1 < n; ++j) {
-      BoundaryCandidate c{{}, j};
+      BoundaryCandidate c{{}, static_cast<std::uint32_t>(j)};
       if (mostly_hard && rng() % 5 != 0) c.kinds.push_back(BreakKind::HardPause);
       if (rng() % 3 == 0) c.kinds.push_back(kinds[rng() % kinds.size()]);
       if (rng() % 6 != 0) c.kinds.push_back(BreakKind::WordBoundary);
