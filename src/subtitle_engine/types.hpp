@@ -123,30 +123,20 @@ struct LexicalUnit {
   std::optional<std::string_view> speaker() const { return texts_.speaker(); }
 
   void set_texts(const UnitTexts::Parts& parts) { texts_.set(parts); }
-  void set_text(std::string_view text) {
-    auto parts = texts_.parts();
-    parts.text = text;
-    texts_.set(parts);
-  }
-  void set_leading_punctuation(std::string_view leading) {
-    auto parts = texts_.parts();
-    parts.leading = leading;
-    texts_.set(parts);
-  }
-  void set_trailing_punctuation(std::string_view trailing) {
-    auto parts = texts_.parts();
-    parts.trailing = trailing;
-    texts_.set(parts);
-  }
-  void set_pause_marks(std::string_view marks) {
-    auto parts = texts_.parts();
-    parts.pause_marks = marks;
-    texts_.set(parts);
-  }
+  void set_text(std::string_view text) { set_part(&UnitTexts::Parts::text, text); }
+  void set_leading_punctuation(std::string_view leading) { set_part(&UnitTexts::Parts::leading, leading); }
+  void set_trailing_punctuation(std::string_view trailing) { set_part(&UnitTexts::Parts::trailing, trailing); }
+  void set_pause_marks(std::string_view marks) { set_part(&UnitTexts::Parts::pause_marks, marks); }
   void set_space_before(bool on) { texts_.set_space_before(on); }
   void set_speaker(std::optional<std::string_view> speaker) { texts_.set_speaker(speaker); }
 
  private:
+  void set_part(std::string_view UnitTexts::Parts::*part, std::string_view value) {
+    auto parts = texts_.parts();
+    parts.*part = value;
+    texts_.set(parts);
+  }
+
   UnitTexts texts_;
 };
 
