@@ -20,6 +20,32 @@ std::thread::id run_and_wait(ThreadPool& pool) {
   return ran.get_future().get();
 }
 
+// Keeps `count` jobs running on the pool until release(); made once all of
+// them run at the same time.
+class BusyThreads {
+ public:
+  BusyThreads(ThreadPool& pool, int count) : running_(count) {
+    for (int i = 0; i < count; ++i) {
+      pool.submit([this, released = released_] {
+        running_.count_down();
+        released.wait();
+      });
+    }
+    running_.wait();
+  }
+  ~BusyThreads() { release(); }
+  void release() {
+    if (!done_) release_.set_value();
+    done_ = true;
+  }
+
+ private:
+  std::latch running_;
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+  bool done_ = false;
+};
+
 }  // namespace
 
 TEST(ThreadPoolTest, OneCallAfterAnotherRunsOnTheThreadThatWentIdleLast) {
@@ -37,22 +63,13 @@ TEST(ThreadPoolTest, OneCallAfterAnotherRunsOnTheThreadThatWentIdleLast) {
 
 TEST(ThreadPoolTest, GrowsWhileEveryThreadIsBusyUpToItsBound) {
   ThreadPool pool("test", 0, 3, 60000);
-  std::latch all_running(3);
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  for (int i = 0; i < 3; ++i) {
-    pool.submit([&, released] {
-      all_running.count_down();
-      released.wait();
-    });
-  }
-  all_running.wait();  // three threads at once: the pool grew from none
+  BusyThreads busy(pool, 3);  // three threads at once: the pool grew from none
   // A fourth job waits for a thread; the first to finish takes it.
   std::promise<void> fourth;
   std::future<void> fourth_ran = fourth.get_future();
   pool.submit([&] { fourth.set_value(); });
   EXPECT_EQ(fourth_ran.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  release.set_value();
+  busy.release();
   fourth_ran.wait();
 }
 
@@ -72,17 +89,7 @@ TEST(ThreadPoolTest, StoppingRunsEveryQueuedJobAndSurvivesThrowingOnes) {
 
 TEST(ThreadPoolTest, ThreadsBeyondTheMinimumLeaveWhenIdleAndTheRestStillServe) {
   ThreadPool pool("test", 1, 4, 10);
-  std::latch all_running(4);
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  for (int i = 0; i < 4; ++i) {
-    pool.submit([&, released] {
-      all_running.count_down();
-      released.wait();
-    });
-  }
-  all_running.wait();
-  release.set_value();
+  BusyThreads(pool, 4).release();
   // The extra threads time out and leave; the pool keeps answering.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (int i = 0; i < 5; ++i) EXPECT_NE(run_and_wait(pool), std::thread::id());
