@@ -123,8 +123,15 @@ Result<double> JsonRead<double>::read(const Json& v) {
 }
 
 Result<std::string> JsonRead<std::string>::read(const JsonView& v) {
+  std::string out;
+  TL_CHECK(read_into(v, out));
+  return out;
+}
+
+Result<void> JsonRead<std::string>::read_into(const JsonView& v, std::string& out) {
   if (v.kind() != JsonView::Kind::String) return fail(invalid_type(v, "a string"));
-  return std::string(v.string());
+  out.assign(v.string());
+  return {};
 }
 
 Result<bool> JsonRead<bool>::read(const JsonView& v) {

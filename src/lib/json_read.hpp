@@ -49,6 +49,20 @@ Result<T> read_json(const JsonView& value) {
   }
 }
 
+// Reads a value into `out` with the same rules and messages as read_json<T>;
+// a reader that fills its value in place (JsonRead<T>::read_into) saves the
+// moves, and a string keeps the buffer it has.
+template <class T>
+Result<void> read_json_into(const JsonView& value, T& out) {
+  if constexpr (requires { JsonRead<T>::read_into(value, out); }) {
+    return JsonRead<T>::read_into(value, out);
+  } else {
+    TL_TRY(T read, read_json<T>(value));
+    out = std::move(read);
+    return {};
+  }
+}
+
 template <>
 struct JsonRead<Json> {
   static Result<Json> read(const Json& v) { return v; }
@@ -58,6 +72,7 @@ template <>
 struct JsonRead<std::string> {
   static Result<std::string> read(const Json& v);
   static Result<std::string> read(const JsonView& v);
+  static Result<void> read_into(const JsonView& v, std::string& out);
 };
 template <>
 struct JsonRead<bool> {
@@ -128,8 +143,12 @@ struct JsonRead<std::vector<T>> {
     std::vector<T> out;
     out.reserve(items.size());
     for (auto item : items) {
-      TL_TRY(T element, read_json<T>(JsonView(item)));
-      out.push_back(std::move(element));
+      if constexpr (requires(T & slot) { JsonRead<T>::read_into(v, slot); }) {
+        TL_CHECK(JsonRead<T>::read_into(JsonView(item), out.emplace_back()));
+      } else {
+        TL_TRY(T element, read_json<T>(JsonView(item)));
+        out.push_back(std::move(element));
+      }
     }
     return out;
   }

@@ -1,5 +1,6 @@
 #include "lib/json_write.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -148,8 +149,18 @@ JsonWriter& JsonWriter::end_array() {
 
 JsonWriter& JsonWriter::key(std::string_view name) {
   separate();
-  append_json_string(out_, name);
-  out_.push_back(':');
+  // Keys are nearly always short printable ASCII, written as they stand.
+  const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F && c != '"' && c != '\\';
+  });
+  if (plain) {
+    out_.push_back('"');
+    out_.append(name);
+    out_.append("\":", 2);
+  } else {
+    append_json_string(out_, name);
+    out_.push_back(':');
+  }
   after_key_ = true;
   return *this;
 }
@@ -166,22 +177,28 @@ JsonWriter& JsonWriter::boolean(bool value) {
   return *this;
 }
 
-JsonWriter& JsonWriter::number(double value) {
-  separate();
+void append_json_number(std::string& out, double value) {
   if (!std::isfinite(value)) {
-    out_ += "null";
-    return *this;
+    out += "null";
+    return;
   }
   // Whole numbers below 10^15 come out as the tree writes them, "42.0",
   // without the shortest-digits search (negative zero keeps its sign there).
   if (value == std::trunc(value) && std::fabs(value) < 1e15 && !(value == 0.0 && std::signbit(value))) {
-    append_integer(out_, static_cast<std::int64_t>(value));
-    out_ += ".0";
-    return *this;
+    append_integer(out, static_cast<std::int64_t>(value));
+    out += ".0";
+    return;
   }
   std::array<char, 64> buffer{};
   char* end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-  out_.append(buffer.data(), end);
+  out.append(buffer.data(), end);
+}
+
+void append_json_number(std::string& out, std::uint64_t value) { append_integer(out, value); }
+
+JsonWriter& JsonWriter::number(double value) {
+  separate();
+  append_json_number(out_, value);
   return *this;
 }
 

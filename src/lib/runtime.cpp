@@ -1,5 +1,6 @@
 #include "lib/runtime.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -22,7 +23,7 @@ ThreadPool::ThreadPool(std::string name, std::size_t min_threads, std::size_t ma
 ThreadPool::~ThreadPool() {
   std::unique_lock lock(mutex_);
   stopping_ = true;
-  wake_.notify_all();
+  for (Idler* idler : idle_) idler->wake.notify_one();
   all_exited_.wait(lock, [this] { return threads_ == 0; });
 }
 
@@ -34,40 +35,42 @@ void ThreadPool::spawn_locked() {
 void ThreadPool::submit(std::function<void()> job) {
   std::lock_guard lock(mutex_);
   queue_.push_back(std::move(job));
-  if (idle_ > queue_.size() - 1) {
-    wake_.notify_one();
+  if (!idle_.empty()) {
+    Idler* idler = idle_.back();
+    idle_.pop_back();
+    idler->woken = true;
+    idler->wake.notify_one();
   } else if (threads_ < max_threads_) {
     spawn_locked();
-  } else {
-    wake_.notify_one();
   }
+  // Otherwise every thread is busy and the first to finish takes the job.
 }
 
 void ThreadPool::run_thread() {
+  Idler self;
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (queue_.empty() && !stopping_) {
-      ++idle_;
-      bool woke = wake_.wait_for(lock, std::chrono::milliseconds(idle_exit_ms_),
-                                 [this] { return stopping_ || !queue_.empty(); });
-      --idle_;
-      if (!woke && threads_ > min_threads_) break;
-      if (!woke) continue;
-    }
-    if (queue_.empty()) {
-      if (stopping_) break;
+    if (!queue_.empty()) {
+      auto job = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      // Jobs catch their own failures; this guard keeps the thread alive regardless.
+      try {
+        job();
+      } catch (...) {
+      }
+      job = nullptr;
+      lock.lock();
       continue;
     }
-    auto job = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    // Jobs catch their own failures; this guard keeps the thread alive regardless.
-    try {
-      job();
-    } catch (...) {
-    }
-    job = nullptr;
-    lock.lock();
+    if (stopping_) break;
+    self.woken = false;
+    idle_.push_back(&self);
+    self.wake.wait_for(lock, std::chrono::milliseconds(idle_exit_ms_), [&] { return self.woken || stopping_; });
+    if (self.woken) continue;
+    // Timed out or stopping: no submit took this thread off the idle list.
+    idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
+    if (!stopping_ && threads_ > min_threads_) break;
   }
   --threads_;
   if (threads_ == 0) all_exited_.notify_all();

@@ -25,6 +25,12 @@ class ThreadPool {
   void submit(std::function<void()> job);
 
  private:
+  // One idle thread, waiting on its own signal.
+  struct Idler {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+
   void spawn_locked();
   void run_thread();
 
@@ -33,11 +39,13 @@ class ThreadPool {
   std::size_t max_threads_;
   int idle_exit_ms_;
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::condition_variable all_exited_;
   std::deque<std::function<void()>> queue_;
+  // Idle threads, the most recently idle last: work goes to that one, whose
+  // caches, allocator arena and kept parser are warm; the others stay asleep
+  // and are the first to leave.
+  std::vector<Idler*> idle_;
   std::size_t threads_ = 0;
-  std::size_t idle_ = 0;
   bool stopping_ = false;
 };
 

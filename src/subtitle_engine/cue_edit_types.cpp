@@ -17,16 +17,21 @@ struct FieldRule {
   Result<void> (*read_view)(const JsonView&, R&);
 };
 
-template <class R, class T, T R::*member, class V>
-Result<void> read_field(const V& value, R& record) {
+template <class R, class T, T R::*member>
+Result<void> read_field(const Json& value, R& record) {
   TL_TRY(T read, read_json<T>(value));
   record.*member = std::move(read);
   return {};
 }
 
 template <class R, class T, T R::*member>
+Result<void> read_field_in_place(const JsonView& value, R& record) {
+  return read_json_into(value, record.*member);
+}
+
+template <class R, class T, T R::*member>
 constexpr FieldRule<R> field(std::string_view key, bool required) {
-  return {key, required, read_field<R, T, member, Json>, read_field<R, T, member, JsonView>};
+  return {key, required, read_field<R, T, member>, read_field_in_place<R, T, member>};
 }
 
 template <class R>
@@ -130,6 +135,51 @@ Result<R> read_record(const V& value, std::string_view record_name, const std::a
   return fail(invalid_type(value, "struct " + std::string(record_name)));
 }
 
+// The usual case, an object with every value good: each known member is read
+// straight into the record as the text lists it (members are looked up from
+// just after the last one found, as texts usually follow the record's own
+// order) into the default-made record. False on a bad value, a missing
+// required key or a repeated one, after which the record is read again by
+// read_record, which decides what is reported and which of repeated keys
+// counts.
+template <class R, std::size_t N>
+bool read_members_in_text_order(const JsonView& value, const std::array<FieldRule<R>, N>& rules, R& record) {
+  static_assert(N <= 64);
+  static const std::uint64_t required = [&] {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (rules[i].required) mask |= std::uint64_t{1} << i;
+    }
+    return mask;
+  }();
+  std::uint64_t seen = 0;
+  std::size_t hint = 0;
+  for (auto member : value.object()) {
+    const std::string_view key = member.key;
+    std::size_t i = hint;
+    std::size_t step = 0;
+    for (; step < N; ++step) {
+      if (rules[i].key == key) break;
+      i = i + 1 == N ? 0 : i + 1;
+    }
+    if (step == N) continue;
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if ((seen & bit) != 0 || !rules[i].read_view(JsonView(member.value), record)) return false;
+    seen |= bit;
+    hint = i + 1 == N ? 0 : i + 1;
+  }
+  return (seen & required) == required;
+}
+
+template <class R, std::size_t N>
+Result<void> read_record_into(const JsonView& value, std::string_view record_name,
+                              const std::array<FieldRule<R>, N>& rules, R& record) {
+  if (value.is_object() && read_members_in_text_order(value, rules, record)) return {};
+  TL_TRY(R read, read_record(value, record_name, rules));
+  record = std::move(read);
+  return {};
+}
+
 using P = TransformPositionInput;
 const std::array<FieldRule<P>, 2> kPositionRules{{
     field<P, double, &P::x>("x", true),
@@ -184,21 +234,36 @@ Result<TransformPositionInput> read_transform_position(const Json& value) {
   return read_record(value, "TransformPositionInput", kPositionRules);
 }
 Result<TransformPositionInput> read_transform_position(const JsonView& value) {
-  return read_record(value, "TransformPositionInput", kPositionRules);
+  TransformPositionInput position;
+  TL_CHECK(read_transform_position_into(value, position));
+  return position;
+}
+Result<void> read_transform_position_into(const JsonView& value, TransformPositionInput& position) {
+  return read_record_into(value, "TransformPositionInput", kPositionRules, position);
 }
 
 Result<TransformInput> read_transform(const Json& value) {
   return read_record(value, "TransformInput", kTransformRules);
 }
 Result<TransformInput> read_transform(const JsonView& value) {
-  return read_record(value, "TransformInput", kTransformRules);
+  TransformInput transform;
+  TL_CHECK(read_transform_into(value, transform));
+  return transform;
+}
+Result<void> read_transform_into(const JsonView& value, TransformInput& transform) {
+  return read_record_into(value, "TransformInput", kTransformRules, transform);
 }
 
 Result<TextElementInput> read_text_element(const Json& value) {
   return read_record(value, "TextElementInput", kElementRules);
 }
 Result<TextElementInput> read_text_element(const JsonView& value) {
-  return read_record(value, "TextElementInput", kElementRules);
+  TextElementInput element;
+  TL_CHECK(read_text_element_into(value, element));
+  return element;
+}
+Result<void> read_text_element_into(const JsonView& value, TextElementInput& element) {
+  return read_record_into(value, "TextElementInput", kElementRules, element);
 }
 
 Result<std::vector<TextElementInput>> read_text_element_list(const Json& value) {
@@ -260,59 +325,67 @@ Json write_cue_edit_result(CueEditResult&& result) {
 }
 
 void write_text_element(JsonWriter& out, const TextElementInput& e) {
-  auto optional_string = [&](const std::optional<std::string>& value) {
+  // Thousands of these make one reply: the fixed keys go in as literals.
+  std::string& s = out.raw_value();
+  auto text = [&](std::string_view key, std::string_view value) {
+    s.append(key);
+    append_json_string(s, value);
+  };
+  auto number = [&](std::string_view key, double value) {
+    s.append(key);
+    append_json_number(s, value);
+  };
+  text(R"({"id":)", e.id);
+  text(R"(,"name":)", e.name);
+  text(R"(,"type":)", e.type);
+  number(R"(,"duration":)", e.duration);
+  number(R"(,"startTime":)", e.start_time);
+  number(R"(,"trimStart":)", e.trim_start);
+  number(R"(,"trimEnd":)", e.trim_end);
+  text(R"(,"content":)", e.content);
+  number(R"(,"fontSize":)", e.font_size);
+  text(R"(,"fontFamily":)", e.font_family);
+  text(R"(,"color":)", e.color);
+  text(R"(,"backgroundColor":)", e.background_color);
+  text(R"(,"textAlign":)", e.text_align);
+  text(R"(,"fontWeight":)", e.font_weight);
+  text(R"(,"fontStyle":)", e.font_style);
+  text(R"(,"textDecoration":)", e.text_decoration);
+  number(R"(,"transform":{"scale":)", e.transform.scale);
+  number(R"(,"position":{"x":)", e.transform.position.x);
+  number(R"(,"y":)", e.transform.position.y);
+  number(R"(},"rotate":)", e.transform.rotate);
+  number(R"(},"opacity":)", e.opacity);
+  auto index = [&](std::string_view key, const std::optional<std::uint64_t>& value) {
+    s.append(key);
     if (value) {
-      out.string(*value);
+      append_json_number(s, *value);
     } else {
-      out.null();
+      s.append("null");
     }
   };
-  auto optional_index = [&](const std::optional<std::uint64_t>& value) {
-    if (value) {
-      out.number(*value);
-    } else {
-      out.null();
-    }
-  };
-  out.begin_object();
-  out.key("id").string(e.id);
-  out.key("name").string(e.name);
-  out.key("type").string(e.type);
-  out.key("duration").number(e.duration);
-  out.key("startTime").number(e.start_time);
-  out.key("trimStart").number(e.trim_start);
-  out.key("trimEnd").number(e.trim_end);
-  out.key("content").string(e.content);
-  out.key("fontSize").number(e.font_size);
-  out.key("fontFamily").string(e.font_family);
-  out.key("color").string(e.color);
-  out.key("backgroundColor").string(e.background_color);
-  out.key("textAlign").string(e.text_align);
-  out.key("fontWeight").string(e.font_weight);
-  out.key("fontStyle").string(e.font_style);
-  out.key("textDecoration").string(e.text_decoration);
-  out.key("transform").begin_object();
-  out.key("scale").number(e.transform.scale);
-  out.key("position").begin_object();
-  out.key("x").number(e.transform.position.x);
-  out.key("y").number(e.transform.position.y);
-  out.end_object();
-  out.key("rotate").number(e.transform.rotate);
-  out.end_object();
-  out.key("opacity").number(e.opacity);
-  out.key("sentenceIndex");
-  optional_index(e.sentence_index);
-  out.key("clauseGroupIndex");
-  optional_index(e.clause_group_index);
-  out.key("clauseGroupId");
-  optional_string(e.clause_group_id);
-  out.end_object();
+  index(R"(,"sentenceIndex":)", e.sentence_index);
+  index(R"(,"clauseGroupIndex":)", e.clause_group_index);
+  s.append(R"(,"clauseGroupId":)");
+  if (e.clause_group_id) {
+    append_json_string(s, *e.clause_group_id);
+  } else {
+    s.append("null");
+  }
+  s.push_back('}');
 }
 
 std::string write_cue_edit_result_text(const CueEditResult& result) {
   JsonWriter out;
-  std::size_t estimate = 64;
-  for (const auto& e : result.elements) estimate += 400 + e.content.size() + e.id.size() + e.name.size();
+  // Room for the whole reply up front, so the text is never moved while it
+  // grows: keys, punctuation and ten numbers at their longest, and the
+  // strings unescaped (an escaped one may still make it grow).
+  std::size_t estimate = 128 + (result.next_selected_element_id ? result.next_selected_element_id->size() : 0);
+  for (const auto& e : result.elements) {
+    estimate += 600 + e.id.size() + e.name.size() + e.type.size() + e.content.size() + e.font_family.size() +
+                e.color.size() + e.background_color.size() + e.text_align.size() + e.font_weight.size() +
+                e.font_style.size() + e.text_decoration.size() + (e.clause_group_id ? e.clause_group_id->size() : 0);
+  }
   out.reserve(estimate);
   out.begin_object();
   out.key("ok").boolean(result.ok);

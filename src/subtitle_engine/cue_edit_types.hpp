@@ -73,6 +73,11 @@ Result<TextElementInput> read_text_element(const Json& value);
 Result<TransformPositionInput> read_transform_position(const JsonView& value);
 Result<TransformInput> read_transform(const JsonView& value);
 Result<TextElementInput> read_text_element(const JsonView& value);
+// The same reading into a default-made record, which may be left partly
+// filled when the reading fails.
+Result<void> read_transform_position_into(const JsonView& value, TransformPositionInput& position);
+Result<void> read_transform_into(const JsonView& value, TransformInput& transform);
+Result<void> read_text_element_into(const JsonView& value, TextElementInput& element);
 Result<std::vector<TextElementInput>> read_text_element_list(const Json& value);
 
 // Writing gives objects with every key present, in field order.
@@ -89,16 +94,21 @@ template <>
 struct JsonRead<TransformPositionInput> {
   static Result<TransformPositionInput> read(const Json& v) { return read_transform_position(v); }
   static Result<TransformPositionInput> read(const JsonView& v) { return read_transform_position(v); }
+  static Result<void> read_into(const JsonView& v, TransformPositionInput& out) {
+    return read_transform_position_into(v, out);
+  }
 };
 template <>
 struct JsonRead<TransformInput> {
   static Result<TransformInput> read(const Json& v) { return read_transform(v); }
   static Result<TransformInput> read(const JsonView& v) { return read_transform(v); }
+  static Result<void> read_into(const JsonView& v, TransformInput& out) { return read_transform_into(v, out); }
 };
 template <>
 struct JsonRead<TextElementInput> {
   static Result<TextElementInput> read(const Json& v) { return read_text_element(v); }
   static Result<TextElementInput> read(const JsonView& v) { return read_text_element(v); }
+  static Result<void> read_into(const JsonView& v, TextElementInput& out) { return read_text_element_into(v, out); }
 };
 
 }  // namespace tessaline

@@ -116,6 +116,47 @@ TEST(FastJson, ReadersAgreeWithTheDocumentTreeOnGeneratedRecords) {
   }
 }
 
+// An element's members as text in any order, some written twice (the same
+// value, another good one or a bad one), also inside the transform: read in
+// the text's order when every value is good, otherwise by the ordered rules.
+std::string shuffled_object(Generator& g, const Json& record, int depth) {
+  std::vector<std::string> members;
+  for (const auto& [key, value] : record.items()) {
+    const std::string written = value.is_object() && depth < 2 ? shuffled_object(g, value, depth + 1) : value.dump();
+    members.push_back(Json(key).dump() + ":" + written);
+    if (g.pick(6) == 0) {
+      const Json other = g.pick(2) == 0 ? g.scalar() : value;
+      members.insert(members.begin() + g.pick(static_cast<int>(members.size()) + 1),
+                     Json(key).dump() + ":" + other.dump());
+    }
+  }
+  for (std::size_t i = members.size(); i > 1; --i) {
+    if (g.pick(3) == 0) std::swap(members[i - 1], members[g.pick(static_cast<int>(i))]);
+  }
+  std::string text = "{";
+  for (const auto& member : members) text += (text.size() > 1 ? "," : "") + member;
+  return text + "}";
+}
+
+TEST(FastJson, ElementMembersInAnyOrderAndRepeatedReadAlike) {
+  Generator g(1412);
+  int good = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = R"({"elements":[)";
+    for (int i = g.pick(3) + 1; i > 0; --i) {
+      Json element = sample_element(g, i);
+      if (g.pick(4) == 0) element = g.mutate(element);
+      text += shuffled_object(g, element, 0) + (i > 1 ? "," : "");
+    }
+    text += "]}";
+    auto [slow, fast] = read_both<std::vector<TextElementInput>>(text, "elements", write_elements);
+    ASSERT_EQ(fast, slow) << "round " << round << ": " << text.substr(0, 400);
+    if (slow.starts_with("ok ")) ++good;
+  }
+  EXPECT_GT(good, 300);  // both paths are exercised: records read whole, and refused
+  EXPECT_LT(good, 2700);
+}
+
 TEST(FastJson, TextsTheTreeRefusesAreLeftToIt) {
   // Repeated keys keep the last value, as the tree does.
   auto [slow, fast] = read_both<std::uint64_t>(R"({"targetCount":1,"targetCount":2})", "targetCount",
