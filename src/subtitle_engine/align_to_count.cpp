@@ -200,26 +200,26 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
   const std::uint64_t cuts_wanted = target_count - 1;
   const std::uint64_t gaps = unit_count - 1;
   std::vector<std::size_t> cuts;
-  std::optional<std::size_t> previous_cut;
-  // The search keeps what it needs of the candidates, which go before the
-  // cuts; the search itself goes before the pieces are joined.
-  std::optional<AlignCutSearch> search_holder;
-  const AlignCutSearch& search = search_holder.emplace(clusters_before, find_boundary_candidates(units, config));
-  for (std::uint64_t piece = 1; piece <= cuts_wanted; ++piece) {
-    const std::uint64_t cuts_after = cuts_wanted - piece;
-    if (gaps <= cuts_after) break;
-    const std::size_t hi = static_cast<std::size_t>(gaps - cuts_after - 1);
-    const std::size_t lo = previous_cut ? *previous_cut + 1 : 0;
-    if (hi < lo) break;
-    const std::uint64_t prev_chars = previous_cut ? clusters_before[*previous_cut + 1] : 0;
-    const double ideal = static_cast<double>(piece) * static_cast<double>(total) / static_cast<double>(target_count);
-    const std::uint64_t rest_capacity = saturating_mul(static_cast<std::size_t>(target_count - piece), capacity);
-    std::optional<std::size_t> cut = search.choose({lo, hi, prev_chars, total, ideal, capacity, rest_capacity});
-    if (!cut) cut = search.nearest(lo, hi, ideal);
-    cuts.push_back(*cut);
-    previous_cut = cut;
+  {
+    // The search keeps what it needs of the candidates, which go before the
+    // cuts; the search itself goes before the pieces are joined.
+    const AlignCutSearch search(clusters_before, find_boundary_candidates(units, config));
+    std::optional<std::size_t> previous_cut;
+    for (std::uint64_t piece = 1; piece <= cuts_wanted; ++piece) {
+      const std::uint64_t cuts_after = cuts_wanted - piece;
+      if (gaps <= cuts_after) break;
+      const std::size_t hi = static_cast<std::size_t>(gaps - cuts_after - 1);
+      const std::size_t lo = previous_cut ? *previous_cut + 1 : 0;
+      if (hi < lo) break;
+      const std::uint64_t prev_chars = previous_cut ? clusters_before[*previous_cut + 1] : 0;
+      const double ideal = static_cast<double>(piece) * static_cast<double>(total) / static_cast<double>(target_count);
+      const std::uint64_t rest_capacity = saturating_mul(static_cast<std::size_t>(target_count - piece), capacity);
+      std::optional<std::size_t> cut = search.choose({lo, hi, prev_chars, total, ideal, capacity, rest_capacity});
+      if (!cut) cut = search.nearest(lo, hi, ideal);
+      cuts.push_back(*cut);
+      previous_cut = cut;
+    }
   }
-  search_holder.reset();
   if (cuts.empty()) return {join_unit_range(units, 0, last_unit)};
 
   std::vector<std::string> pieces;

@@ -126,9 +126,6 @@ class OptionalShortText {
   OptionalShortText(const std::optional<std::string>& text) {                                // NOLINT
     if (text) *this = OptionalShortText(*text);
   }
-  OptionalShortText(const std::optional<ShortText>& text) {  // NOLINT(google-explicit-constructor)
-    if (text) *this = OptionalShortText(*text);
-  }
   OptionalShortText(std::optional<std::string_view> text) {  // NOLINT(google-explicit-constructor)
     if (text) *this = OptionalShortText(*text);
   }
@@ -148,12 +145,9 @@ class OptionalShortText {
   const ShortText* operator->() const { return &text_; }
   const ShortText& value() const { return text_; }
   void reset() { text_ = ShortText(); }
-  // The std::optional<std::string> the interface's records hold.
+  // As a std::optional over a view of the text.
   std::optional<std::string_view> view() const {
     return has_value() ? std::optional<std::string_view>(text_.view()) : std::nullopt;
-  }
-  std::optional<std::string> to_optional_string() const {
-    return has_value() ? std::optional<std::string>(std::string(text_.view())) : std::nullopt;
   }
 
   friend bool operator==(const OptionalShortText& a, const OptionalShortText& b) {

@@ -1,7 +1,6 @@
 #include "subtitle_engine/translation_segmentation.hpp"
 
 #include <array>
-#include <cstdint>
 #include <utility>
 
 #include "lib/json_write.hpp"
@@ -36,16 +35,12 @@ bool all_white_space(std::string_view text) {
 
 // The pieces of a text, visited in order without a list of them: a list of
 // views is three times the size of the text it cuts. In word mode only the
-// boundaries are kept, and as 32-bit offsets (a text read from JSON is
-// below 4 GiB); the word iterator cannot be walked lazily because later
-// stages use it too.
+// boundaries are kept; the word iterator cannot be walked lazily because
+// later stages use it too.
 class TextPieces {
  public:
   TextPieces(std::string_view text, bool words) : text_(text), words_(words) {
-    if (!words) return;
-    const auto bounds = word_boundaries(text);
-    bounds_.reserve(bounds.size());
-    for (std::size_t b : bounds) bounds_.push_back(static_cast<std::uint32_t>(b));
+    if (words) bounds_ = word_boundaries(text);
   }
 
   template <class Visit>
@@ -71,7 +66,7 @@ class TextPieces {
  private:
   std::string_view text_;
   bool words_;
-  std::vector<std::uint32_t> bounds_;
+  std::vector<std::size_t> bounds_;
 };
 
 bool all_punctuation(std::string_view text) {

@@ -150,7 +150,6 @@ PrefixGraphemeCounter::PrefixGraphemeCounter(const std::vector<LexicalUnit>& uni
   std::size_t upper_size = 0;
   for (const auto& unit : units) upper_size += display_size(unit) + 1;
   text.reserve(upper_size);
-  unit_count_ = n;
   const bool narrow = upper_size <= UINT32_MAX;
   if (narrow) {
     narrow_starts_.resize(n);
@@ -221,7 +220,7 @@ std::size_t PositionSet::rank(std::size_t pos) const {
 }
 
 std::size_t PrefixGraphemeCounter::count(std::size_t a, std::size_t b) const {
-  const std::size_t n = unit_count_;
+  const std::size_t n = units_.size();
   if (b < a || a >= n) return 0;
   b = std::min(b, n - 1);
   const std::size_t f = next_shown_.empty() ? a : next_shown_[a];

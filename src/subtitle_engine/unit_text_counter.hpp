@@ -68,7 +68,6 @@ class PrefixGraphemeCounter final : public UnitTextCounter {
   // longer, since there is one per word.
   std::vector<std::uint32_t> narrow_starts_;
   std::vector<std::size_t> wide_starts_;
-  std::size_t unit_count_ = 0;
   const std::vector<LexicalUnit>& units_;
   std::vector<std::size_t> next_shown_;  // first unit from k on that shows text; empty when all do
   // For units starting inside a cluster: their own boundaries up to and

@@ -68,7 +68,7 @@ TEST(OptionalShortText, TellsAbsentFromEmptyLikeAnOptional) {
   for (const OptionalShortText* held : {&absent, &empty, &word}) {
     OptionalShortText copy(*held);
     EXPECT_EQ(copy, *held);
-    EXPECT_EQ(copy.to_optional_string(), held->to_optional_string());
+    EXPECT_EQ(copy.view(), held->view());
     OptionalShortText assigned("old");
     assigned = copy;
     EXPECT_EQ(assigned, *held);
