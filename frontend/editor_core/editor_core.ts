@@ -4,7 +4,7 @@ import { UpdateProjectSettingsCommand } from "./commands/update_project_settings
 import type { NativePort } from "./native_port";
 import { NativeCommands } from "./native_commands";
 import { AudioManager } from "./playback/audio_manager";
-import { openClipDecoder, type OpenClipDecoder } from "./playback/clip_decoder";
+import { nativeClipDecoder, type OpenClipDecoder } from "./playback/clip_decoder";
 import { ClipSources } from "./playback/clip_sources";
 import { browserFrameClock, type FrameClock } from "./playback/frame_clock";
 import { PlaybackManager } from "./playback/playback_manager";
@@ -33,10 +33,9 @@ export interface EditorCoreDeps {
   /** Filled by the library (folders) and dubbing subsystems. */
   folder?: UserScopedManager | null;
   dubbing?: unknown;
-  /** The asset-protocol address of a local file, or null where the webview may not read it. */
-  assetUrl?(path: string): string | null;
   /** Makes the webview's audio context (a fake in tests). */
   createAudioContext?(): AudioContext;
+  /** Decodes clip audio; the program's decoder unless given (tests). */
   openClipDecoder?: OpenClipDecoder;
   /** Media changes that the audio engine follows. */
   subscribeMedia?(onChange: () => void): () => void;
@@ -96,7 +95,7 @@ export class EditorCore implements EditorContext {
       reportSaveFailure: (error) =>
         deps.toast("Failed to save project", error instanceof Error ? error.message : String(error)),
     });
-    this.clipSources = new ClipSources({ port: deps.port, assetUrl: (path) => deps.assetUrl?.(path) ?? null });
+    this.clipSources = new ClipSources({ port: deps.port });
     this.audio = new AudioManager({
       playback: this.playback,
       getTracks: () => this.timeline.getTracks(),
@@ -107,8 +106,7 @@ export class EditorCore implements EditorContext {
         ...(deps.subscribeMedia ? [deps.subscribeMedia(onChange)] : []),
       ],
       createContext: deps.createAudioContext ?? (() => new AudioContext()),
-      openDecoder: deps.openClipDecoder ?? openClipDecoder,
-      readFallback: (clip) => this.clipSources.servedFallback(clip),
+      openDecoder: deps.openClipDecoder ?? nativeClipDecoder(deps.port),
     });
     this.selection = new SelectionManager();
     this.folder = deps.folder ?? null;
