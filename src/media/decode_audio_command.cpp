@@ -7,6 +7,7 @@
 
 #include "filesystem_layout/source_path.hpp"
 #include "media/interface_files.hpp"
+#include "media/pcm_decoder.hpp"
 
 namespace tessaline::media {
 namespace {
