@@ -40,8 +40,8 @@ bool ffmpeg(const std::vector<std::string>& args) {
 // Two tones a fifth apart, one per channel, at 44.1 kHz: the decode resamples as a CD-rate file does.
 bool make_aac(const fs::path& out, int seconds) {
   return ffmpeg({"-f", "lavfi", "-i",
-                 "aevalsrc=0.2*sin(2*PI*440*t)|0.2*sin(2*PI*660*t):s=44100:d=" + std::to_string(seconds), "-c:a",
-                 "aac", "-b:a", "160k", out.string()});
+                 "aevalsrc=0.2*sin(2*PI*440*t)|0.2*sin(2*PI*660*t):s=44100:d=" + std::to_string(seconds), "-c:a", "aac",
+                 "-b:a", "160k", out.string()});
 }
 
 bool make_hour(const fs::path& dir, const fs::path& out) {
@@ -98,15 +98,16 @@ int main() {
     std::vector<double> window_ms;
     for (int i = 0; i < 9; ++i) {
       auto t = Clock::now();
-      Reply reply = testing::call(dispatcher, "decode_audio_window",
-                                  {{"filePath", hour.string()}, {"sampleRate", 48000}, {"startTime", at},
-                                   {"endTime", at + 5}});
+      Reply reply =
+          testing::call(dispatcher, "decode_audio_window",
+                        {{"filePath", hour.string()}, {"sampleRate", 48000}, {"startTime", at}, {"endTime", at + 5}});
       window_ms.push_back(ms_since(t));
       if (reply.kind() != Reply::Kind::Binary) return 1;
     }
-    std::printf("first 5 s window of a 1 h AAC file at %.0f s: %.1f ms in the program (goal for the page, "
-                "carrier included: <= 100 ms)\n",
-                at, median(window_ms));
+    std::printf(
+        "first 5 s window of a 1 h AAC file at %.0f s: %.1f ms in the program (goal for the page, "
+        "carrier included: <= 100 ms)\n",
+        at, median(window_ms));
   }
   return 0;
 }

@@ -6,6 +6,10 @@ export interface NativeEvent<T> {
 }
 
 export interface NativePort {
-  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  /**
+   * `reuse`: a raw answer the caller is done with; a raw body of the same
+   * length may be read into it instead of a fresh buffer.
+   */
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>, options?: { reuse?: ArrayBuffer }): Promise<T>;
   listen<T>(event: string, handler: (event: NativeEvent<T>) => void): Promise<() => void>;
 }

@@ -126,7 +126,8 @@ TEST_F(DecodeAudioWindow, WindowsJoinIntoTheWholeDecode) {
     std::vector<float> joined;
     double at = 0.3;  // starts mid-file, as playback from a seek does
     for (;;) {
-      Decoded w = decode({{"filePath", file.string()}, {"sampleRate", 48000}, {"startTime", at}, {"endTime", at + 0.35}});
+      Decoded w =
+          decode({{"filePath", file.string()}, {"sampleRate", 48000}, {"startTime", at}, {"endTime", at + 0.35}});
       EXPECT_EQ(w.first_frame, std::llround(at * 48000));
       joined.insert(joined.end(), w.samples.begin(), w.samples.end());
       if (w.ended) break;
@@ -136,7 +137,8 @@ TEST_F(DecodeAudioWindow, WindowsJoinIntoTheWholeDecode) {
     const std::size_t skip = 0.3 * 48000 * 2;
     ASSERT_EQ(joined.size() + skip, whole.samples.size());
     float worst = 0;
-    for (std::size_t i = 0; i < joined.size(); ++i) worst = std::max(worst, std::fabs(joined[i] - whole.samples[skip + i]));
+    for (std::size_t i = 0; i < joined.size(); ++i)
+      worst = std::max(worst, std::fabs(joined[i] - whole.samples[skip + i]));
     EXPECT_LT(worst, 2e-3);
   }
 }

@@ -36,14 +36,20 @@ export function readPcmWindow(body: ArrayBuffer): PcmWindow {
   };
 }
 
-/** Decodes [startTime, endTime) seconds of a source (all of it without times) at `sampleRate`, in the program. */
+/**
+ * Decodes [startTime, endTime) seconds of a source (all of it without times)
+ * at `sampleRate`, in the program. `reuse`: the body of a window the caller is
+ * done with, which the answer may be read into.
+ */
 export async function decodePcm(
   port: NativePort,
   source: PcmSource,
   sampleRate: number,
   range: { startTime?: number; endTime?: number } = {},
+  reuse?: ArrayBuffer,
 ): Promise<PcmWindow> {
-  return readPcmWindow(await port.invoke<ArrayBuffer>("decode_audio_window", { ...source, sampleRate, ...range }));
+  const args = { ...source, sampleRate, ...range };
+  return readPcmWindow(await port.invoke<ArrayBuffer>("decode_audio_window", args, reuse ? { reuse } : undefined));
 }
 
 /** Frames [from, from + count) of a window as an audio buffer of the context. */

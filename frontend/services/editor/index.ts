@@ -1,7 +1,7 @@
 // What the editor screen builds on: the editor core and the services around it.
 // Loaded on first use, through `loadEditorServices` of the services' public face.
 export * from "../../editor_core";
-export { nativeClipDecoder } from "../../editor_core/playback/clip_decoder";
+export { BUFFER_SECONDS, nativeClipDecoder, WINDOW_SECONDS } from "../../editor_core/playback/clip_decoder";
 export { decodePcm } from "../../editor_core/playback/pcm_window";
 export { browserFrameClock } from "../../editor_core/playback/frame_clock";
 export { PlaybackManager } from "../../editor_core/playback/playback_manager";
