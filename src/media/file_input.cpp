@@ -34,13 +34,8 @@ struct FileInput::Source {
   }
 };
 
-void FileInput::IoFreer::operator()(AVIOContext* io) const {
-  if (io != nullptr) av_freep(&io->buffer);
-  avio_context_free(&io);
-}
-
-FileInput::FileInput(std::unique_ptr<Source> source, std::unique_ptr<AVIOContext, IoFreer> io, FormatPtr format)
-    : source_(std::move(source)), io_(std::move(io)), format_(std::move(format)) {}
+FileInput::FileInput(std::unique_ptr<Source> source, CustomInput input)
+    : source_(std::move(source)), input_(std::move(input)) {}
 FileInput::FileInput(FileInput&&) noexcept = default;
 FileInput::~FileInput() = default;
 
@@ -57,26 +52,8 @@ Result<FileInput> FileInput::open(UniqueFd fd) {
   // A descriptor that was just written (a memory file) is read from its start.
   if (::lseek(fd.get(), 0, SEEK_SET) < 0) return fail(os_error_text(errno));
   auto source = std::make_unique<Source>(Source{std::move(fd)});
-  constexpr int kBufferSize = 64 * 1024;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-  if (buffer == nullptr) return fail(av_error_text(AVERROR(ENOMEM)));
-  std::unique_ptr<AVIOContext, IoFreer> io(
-      avio_alloc_context(buffer, kBufferSize, 0, source.get(), &Source::read, nullptr, &Source::seek));
-  if (!io) {
-    av_free(buffer);
-    return fail(av_error_text(AVERROR(ENOMEM)));
-  }
-  AVFormatContext* raw = avformat_alloc_context();
-  if (raw == nullptr) return fail(av_error_text(AVERROR(ENOMEM)));
-  raw->pb = io.get();
-  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
-  // Failing, avformat_open_input frees the context itself.
-  int rc = avformat_open_input(&raw, nullptr, nullptr, nullptr);
-  if (rc < 0) return fail(av_error_text(rc));
-  FormatPtr format(raw);
-  rc = avformat_find_stream_info(format.get(), nullptr);
-  if (rc < 0) return fail(av_error_text(rc));
-  return FileInput(std::move(source), std::move(io), std::move(format));
+  TL_TRY(CustomInput input, open_custom_input(source.get(), &Source::read, &Source::seek));
+  return FileInput(std::move(source), std::move(input));
 }
 
 }  // namespace tessaline::media

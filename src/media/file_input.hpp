@@ -1,13 +1,12 @@
 #pragma once
 // A demuxer reading from a file descriptor of our own: the file is opened
-// once, checked to be a regular file, and FFmpeg never sees a name it could
-// take for a protocol, a device or an option.
+// once and checked to be a regular file, and FFmpeg never sees its name.
 #include <memory>
 #include <string>
 
 #include "lib/result.hpp"
 #include "lib/unique_fd.hpp"
-#include "media/av_handles.hpp"
+#include "media/custom_input.hpp"
 
 namespace tessaline::media {
 
@@ -20,21 +19,17 @@ Result<UniqueFd> open_regular_file(const std::string& path);
 class FileInput {
  public:
   static Result<FileInput> open(UniqueFd fd);
-  AVFormatContext* format() const { return format_.get(); }
+  AVFormatContext* format() const { return input_.format.get(); }
 
   FileInput(FileInput&&) noexcept;
   ~FileInput();
 
  private:
   struct Source;
-  struct IoFreer {
-    void operator()(AVIOContext* io) const;
-  };
-  FileInput(std::unique_ptr<Source> source, std::unique_ptr<AVIOContext, IoFreer> io, FormatPtr format);
-  // In this order so that the demuxer goes first, then its I/O, then the file.
+  FileInput(std::unique_ptr<Source> source, CustomInput input);
+  // In this order so that the demuxer and its I/O go before the file.
   std::unique_ptr<Source> source_;
-  std::unique_ptr<AVIOContext, IoFreer> io_;
-  FormatPtr format_;
+  CustomInput input_;
 };
 
 }  // namespace tessaline::media
