@@ -124,15 +124,18 @@ def setup_plugin_files():
 
 
 def libav_plugin_file(folder):
-    """gstreamer1.0-libav's plugin, downloaded and unpacked into `folder` once, never installed."""
+    """gstreamer1.0-libav's plugin, unpacked into `folder` once from the package that
+    scripts/setup.sh downloads (or downloaded here when it has not run); never installed."""
     os.makedirs(folder, exist_ok=True)
     found = glob.glob(os.path.join(folder, "root", "usr", "lib", "*", "gstreamer-1.0", "libgstlibav.so"))
     if found:
         return found[0]
-    subprocess.run(["apt-get", "download", "gstreamer1.0-libav"], cwd=folder, check=True,
-                   stdin=subprocess.DEVNULL)
-    deb = glob.glob(os.path.join(folder, "gstreamer1.0-libav_*.deb"))[0]
-    subprocess.run(["dpkg-deb", "-x", deb, os.path.join(folder, "root")], check=True)
+    debs = glob.glob(os.path.join(SOURCE, "third_party", "debs", "gstreamer1.0-libav_*.deb"))
+    if not debs:
+        subprocess.run(["apt-get", "download", "gstreamer1.0-libav"], cwd=folder, check=True,
+                       stdin=subprocess.DEVNULL)
+        debs = glob.glob(os.path.join(folder, "gstreamer1.0-libav_*.deb"))
+    subprocess.run(["dpkg-deb", "-x", debs[0], os.path.join(folder, "root")], check=True)
     return glob.glob(os.path.join(folder, "root", "usr", "lib", "*", "gstreamer-1.0", "libgstlibav.so"))[0]
 
 
