@@ -71,8 +71,11 @@ config::AppConfig assemble_config() {
 // The media commands read the interface's own files (its sound effects) from
 // the embedded table, as the page is served them.
 Result<UniqueFd> open_interface_file(std::string_view path) {
-  TL_TRY(ServedAsset asset, AssetService(config::embedded_assets()).serve(path));
-  if (asset.path != path) return fail("No such interface file: " + std::string(path));
+  // Only the file of that name: the page's fallback to /index.html is no sound.
+  const AssetService assets(config::embedded_assets());
+  const config::EmbeddedAsset* entry = assets.lookup(path);
+  if (entry == nullptr || entry->path != path) return fail("No such interface file: " + std::string(path));
+  TL_TRY(ServedAsset asset, assets.serve(path));
   TL_TRY(std::unique_ptr<UniqueFd> file, sealed_memory_file(asset.body));
   return std::move(*file);
 }
