@@ -37,7 +37,7 @@ export class ClipSources {
 
   /** Content that exists only in the page, written to a file of the program's upload folder. */
   private async writeFile(name: string, bytes: Uint8Array | number[]): Promise<string> {
-    return this.deps.port.invoke<string>("write_temp_upload_file", { fileName: name, data: Array.from(bytes) });
+    return this.deps.port.invoke("write_temp_upload_file", { fileName: name, data: Array.from(bytes) });
   }
 
   /** Caches `load` under `key`; a failure is dropped, so the next request tries again. */
@@ -71,10 +71,7 @@ export class ClipSources {
     const url = element.sourceUrl as string;
     try {
       return await this.remember(this.libraryFiles, url, async () =>
-        this.writeFile(
-          `${element.name}.mp3`,
-          await this.deps.port.invoke<number[]>("fetch_remote_file_bytes", { url }),
-        ),
+        this.writeFile(`${element.name}.mp3`, await this.deps.port.invoke("fetch_remote_file_bytes", { url })),
       );
     } catch (error) {
       console.error("Failed to fetch library audio:", error);

@@ -36,20 +36,14 @@ export function readPcmWindow(body: ArrayBuffer): PcmWindow {
   };
 }
 
-/**
- * Decodes [startTime, endTime) seconds of a source (all of it without times)
- * at `sampleRate`, in the program. `reuse`: the body of a window the caller is
- * done with, which the answer may be read into.
- */
+/** Decodes [startTime, endTime) seconds of a source (all of it without times) at `sampleRate`, in the program. */
 export async function decodePcm(
   port: NativePort,
   source: PcmSource,
   sampleRate: number,
   range: { startTime?: number; endTime?: number } = {},
-  reuse?: ArrayBuffer,
 ): Promise<PcmWindow> {
-  const args = { ...source, sampleRate, ...range };
-  return readPcmWindow(await port.invoke<ArrayBuffer>("decode_audio_window", args, reuse ? { reuse } : undefined));
+  return readPcmWindow(await port.invoke("decode_audio_window", { ...source, sampleRate, ...range }));
 }
 
 /** Frames [from, from + count) of a window as an audio buffer of the context. */
