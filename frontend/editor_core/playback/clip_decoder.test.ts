@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { NativePort } from "../native_port";
 import { fakePort } from "../testing/editor_harness";
 import { FakeAudioContext, type FakePcmBuffer } from "../testing/fake_audio_context";
 import { nativeClipDecoder, WINDOW_SECONDS } from "./clip_decoder";
@@ -95,8 +96,22 @@ describe("nativeClipDecoder", () => {
     ]);
   });
 
-  it("asks for the next window only when the last buffer of the one before has been taken", async () => {
-    const port = fileOf(10 * WINDOW_SECONDS * RATE);
+  it("asks for the next window only when the last buffer of the one before has been taken, into its body", async () => {
+    const file = fileOf(10 * WINDOW_SECONDS * RATE);
+    const bodies: ArrayBuffer[] = [];
+    const spentOnes: ArrayBuffer[] = [];
+    const port = {
+      ...file,
+      invoke: (async (command: "decode_audio_window", args: Record<string, unknown>) => {
+        const body = await file.invoke(command, args as never);
+        bodies.push(body);
+        return body;
+      }) as typeof file.invoke,
+      invokeReusing: (async (spent: ArrayBuffer, command: "decode_audio_window", args: Record<string, unknown>) => {
+        spentOnes.push(spent);
+        return port.invoke(command, args as never);
+      }) as NonNullable<NativePort["invokeReusing"]>,
+    };
     const decoder = await nativeClipDecoder(port)(clip, context());
     const it = decoder!.buffers(0)[Symbol.asyncIterator]();
     await it.next();
@@ -105,6 +120,7 @@ describe("nativeClipDecoder", () => {
     expect(port.calls).toHaveLength(1);
     await it.next();
     expect(port.calls).toHaveLength(2);
+    expect(spentOnes).toEqual([bodies[0]]);
     decoder!.dispose();
     expect((await it.next()).done).toBe(true);
   });

@@ -26,10 +26,17 @@ export const BUFFER_SECONDS = 0.5;
 
 const NO_AUDIO = "No audio stream in media file";
 
-/** Frames [from, to) of a file; null when it has no audio. */
-async function decodeWindow(port: NativePort, filePath: string, rate: number, from: number, to: number) {
+/** Frames [from, to) of a file, read into `spent` when it fits; null when the file has no audio. */
+async function decodeWindow(
+  port: NativePort,
+  filePath: string,
+  rate: number,
+  from: number,
+  to: number,
+  spent?: ArrayBuffer,
+) {
   try {
-    return await decodePcm(port, { filePath }, rate, { startTime: from / rate, endTime: to / rate });
+    return await decodePcm(port, { filePath }, rate, { startTime: from / rate, endTime: to / rate }, spent);
   } catch (error) {
     if ((error as Error | undefined)?.message === NO_AUDIO) return null;
     throw error;
@@ -50,8 +57,10 @@ export function nativeClipDecoder(port: NativePort): OpenClipDecoder {
         const windowFrames = Math.round(WINDOW_SECONDS * rate);
         const bufferFrames = Math.round(BUFFER_SECONDS * rate);
         let next = Math.max(0, Math.round(from * rate));
+        // The buffers handed out are copies, so a window's body is free once they are made.
+        let spent: ArrayBuffer | undefined;
         while (!disposed) {
-          const window = await decodeWindow(port, clip.path, rate, next, next + windowFrames);
+          const window = await decodeWindow(port, clip.path, rate, next, next + windowFrames, spent);
           if (!window) return;
           for (let at = 0; at < window.frames && !disposed; at += bufferFrames) {
             const count = Math.min(bufferFrames, window.frames - at);
@@ -59,6 +68,7 @@ export function nativeClipDecoder(port: NativePort): OpenClipDecoder {
           }
           if (window.ended) return;
           next = Math.max(next + windowFrames, window.firstFrame + window.frames);
+          spent = window.samples.buffer as ArrayBuffer;
         }
       },
       dispose() {

@@ -36,14 +36,24 @@ export function readPcmWindow(body: ArrayBuffer): PcmWindow {
   };
 }
 
-/** Decodes [startTime, endTime) seconds of a source (all of it without times) at `sampleRate`, in the program. */
+/**
+ * Decodes [startTime, endTime) seconds of a source (all of it without times)
+ * at `sampleRate`, in the program. `spent`: the body of a window the caller
+ * is done with, which the answer may be read into.
+ */
 export async function decodePcm(
   port: NativePort,
   source: PcmSource,
   sampleRate: number,
   range: { startTime?: number; endTime?: number } = {},
+  spent?: ArrayBuffer,
 ): Promise<PcmWindow> {
-  return readPcmWindow(await port.invoke("decode_audio_window", { ...source, sampleRate, ...range }));
+  const args = { ...source, sampleRate, ...range };
+  const body =
+    spent && port.invokeReusing
+      ? await port.invokeReusing(spent, "decode_audio_window", args)
+      : await port.invoke("decode_audio_window", args);
+  return readPcmWindow(body);
 }
 
 /** Frames [from, from + count) of a window as an audio buffer of the context. */
