@@ -92,12 +92,10 @@ export class DubbingManager {
   }
 
   addSpeaker(args: { mediaId: string; speakerId: string; pushHistory: boolean }): void {
+    if (this.getMediaData(args.mediaId).manualSpeakers?.includes(args.speakerId)) return;
     this.change(
       args.mediaId,
-      (d) => {
-        const manual = d.manualSpeakers ?? [];
-        return manual.includes(args.speakerId) ? d : { ...d, manualSpeakers: [...manual, args.speakerId] };
-      },
+      (d) => ({ ...d, manualSpeakers: [...(d.manualSpeakers ?? []), args.speakerId] }),
       args.pushHistory,
     );
   }

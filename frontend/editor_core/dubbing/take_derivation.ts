@@ -19,7 +19,10 @@ function joinsTake(last: TakeGroup, group: TakeGroup): boolean {
 const byStart = (a: TakeGroup, b: TakeGroup) => a.envelope.start - b.envelope.start;
 
 /** The takes of a media item: auto takes from gaps and speakers, then splits, then merges. */
-export function buildDesiredTakes(args: { groups: readonly TakeGroup[]; overrides?: readonly TakeOverride[] }): DesiredTake[] {
+export function buildDesiredTakes(args: {
+  groups: readonly TakeGroup[];
+  overrides?: readonly TakeOverride[];
+}): DesiredTake[] {
   const groups = [...args.groups].sort(byStart);
   const byId = new Map(groups.map((g) => [g.id, g]));
   let takes: { groups: TakeGroup[]; origin: DesiredTake["origin"] }[] = [];
