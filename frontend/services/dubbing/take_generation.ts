@@ -122,10 +122,13 @@ export class TakeGeneration {
         targetDurationMs,
         ...(target.languageCode ? { languageCode: target.languageCode } : {}),
       });
+      const hash = takeContentHash(take.text, take.voiceId);
+      // Awaited only for a stored take; a run that fails first must not leave it unhandled.
+      hash.catch(() => undefined);
       requested.set(takeId, {
         takeId,
         key: membershipKey(take.clauseGroupIds),
-        hash: takeContentHash(take.text, take.voiceId),
+        hash,
         revision: take.revision,
         voiceId: take.voiceId,
       });

@@ -12,10 +12,11 @@ import { editorWith } from "../../editor_core/testing/editor_harness";
 import { mainTrack, project } from "../../editor_core/testing/fixtures";
 import type { AccountClient } from "../../services/account/account_client";
 import { createDubbingService, type DubbingService, type GenerationTarget } from "../../services/dubbing";
+import { storedTakesTarget } from "../../services/dubbing/testing/dubbing_harness";
 import { createCommandInvoker } from "../../services/native_commands";
 import { createBackendJobService } from "../../services/subtitles";
 import { startAccountDouble, type AccountDouble } from "../double/server";
-import { doubleClient } from "./account_fixture";
+import { closeDouble, doubleClient } from "./account_fixture";
 import { openInvokeSession, type InvokeSession } from "./invoke_platform";
 
 let double: AccountDouble;
@@ -34,21 +35,7 @@ const take = (id: string): DubTake => ({
   targetDurationMs: 0,
 });
 
-const target: GenerationTarget = {
-  projectId: "p1",
-  mediaId: "m1",
-  languageCode: "es",
-  takes: () =>
-    core.dubbing.getMediaData("m1").takes.map((t) => ({
-      takeId: t.id,
-      clauseGroupIds: t.clauseGroupIds,
-      text: `Hola ${t.id}`,
-      voiceId: "double-ava",
-      status: t.status,
-      slotSec: 1.25,
-      revision: 0,
-    })),
-};
+let target: GenerationTarget;
 
 const control = (path: string, body: unknown) =>
   fetch(`${double.url}/__control${path}`, {
@@ -86,6 +73,12 @@ beforeAll(async () => {
   core.project.setActiveProject(
     project([mainTrack()], { dubbingData: { m1: { speakerVoices: {}, takes: ["g1", "g 2", "g3"].map(take) } } }),
   );
+  target = storedTakesTarget(core, { projectId: "p1", mediaId: "m1", languageCode: "es" }, (t) => ({
+    text: `Hola ${t.id}`,
+    voiceId: "double-ava",
+    slotSec: 1.25,
+    revision: 0,
+  }));
   service = createDubbingService({
     commands,
     backend: createBackendJobService(commands, () => double.backendUrl, account),
@@ -96,12 +89,7 @@ beforeAll(async () => {
   });
 }, 60_000);
 
-afterAll(async () => {
-  await account.client.removeAllChannels();
-  account.client.realtime.disconnect();
-  await session.close();
-  await double.close();
-});
+afterAll(() => closeDouble(account, double, session));
 
 describe("dub take generation against the double", () => {
   it("stores the tone the double is set to answer, and its silent MP3 once it is reset", async () => {

@@ -2,6 +2,7 @@
 // realtime channels, take audio stored by a stand-in of the native command,
 // and an open editor whose media item "m" has the given takes.
 import type { DubTake } from "../../../editor_core/dubbing/types";
+import type { EditorCore } from "../../../editor_core/editor_core";
 import { mainTrack, project } from "../../../editor_core/testing/fixtures";
 import { subtitleHarness } from "../../subtitles/testing/fake_backend";
 import { TakeGeneration, type GenerationTake, type GenerationTarget } from "../take_generation";
@@ -46,22 +47,13 @@ export function dubbingHarness(stored: DubTake[] = []) {
   const generation = new TakeGeneration(deps);
   /** The dubbing state's view of the stored takes: text "say <id>", voice "v", slot from the stored target. */
   let views: (take: DubTake) => Partial<GenerationTake> = () => ({});
-  const target: GenerationTarget = {
-    projectId: "p1",
-    mediaId: "m",
-    languageCode: "es",
-    takes: () =>
-      core.dubbing.getMediaData("m").takes.map((t) => ({
-        takeId: t.id,
-        clauseGroupIds: t.clauseGroupIds,
-        text: `say ${t.id}`,
-        voiceId: "v",
-        status: t.status,
-        slotSec: 1.5,
-        revision: 2,
-        ...views(t),
-      })),
-  };
+  const target = storedTakesTarget(core, { projectId: "p1", mediaId: "m", languageCode: "es" }, (t) => ({
+    text: `say ${t.id}`,
+    voiceId: "v",
+    slotSec: 1.5,
+    revision: 2,
+    ...views(t),
+  }));
   return {
     h,
     core,
@@ -77,6 +69,24 @@ export function dubbingHarness(stored: DubTake[] = []) {
     setViews: (fn: typeof views) => void (views = fn),
     take: (id: string) => core.dubbing.getTake("m", id),
     statuses: () => Object.fromEntries(core.dubbing.getMediaData("m").takes.map((t) => [t.id, t.status])),
+  };
+}
+
+/** A target whose takes are the stored ones, with what the dubbing state would add to each. */
+export function storedTakesTarget(
+  core: EditorCore,
+  ids: Omit<GenerationTarget, "takes">,
+  view: (take: DubTake) => Omit<GenerationTake, "takeId" | "clauseGroupIds" | "status"> & Partial<GenerationTake>,
+): GenerationTarget {
+  return {
+    ...ids,
+    takes: () =>
+      core.dubbing.getMediaData(ids.mediaId).takes.map((t) => ({
+        takeId: t.id,
+        clauseGroupIds: t.clauseGroupIds,
+        status: t.status,
+        ...view(t),
+      })),
   };
 }
 
