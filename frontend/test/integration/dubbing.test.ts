@@ -71,7 +71,7 @@ beforeAll(async () => {
 
   core = editorWith([mainTrack()]).core;
   core.project.setActiveProject(
-    project([mainTrack()], { dubbingData: { m1: { speakerVoices: {}, takes: ["g1", "g 2", "g3"].map(take) } } }),
+    project([mainTrack()], { dubbingData: { m1: { speakerVoices: {}, takes: ["g1", "g_2", "g3"].map(take) } } }),
   );
   target = storedTakesTarget(core, { projectId: "p1", mediaId: "m1", languageCode: "es" }, (t) => ({
     text: `Hola ${t.id}`,
@@ -95,8 +95,8 @@ describe("dub take generation against the double", () => {
   it("stores the tone the double is set to answer, and its silent MP3 once it is reset", async () => {
     expect((await control("/dub-audio", { audioBase64: "" })).status).toBe(400);
     expect((await control("/dub-audio", { audioBase64: tone.toString("base64"), durationMs: 900 })).status).toBe(200);
-    await service.generation.generate(target, ["g1", "g 2"]);
-    for (const id of ["g1", "g 2"]) {
+    await service.generation.generate(target, ["g1", "g_2"]);
+    for (const id of ["g1", "g_2"]) {
       const t = core.dubbing.getTake("m1", id)!;
       expect(t).toMatchObject({ status: "ready", actualDurationMs: 900, targetDurationMs: 1250 });
       expect(existsSync(t.audioArtifactPath!)).toBe(true);
@@ -124,7 +124,7 @@ describe("dub take generation against the double", () => {
       double.backend.script.dubbing = [{ state: "processing" }, { state: "completed" }];
     }
     expect(core.dubbing.getTake("m1", "g1")).toMatchObject({ status: "failed", lastError: "VOICE_UNAVAILABLE" });
-    expect(core.dubbing.getTake("m1", "g 2")?.status).toBe("ready");
+    expect(core.dubbing.getTake("m1", "g_2")?.status).toBe("ready");
     expect(toasts).toEqual([["Dubbing generation failed", "VOICE_UNAVAILABLE"]]);
   });
 });
