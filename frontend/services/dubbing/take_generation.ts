@@ -51,6 +51,7 @@ interface Requested {
 const messageOf = (error: unknown) =>
   error instanceof Error ? error.message : typeof error === "string" ? error : String(error);
 
+/** One for the program's life: what it counts in flight tells a running take from one left by an earlier run. */
 export class TakeGeneration {
   /** Requests out per take, in this program run. */
   private readonly inFlight = new Map<string, number>();
