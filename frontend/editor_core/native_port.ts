@@ -1,11 +1,13 @@
-// What the editor core needs of the platform object: command calls and
-// native events. The services layer hands the real one in; tests pass fakes.
+// What the editor core needs of the platform object: command calls, typed by
+// the program's command contract, and native events. The services layer hands
+// the real one in; tests pass fakes.
+import type { CommandInvoker } from "../platform/commands";
 
 export interface NativeEvent<T> {
   payload: T;
 }
 
 export interface NativePort {
-  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  invoke: CommandInvoker;
   listen<T>(event: string, handler: (event: NativeEvent<T>) => void): Promise<() => void>;
 }

@@ -117,7 +117,7 @@ export interface RelinkCandidate extends SourceMedia {
 /** The probe record of a video file (thirteen keys). */
 export type VideoInfo = Record<string, Json>;
 /** A scene for `render_frame`; its shape belongs to the renderer. */
-export type SceneDescription = Record<string, Json>;
+export type SceneDescription = object;
 
 type Cmd<A, R, K extends "json" | "binary" = "json"> = { args: A; result: R; reply: K };
 type CueTarget = { elements: TextElementInput[]; targetCueId: string };
@@ -294,5 +294,12 @@ export const COMMAND_REPLIES: { [C in CommandName]: Commands[C]["reply"] } = {
 
 export const COMMAND_NAMES = Object.keys(COMMAND_REPLIES) as CommandName[];
 
+/** The arguments of a call: optional for a command that takes none. */
+export type CommandCallArgs<C extends CommandName> =
+  Record<string, never> extends CommandArgs<C> ? [args?: CommandArgs<C>] : [args: CommandArgs<C>];
+
 /** A typed call of one of the program's commands. */
-export type CommandInvoker = <C extends CommandName>(command: C, args: CommandArgs<C>) => Promise<CommandResult<C>>;
+export type CommandInvoker = <C extends CommandName>(
+  command: C,
+  ...args: CommandCallArgs<C>
+) => Promise<CommandResult<C>>;

@@ -94,7 +94,7 @@ export class MpvCommandAdapter {
     return this.port.invoke("mpv_set_volume", { volume });
   }
   getTimePos(): Promise<number> {
-    return this.port.invoke<number>("mpv_get_time_pos");
+    return this.port.invoke("mpv_get_time_pos");
   }
 
   waitForPlaybackRestart(timeoutMs: number): Promise<void> {
@@ -119,7 +119,7 @@ export class MpvCommandAdapter {
     canvas: FrameTarget,
     shouldPaint?: () => boolean,
   ): Promise<boolean> {
-    const reply = await this.port.invoke<ArrayBuffer>("mpv_render_frame", { width, height });
+    const reply = await this.port.invoke("mpv_render_frame", { width, height });
     if (shouldPaint && !shouldPaint()) return false;
     if (!(reply instanceof ArrayBuffer) || reply.byteLength < 8) return false;
     const view = new DataView(reply);
