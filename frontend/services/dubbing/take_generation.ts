@@ -1,5 +1,6 @@
 // Voicing takes: one backend job per request, each take's result applied only
 // while the take still has the clause groups it had when it was sent.
+import { messageOf } from "../../editor_core/error_text";
 import type { DubbingManager } from "../../editor_core/dubbing/dubbing_manager";
 import { membershipKey } from "../../editor_core/dubbing/take_matching";
 import { takeContentHash } from "../../editor_core/dubbing/take_staleness";
@@ -22,6 +23,8 @@ export interface GenerationTarget {
   /** The project's translation language; none leaves the segments without one. */
   languageCode?: string | null;
   takes(): readonly GenerationTake[];
+  /** Dubbed audio is what the preview plays (dubbing mode, A/B on "dub"). */
+  isDubAudible(): boolean;
 }
 
 /** The parts of the open editor that generation touches. */
@@ -34,8 +37,6 @@ export interface GenerationEditor {
 
 export interface TakeGenerationDeps extends DubbingJobDeps {
   editor(): GenerationEditor | null;
-  /** Dubbed audio is what the preview plays (dubbing mode, A/B on "dub"). */
-  isDubAudible(): boolean;
   toast(title: string, description?: string): void;
   now?(): Date;
 }
@@ -47,9 +48,6 @@ interface Requested {
   revision: number;
   voiceId: string;
 }
-
-const messageOf = (error: unknown) =>
-  error instanceof Error ? error.message : typeof error === "string" ? error : String(error);
 
 /** One for the program's life: what it counts in flight tells a running take from one left by an earlier run. */
 export class TakeGeneration {
@@ -169,7 +167,7 @@ export class TakeGeneration {
       });
     } catch (error) {
       console.error(`${GENERATION_FAILED}:`, error);
-      const message = messageOf(error);
+      const message = messageOf(error) || String(error);
       for (const request of requested.values())
         if (!storedIds.has(request.takeId))
           this.patchIfUnchanged(target, request, { status: "failed", lastError: message });
@@ -181,7 +179,7 @@ export class TakeGeneration {
         else this.inFlight.delete(key);
       }
     }
-    if (storedIds.size > 0 && this.deps.isDubAudible()) this.deps.editor()?.audio.reload();
+    if (storedIds.size > 0 && target.isDubAudible()) this.deps.editor()?.audio.reload();
   }
 }
 

@@ -73,18 +73,21 @@ beforeAll(async () => {
   core.project.setActiveProject(
     project([mainTrack()], { dubbingData: { m1: { speakerVoices: {}, takes: ["g1", "g_2", "g3"].map(take) } } }),
   );
-  target = storedTakesTarget(core, { projectId: "p1", mediaId: "m1", languageCode: "es" }, (t) => ({
-    text: `Hola ${t.id}`,
-    voiceId: "double-ava",
-    slotSec: 1.25,
-    revision: 0,
-  }));
+  target = storedTakesTarget(
+    core,
+    { projectId: "p1", mediaId: "m1", languageCode: "es", isDubAudible: () => false },
+    (t) => ({
+      text: `Hola ${t.id}`,
+      voiceId: "double-ava",
+      slotSec: 1.25,
+      revision: 0,
+    }),
+  );
   service = createDubbingService({
     commands,
     backend: createBackendJobService(commands, () => double.backendUrl, account),
     account,
     editor: () => core,
-    isDubAudible: () => false,
     toast: (title, description = "") => void toasts.push([title, description]),
   });
 }, 60_000);

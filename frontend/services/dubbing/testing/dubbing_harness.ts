@@ -40,20 +40,23 @@ export function dubbingHarness(stored: DubTake[] = []) {
     saveAudio: (args: { projectId: string; mediaId: string; clauseGroupId: string; audioBase64: string }) =>
       h.commands("save_dubbing_audio", args),
     editor: () => h.editor,
-    isDubAudible: () => audible,
     toast: (title: string, description?: string) => void toasts.push([title, description]),
     now: () => new Date("2026-05-01T10:00:00.000Z"),
   };
   const generation = new TakeGeneration(deps);
   /** The dubbing state's view of the stored takes: text "say <id>", voice "v", slot from the stored target. */
   let views: (take: DubTake) => Partial<GenerationTake> = () => ({});
-  const target = storedTakesTarget(core, { projectId: "p1", mediaId: "m", languageCode: "es" }, (t) => ({
-    text: `say ${t.id}`,
-    voiceId: "v",
-    slotSec: 1.5,
-    revision: 2,
-    ...views(t),
-  }));
+  const target = storedTakesTarget(
+    core,
+    { projectId: "p1", mediaId: "m", languageCode: "es", isDubAudible: () => audible },
+    (t) => ({
+      text: `say ${t.id}`,
+      voiceId: "v",
+      slotSec: 1.5,
+      revision: 2,
+      ...views(t),
+    }),
+  );
   return {
     h,
     core,
