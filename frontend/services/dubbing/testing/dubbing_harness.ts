@@ -44,7 +44,7 @@ export function dubbingHarness(stored: DubTake[] = []) {
     now: () => new Date("2026-05-01T10:00:00.000Z"),
   };
   const generation = new TakeGeneration(deps);
-  /** The dubbing state's view of the stored takes: text "say <id>", voice "v", slot from the stored target. */
+  /** The dubbing state's view of the stored takes: text "say <id>", voice "v", a 1.5 s slot, revision 2. */
   let views: (take: DubTake) => Partial<GenerationTake> = () => ({});
   const target = storedTakesTarget(
     core,
