@@ -17,12 +17,9 @@ Result<CustomInput> open_custom_input(void* opaque, ReadPacket read, SeekStream 
   raw->pb = io.get();
   raw->flags |= AVFMT_FLAG_CUSTOM_IO;
   // Failing, avformat_open_input frees the context itself.
-  int rc = avformat_open_input(&raw, nullptr, input_format, nullptr);
+  const int rc = avformat_open_input(&raw, nullptr, input_format, nullptr);
   if (rc < 0) return fail(av_error_text(rc));
-  CustomInput input{std::move(io), FormatPtr(raw)};
-  rc = avformat_find_stream_info(input.format.get(), nullptr);
-  if (rc < 0) return fail(av_error_text(rc));
-  return input;
+  return CustomInput{std::move(io), FormatPtr(raw)};
 }
 
 }  // namespace tessaline::media

@@ -27,8 +27,9 @@ struct CustomInput {
 using ReadPacket = int (*)(void* opaque, std::uint8_t* buffer, int size);
 using SeekStream = std::int64_t (*)(void* opaque, std::int64_t offset, int whence);
 
-// Opens and probes the stream (as `input_format`, or guessed when null) and
-// reads its stream information. `opaque` must outlive the result.
+// Opens and probes the stream (as `input_format`, or guessed when null);
+// reading its stream information is the caller's choice. `opaque` must
+// outlive the result.
 Result<CustomInput> open_custom_input(void* opaque, ReadPacket read, SeekStream seek,
                                       const AVInputFormat* input_format = nullptr);
 

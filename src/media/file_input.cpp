@@ -53,6 +53,8 @@ Result<FileInput> FileInput::open(UniqueFd fd) {
   if (::lseek(fd.get(), 0, SEEK_SET) < 0) return fail(os_error_text(errno));
   auto source = std::make_unique<Source>(Source{std::move(fd)});
   TL_TRY(CustomInput input, open_custom_input(source.get(), &Source::read, &Source::seek));
+  const int rc = avformat_find_stream_info(input.format.get(), nullptr);
+  if (rc < 0) return fail(av_error_text(rc));
   return FileInput(std::move(source), std::move(input));
 }
 
