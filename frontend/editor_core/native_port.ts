@@ -5,7 +5,12 @@ export interface NativeEvent<T> {
   payload: T;
 }
 
+export interface InvokeOptions {
+  /** A raw reply the caller is done with; a raw answer of the same length may be read into it. */
+  reuse?: ArrayBuffer;
+}
+
 export interface NativePort {
-  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>, options?: InvokeOptions): Promise<T>;
   listen<T>(event: string, handler: (event: NativeEvent<T>) => void): Promise<() => void>;
 }

@@ -7,7 +7,7 @@ import type { Platform } from "../platform";
 
 export function createEditorPort(platform: Platform): NativePort {
   return {
-    invoke: (command, args) => platform.invoke(command, args ?? {}),
+    invoke: (command, args, options) => platform.invoke(command, args ?? {}, options ?? {}),
     listen: (event, handler) => platform.listen(event, (e) => handler({ payload: e.payload as never })),
   };
 }
