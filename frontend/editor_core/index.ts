@@ -13,6 +13,7 @@ export * from "./stores/cue_style";
 export * from "./stores/subtitle_jobs";
 export * from "./stores/subtitle_segmentation";
 export * from "./stores/subtitle_style";
+export * from "./stores/editor_view";
 export { MpvCommandAdapter } from "./player/mpv_command_adapter";
 export { MpvPlaybackController, forgetCanonicalAudioMeta } from "./player/mpv_playback_controller";
 export { MpvFramePainter } from "./player/mpv_frame_painter";
