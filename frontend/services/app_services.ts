@@ -47,6 +47,8 @@ export interface AppServices {
   subtitleStores: SubtitleStores;
   queue: CreationQueue;
   updates: UpdateService;
+  /** The one waveform manager: creation and the editor share its queue (one build at a time). */
+  waveforms: WaveformManager;
   /** The editor core, configured over these services; its code loads on first use. */
   core(): Promise<EditorCore>;
   /** The subtitle pipeline registers the transcription run after creation here. */
@@ -235,6 +237,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     subtitleStores,
     queue,
     updates,
+    waveforms,
     core: loadCore,
     setSubtitleGenerator: (next) => {
       generator = next;

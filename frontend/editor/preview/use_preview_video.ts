@@ -1,0 +1,119 @@
+// The native player behind the preview canvas: loads the primary video, paints
+// a still after each seek and pulls frames while playing.
+import { useCallback, useEffect, useRef, type RefObject } from "react";
+import type { EditorCore } from "../../editor_core/editor_core";
+import { browserFrameClock } from "../../editor_core/playback/frame_clock";
+import { MpvCommandAdapter } from "../../editor_core/player/mpv_command_adapter";
+import { MpvFramePainter } from "../../editor_core/player/mpv_frame_painter";
+import { MpvPlaybackController } from "../../editor_core/player/mpv_playback_controller";
+import { PrimaryVideoSession } from "../../editor_core/player/primary_video_session";
+import type { Size } from "../../editor_core/player/render_sizes";
+import type { PrimaryVideoSource } from "./primary_video";
+
+export interface PreviewVideoInput {
+  core: EditorCore;
+  canvasRef: RefObject<HTMLCanvasElement | null>;
+  primary: PrimaryVideoSource | null;
+  projectId: string;
+  canvasSize: Size;
+  displaySize: Size;
+  fps: number;
+  muteOriginal(): boolean;
+}
+
+/**
+ * Reloads the player when the primary video's file changes; the rest is read
+ * when needed. Answers a repaint of the still frame (after the canvas was resized).
+ */
+export function usePreviewVideo(input: PreviewVideoInput): () => void {
+  const latest = useRef(input);
+  const repaint = useRef<() => void>(() => {});
+  useEffect(() => {
+    latest.current = input;
+  });
+  const { core, primary, projectId } = input;
+  const sourcePath = primary?.sourcePath ?? null;
+  const mediaId = primary?.mediaAsset.id;
+
+  useEffect(() => {
+    if (!sourcePath) {
+      core.playback.setPrimaryPlaybackBlockReason(null);
+      return;
+    }
+    const port = core.deps.port;
+    const adapter = new MpvCommandAdapter(port);
+    const controller = new MpvPlaybackController(adapter, port);
+    const session = new PrimaryVideoSession(
+      controller,
+      () => core.timeline.getTracks(),
+      () => latest.current.muteOriginal(),
+    );
+    let ready = false;
+    let disposed = false;
+    const painter = new MpvFramePainter({
+      controller,
+      playback: core.playback,
+      clock: browserFrameClock,
+      isPlayerReady: () => ready,
+      getCanvas: () => latest.current.canvasRef.current,
+      getProjectCanvasSize: () => latest.current.canvasSize,
+      getDisplaySize: () => latest.current.displaySize,
+      devicePixelRatio: () => window.devicePixelRatio || 1,
+      getFps: () => latest.current.fps,
+      getPrimaryVideo: () => {
+        const p = latest.current.primary;
+        return p ? { ...p.element, sourcePath: p.sourcePath } : null;
+      },
+    });
+    const renderUpdates = (callback: () => void) => {
+      let stop: (() => void) | null = null;
+      let cancelled = false;
+      void adapter.onRenderUpdate(callback).then((unlisten) => {
+        if (cancelled) unlisten();
+        else stop = unlisten;
+      });
+      return () => {
+        cancelled = true;
+        stop?.();
+      };
+    };
+    let stopPump: (() => void) | null = null;
+    repaint.current = () => {
+      if (ready && !core.playback.isPlaying()) void painter.paintStillFrame();
+    };
+    const stopStills = painter.startEventDrivenStillPainting();
+    const offMode = core.playback.onModeChange(({ current }) => {
+      if (current === "playing" && ready && !stopPump) stopPump = painter.startPrimaryMpvFramePump(renderUpdates);
+      if (current !== "playing" && stopPump) {
+        stopPump();
+        stopPump = null;
+      }
+    });
+    void session
+      .load({
+        filePath: sourcePath,
+        projectId,
+        mediaId,
+        tracks: core.timeline.getTracks(),
+        playback: core.playback,
+      })
+      .then((state) => {
+        if (disposed || state.status !== "ready") return;
+        ready = true;
+        void painter.paintStillFrame();
+        if (core.playback.isPlaying()) stopPump = painter.startPrimaryMpvFramePump(renderUpdates);
+      });
+    return () => {
+      disposed = true;
+      ready = false;
+      repaint.current = () => {};
+      offMode();
+      stopPump?.();
+      stopStills();
+      painter.dispose();
+      void session.dispose();
+      core.playback.setPrimaryPlaybackBlockReason(null);
+    };
+  }, [core, sourcePath, mediaId, projectId]);
+  return useCallback(() => repaint.current(), []);
+}
