@@ -12,6 +12,7 @@ export {
   type PresentationCue,
   type SpeakerOf,
 } from "./merge_short_cues";
+export { presentationCuesByTrack, type PresentationTrackInput } from "./presentation_tracks";
 export {
   cueTextOptionsOf,
   subtitleDisplayCreator,
