@@ -2,12 +2,21 @@
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { useNavigate, useParams } from "react-router";
 import { useStore } from "zustand";
-import { CORE_ACTIONS, runAction } from "../../editor_core/core_actions";
 import type { EditorCore } from "../../editor_core/editor_core";
 import { useServices } from "../../services";
 import { useAppServices } from "../../shell/app_context";
+import {
+  editorActionBus,
+  ShortcutsButton,
+  useEditorActionHandlers,
+  useKeybindingStore,
+  useShortcutDispatcher,
+  type EditorActionContext,
+} from "../actions";
+import { displayModeStore } from "../preview/display_mode";
 import { PreviewFullscreen } from "../preview/fullscreen";
-import { editorModeStore } from "../state";
+import { useHasTranslation } from "../preview/use_presentation";
+import { editorModeStore, snappingStore } from "../state";
 import { CloseGuard, commitFocusedField } from "./close_guard";
 import { EditorPageProvider, useActiveProject, type EditorPageContext } from "./editor_context";
 import { EditorLayout } from "./editor_layout";
@@ -15,7 +24,7 @@ import { panelSizesStore } from "./panel_sizes";
 import { projectTitle, renameFromMedia } from "./project_title";
 import { RelinkBanner } from "./relink_banner";
 import { TopBar } from "./top_bar";
-import { useEditorSession, type ShortcutSwitch } from "./use_editor_session";
+import { useEditorSession } from "./use_editor_session";
 
 function Spinner({ text }: { text: string }) {
   return (
@@ -25,9 +34,6 @@ function Spinner({ text }: { text: string }) {
     </div>
   );
 }
-
-// Until the shortcut dispatcher is mounted, loading has no keys to hold back.
-const NO_SHORTCUTS: ShortcutSwitch = { enableKeybindings: () => {}, disableKeybindings: () => {} };
 
 function useCloseGuard(ctx: EditorPageContext) {
   const { core, app, services } = ctx;
@@ -98,7 +104,12 @@ function EditorScreen({ ctx }: { ctx: EditorPageContext }) {
   return (
     <EditorPageProvider value={ctx}>
       <main data-page="editor" data-project-id={projectId} className="flex h-full flex-col">
-        <TopBar title={projectTitle(titleInput)} exiting={exiting} onExit={() => void exitProject()} />
+        <TopBar
+          title={projectTitle(titleInput)}
+          exiting={exiting}
+          onExit={() => void exitProject()}
+          shortcuts={<ShortcutsButton />}
+        />
         <RelinkBanner />
         <EditorLayout mode={mode} />
       </main>
@@ -119,6 +130,17 @@ function LoadedEditor({
   const services = useServices();
   const fullscreen = useMemo(() => new PreviewFullscreen(services.editorShell), [services]);
   useEffect(() => services.editorShell.onResized(() => void fullscreen.windowResized()), [services, fullscreen]);
+  const hasTranslation = useHasTranslation(services, projectId);
+  const actionContext = useMemo<EditorActionContext>(
+    () => ({
+      core,
+      snapping: snappingStore,
+      cycleSubtitleDisplayMode: () => displayModeStore.getState().cycle(hasTranslation),
+    }),
+    [core, hasTranslation],
+  );
+  useEditorActionHandlers(actionContext);
+  useShortcutDispatcher();
   const ctx = useMemo<EditorPageContext>(
     () => ({
       core,
@@ -126,8 +148,7 @@ function LoadedEditor({
       app,
       services,
       artifacts,
-      // The core's own actions until the editor's action bus is mounted here.
-      emit: (action) => void runAction(core, action, CORE_ACTIONS),
+      emit: (action, args) => editorActionBus.emitAction(action, args),
       fullscreen,
     }),
     [core, projectId, app, services, artifacts, fullscreen],
@@ -139,7 +160,16 @@ export default function EditorPage() {
   const { project_id: projectId } = useParams();
   const app = useAppServices();
   const services = useServices();
-  const { state, artifacts } = useEditorSession(projectId, app, services, NO_SHORTCUTS);
+  const keymap = useKeybindingStore();
+  // Shortcuts rest while a project loads.
+  const keybindings = useMemo(
+    () => ({
+      enableKeybindings: () => keymap.getState().enableKeybindings(),
+      disableKeybindings: () => keymap.getState().disableKeybindings(),
+    }),
+    [keymap],
+  );
+  const { state, artifacts } = useEditorSession(projectId, app, services, keybindings);
   const sizes = panelSizesStore(services.preferences);
   const [sizesRead, setSizesRead] = useState(() => sizes.persist.hasHydrated());
   useEffect(() => {

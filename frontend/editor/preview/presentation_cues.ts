@@ -8,13 +8,7 @@ import {
   type SubtitleStyle,
 } from "../../editor_core/stores/cue_style";
 import type { SubtitleTrackMapping } from "../../editor_core/stores/subtitle_jobs";
-import {
-  mergeShortCuePairs,
-  mergeShortCues,
-  type MergeOptions,
-  type PresentationCue,
-  type SpeakerOf,
-} from "../presentation";
+import { presentationCuesByTrack, type MergeOptions, type PresentationCue, type SpeakerOf } from "../presentation";
 
 export type ShownCue = TextElement & { _presentationSource?: "merge" };
 
@@ -56,40 +50,19 @@ function indexed(cues: ShownCue[]): PresentationTrack {
   };
 }
 
-const textCues = (track: TimelineTrack | undefined) =>
-  (track?.elements ?? []).filter((e): e is TextElement => e.type === "text").sort((a, b) => a.startTime - b.startTime);
+const textCues = (track: TimelineTrack) =>
+  track.elements.filter((e): e is TextElement => e.type === "text").sort((a, b) => a.startTime - b.startTime);
 
 export function buildPresentationTracks(input: PresentationInput): PresentationTracks {
-  const tracks = styledTracks(input);
-  const byId = new Map(tracks.map((t) => [t.id, t]));
+  const tracks = styledTracks(input).filter((t) => t.type === "text");
+  const byTrack = presentationCuesByTrack<TextElement & PresentationCue>(
+    tracks.map((t) => ({ id: t.id, cues: textCues(t) })),
+    input.mappings,
+    input.speakerOf,
+    input.mergeOptions,
+  );
   const out: PresentationTracks = new Map();
-  const languageOf = new Map<string, string>();
-  for (const m of input.mappings) {
-    languageOf.set(m.trackId, m.sourceLanguage);
-    if (m.translationTrackId && m.translationLanguage) languageOf.set(m.translationTrackId, m.translationLanguage);
-  }
-  for (const m of input.mappings) {
-    const source = byId.get(m.trackId);
-    const translation = m.translationTrackId ? byId.get(m.translationTrackId) : undefined;
-    if (!source || source.type !== "text" || !translation || translation.type !== "text") continue;
-    const merged = mergeShortCuePairs<TextElement & PresentationCue>(
-      { source: textCues(source), translation: textCues(translation) },
-      input.speakerOf,
-      input.mergeOptions(m.sourceLanguage, m.translationLanguage),
-    );
-    out.set(source.id, indexed(merged.source as ShownCue[]));
-    out.set(translation.id, indexed(merged.translation as ShownCue[]));
-  }
-  for (const track of tracks) {
-    if (track.type !== "text" || out.has(track.id)) continue;
-    const language = languageOf.get(track.id) ?? "auto";
-    const merged = mergeShortCues<TextElement & PresentationCue>(
-      textCues(track),
-      input.speakerOf,
-      input.mergeOptions(language, undefined),
-    );
-    out.set(track.id, indexed(merged as ShownCue[]));
-  }
+  for (const [id, cues] of byTrack) out.set(id, indexed(cues as ShownCue[]));
   return out;
 }
 

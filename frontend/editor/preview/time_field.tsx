@@ -2,6 +2,7 @@
 // where the text says, Escape leaves it, a text that does not read is marked.
 import { useId, useRef, useState, type KeyboardEvent } from "react";
 import { formatTime, parseTime } from "../../editor_core/time/time_format";
+import { ownsKeys } from "../actions";
 
 export interface TimeFieldProps {
   time: number;
@@ -66,7 +67,7 @@ export function TimeField({ time, duration, fps, onTimeChange, className = "", d
         title={disabled ? undefined : "Click to edit time"}
         disabled={disabled}
         // The key dispatcher leaves Enter and Space to this button: they open the field, not a shortcut.
-        data-owns-keys="enter space"
+        {...ownsKeys("enter", "space")}
         onClick={start}
         className={`rounded px-1 font-mono tabular-nums hover:bg-black/10 disabled:opacity-60 ${className}`}
       >

@@ -23,6 +23,13 @@ export interface Presentation {
   translationTrackIds: ReadonlySet<string>;
 }
 
+/** Whether the open project has a translation track (the display cycle has three steps then). */
+export function useHasTranslation(services: Services, projectId: string): boolean {
+  return useStore(services.subtitleStores.jobs, (s) =>
+    Object.values(s.subtitleTrackMap).some((m) => m.projectId === projectId && !!m.translationTrackId),
+  );
+}
+
 export function usePresentation(core: EditorCore, services: Services, projectId: string): Presentation {
   const { jobs, style, segmentation } = services.subtitleStores;
   const display = subtitleDisplayStore(services.preferences);
