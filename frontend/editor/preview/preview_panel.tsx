@@ -180,7 +180,7 @@ export function PreviewPanel() {
   const videoArea = videoAreaSize(displayed, video);
   const bitmap = canvasBitmapSize(displayed, window.devicePixelRatio || 1, playing ? PLAYBACK_CAP : STILL_CAP);
 
-  const repaint = usePreviewVideo({
+  const { repaint, status: videoStatus } = usePreviewVideo({
     core,
     canvasRef,
     primary,
@@ -237,6 +237,7 @@ export function PreviewPanel() {
       aria-label="Preview"
       data-preview-panel=""
       data-fullscreen={inApp ? "in-app" : undefined}
+      data-video-status={videoStatus}
       className={
         inApp
           ? "fixed inset-0 z-[2000] flex flex-col bg-black text-white"

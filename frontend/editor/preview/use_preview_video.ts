@@ -1,12 +1,12 @@
 // The native player behind the preview canvas: loads the primary video, paints
 // a still after each seek and pulls frames while playing.
-import { useCallback, useEffect, useRef, type RefObject } from "react";
+import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import type { EditorCore } from "../../editor_core/editor_core";
 import { browserFrameClock } from "../../editor_core/playback/frame_clock";
 import { MpvCommandAdapter } from "../../editor_core/player/mpv_command_adapter";
 import { MpvFramePainter } from "../../editor_core/player/mpv_frame_painter";
 import { MpvPlaybackController } from "../../editor_core/player/mpv_playback_controller";
-import { PrimaryVideoSession } from "../../editor_core/player/primary_video_session";
+import { PrimaryVideoSession, type PrimaryVideoStatus } from "../../editor_core/player/primary_video_session";
 import type { Size } from "../../editor_core/player/render_sizes";
 import type { PrimaryVideoSource } from "./primary_video";
 
@@ -25,7 +25,8 @@ export interface PreviewVideoInput {
  * Reloads the player when the primary video's file changes; the rest is read
  * when needed. Answers a repaint of the still frame (after the canvas was resized).
  */
-export function usePreviewVideo(input: PreviewVideoInput): () => void {
+export function usePreviewVideo(input: PreviewVideoInput): { repaint(): void; status: PrimaryVideoStatus } {
+  const [status, setStatus] = useState<PrimaryVideoStatus>("idle");
   const latest = useRef(input);
   const repaint = useRef<() => void>(() => {});
   useEffect(() => {
@@ -38,8 +39,10 @@ export function usePreviewVideo(input: PreviewVideoInput): () => void {
   useEffect(() => {
     if (!sourcePath) {
       core.playback.setPrimaryPlaybackBlockReason(null);
+      setStatus("idle");
       return;
     }
+    setStatus("loading");
     const port = core.deps.port;
     const adapter = new MpvCommandAdapter(port);
     const controller = new MpvPlaybackController(adapter, port);
@@ -98,7 +101,9 @@ export function usePreviewVideo(input: PreviewVideoInput): () => void {
         playback: core.playback,
       })
       .then((state) => {
-        if (disposed || state.status !== "ready") return;
+        if (disposed) return;
+        setStatus(state.status);
+        if (state.status !== "ready") return;
         ready = true;
         void painter.paintStillFrame();
         if (core.playback.isPlaying()) stopPump = painter.startPrimaryMpvFramePump(renderUpdates);
@@ -115,5 +120,6 @@ export function usePreviewVideo(input: PreviewVideoInput): () => void {
       core.playback.setPrimaryPlaybackBlockReason(null);
     };
   }, [core, sourcePath, mediaId, projectId]);
-  return useCallback(() => repaint.current(), []);
+  const repaintNow = useCallback(() => repaint.current(), []);
+  return { repaint: repaintNow, status };
 }
