@@ -244,6 +244,9 @@ class EditorFixture:
         session.js(f"document.querySelector('{card}').click()")
         session.driver.wait_for("return location.pathname.startsWith('/editor/')", timeout)
         session.driver.wait_for("return !!document.querySelector('[data-preview-canvas]')", timeout)
+        # Until its area is measured the canvas shows at the project's own size.
+        session.driver.wait_for("const c = document.querySelector('[data-preview-canvas]');"
+                                "return c && c.getBoundingClientRect().width < innerWidth / 2", timeout)
 
     def record(self, session):
         return session.invoke("load_project_record", {"projectId": self.project["projectId"]})
