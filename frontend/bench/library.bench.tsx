@@ -13,7 +13,6 @@ import { createServices, ServicesProvider } from "../services";
 import { createAppServices } from "../services/app_services";
 import { visibleProjects } from "../services/library/library_view";
 import { createProject } from "../services/storage";
-import { AppServicesProvider } from "../shell/app_context";
 import ProjectsPage from "../shell/pages/projects_page";
 import { fakeAccount, fakeSession, memoryLocalStorage, TEST_SETTINGS } from "../test/fake_app";
 import { openInvokeSession, type InvokeSession } from "../test/integration/invoke_platform";
@@ -75,12 +74,10 @@ it("prints the library figures", async () => {
 
   t = performance.now();
   render(
-    <ServicesProvider services={services}>
-      <AppServicesProvider app={app}>
-        <MemoryRouter>
-          <ProjectsPage />
-        </MemoryRouter>
-      </AppServicesProvider>
+    <ServicesProvider app={app}>
+      <MemoryRouter>
+        <ProjectsPage />
+      </MemoryRouter>
     </ServicesProvider>,
   );
   await screen.findAllByText(/^Project 999 /);

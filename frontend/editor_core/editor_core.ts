@@ -16,6 +16,7 @@ import { ClauseGroupTextSync } from "./subtitles/clause_group_text_sync";
 import { SubtitleManager } from "./subtitles/subtitle_manager";
 import { CueEditQueue } from "./timeline/cue_edit_queue";
 import { TimelineManager } from "./timeline/timeline_manager";
+import { messageOf } from "./error_text";
 
 /** A manager with a reset for a change of user (the library's folders). */
 export interface UserScopedManager {
@@ -93,8 +94,7 @@ export class EditorCore implements EditorContext {
       isProjectLoading: () => deps.isProjectLoading?.() ?? false,
       saveCurrentProject: () => this.project.saveCurrentProject(),
       subscribeChanges: (onChange) => [this.timeline.subscribe(onChange), this.subtitle.subscribe({}, onChange)],
-      reportSaveFailure: (error) =>
-        deps.toast("Failed to save project", error instanceof Error ? error.message : String(error)),
+      reportSaveFailure: (error) => deps.toast("Failed to save project", messageOf(error)),
     });
     this.clipSources = new ClipSources({ port: deps.port, assetUrl: (path) => deps.assetUrl?.(path) ?? null });
     this.audio = new AudioManager({

@@ -1,10 +1,28 @@
-// The in-memory project shapes the editor core works on. The stored record
-// (keys, migrations, serialisation) belongs to the shell's project layer;
-// these are the fields the managers read and write.
-import type { MediaAsset } from "../services/storage/media_storage";
-import type { ProjectMetadata, TimelineViewState, Transform } from "../services/storage/project_types";
+// The in-memory project and media shapes, declared once: the editor core's
+// managers work on them and the record layer (services/storage) stores them
+// (keys, migrations, serialisation).
 
-export type { ProjectMetadata, TimelineViewState, Transform };
+export interface Transform {
+  scale: number;
+  position: { x: number; y: number };
+  rotate: number;
+}
+
+export interface TimelineViewState {
+  zoomLevel: number;
+  scrollLeft: number;
+  playheadTime: number;
+}
+
+export interface ProjectMetadata {
+  id: string;
+  name: string;
+  thumbnail?: string;
+  duration: number;
+  createdAt: Date;
+  updatedAt: Date;
+  folderId: string | null;
+}
 
 export type TrackType = "video" | "text" | "audio";
 export type ElementType = "video" | "image" | "audio" | "text";
@@ -121,8 +139,54 @@ export interface Project {
   dubbingData: Record<string, unknown>;
 }
 
-/** A media item of the open project: the storage layer's media asset (its record with the file and served address). */
-export type { MediaAsset };
+export type MediaType = "video" | "audio" | "image";
+export type SourceStatus = "resolved" | "unresolved";
+export type SourceErrorCode = "missing" | "invalid_path" | "permission_denied" | "unknown";
+export type WaveformStatus = "pending" | "generating" | "ready" | "failed" | "not_available";
+
+/** A media item's stored fields (the media record). */
+export interface MediaRecord {
+  id: string;
+  name: string;
+  type: MediaType;
+  sourcePath: string;
+  sourceStatus: SourceStatus;
+  sourceErrorCode?: SourceErrorCode;
+  size: number;
+  lastModified: number;
+  width?: number;
+  height?: number;
+  duration?: number;
+  thumbnailUrl?: string;
+  ephemeral?: boolean;
+  fps?: number;
+  fpsNumerator?: number;
+  fpsDenominator?: number;
+  timebaseNumerator?: number;
+  timebaseDenominator?: number;
+  codec?: string;
+  pixFmt?: string;
+  audioCodec?: string;
+  audioStreamCount?: number;
+  needsCliDecode?: boolean;
+  waveformStatus?: WaveformStatus;
+  waveformVersion?: number;
+  waveformUpdatedAt?: number | string;
+  waveformPath?: string;
+  waveformReadyUntilSec?: number;
+  waveformErrorCode?: string;
+  subtitleStatus?: string;
+  subtitleJobId?: string;
+  subtitleTrackId?: string;
+  subtitleMediaFingerprint?: string;
+}
+
+/** A media item of the open project: its record with the file object and served address. */
+export type MediaAsset = Omit<MediaRecord, "size" | "lastModified" | "sourcePath"> & {
+  sourcePath?: string;
+  file: File;
+  url?: string;
+};
 
 export function isResolved(asset: MediaAsset): boolean {
   return asset.sourceStatus === "resolved" && !!asset.sourcePath;

@@ -1,72 +1,71 @@
-import type { NativePort } from "./native_port";
+// The one wrapper of the subtitle, text and artifact commands, for the editor
+// core and the subtitle pipeline alike; argument and reply types are the
+// command contract's.
+import type {
+  CommandArgs,
+  CueCapabilities,
+  CueEditResult as WireCueEditResult,
+  SegmentationConfigInput,
+  SubtitleCue,
+  TextElementInput,
+  TimedTokenInput,
+} from "../platform/commands";
 import type { TextElement } from "./model";
+import type { NativePort } from "./native_port";
 
-// Typed wrappers of the subtitle, artifact and cache commands the core uses.
-
-export interface CueEditResult {
-  ok: boolean;
-  reason?: string | null;
-  elements: TextElement[];
-  nextSelectedElementId?: string | null;
-  [key: string]: unknown;
-}
-
+export type { CueCapabilities };
 /** One cue block of the segmentation engine. */
-export interface CueBlock {
-  lines: string[];
-  startTime: number;
-  endTime: number;
-  sentenceIndex: number;
-  clauseGroupIndex: number;
-  clauseGroupId: string;
-  speakerId?: string;
-}
+export type CueBlock = SubtitleCue;
 
-export interface CueCapabilities {
-  canMergeDown: boolean;
-  canAddLine: boolean;
-}
+/** A cue edit's answer: the track's elements, edited when ok. */
+export type CueEditResult = Omit<WireCueEditResult, "elements"> & { elements: TextElement[] };
 
-type Config = Record<string, unknown> | null | undefined;
+type Config = SegmentationConfigInput | null | undefined;
+type CueEditCommand =
+  | "get_subtitle_cue_capabilities"
+  | "split_subtitle_cue_at_caret"
+  | "merge_subtitle_cue_down"
+  | "move_partial_cue_to_neighbor"
+  | "add_subtitle_cue_below"
+  | "delete_subtitle_cue";
+type CueArgs<C extends CueEditCommand> = Omit<CommandArgs<C>, "elements"> & { elements: TextElement[] };
+
+// The model's text elements are what the commands take and give back whole.
+const wire = (elements: TextElement[]) => elements as unknown as TextElementInput[];
+const edited = (result: WireCueEditResult): CueEditResult => result as unknown as CueEditResult;
 
 export class NativeCommands {
-  constructor(private readonly port: NativePort) {}
+  constructor(private readonly port: Pick<NativePort, "invoke">) {}
 
-  buildSubtitleBlocks<T = unknown>(tokens: unknown[], config?: Config): Promise<T[]> {
+  buildSubtitleBlocks(tokens: TimedTokenInput[], config?: Config): Promise<CueBlock[]> {
     return this.port.invoke("build_subtitle_blocks_from_timed_tokens", { tokens, config: config ?? null });
   }
 
-  getCueCapabilities(args: Record<string, unknown>): Promise<CueCapabilities> {
-    return this.port.invoke("get_subtitle_cue_capabilities", args);
+  getCueCapabilities(args: CueArgs<"get_subtitle_cue_capabilities">): Promise<CueCapabilities> {
+    return this.port.invoke("get_subtitle_cue_capabilities", { ...args, elements: wire(args.elements) });
   }
 
-  mergeCueDown(args: { elements: TextElement[]; targetCueId: string }): Promise<CueEditResult> {
-    return this.port.invoke("merge_subtitle_cue_down", args);
+  async mergeCueDown(args: CueArgs<"merge_subtitle_cue_down">): Promise<CueEditResult> {
+    return edited(await this.port.invoke("merge_subtitle_cue_down", { ...args, elements: wire(args.elements) }));
   }
 
-  movePartialCueToNeighbor(args: Record<string, unknown>): Promise<CueEditResult> {
-    return this.port.invoke("move_partial_cue_to_neighbor", args);
+  async movePartialCueToNeighbor(args: CueArgs<"move_partial_cue_to_neighbor">): Promise<CueEditResult> {
+    return edited(await this.port.invoke("move_partial_cue_to_neighbor", { ...args, elements: wire(args.elements) }));
   }
 
-  addCueBelow(args: Record<string, unknown>): Promise<CueEditResult> {
-    return this.port.invoke("add_subtitle_cue_below", args);
+  async addCueBelow(args: CueArgs<"add_subtitle_cue_below">): Promise<CueEditResult> {
+    return edited(await this.port.invoke("add_subtitle_cue_below", { ...args, elements: wire(args.elements) }));
   }
 
-  deleteCue(args: { elements: TextElement[]; targetCueId: string }): Promise<CueEditResult> {
-    return this.port.invoke("delete_subtitle_cue", args);
+  async deleteCue(args: CueArgs<"delete_subtitle_cue">): Promise<CueEditResult> {
+    return edited(await this.port.invoke("delete_subtitle_cue", { ...args, elements: wire(args.elements) }));
   }
 
-  splitCueAtCaret(args: {
-    elements: TextElement[];
-    targetCueId: string;
-    caretIndex: number;
-    frameDuration: number;
-    timedTokens?: unknown[] | null;
-  }): Promise<CueEditResult> {
-    return this.port.invoke("split_subtitle_cue_at_caret", {
-      ...args,
-      timedTokens: args.timedTokens ? [...args.timedTokens] : null,
-    });
+  async splitCueAtCaret(args: CueArgs<"split_subtitle_cue_at_caret">): Promise<CueEditResult> {
+    const timedTokens = args.timedTokens ? [...args.timedTokens] : null;
+    return edited(
+      await this.port.invoke("split_subtitle_cue_at_caret", { ...args, elements: wire(args.elements), timedTokens }),
+    );
   }
 
   joinCueTexts(texts: string[]): Promise<string> {
@@ -81,11 +80,11 @@ export class NativeCommands {
     return this.port.invoke("align_text_to_count", { text, targetCount, config: config ?? null });
   }
 
-  saveWordTimingArtifact(args: { projectId: string; jobId: string; artifact: unknown }): Promise<null> {
+  saveWordTimingArtifact(args: CommandArgs<"save_word_timing_artifact">): Promise<null> {
     return this.port.invoke("save_word_timing_artifact", args);
   }
 
-  loadWordTimingArtifact<T = unknown>(args: { projectId: string; jobId: string }): Promise<T | null> {
+  loadWordTimingArtifact(args: CommandArgs<"load_word_timing_artifact">) {
     return this.port.invoke("load_word_timing_artifact", args);
   }
 
@@ -93,3 +92,6 @@ export class NativeCommands {
     return this.port.invoke("clear_render_caches");
   }
 }
+
+/** The three text commands alignment is built from. */
+export type TextCommands = Pick<NativeCommands, "segmentTranslationText" | "alignTextToCount" | "joinCueTexts">;

@@ -1,16 +1,14 @@
-// What the editor core needs of the platform object: command calls and
-// native events. The services layer hands the real one in; tests pass fakes.
+// What the editor core needs of the platform object: command calls, typed by
+// the program's command contract, and native events. The services layer hands
+// the real one in; tests pass fakes.
+import type { CommandInvoker } from "../platform/commands";
 
 export interface NativeEvent<T> {
   payload: T;
 }
 
-export interface InvokeOptions {
-  /** A raw reply the caller is done with; a raw answer of the same length may be read into it. */
-  reuse?: ArrayBuffer;
-}
-
 export interface NativePort {
-  invoke<T = unknown>(command: string, args?: Record<string, unknown>, options?: InvokeOptions): Promise<T>;
+  /** A typed command call; its options hand back a raw reply for the next one to be read into. */
+  invoke: CommandInvoker;
   listen<T>(event: string, handler: (event: NativeEvent<T>) => void): Promise<() => void>;
 }

@@ -1,5 +1,6 @@
 // The program's seventy commands: arguments, result and how the reply comes
 // back (JSON, or a raw body received as an ArrayBuffer).
+import type { InvokeOptions } from "./ipc";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 type NoArgs = Record<string, never>;
@@ -117,7 +118,7 @@ export interface RelinkCandidate extends SourceMedia {
 /** The probe record of a video file (thirteen keys). */
 export type VideoInfo = Record<string, Json>;
 /** A scene for `render_frame`; its shape belongs to the renderer. */
-export type SceneDescription = Record<string, Json>;
+export type SceneDescription = object;
 
 type Cmd<A, R, K extends "json" | "binary" = "json"> = { args: A; result: R; reply: K };
 type CueTarget = { elements: TextElementInput[]; targetCueId: string };
@@ -294,5 +295,14 @@ export const COMMAND_REPLIES: { [C in CommandName]: Commands[C]["reply"] } = {
 
 export const COMMAND_NAMES = Object.keys(COMMAND_REPLIES) as CommandName[];
 
+/** The arguments of a call: optional for a command that takes none; then the call's options (a buffer to reuse). */
+export type CommandCallArgs<C extends CommandName> =
+  Record<string, never> extends CommandArgs<C>
+    ? [args?: CommandArgs<C>, options?: InvokeOptions]
+    : [args: CommandArgs<C>, options?: InvokeOptions];
+
 /** A typed call of one of the program's commands. */
-export type CommandInvoker = <C extends CommandName>(command: C, args: CommandArgs<C>) => Promise<CommandResult<C>>;
+export type CommandInvoker = <C extends CommandName>(
+  command: C,
+  ...args: CommandCallArgs<C>
+) => Promise<CommandResult<C>>;

@@ -1,10 +1,10 @@
 // The signed-in application's services, made once the account client exists:
 // sign-in, the project library, folders, creation, updates and the editor core.
 import type { EditorCore } from "../editor_core/editor_core";
-import type { Project as CoreProject } from "../editor_core/model";
 import type { Platform } from "../platform";
 import type { AccountPort } from "./account/auth_service";
 import { AuthService } from "./account/auth_service";
+import { unavailableAccount } from "./account/unavailable_account";
 import { createAuthPreferences, type AuthPreferences } from "./account/auth_preferences";
 import { createAuthStore, type AuthStore } from "./account/auth_store";
 import { createAssetUrl, createEditorPort, createMediaGateway } from "./editor_port";
@@ -35,6 +35,8 @@ export interface Toaster {
 }
 
 export interface AppServices {
+  /** The platform-level services these are made over. */
+  services: Services;
   settings: AppSettings;
   authStore: AuthStore;
   authPreferences: AuthPreferences;
@@ -51,10 +53,7 @@ export interface AppServices {
   waveforms: WaveformManager;
   /** The editor core, configured over these services; its code loads on first use. */
   core(): Promise<EditorCore>;
-  /** The subtitle pipeline registers the transcription run after creation here. */
-  setSubtitleGenerator(generator: SubtitleGenerator | null): void;
-  /** The translation orchestration registers its retry of a failed translation here. */
-  setTranslationRetry(retry: ((projectId: string) => Promise<void>) | null): void;
+  /** Asks the subtitle pipeline again for a project's failed translation groups. */
   retryTranslation(projectId: string): Promise<void>;
   createProjects(
     files: File[],
@@ -72,7 +71,7 @@ export type DragDropEvent =
 export interface AppServicesOptions {
   services: Services;
   platform: Platform;
-  /** The services' account client unless given. */
+  /** The services' account client unless given; a build without a client key gets one that refuses. */
   account?: AccountPort;
   settings?: AppSettings;
   toaster: Toaster;
@@ -84,10 +83,20 @@ const pick =
   (state: T): Pick<T, K> =>
     Object.fromEntries(keys.map((k) => [k, state[k]])) as Pick<T, K>;
 
+function accountOf(services: Services): AccountPort {
+  try {
+    return services.account;
+  } catch (error) {
+    // A build without an account key still shows the sign-in screen.
+    console.error("Account service is not configured:", error);
+    return unavailableAccount("The account service is not configured in this build");
+  }
+}
+
 export function createAppServices(options: AppServicesOptions): AppServices {
   const { services, platform, toaster } = options;
   const settings = options.settings ?? services.settings;
-  const account = options.account ?? services.account;
+  const account = options.account ?? accountOf(services);
   const { commands, storage, userScope } = services;
   const port = createEditorPort(platform);
   const assetUrl = (path: string) => platform.convertFileSrc(path);
@@ -101,13 +110,16 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     port,
     updateMedia: (id, patch) => media.updateAssetWaveform(id, patch),
   });
-  let generator: SubtitleGenerator | null = null;
-  let translationRetry: ((projectId: string) => Promise<void>) | null = null;
+  // New projects are transcribed by the subtitle pipeline; its poller applies
+  // the result when the job finishes.
+  const generator: SubtitleGenerator = async (request) => {
+    await services.subtitles.startSubtitleGeneration(request);
+  };
 
   const thumbnail = (project: Project, tracks: Project["tracks"], assets: MediaAsset[], duration: number) =>
     renderProjectThumbnail(port, {
-      project: project as unknown as CoreProject,
-      tracks: tracks as unknown as CoreProject["tracks"],
+      project,
+      tracks,
       mediaAssets: assets,
       duration,
     });
@@ -120,7 +132,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     (editorCoreLoad ??= loadEditorServices().then(({ EditorCore }) => {
       EditorCore.configure({
         port,
-        storage: { saveProject: (p) => storage.saveProject(p as unknown as Project) },
+        storage: { saveProject: (p) => storage.saveProject(p) },
         media: createMediaGateway(media),
         trackMap: trackMapGateway(subtitleStores.jobs),
         toast: (title, description) => toaster.error(title, description),
@@ -128,7 +140,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
         assetUrl: createAssetUrl(platform),
         subscribeMedia: (onChange) => media.subscribe(onChange),
         isProjectLoading: () => library.isLoading(),
-        upsertSummary: (project) => library.upsertSummary(project as unknown as Project),
+        upsertSummary: (project) => library.upsertSummary(project),
       });
       editorCore = EditorCore.getInstance();
       return editorCore;
@@ -159,11 +171,16 @@ export function createAppServices(options: AppServicesOptions): AppServices {
   // The pipeline resumes open jobs once a user's files are reachable, and stops
   // on sign-out; results of closed projects reload this library.
   const subtitleSession = linkSubtitlesToSession(() => services.subtitles);
-  services.openProject.reloadLibrary ??= () => void library.loadAllProjects();
-  services.openProject.media ??= media;
-
   const authStore = createAuthStore();
-  services.openProject.onUsage ??= (usage) => authStore.getState().setUsage(usage);
+  services.openProject = {
+    // The loaded core; the pipeline acts on it only while the job's project is the open one.
+    get editor() {
+      return editorCore;
+    },
+    media,
+    reloadLibrary: () => void library.loadAllProjects(),
+    onUsage: (usage) => authStore.getState().setUsage(usage),
+  };
   const authPreferences = createAuthPreferences(options.localStorage);
   const auth = new AuthService({
     store: authStore,
@@ -225,6 +242,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
   });
 
   return {
+    services,
     settings,
     authStore,
     authPreferences,
@@ -239,16 +257,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     updates,
     waveforms,
     core: loadCore,
-    setSubtitleGenerator: (next) => {
-      generator = next;
-    },
-    setTranslationRetry: (next) => {
-      translationRetry = next;
-    },
-    retryTranslation: async (projectId) => {
-      if (!translationRetry) throw new Error("Translation retry is not available");
-      await translationRetry(projectId);
-    },
+    retryTranslation: (projectId) => services.subtitles.retryFailedTranslation(projectId),
     createProjects: (files, sourceLanguage, translationLanguage) =>
       createProjectsFromFiles(
         {

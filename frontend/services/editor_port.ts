@@ -4,10 +4,11 @@ import type { MediaGateway } from "../editor_core/commands/command";
 import type { NativePort } from "../editor_core/native_port";
 import type { MediaManager } from "./media/media_manager";
 import type { Platform } from "../platform";
+import { createCommandInvoker } from "./native_commands";
 
 export function createEditorPort(platform: Platform): NativePort {
   return {
-    invoke: (command, args, options) => platform.invoke(command, args ?? {}, options ?? {}),
+    invoke: createCommandInvoker(platform),
     listen: (event, handler) => platform.listen(event, (e) => handler({ payload: e.payload as never })),
   };
 }

@@ -1,7 +1,8 @@
 // What the application frame needs from the services. Screens import further
 // services from their own modules, so the start page loads no more than this.
 export { createServices, type Services, type ServicesOptions } from "./services";
-export { ServicesProvider, useServices } from "./context";
+export { ServicesProvider, useAppServices, useAppStore, useManager, useServices } from "./context";
+export type { AppServices } from "./app_services";
 export { loadAppSettings, UNSET_SETTINGS, type AppSettings } from "./settings/app_settings";
 export { CommandError, nativePlatform, type Platform } from "../platform";
 export type * from "../platform/commands";

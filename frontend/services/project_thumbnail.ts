@@ -106,7 +106,7 @@ export async function renderProjectThumbnail(
   if (args.duration === 0) return null;
   try {
     const scene = buildThumbnailScene(args);
-    const reply = await port.invoke<number[] | ArrayBuffer>("render_frame", {
+    const reply = await port.invoke("render_frame", {
       scene,
       time: thumbnailTime(args.duration),
     });

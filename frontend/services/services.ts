@@ -36,8 +36,8 @@ export interface Services {
   backendJobs: BackendJobService;
   /** The subtitle pipeline, made on first use. */
   readonly subtitles: SubtitleService;
-  /** What the editor screen hands the pipeline: the open editor, its media, the library's reload. */
-  openProject: OpenSubtitleProject;
+  /** What the application hands the pipeline (the open editor, its media, the library's reload); set by `createAppServices`. */
+  openProject?: OpenSubtitleProject;
 }
 
 export interface ServicesOptions {
@@ -78,19 +78,18 @@ export function createServices(platform: Platform, options: ServicesOptions = {}
         stores: services.subtitleStores,
         storage: services.storage,
         account: { followJob: (...args) => services.account.followJob(...args) },
-        editor: () => services.openProject.editor,
+        editor: () => services.openProject?.editor ?? null,
         // The open project's media manager, whichever it is when asked.
         media: {
-          updateAssetSubtitle: (id, patch) => services.openProject.media?.updateAssetSubtitle(id, patch),
-          getAssets: () => services.openProject.media?.getAssets() ?? [],
-          onAssetRelinked: (callback) => services.openProject.media?.onAssetRelinked(callback) ?? (() => {}),
+          updateAssetSubtitle: (id, patch) => services.openProject?.media?.updateAssetSubtitle(id, patch),
+          getAssets: () => services.openProject?.media?.getAssets() ?? [],
+          onAssetRelinked: (callback) => services.openProject?.media?.onAssetRelinked(callback) ?? (() => {}),
         },
-        reloadLibrary: () => services.openProject.reloadLibrary?.(),
-        onUsage: (usage) => services.openProject.onUsage?.(usage),
+        reloadLibrary: () => services.openProject?.reloadLibrary?.(),
+        onUsage: (usage) => services.openProject?.onUsage?.(usage),
       });
       return subtitles;
     },
-    openProject: { editor: null },
   };
   return services;
 }

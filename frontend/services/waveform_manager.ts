@@ -1,6 +1,7 @@
 import { LruCache } from "../editor_core/lru_cache";
 import { fileLastModified, isResolved, type MediaAsset } from "../editor_core/model";
 import type { NativePort } from "../editor_core/native_port";
+import type { CommandArgs } from "../platform/commands";
 
 export interface WaveformProgress {
   mediaId: string;
@@ -89,7 +90,7 @@ export class WaveformManager {
     const key = `${args.mediaId}:${args.startTime}:${args.endTime}`;
     const cached = this.windows.get(key);
     if (cached) return cached;
-    const reply = await this.deps.port.invoke<ArrayBuffer | number[]>("read_waveform_window", args);
+    const reply = await this.deps.port.invoke("read_waveform_window", args);
     const bytes = reply instanceof ArrayBuffer ? reply : Uint8Array.from(reply ?? []).buffer;
     // An empty window means no file yet: read again next time.
     if (bytes.byteLength > 0) this.windows.set(key, bytes);
@@ -141,13 +142,13 @@ export class WaveformManager {
         if (entry.mediaId === this.building) continue;
         this.building = entry.mediaId;
         try {
-          const args: Record<string, unknown> = {
+          const args: CommandArgs<"generate_waveform"> = {
             projectId: entry.projectId,
             mediaId: entry.mediaId,
             filePath: entry.filePath,
           };
           if (entry.bucketMs !== undefined) args.bucketMs = entry.bucketMs;
-          const path = await this.deps.port.invoke<string>("generate_waveform", args);
+          const path = await this.deps.port.invoke("generate_waveform", args);
           this.deps.updateMedia(entry.mediaId, {
             waveformStatus: "ready",
             waveformPath: path,

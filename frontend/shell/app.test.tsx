@@ -1,7 +1,6 @@
 import { act, configure, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { EditorCore } from "../editor_core/editor_core";
-import { createTestApp, fakeAccount, fakeSession, renderWithApp } from "../test/fake_app";
+import { createTestApp, fakeAccount, fakeSession, renderWithApp, resetEditorCore } from "../test/fake_app";
 import { isTextTarget } from "./context_menu";
 import { platformFromUserAgent } from "./platform_info";
 
@@ -25,7 +24,7 @@ vi.setConfig({ testTimeout: 60_000 });
 configure({ asyncUtilTimeout: 20_000 });
 
 afterEach(() => {
-  EditorCore.reset();
+  resetEditorCore();
   delete document.body.dataset.ready;
   delete document.body.dataset.windowButtons;
   history.replaceState(null, "", "/");

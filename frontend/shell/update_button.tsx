@@ -1,5 +1,5 @@
 // "Update v…" in the headers while a newer release is offered.
-import { useAppServices, useAppStore } from "./app_context";
+import { useAppServices, useAppStore } from "../services";
 
 export function UpdateButton() {
   const { updates } = useAppServices();

@@ -6,9 +6,14 @@ import type { ReactNode } from "react";
 import type { AccountPort } from "../services/account/auth_service";
 import { createAppServices, type AppServices } from "../services/app_services";
 import { createServices, ServicesProvider } from "../services";
+import { EditorCore } from "../editor_core/editor_core";
 import { App } from "../shell/app";
-import { AppServicesProvider } from "../shell/app_context";
 import { fakePlatform, type CommandHandler, type FakePlatform } from "./fake_platform";
+
+export { createSubtitleSegmentationStore } from "../editor_core/stores/subtitle_segmentation";
+
+/** Drops the one editor core a test's application configured. */
+export const resetEditorCore = () => EditorCore.reset();
 
 export const TEST_SETTINGS = {
   accountUrl: "https://account.test.invalid",
@@ -107,9 +112,5 @@ export function createTestApp(handler: CommandHandler = () => null, account = fa
 }
 
 export function renderWithApp(test: TestApp, children: ReactNode = <App />) {
-  return render(
-    <ServicesProvider services={createServices(test.platform)}>
-      <AppServicesProvider app={test.app}>{children}</AppServicesProvider>
-    </ServicesProvider>,
-  );
+  return render(<ServicesProvider app={test.app}>{children}</ServicesProvider>);
 }

@@ -1,21 +1,16 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { toast } from "sonner";
-import { createServices, ServicesProvider } from "../../services";
-import { fakePlatform } from "../../test/fake_platform";
+import { createTestApp, renderWithApp } from "../../test/fake_app";
 import { keybindingStore } from "./keybinding_store";
 import { ShortcutsDialog } from "./shortcuts_dialog";
 
 vi.mock("sonner", () => ({ toast: { error: vi.fn() } }));
 
 function renderDialog() {
-  const services = createServices(fakePlatform(() => null));
-  render(
-    <ServicesProvider services={services}>
-      <ShortcutsDialog open onOpenChange={() => {}} />
-    </ServicesProvider>,
-  );
-  return keybindingStore(services.preferences);
+  const test = createTestApp();
+  renderWithApp(test, <ShortcutsDialog open onOpenChange={() => {}} />);
+  return keybindingStore(test.app.services.preferences);
 }
 
 const muteRow = () => screen.getByText("Mute/unmute audio").parentElement as HTMLElement;

@@ -3,8 +3,7 @@ import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "reac
 import { useNavigate, useParams } from "react-router";
 import { useStore } from "zustand";
 import type { EditorCore } from "../../editor_core/editor_core";
-import { useServices } from "../../services";
-import { useAppServices } from "../../shell/app_context";
+import { useAppServices, useServices } from "../../services";
 import {
   editorActionBus,
   ShortcutsButton,

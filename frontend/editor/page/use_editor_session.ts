@@ -68,7 +68,6 @@ export function useEditorSession(
         return;
       }
       if (left) return;
-      services.openProject.editor = core;
       setState({ status: "loaded", core });
       shortcuts.enableKeybindings();
       await app.waveforms.init().catch(() => undefined);
@@ -97,7 +96,6 @@ export function useEditorSession(
   // (they belong to the session, and other projects' jobs would go unwatched).
   useEffect(
     () => () => {
-      services.openProject.editor = null;
       app.library.closeProject();
       void app.core().then((core) => core.clipSources.clear());
       app.waveforms.destroy();

@@ -1,13 +1,7 @@
 import type { TextElement } from "../model";
+import type { TextCommands } from "../native_commands";
 import { MAX_CHARS_PER_LINE, MAX_LINES, type SegmentationConfig } from "../stores/subtitle_segmentation";
 import { graphemeCount } from "./grapheme_count";
-
-/** The three native text commands alignment is built from. */
-export interface AlignmentCommands {
-  segmentTranslationText(text: string, config?: Record<string, unknown> | null): Promise<string[]>;
-  alignTextToCount(text: string, count: number, config?: Record<string, unknown> | null): Promise<string[]>;
-  joinCueTexts(texts: string[]): Promise<string>;
-}
 
 export interface AlignmentInput {
   groupElements: TextElement[];
@@ -30,12 +24,12 @@ function logFallback(label: string, details: Record<string, unknown>): void {
 }
 
 /** A list cut to at most r items, the rest joined into the last. */
-export async function fold(cmd: AlignmentCommands, items: string[], r: number): Promise<string[]> {
+export async function fold(cmd: TextCommands, items: string[], r: number): Promise<string[]> {
   if (items.length <= r) return items;
   return [...items.slice(0, r - 1), await cmd.joinCueTexts(items.slice(r - 1))];
 }
 
-async function alignWithinBudget(cmd: AlignmentCommands, input: AlignmentInput, n: number): Promise<string[] | null> {
+async function alignWithinBudget(cmd: TextCommands, input: AlignmentInput, n: number): Promise<string[] | null> {
   const budget = cueCharBudget(input.translationSegmentationConfig);
   if (graphemeCount(input.translatedText.trim()) > budget * n) return null;
   const forced = await cmd.alignTextToCount(input.translatedText, n, input.translationSegmentationConfig);
@@ -44,7 +38,7 @@ async function alignWithinBudget(cmd: AlignmentCommands, input: AlignmentInput, 
 }
 
 /** Cuts a clause group's translation into cues, re-cutting the source where it must. */
-export async function alignTranslationToGroup(cmd: AlignmentCommands, input: AlignmentInput): Promise<AlignmentResult> {
+export async function alignTranslationToGroup(cmd: TextCommands, input: AlignmentInput): Promise<AlignmentResult> {
   const n = input.groupElements.length;
   if (n === 0) return { translationSegments: [], sourceSplit: null };
   const tConfig = input.translationSegmentationConfig;

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cue } from "../testing/fixtures";
-import { alignTranslationToGroup, fold, type AlignmentCommands } from "./align_translation";
+import type { TextCommands } from "../native_commands";
+import { alignTranslationToGroup, fold } from "./align_translation";
 import { buildSourceSplitElements, buildTimingGrid, buildTranslationElements, replaceGroupCues } from "./timing_grid";
 
 afterEach(() => vi.restoreAllMocks());
@@ -8,10 +9,7 @@ afterEach(() => vi.restoreAllMocks());
 const config = { sourceLanguage: "es", maxLines: 1, maxCharsPerLine: 10 };
 
 /** Scripted commands: natural cuts and per-count replies. */
-function commands(
-  natural: string[],
-  aligned: (text: string, n: number) => string[],
-): AlignmentCommands & { log: string[] } {
+function commands(natural: string[], aligned: (text: string, n: number) => string[]): TextCommands & { log: string[] } {
   const log: string[] = [];
   return {
     log,

@@ -50,7 +50,7 @@ export class ClipSources {
     const cached = this.mediaBytes.get(asset.id);
     if (cached) return cached;
     const bytes = Uint8Array.from(
-      await this.deps.port.invoke<number[]>("get_local_file_bytes", { path: asset.sourcePath }),
+      await this.deps.port.invoke("get_local_file_bytes", { path: asset.sourcePath ?? "" }),
     );
     this.mediaBytes.set(asset.id, bytes);
     return bytes;
@@ -92,7 +92,7 @@ export class ClipSources {
     const cached = this.libraryFiles.get(url);
     if (cached) return cached;
     try {
-      const bytes = await this.deps.port.invoke<number[]>("fetch_remote_file_bytes", { url });
+      const bytes = await this.deps.port.invoke("fetch_remote_file_bytes", { url });
       const file = new File([Uint8Array.from(bytes)], `${element.name}.mp3`, { type: "audio/mpeg" });
       this.libraryFiles.set(url, file);
       return file;
@@ -106,7 +106,7 @@ export class ClipSources {
   async servedFallback(clip: ClipSource): Promise<Blob | null> {
     if (!clip.sourcePath) return null;
     try {
-      const bytes = await this.deps.port.invoke<number[]>("get_local_file_bytes", { path: clip.sourcePath });
+      const bytes = await this.deps.port.invoke("get_local_file_bytes", { path: clip.sourcePath });
       return new Blob([Uint8Array.from(bytes)]);
     } catch (error) {
       console.error("Failed to read media bytes:", error);
@@ -121,7 +121,7 @@ export class ClipSources {
     const url = this.deps.assetUrl(args.path);
     const loading: Promise<Blob | string> = url
       ? Promise.resolve(url)
-      : this.deps.port.invoke<number[]>("get_local_file_bytes", { path: args.path }).then(
+      : this.deps.port.invoke("get_local_file_bytes", { path: args.path }).then(
           (bytes) =>
             new File([Uint8Array.from(bytes)], args.name ?? args.path.split(/[\\/]/).pop() ?? "audio", {
               type: args.type ?? "audio/wav",

@@ -96,7 +96,7 @@ export class MpvCommandAdapter {
     return this.port.invoke("mpv_set_volume", { volume });
   }
   getTimePos(): Promise<number> {
-    return this.port.invoke<number>("mpv_get_time_pos");
+    return this.port.invoke("mpv_get_time_pos");
   }
 
   waitForPlaybackRestart(timeoutMs: number): Promise<void> {
@@ -123,11 +123,7 @@ export class MpvCommandAdapter {
   ): Promise<boolean> {
     const spare = this.spare;
     this.spare = undefined;
-    const reply = await this.port.invoke<ArrayBuffer>(
-      "mpv_render_frame",
-      { width, height },
-      spare ? { reuse: spare } : undefined,
-    );
+    const reply = await this.port.invoke("mpv_render_frame", { width, height }, spare ? { reuse: spare } : undefined);
     if (!(reply instanceof ArrayBuffer) || reply.byteLength < 8) return false;
     if (shouldPaint && !shouldPaint()) {
       this.spare = reply;

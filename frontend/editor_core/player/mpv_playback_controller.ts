@@ -219,7 +219,7 @@ export class MpvPlaybackController {
     const key = `${projectId}:${mediaId}`;
     let pending = metaCache.get(key);
     if (!pending) {
-      pending = this.port.invoke<CanonicalAudioMeta>("get_canonical_audio_meta", { projectId, mediaId }).catch(() => {
+      pending = this.port.invoke("get_canonical_audio_meta", { projectId, mediaId }).catch(() => {
         metaCache.delete(key);
         return null;
       });

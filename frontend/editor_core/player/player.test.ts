@@ -31,7 +31,7 @@ function scriptedPlayer(
   const listeners = new Map<string, Set<(e: { payload: unknown }) => void>>();
   const emit = (event: string, payload: unknown = null) => listeners.get(event)?.forEach((l) => l({ payload }));
   const port: NativePort = {
-    async invoke<T>(command: string, args: Record<string, unknown> = {}) {
+    invoke: (async <T>(command: string, args: Record<string, unknown> = {}) => {
       calls.push([command, args]);
       if (command === "mpv_seek" && options.seekDelayMs) await new Promise((r) => setTimeout(r, options.seekDelayMs));
       // Like the player: loaded, then the load's own restart a little later.
@@ -48,7 +48,7 @@ function scriptedPlayer(
       }
       if (command === "mpv_get_time_pos") return 4.2 as T;
       return null as T;
-    },
+    }) as NativePort["invoke"],
     async listen(event, handler) {
       const set = listeners.get(event) ?? new Set();
       set.add(handler as never);
@@ -294,10 +294,10 @@ describe("MpvCommandAdapter frames", () => {
     const replies = [frame(2, 2), frame(2, 2), frame(2, 2)];
     const reuses: (ArrayBuffer | undefined)[] = [];
     const port: NativePort = {
-      async invoke<T>(_command: string, _args?: Record<string, unknown>, options?: { reuse?: ArrayBuffer }) {
+      invoke: (async (_command: string, _args?: Record<string, unknown>, options?: { reuse?: ArrayBuffer }) => {
         reuses.push(options?.reuse);
-        return replies.shift() as T;
-      },
+        return replies.shift();
+      }) as NativePort["invoke"],
       listen: async () => () => {},
     };
     vi.stubGlobal(

@@ -13,10 +13,10 @@ export function fakePort(
   const calls: [string, Record<string, unknown>][] = [];
   return {
     calls,
-    async invoke<T>(command: string, args: Record<string, unknown> = {}) {
+    invoke: (async (command: string, args: Record<string, unknown> = {}) => {
       calls.push([command, args]);
-      return (await handler(command, args)) as T;
-    },
+      return handler(command, args);
+    }) as NativePort["invoke"],
     async listen() {
       return () => {};
     },

@@ -18,12 +18,16 @@ describe("CueEditQueue", () => {
       (elements) =>
         new Promise<CueEditResult>((resolve) => {
           releaseFirst = () =>
-            resolve({ ok: true, elements: elements.map((e) => ({ ...e, content: e.content + "1" })) });
+            resolve({
+              ok: true,
+              nextSelectedElementId: null,
+              elements: elements.map((e) => ({ ...e, content: e.content + "1" })),
+            });
         }),
     );
     const second = queue.edit("t", async (elements) => {
       seenBySecond.push(...elements.map((e) => e.content));
-      return { ok: true, elements: elements.filter((e) => e.id !== "b") };
+      return { ok: true, nextSelectedElementId: null, elements: elements.filter((e) => e.id !== "b") };
     });
     await settle();
     releaseFirst();
@@ -44,7 +48,12 @@ describe("CueEditQueue", () => {
     const failed = queue.edit("t", async () => {
       throw "boom";
     });
-    const refused = queue.edit("t", async () => ({ ok: false, reason: "next_cue_not_found", elements: [] }));
+    const refused = queue.edit("t", async () => ({
+      ok: false,
+      nextSelectedElementId: null,
+      reason: "next_cue_not_found",
+      elements: [],
+    }));
     await expect(failed).rejects.toBe("boom");
     await expect(refused).resolves.toMatchObject({ reason: "next_cue_not_found" });
     expect(core.subtitle.getCuesForTrack("t")).toHaveLength(1);

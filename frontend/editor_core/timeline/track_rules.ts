@@ -1,25 +1,63 @@
-import {
-  createTrack as recordCreateTrack,
-  findMainTrack as recordFindMainTrack,
-  getMainTrack as recordGetMainTrack,
-  timelineEnd as recordTimelineEnd,
-} from "../../services/storage/tracks";
+// Rules that keep a project's track list valid, for the editor and the record layer alike.
+import { newId } from "../ids";
 import type { TimelineElement, TimelineTrack, TrackType } from "../model";
 
-// Rules that keep the timeline's track list valid.
-
 export const DEFAULT_ELEMENT_DURATION = 5;
+
+const DEFAULT_TRACK_NAMES: Record<TrackType, string> = {
+  video: "Video track",
+  text: "Text track",
+  audio: "Audio track",
+};
 
 export function isVisual(element: { type: string }): boolean {
   return element.type === "video" || element.type === "image";
 }
 
-export const newTrack = (type: TrackType, name?: string) => recordCreateTrack(type, name) as TimelineTrack;
+export function newTrack(type: TrackType, name?: string): TimelineTrack {
+  const base = { id: newId(), name: name ?? DEFAULT_TRACK_NAMES[type] ?? "Track", elements: [] };
+  switch (type) {
+    case "video":
+      return { ...base, type, muted: false, isMain: false };
+    case "text":
+      return { ...base, type, hidden: false };
+    case "audio":
+      return { ...base, type, muted: false };
+    default:
+      throw new Error(`Unsupported track type: ${String(type)}`);
+  }
+}
 
-// The main-track rules are the record layer's, typed for the editor's tracks.
-export const findMainTrack = (tracks: TimelineTrack[]) => recordFindMainTrack(tracks) as TimelineTrack | undefined;
-export const getMainTrack = (tracks: TimelineTrack[]) => recordGetMainTrack(tracks) as TimelineTrack;
-export const timelineEnd: (tracks: TimelineTrack[]) => number = recordTimelineEnd;
+export function newMainTrack(): TimelineTrack {
+  return { ...newTrack("video", "Main Track"), isMain: true };
+}
+
+export function findMainTrack(tracks: readonly TimelineTrack[]): TimelineTrack | undefined {
+  return tracks.find((t) => t.type === "video" && t.isMain === true);
+}
+
+export function getMainTrack(tracks: readonly TimelineTrack[]): TimelineTrack {
+  const main = findMainTrack(tracks);
+  if (!main) throw new Error("Main video track is missing");
+  return main;
+}
+
+export function ensureMainTrack(tracks: TimelineTrack[]): TimelineTrack[] {
+  return findMainTrack(tracks) ? tracks : [newMainTrack(), ...tracks];
+}
+
+/** The largest element end over all tracks; 0 when there is none. */
+export function timelineEnd(tracks: readonly { elements?: unknown }[]): number {
+  let end = 0;
+  for (const track of tracks) {
+    if (!Array.isArray(track.elements)) continue;
+    for (const e of track.elements as { startTime?: unknown; duration?: unknown }[]) {
+      const stop = Number(e?.startTime) + Number(e?.duration);
+      if (Number.isFinite(stop) && stop > end) end = stop;
+    }
+  }
+  return end;
+}
 
 export function trackTypeFor(elementType: string): TrackType {
   if (elementType === "text") return "text";

@@ -9,7 +9,7 @@ import {
   type SupportedStorage,
 } from "@supabase/supabase-js";
 import type { AppSettings } from "../settings/app_settings";
-import { NO_ACCOUNT_KEY } from "./lazy_account";
+import { requireAccountKey } from "./lazy_account";
 
 export interface AccountClientOptions {
   /** Where the session is kept: the webview's local storage unless given. */
@@ -34,8 +34,7 @@ export interface SubscriptionRow {
 }
 
 export function createAccountClient(settings: AppSettings, options: AccountClientOptions = {}) {
-  if (!settings.accountKey) throw new Error(NO_ACCOUNT_KEY);
-  const client: SupabaseClient = createClient(settings.accountUrl, settings.accountKey, {
+  const client: SupabaseClient = createClient(settings.accountUrl, requireAccountKey(settings), {
     auth: {
       flowType: "pkce",
       autoRefreshToken: true,
@@ -49,7 +48,7 @@ export function createAccountClient(settings: AppSettings, options: AccountClien
     },
   });
   const callbackUrl = `${settings.websiteUrl.replace(/\/$/, "")}/auth/callback`;
-  const messageOf = (error: { message: string } | null) => (error ? error.message : null);
+  const failureText = (error: { message: string } | null) => (error ? error.message : null);
 
   return {
     client,
@@ -59,11 +58,11 @@ export function createAccountClient(settings: AppSettings, options: AccountClien
         password,
         options: { data: { full_name: displayName }, emailRedirectTo: callbackUrl },
       });
-      return { user: data.user, session: data.session, error: messageOf(error) };
+      return { user: data.user, session: data.session, error: failureText(error) };
     },
     async signInWithPassword(email: string, password: string) {
       const { data, error } = await client.auth.signInWithPassword({ email, password });
-      return { user: data.user, error: messageOf(error) };
+      return { user: data.user, error: failureText(error) };
     },
     /** The address to open in the system browser for a Google sign-in. */
     async googleSignInUrl() {
@@ -71,16 +70,16 @@ export function createAccountClient(settings: AppSettings, options: AccountClien
         provider: "google",
         options: { redirectTo: callbackUrl, skipBrowserRedirect: true },
       });
-      return { url: data.url, error: messageOf(error) };
+      return { url: data.url, error: failureText(error) };
     },
     async exchangeCode(code: string) {
       const { error } = await client.auth.exchangeCodeForSession(code);
-      return messageOf(error);
+      return failureText(error);
     },
     /** "global" ends the user's sessions everywhere; "local" only this device's. */
     async signOut(scope: "global" | "local" = "global") {
       const { error } = await client.auth.signOut({ scope });
-      return messageOf(error);
+      return failureText(error);
     },
     async getSession(): Promise<Session | null> {
       const { data } = await client.auth.getSession();

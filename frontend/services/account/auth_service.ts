@@ -7,6 +7,7 @@ import type { AccountClient } from "./account_client";
 import type { AuthPreferences } from "./auth_preferences";
 import type { AuthStore, Usage } from "./auth_store";
 import { readCallbackLink, redactLink } from "./deep_link";
+import { messageOf } from "../../editor_core/error_text";
 
 export const AUTH_WATCHDOG_MS = 8000;
 export const DEEP_LINK_EVENT = "deep-link://new-url";
@@ -53,8 +54,6 @@ export interface AuthServiceDeps {
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
   getCurrentLinks(): Promise<string[] | null>;
 }
-
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : typeof error === "string" ? error : "");
 
 const trimSlash = (url: string) => url.replace(/\/$/, "");
 

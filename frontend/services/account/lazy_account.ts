@@ -7,12 +7,18 @@ import type { AppSettings } from "../settings/app_settings";
 
 export const NO_ACCOUNT_KEY = "The account service's client key is not set in this build";
 
+/** The build's client key; a build without one cannot make the account client. */
+export function requireAccountKey(settings: AppSettings): string {
+  if (!settings.accountKey) throw new Error(NO_ACCOUNT_KEY);
+  return settings.accountKey;
+}
+
 /** The account client's calls; every one waits for the client library. */
 export type AccountService = Omit<AccountClient, "client">;
 
 /** Throws at once (as making the client would) when the build has no client key. */
 export function lazyAccountClient(settings: AppSettings, options: AccountClientOptions = {}): AccountService {
-  if (!settings.accountKey) throw new Error(NO_ACCOUNT_KEY);
+  requireAccountKey(settings);
   let client: Promise<AccountClient> | null = null;
   const loaded = () =>
     (client ??= import("./account_client").then(({ createAccountClient }) => createAccountClient(settings, options)));

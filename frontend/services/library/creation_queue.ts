@@ -2,11 +2,12 @@
 // putting it on its project's timeline, rendering the picture and starting
 // the transcription. The queue starts 200 ms after jobs arrive.
 import type { MediaAsset } from "../storage/media_storage";
-import { randomUuid } from "../storage/ids";
+import { newId } from "../../editor_core/ids";
 import type { AudioElement, VideoElement } from "../../editor_core/model";
 import type { Project, TimelineTrack } from "../storage/project_types";
-import { createTrack, findMainTrack, timelineEnd } from "../storage/tracks";
+import { findMainTrack, newTrack, timelineEnd } from "../../editor_core/timeline/track_rules";
 import type { ProjectStatusStore } from "./project_status_store";
+import { messageOf } from "../../editor_core/error_text";
 
 export const QUEUE_WORKERS = 2;
 export const QUEUE_START_DELAY_MS = 200;
@@ -43,12 +44,10 @@ export interface CreationQueueDeps {
   toast(title: string, description?: string): void;
 }
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : "");
-
 /** The project with the media on its timeline (video on the main track, audio on a new track). */
 export function placeMedia(project: Project, asset: MediaAsset): Project {
   const base = {
-    id: randomUuid(),
+    id: newId(),
     mediaId: asset.id,
     name: asset.name,
     startTime: 0,
@@ -60,7 +59,7 @@ export function placeMedia(project: Project, asset: MediaAsset): Project {
   let settings = project.settings;
   if (asset.type === "audio") {
     const element: AudioElement = { ...base, type: "audio", sourceType: "upload" };
-    const track = { ...createTrack("audio", "Audio track"), elements: [element] };
+    const track = { ...newTrack("audio", "Audio track"), elements: [element] };
     tracks = [...project.tracks, track];
   } else {
     const main = findMainTrack(project.tracks);

@@ -1,6 +1,6 @@
 // The library's folders, in creation order; every change writes the whole list.
 import { Notifier } from "../../editor_core/notifier";
-import { randomUuid } from "../storage/ids";
+import { newId } from "../../editor_core/ids";
 import type { FolderRecord } from "../storage/project_types";
 
 export interface FolderStorage {
@@ -40,7 +40,7 @@ export class FolderManager extends Notifier {
 
   async createFolder(name: string): Promise<FolderRecord> {
     const now = new Date();
-    const folder: FolderRecord = { id: randomUuid(), name, createdAt: now, updatedAt: now };
+    const folder: FolderRecord = { id: newId(), name, createdAt: now, updatedAt: now };
     await this.write([...this.folders, folder]);
     return folder;
   }

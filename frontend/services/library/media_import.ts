@@ -5,6 +5,7 @@ import { fileDescriptorOf } from "../storage/file_descriptors";
 import type { MediaAsset } from "../storage/media_storage";
 import { mediaKindOf } from "./media_kind";
 import { MediaProcessingError } from "./media_processing_error";
+import { messageOf } from "../../editor_core/error_text";
 
 export interface ImportDeps {
   commands: CommandInvoker;
@@ -38,7 +39,6 @@ async function defaultDataUrl(bytes: Uint8Array, type: string): Promise<string> 
 }
 
 const positive = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v) && v > 0;
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error ?? ""));
 
 async function probeVideo(commands: CommandInvoker, name: string, filePath: string): Promise<Partial<MediaAsset>> {
   let info: Record<string, unknown>;

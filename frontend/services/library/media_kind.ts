@@ -1,4 +1,6 @@
 // Which files a project can be made from, and the project's name after its file.
+import { mimeTypeFor } from "../storage/media_record";
+
 export const IMAGE_EXTENSIONS = ["jpg", "jpeg", "png", "gif", "webp", "bmp", "svg", "avif", "heic", "heif"];
 // prettier-ignore
 export const VIDEO_EXTENSIONS = [
@@ -35,22 +37,11 @@ export function isMediaPath(path: string): boolean {
   return VIDEO_EXTENSIONS.includes(ext) || AUDIO_EXTENSIONS.includes(ext);
 }
 
-/** The MIME type a file object made from a path carries. */
+/** The MIME type a file object made from a path carries: the media record's table, by the kind its extension names. */
 export function mimeTypeOfPath(name: string): string {
-  if (!name.includes(".")) return "";
   const ext = extensionOf(name);
-  if (VIDEO_EXTENSIONS.includes(ext)) return "video/mp4";
-  if (AUDIO_EXTENSIONS.includes(ext)) {
-    if (ext === "wav") return "audio/wav";
-    return ext === "ogg" || ext === "oga" ? "audio/ogg" : "audio/mpeg";
-  }
-  const images: Record<string, string> = {
-    png: "image/png",
-    webp: "image/webp",
-    gif: "image/gif",
-    svg: "image/svg+xml",
-  };
-  return images[ext] ?? "image/jpeg";
+  const kind = VIDEO_EXTENSIONS.includes(ext) ? "video" : AUDIO_EXTENSIONS.includes(ext) ? "audio" : "image";
+  return mimeTypeFor(kind, name) ?? "";
 }
 
 /** holiday.final.mp4 -> holiday.final; .mp4 (a dot first) stays .mp4. */

@@ -3,7 +3,7 @@ import { EditorCore } from "../../editor_core/editor_core";
 import { createTestApp } from "../../test/fake_app";
 import { registerFileDescriptor } from "../storage/file_descriptors";
 import { createProject, serializeProject } from "../storage/project_record";
-import type { MediaAsset } from "../storage/media_storage";
+import { makeFile, type MediaAsset } from "../storage/media_storage";
 import { CreationQueue, type CreationJob, type CreationQueueDeps } from "./creation_queue";
 import { addDialogFiles } from "./dialog_files";
 import { fileFromPath } from "./file_objects";
@@ -55,6 +55,23 @@ describe("dialog files and names", () => {
   it("makes file objects from paths with the type by extension", async () => {
     const file = await fileFromPath("C:\\media\\song.OGG", async () => ({ size: 5, lastModified: 7 }));
     expect([file.name, file.type, file.lastModified]).toEqual(["song.OGG", "audio/ogg", 7]);
+  });
+
+  // A file object made from a path and one made from its stored record carry one type.
+  it.each([
+    ["clip.MOV", "video", "video/quicktime"],
+    ["clip.webm", "video", "video/webm"],
+    ["clip.mkv", "video", "video/mp4"],
+    ["song.flac", "audio", "audio/flac"],
+    ["song.wav", "audio", "audio/wav"],
+    ["song.opus", "audio", "audio/mpeg"],
+    ["still.png", "image", "image/png"],
+    ["notes.txt", "image", "image/jpeg"],
+    ["clip.", "video", ""],
+  ] as const)("%s is %s of type %s", async (name, type, mime) => {
+    const fromPath = await fileFromPath(`/m/${name}`, async () => ({ size: 1, lastModified: 1 }));
+    expect(fromPath.type).toBe(mime);
+    expect(makeFile({ name, type }, 1).type).toBe(mime);
   });
 
   it.each([

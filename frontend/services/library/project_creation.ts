@@ -4,6 +4,7 @@ import type { Project } from "../storage/project_types";
 import type { CreationJob } from "./creation_queue";
 import { projectNameFromFileName } from "./media_kind";
 import type { ProjectStatusStore } from "./project_status_store";
+import { messageOf } from "../../editor_core/error_text";
 
 export interface ProjectCreationDeps {
   makeProject(name: string, sourceLanguage: string, folderId: string | null): Promise<Project>;
@@ -14,8 +15,6 @@ export interface ProjectCreationDeps {
   enqueue(jobs: CreationJob[]): void;
   toast(title: string, description?: string): void;
 }
-
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : "");
 
 /**
  * Answers the first new project's id, or null. Projects made before a

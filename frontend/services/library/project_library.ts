@@ -2,14 +2,14 @@
 // creating, opening, closing, renaming, moving and deleting projects. The
 // open project itself lives in the editor core's project manager.
 import type { ProjectManager } from "../../editor_core/project/project_manager";
-import type { Project as CoreProject } from "../../editor_core/model";
 import { Notifier } from "../../editor_core/notifier";
 import type { MediaAsset } from "../storage/media_storage";
 import { createProject } from "../storage/project_record";
 import type { Project, ProjectSummary } from "../storage/project_types";
-import { timelineEnd } from "../storage/tracks";
+import { timelineEnd } from "../../editor_core/timeline/track_rules";
 import { ProjectMigrationCoordinator } from "./layout_guard";
 import { summaryOf, upsertSummary } from "./summaries";
+import { messageOf } from "../../editor_core/error_text";
 
 /** The parts of the editor core the library drives. */
 export interface LibraryCore {
@@ -51,8 +51,6 @@ export interface ProjectLibraryDeps {
   ): Promise<string | null>;
   toast(kind: "error" | "success", title: string, description?: string): void;
 }
-
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error ?? ""));
 
 interface LoadHandle {
   aborted: boolean;
@@ -102,7 +100,7 @@ export class ProjectLibrary extends Notifier {
   }
 
   private activate(project: Project | null): void {
-    this.project?.setActiveProject(project as unknown as CoreProject | null);
+    this.project?.setActiveProject(project);
   }
 
   /** Keeps the list in step with a saved project. */
@@ -285,9 +283,9 @@ export class ProjectLibrary extends Notifier {
   /** Renders the timeline's picture into the project while it is still the open one. */
   async refreshThumbnail(projectId: string): Promise<void> {
     const project = this.project;
-    const active = project?.getActiveOrNull() as unknown as Project | null;
+    const active = project?.getActiveOrNull() ?? null;
     if (!project || !active || active.metadata.id !== projectId) return;
-    const tracks = project.getTracks() as unknown as Project["tracks"];
+    const tracks = project.getTracks();
     const thumbnail = await this.deps.renderThumbnail(active, tracks, this.deps.media.getAssets(), timelineEnd(tracks));
     if (!thumbnail || project.getActiveOrNull()?.metadata.id !== projectId) return;
     project.updateThumbnail(thumbnail);

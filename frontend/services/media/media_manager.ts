@@ -3,8 +3,9 @@
 import type { CommandInvoker } from "../../platform/commands";
 import { fileDescriptorOf, registerFileDescriptor } from "../storage/file_descriptors";
 import { resetWaveform } from "../storage/media_record";
-import { makeFile, messageOf, type AssetUrl, type MediaAsset } from "../storage/media_storage";
-import { randomUuid } from "../storage/ids";
+import { messageOf } from "../../editor_core/error_text";
+import { makeFile, type AssetUrl, type MediaAsset } from "../storage/media_storage";
+import { newId } from "../../editor_core/ids";
 import type { DesktopStorageService } from "../storage/storage_service";
 import { RelinkValidationError } from "./relink_error";
 
@@ -25,7 +26,7 @@ export async function resolveNewMediaAsset(
   assetUrl: AssetUrl,
   asset: MediaAsset,
 ): Promise<MediaAsset> {
-  const id = randomUuid();
+  const id = newId();
   const path = asset.sourcePath ?? fileDescriptorOf(asset.file)?.path;
   if (!path) throw new Error(`Source path is required for media ${asset.name}`);
   let answer;

@@ -1,5 +1,6 @@
 // The stored media record: 33 keys in a fixed order, resolved against the
 // file system on every load and save.
+import type { MediaRecord, MediaType, SourceErrorCode } from "../../editor_core/model";
 
 export const MEDIA_RECORD_KEYS = [
   "id",
@@ -37,46 +38,7 @@ export const MEDIA_RECORD_KEYS = [
   "subtitleMediaFingerprint",
 ] as const;
 
-export type MediaType = "video" | "audio" | "image";
-export type SourceStatus = "resolved" | "unresolved";
-export type SourceErrorCode = "missing" | "invalid_path" | "permission_denied" | "unknown";
-export type WaveformStatus = "pending" | "generating" | "ready" | "failed" | "not_available";
-
-export interface MediaRecord {
-  id: string;
-  name: string;
-  type: MediaType;
-  sourcePath: string;
-  sourceStatus: SourceStatus;
-  sourceErrorCode?: SourceErrorCode;
-  size: number;
-  lastModified: number;
-  width?: number;
-  height?: number;
-  duration?: number;
-  thumbnailUrl?: string;
-  ephemeral?: boolean;
-  fps?: number;
-  fpsNumerator?: number;
-  fpsDenominator?: number;
-  timebaseNumerator?: number;
-  timebaseDenominator?: number;
-  codec?: string;
-  pixFmt?: string;
-  audioCodec?: string;
-  audioStreamCount?: number;
-  needsCliDecode?: boolean;
-  waveformStatus?: WaveformStatus;
-  waveformVersion?: number;
-  waveformUpdatedAt?: number | string;
-  waveformPath?: string;
-  waveformReadyUntilSec?: number;
-  waveformErrorCode?: string;
-  subtitleStatus?: string;
-  subtitleJobId?: string;
-  subtitleTrackId?: string;
-  subtitleMediaFingerprint?: string;
-}
+export type { MediaRecord, MediaType, SourceErrorCode, SourceStatus, WaveformStatus } from "../../editor_core/model";
 
 /** A record with exactly the 33 keys, in order; undefined values left out. */
 export function orderMediaRecord(source: object): MediaRecord {

@@ -1,7 +1,7 @@
 // Saving and loading media assets: each record is resolved against the file
 // system on the way, and written only when it changed.
 import type { CommandInvoker, SourceMedia } from "../../platform/commands";
-import { CommandError } from "../../platform/ipc";
+import type { MediaAsset } from "../../editor_core/model";
 import { fileDescriptorOf, registerFileDescriptor, type FileDescriptor } from "./file_descriptors";
 import {
   canonicalJson,
@@ -11,20 +11,11 @@ import {
   resetWaveform,
   type MediaRecord,
 } from "./media_record";
+import { messageOf } from "../../editor_core/error_text";
 
-/** A media item of the open project, as the interface holds it. */
-export type MediaAsset = Omit<MediaRecord, "size" | "lastModified" | "sourcePath"> & {
-  sourcePath?: string;
-  file: File;
-  url?: string;
-};
+export type { MediaAsset };
 
 export type AssetUrl = (path: string) => string;
-
-export function messageOf(error: unknown): string {
-  if (error instanceof CommandError || error instanceof Error) return error.message;
-  return String(error);
-}
 
 export function makeFile(record: Pick<MediaRecord, "name" | "type">, lastModified: number): File {
   const type = mimeTypeFor(record.type, record.name);

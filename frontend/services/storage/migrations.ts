@@ -1,7 +1,7 @@
 // The chain that brings any stored project record up to schema version 9.
 // Records are plain JSON here; a step never throws on odd entries, since a
 // throw would block the load.
-import { randomUuid } from "./ids";
+import { newId } from "../../editor_core/ids";
 import { PROJECT_SCHEMA_VERSION } from "./project_types";
 
 type Obj = Record<string, unknown>;
@@ -32,7 +32,7 @@ function clauseGroupsFromTextTracks(record: Obj, lookup: TrackMediaLookup | unde
       byKey.set(key, members);
     }
     for (const [key, members] of byKey) {
-      const id = key.startsWith("id:") ? key.slice(3) : randomUuid();
+      const id = key.startsWith("id:") ? key.slice(3) : newId();
       let start = Infinity;
       let end = -Infinity;
       for (const m of members) {

@@ -1,6 +1,6 @@
 // New projects, and the conversion between the in-memory project and the
 // stored record (migrations and track clean-up on the way in).
-import { randomUuid } from "./ids";
+import { newId } from "../../editor_core/ids";
 import { migrateProjectRecord, type TrackMediaLookup } from "./migrations";
 import {
   PROJECT_SCHEMA_VERSION,
@@ -10,7 +10,7 @@ import {
   type ProjectSummary,
   type TimelineTrack,
 } from "./project_types";
-import { createMainTrack, ensureMainTrack, timelineEnd } from "./tracks";
+import { ensureMainTrack, newMainTrack, timelineEnd } from "../../editor_core/timeline/track_rules";
 
 type Obj = Record<string, unknown>;
 const isObject = (v: unknown): v is Obj => typeof v === "object" && v !== null && !Array.isArray(v);
@@ -25,14 +25,14 @@ export interface NewProjectOptions {
 export function createProject(options: NewProjectOptions, now = new Date()): Project {
   return {
     metadata: {
-      id: randomUuid(),
+      id: newId(),
       name: options.name,
       duration: 0,
       createdAt: now,
       updatedAt: now,
       folderId: options.folderId ?? null,
     },
-    tracks: [createMainTrack()],
+    tracks: [newMainTrack()],
     bookmarks: [],
     settings: {
       fps: 30,

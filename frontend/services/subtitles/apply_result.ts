@@ -5,7 +5,7 @@ import type { SubtitleCue } from "../../platform/commands";
 import { buildClauseGroupRecords } from "../../editor_core/subtitles/clause_groups";
 import { blocksToCueElements, placeSubtitleTrack } from "../../editor_core/subtitles/cue_blocks";
 import type { MediaAsset } from "../storage/media_storage";
-import { errorText, type SubtitleContext } from "./subtitle_context";
+import { type SubtitleContext } from "./subtitle_context";
 import {
   buildCueBlocks,
   getResultArtifact,
@@ -14,6 +14,7 @@ import {
   normalizedLanguage,
   storeWordTimings,
 } from "./word_timings";
+import { messageOf } from "../../editor_core/error_text";
 
 const subtitleFields = (jobId: string, trackId: string, fingerprint: string | undefined) => ({
   subtitleStatus: "ready",
@@ -121,7 +122,7 @@ async function applyToStoredProject(
         ...subtitleFields(jobId, placed.trackId, fingerprint),
       } as MediaAsset);
     } catch (error) {
-      console.error(`[subtitle] Failed to update media asset subtitle metadata for ${mediaId}:`, errorText(error));
+      console.error(`[subtitle] Failed to update media asset subtitle metadata for ${mediaId}:`, messageOf(error));
     }
   }
   ctx.deps.reloadLibrary?.();

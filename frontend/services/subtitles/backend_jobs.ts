@@ -2,6 +2,7 @@
 // account's usage, through the two native request commands. Every request
 // carries the signed-in session's token; nothing here logs a request.
 import type { CommandInvoker, Json, TimedTokenInput } from "../../platform/commands";
+import { messageOf } from "../../editor_core/error_text";
 
 export const NOT_AUTHENTICATED = "Not authenticated: no active session";
 const STATUS_TIMEOUT_SECONDS = 15;
@@ -86,9 +87,6 @@ export interface BackendJobsDeps {
   /** The signed-in session's access token, or null without a session. */
   accessToken(): Promise<string | null>;
 }
-
-const messageOf = (error: unknown): string =>
-  error instanceof Error ? error.message : typeof error === "string" ? error : "";
 
 const jobPath = (jobId: string) => `/subtitles/jobs/${encodeURIComponent(jobId)}`;
 const dubbingPath = (jobId: string) => `/dubbing/jobs/${encodeURIComponent(jobId)}`;

@@ -4,6 +4,7 @@
 import type { ChannelStatus } from "../account/account_client";
 import type { ActiveSubtitleJob, TrackedSubtitleJob } from "../../editor_core/stores/subtitle_jobs";
 import { isTerminalState, type BackendJobService, type SubtitleJobStatus } from "./backend_jobs";
+import { messageOf } from "../../editor_core/error_text";
 
 export const SAFETY_INTERVAL_MS = 3000;
 export const FALLBACK_MIN_MS = 800;
@@ -168,10 +169,7 @@ export class JobPoller {
         status = await this.deps.backend.getSubtitleJobStatus(t.jobId);
       } catch (error) {
         t.consecutiveErrors += 1;
-        console.warn(
-          `[job-poller] Poll failed for job ${t.jobId} (attempt ${t.consecutiveErrors}):`,
-          error instanceof Error ? error.message : String(error),
-        );
+        console.warn(`[job-poller] Poll failed for job ${t.jobId} (attempt ${t.consecutiveErrors}):`, messageOf(error));
         if (t.consecutiveErrors >= MAX_CONSECUTIVE_ERRORS) {
           console.warn(`[job-poller] Job ${t.jobId} hit ${t.consecutiveErrors} consecutive errors, stopping`);
           await this.giveUp(t);

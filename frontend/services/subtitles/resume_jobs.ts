@@ -2,7 +2,8 @@
 // apply the finished ones that have not been applied, drop the rest.
 import type { ActiveSubtitleJob } from "../../editor_core/stores/subtitle_jobs";
 import { isTerminalState, type SubtitleJobStatus } from "./backend_jobs";
-import { errorText, type SubtitleContext } from "./subtitle_context";
+import { type SubtitleContext } from "./subtitle_context";
+import { messageOf } from "../../editor_core/error_text";
 
 const APPLY_RETRY_WINDOW_MS = 24 * 3_600_000;
 
@@ -36,7 +37,7 @@ export async function resumeActiveJobs(ctx: SubtitleContext, steps: ResumeSteps)
       try {
         ctx.jobs.setEntry("completedResults", job.jobId, await ctx.deps.backend.getSubtitleJobResult(job.jobId));
       } catch (error) {
-        console.warn(`[subtitle] resume: failed to fetch result for job ${job.jobId}:`, errorText(error));
+        console.warn(`[subtitle] resume: failed to fetch result for job ${job.jobId}:`, messageOf(error));
       }
       if (stopped()) return;
       if (!ctx.jobs.getTrackMapping(job.projectId, job.mediaId)) {
@@ -45,10 +46,10 @@ export async function resumeActiveJobs(ctx: SubtitleContext, steps: ResumeSteps)
           try {
             await steps.afterApply(job.projectId);
           } catch (error) {
-            console.warn(`[subtitle] resume: post-apply step failed for project ${job.projectId}:`, errorText(error));
+            console.warn(`[subtitle] resume: post-apply step failed for project ${job.projectId}:`, messageOf(error));
           }
         } catch (error) {
-          console.error(`[subtitle] resume: failed to apply result for job ${job.jobId}:`, errorText(error));
+          console.error(`[subtitle] resume: failed to apply result for job ${job.jobId}:`, messageOf(error));
           applyFailed = true;
         }
       }

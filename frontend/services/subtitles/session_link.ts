@@ -4,6 +4,7 @@
 // every poll, and the jobs still open wait in the persisted store for the next
 // sign-in.
 import type { SubtitleService } from "./subtitle_service";
+import { messageOf } from "../../editor_core/error_text";
 
 export interface SubtitleSessionLink {
   /** The user's storage scope is set: resume, once per signed-in user. */
@@ -23,9 +24,7 @@ export function linkSubtitlesToSession(
       resumedFor = userId;
       void subtitles()
         .resumeActiveJobs()
-        .catch((error: unknown) =>
-          console.error("[subtitle] Failed to resume jobs:", error instanceof Error ? error.message : String(error)),
-        );
+        .catch((error: unknown) => console.error("[subtitle] Failed to resume jobs:", messageOf(error)));
     },
     signedOut() {
       resumedFor = null;

@@ -3,7 +3,7 @@
 import type { StoreApi } from "zustand/vanilla";
 import type { ChannelStatus } from "../account/account_client";
 import type { CommandInvoker } from "../../platform/commands";
-import type { AlignmentCommands } from "../../editor_core/alignment/align_translation";
+import { NativeCommands, type TextCommands } from "../../editor_core/native_commands";
 import type { EditorCore } from "../../editor_core/editor_core";
 import type { Project, TimelineTrack } from "../../editor_core/model";
 import type { SubtitleJobsState, SubtitleTrackMapping } from "../../editor_core/stores/subtitle_jobs";
@@ -68,17 +68,10 @@ export const SUBTITLE_FIELDS = ["subtitleStatus", "subtitleJobId", "subtitleTrac
 
 export class SubtitleContext {
   /** The native text helpers, for alignment outside the open editor too. */
-  readonly text: AlignmentCommands;
+  readonly text: TextCommands;
 
   constructor(readonly deps: SubtitleDeps) {
-    const { commands } = deps;
-    this.text = {
-      segmentTranslationText: (translatedText, config) =>
-        commands("segment_translation_text", { translatedText, config: config ?? null }),
-      alignTextToCount: (text, targetCount, config) =>
-        commands("align_text_to_count", { text, targetCount, config: config ?? null }),
-      joinCueTexts: (texts) => commands("join_cue_texts", { texts }),
-    };
+    this.text = new NativeCommands({ invoke: deps.commands });
   }
 
   get jobs(): SubtitleJobsState {
@@ -120,6 +113,3 @@ export class SubtitleContext {
 
 export const findTextTrack = (tracks: readonly TimelineTrack[], id: string | undefined | null) =>
   id ? tracks.find((t) => t.id === id && t.type === "text") : undefined;
-
-export const errorText = (error: unknown): string =>
-  error instanceof Error ? error.message : typeof error === "string" ? error : String(error);

@@ -1,5 +1,6 @@
 // The self-update: one check at start, and the install behind the update button.
 import { createStore } from "zustand/vanilla";
+import { messageOf } from "../../editor_core/error_text";
 
 export type UpdateStatus = "idle" | "checking" | "available" | "downloading" | "error";
 
@@ -54,8 +55,6 @@ export interface UpdateServiceDeps {
   relaunch(): Promise<void>;
   toast(kind: "success" | "error", title: string): void;
 }
-
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : "");
 
 export class UpdateService {
   private release: Release | null = null;

@@ -1,7 +1,7 @@
 // The avatar button with the credit ring, and its menu: name, plan, credits,
 // "Account" and "Sign out".
 import { DropdownMenu } from "radix-ui";
-import { useAppServices, useAppStore } from "../app_context";
+import { useAppServices, useAppStore } from "../../services";
 import { creditRing, displayNameOf, initialsOf, RING_CIRCUMFERENCE, RING_RADIUS } from "./profile_info";
 
 export function ProfileMenu({ size = "default" }: { size?: "small" | "default" }) {

@@ -1,6 +1,6 @@
 // Follows the sign-in links handed to the program while the application is mounted.
 import { useEffect } from "react";
-import { useAppServices } from "../app_context";
+import { useAppServices } from "../../services";
 
 export function DeepLinkListener() {
   const { auth } = useAppServices();

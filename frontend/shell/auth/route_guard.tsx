@@ -2,7 +2,7 @@
 // the page once signed in, else the sign-in screen.
 import type { ReactNode } from "react";
 import { Navigate } from "react-router";
-import { useAppServices, useAppStore } from "../app_context";
+import { useAppServices, useAppStore } from "../../services";
 
 export function RouteGuard({ children }: { children: ReactNode }) {
   const { authStore } = useAppServices();

@@ -1,16 +1,14 @@
 import { configure, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { EditorCore } from "../../editor_core/editor_core";
-import { createSubtitleSegmentationStore } from "../../editor_core/stores/subtitle_segmentation";
-import { createTestApp, renderWithApp } from "../../test/fake_app";
+import { createSubtitleSegmentationStore, createTestApp, renderWithApp, resetEditorCore } from "../../test/fake_app";
 import { CreateProjectDialog } from "../library/create_project_dialog";
 import { SegmentationSettingsPanel } from "./segmentation_settings_panel";
 
 vi.setConfig({ testTimeout: 60_000 });
 configure({ asyncUtilTimeout: 20_000 });
 
-afterEach(() => EditorCore.reset());
+afterEach(() => resetEditorCore());
 
 const field = (name: string) => screen.getByLabelText(`${name} characters per line`) as HTMLInputElement;
 

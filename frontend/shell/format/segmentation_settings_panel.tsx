@@ -12,7 +12,7 @@ import {
   parseCharsPerLineField,
   parseMaxLinesField,
   type SubtitleSegmentationState,
-} from "../../editor_core/stores/subtitle_segmentation";
+} from "../../services/line_budget";
 import { SOURCE_LANGUAGES } from "../library/languages";
 
 const fieldClass = "border-input bg-background h-8 w-20 rounded-md border px-2 text-sm";

@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 import { toast } from "sonner";
 import { addDialogFiles, mediaPaths, ONLY_MEDIA } from "../../services/library/dialog_files";
 import { AUDIO_EXTENSIONS, MAX_FILES_PER_DIALOG, VIDEO_EXTENSIONS } from "../../services/library/media_kind";
-import { useAppServices } from "../app_context";
+import { useAppServices } from "../../services";
 import { SegmentationSettingsPanel } from "../format/segmentation_settings_panel";
 import { buttonClass, DialogFrame } from "./dialog_frame";
 import { SOURCE_LANGUAGES, TRANSLATION_LANGUAGES } from "./languages";

@@ -4,7 +4,7 @@ import { Eye, EyeOff } from "lucide-react";
 import { useState, type InputHTMLAttributes } from "react";
 import { useForm } from "react-hook-form";
 import { Navigate } from "react-router";
-import { useAppServices, useAppStore } from "../app_context";
+import { useAppServices, useAppStore } from "../../services";
 import { loginSchema, signupSchema, type LoginValues, type SignupValues } from "../auth/auth_forms";
 import { usePlatformName } from "../platform_info";
 import { ThemeToggle } from "../theme_toggle";

@@ -2,9 +2,8 @@ import { act, configure, fireEvent, screen, waitFor } from "@testing-library/rea
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { EditorCore } from "../../editor_core/editor_core";
 import { createProject, serializeProject } from "../../services/storage/project_record";
-import { createTestApp, fakeAccount, fakeSession, renderWithApp } from "../../test/fake_app";
+import { createTestApp, fakeAccount, fakeSession, renderWithApp, resetEditorCore } from "../../test/fake_app";
 import { ProfileMenu } from "../account/profile_menu";
 import { UpdateButton } from "../update_button";
 import AuthPage from "./auth_page";
@@ -15,7 +14,7 @@ vi.setConfig({ testTimeout: 60_000 });
 configure({ asyncUtilTimeout: 20_000 });
 
 afterEach(() => {
-  EditorCore.reset();
+  resetEditorCore();
   vi.restoreAllMocks();
 });
 

@@ -15,7 +15,7 @@ import {
 import { displayProjectName } from "../../services/library/media_kind";
 import type { ProjectSummary } from "../../services/storage/project_types";
 import { ProfileMenu } from "../account/profile_menu";
-import { useAppServices, useAppStore, useManager } from "../app_context";
+import { useAppServices, useAppStore, useManager } from "../../services";
 import { CreateProjectDialog } from "../library/create_project_dialog";
 import { buttonClass, inputClass } from "../library/dialog_frame";
 import { FolderCard } from "../library/folder_card";

@@ -2,10 +2,13 @@
 // reached through the same port the services hand it.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { EditorCore } from "../../editor_core/editor_core";
+import type { Project, TextElement } from "../../editor_core/model";
 import { fakeMedia, fakeTrackMap } from "../../editor_core/testing/editor_harness";
 import { cue, mainTrack, project, textTrack } from "../../editor_core/testing/fixtures";
 import { CUE_TEMPLATE_STYLE } from "../../editor_core/stores/cue_style";
 import { createEditorPort } from "../../services/editor_port";
+import { createCommandInvoker } from "../../services/native_commands";
+import { DesktopStorageService } from "../../services/storage/storage_service";
 
 // A cue as the editor holds it: every field of the subtitle cue template.
 const fullCue = (id: string, start: number, content: string) =>
@@ -35,9 +38,10 @@ describe("editor core on the real commands", () => {
 
   it("merges, undoes and redoes a cue edit and autosaves about 800 ms after the last edit", async () => {
     const port = createEditorPort(session.platform);
+    const storage = new DesktopStorageService(createCommandInvoker(session.platform), (path) => path);
     const core = new EditorCore({
       port,
-      storage: { saveProject: (p) => port.invoke("save_project_record", { projectId: p.metadata.id, project: p }) },
+      storage: { saveProject: (p) => storage.saveProject(p) },
       media: fakeMedia(),
       trackMap: fakeTrackMap(),
       toast: () => {},
@@ -57,14 +61,14 @@ describe("editor core on the real commands", () => {
     expect(core.subtitle.getCuesForTrack("t").map((c) => c.content)).toEqual(["Hello world"]);
 
     const lastEdit = Date.now();
-    let stored: { metadata: { id: string }; tracks: { elements: { content: string }[] }[] } | null = null;
+    let stored: Project | null = null;
     while (!stored && Date.now() - lastEdit < 3000) {
-      stored = await port.invoke("load_project_record", { projectId: "p1" });
+      stored = await storage.loadProject("p1");
       if (!stored) await new Promise((r) => setTimeout(r, 25));
     }
     const savedAfter = Date.now() - lastEdit;
     expect(stored?.metadata.id).toBe("p1");
-    expect(stored?.tracks[0].elements.map((e) => e.content)).toEqual(["Hello world"]);
+    expect(stored?.tracks[0].elements.map((e) => (e as TextElement).content)).toEqual(["Hello world"]);
     expect(savedAfter).toBeGreaterThanOrEqual(750);
     expect(savedAfter).toBeLessThan(1500);
     core.dispose();

@@ -184,7 +184,7 @@ describe("subtitle pipeline on the real commands and the double", () => {
 
     // Opened, and re-segmented to 2 lines: groups whose span stayed keep their ids.
     editor = new EditorCore({
-      port: { invoke: (c, a) => commands(c as never, (a ?? {}) as never) as never, listen: async () => () => {} },
+      port: { invoke: commands, listen: async () => () => {} },
       storage: { saveProject: (p) => storage.saveProject(p as never) },
       media: fakeMedia(),
       trackMap: {

@@ -1,5 +1,5 @@
 // A track's cues in clause-group buckets, the unit of translation.
-import type { AlignmentCommands } from "../../../editor_core/alignment/align_translation";
+import type { TextCommands } from "../../../editor_core/native_commands";
 import type { TextElement } from "../../../editor_core/model";
 import type { TranslationRequestGroup } from "../backend_jobs";
 
@@ -31,15 +31,12 @@ export function bucketEnvelope(bucket: { cues: readonly TextElement[] }): { star
   };
 }
 
-export async function bucketText(text: AlignmentCommands, bucket: CueBucket): Promise<string> {
+export async function bucketText(text: TextCommands, bucket: CueBucket): Promise<string> {
   return bucket.cues.length === 0 ? "" : text.joinCueTexts(bucket.cues.map((c) => c.content ?? ""));
 }
 
 /** One request per bucket, even an empty one; groupIndex is the bucket's position. */
-export async function prepareRequests(
-  text: AlignmentCommands,
-  buckets: CueBucket[],
-): Promise<TranslationRequestGroup[]> {
+export async function prepareRequests(text: TextCommands, buckets: CueBucket[]): Promise<TranslationRequestGroup[]> {
   const texts = await Promise.all(buckets.map((b) => bucketText(text, b)));
   const groups = texts.map((t, groupIndex) => ({ text: t, groupIndex }));
   console.info(

@@ -2,6 +2,7 @@
 // flight, then each failed group alone after growing delays.
 import type { BackendJobService, TranslationRequestGroup } from "../backend_jobs";
 import { Semaphore } from "./locks";
+import { messageOf } from "../../../editor_core/error_text";
 
 export const GROUPS_PER_BATCH = 10;
 export const BATCHES_IN_FLIGHT = 10;
@@ -44,10 +45,7 @@ export async function translateBatchWithRetry(
       if (!texts.has(g.groupIndex) && !failed.has(g.groupIndex)) failed.set(g.groupIndex, undefined);
     for (const index of texts.keys()) failed.delete(index);
   } catch (error) {
-    console.warn(
-      "[subtitle] translation batch attempt failed:",
-      error instanceof Error ? error.message : String(error),
-    );
+    console.warn("[subtitle] translation batch attempt failed:", messageOf(error));
     for (const g of groups) failed.set(g.groupIndex, undefined);
   }
   const byIndex = new Map(groups.map((g) => [g.groupIndex, g]));

@@ -4,11 +4,12 @@
 import type { TimelineTrack } from "../../../editor_core/model";
 import { translationCueY } from "../../../editor_core/stores/cue_style";
 import type { SubtitleTrackMapping } from "../../../editor_core/stores/subtitle_jobs";
-import { errorText, findTextTrack, type SubtitleContext } from "../subtitle_context";
+import { findTextTrack, type SubtitleContext } from "../subtitle_context";
 import { ProjectLocks, Semaphore } from "./locks";
 import { PartialTranslationError, prepareTrackWork, translateTrack, type TrackWork } from "./translate_track";
 import { applyCachedTranslation, buildTranslationCacheGroups, upsertTranslationCache } from "./translation_cache";
 import { placeTranslationTrack } from "./translation_track";
+import { messageOf } from "../../../editor_core/error_text";
 
 export interface TranslateOptions {
   onBatchProgress?(completed: number, total: number): void;
@@ -229,7 +230,7 @@ export class TranslationService {
       );
       ctx.jobs.removeEntry("failedTranslations", projectId);
     } catch (error) {
-      console.error(`[subtitle] Auto-translate failed for project ${projectId}:`, errorText(error));
+      console.error(`[subtitle] Auto-translate failed for project ${projectId}:`, messageOf(error));
       this.writeFailure(projectId, targetLanguage, error);
     } finally {
       ctx.jobs.removeFromList("translatingProjectIds", projectId);

@@ -1,6 +1,7 @@
 // Translated group texts laid out as cues, and the "Translation" track beside
 // its source track.
-import { alignTranslationToGroup, type AlignmentCommands } from "../../../editor_core/alignment/align_translation";
+import { alignTranslationToGroup } from "../../../editor_core/alignment/align_translation";
+import type { TextCommands } from "../../../editor_core/native_commands";
 import { buildSourceSplitElements, buildTranslationElements } from "../../../editor_core/alignment/timing_grid";
 import { newId } from "../../../editor_core/ids";
 import type { TextElement, TimelineTrack } from "../../../editor_core/model";
@@ -9,7 +10,7 @@ import type { CueBucket } from "./cue_buckets";
 
 /** Source and translation cues of every bucket; a bucket without a translated text keeps its cues alone. */
 export async function layOutTranslation(
-  text: AlignmentCommands,
+  text: TextCommands,
   buckets: readonly CueBucket[],
   translatedText: (bucketIndex: number) => string | undefined,
   configs: { translation: SegmentationConfig; source: SegmentationConfig },
