@@ -7,6 +7,7 @@ import type { AppServices } from "../../services/app_services";
 import type { MediaArtifactService } from "../../services/media_artifact_service";
 import type { Services } from "../../services/services";
 import type { PreviewFullscreen } from "../preview/fullscreen";
+import type { PanelReadiness } from "./panel_readiness";
 
 export type EmitAction = (action: string, args?: Record<string, unknown>) => void;
 
@@ -20,6 +21,8 @@ export interface EditorPageContext {
   emit: EmitAction;
   /** Toggles the preview's fullscreen (the page's callback for the action handlers). */
   fullscreen: PreviewFullscreen;
+  /** Each panel reports here when its first content is shown. */
+  readiness: PanelReadiness;
 }
 
 const Context = createContext<EditorPageContext | null>(null);

@@ -19,6 +19,7 @@ import { editorModeStore, snappingStore } from "../state";
 import { CloseGuard, commitFocusedField } from "./close_guard";
 import { EditorPageProvider, useActiveProject, type EditorPageContext } from "./editor_context";
 import { EditorLayout } from "./editor_layout";
+import { PanelReadiness, READY_MARK } from "./panel_readiness";
 import { panelSizesStore } from "./panel_sizes";
 import { projectTitle, renameFromMedia } from "./project_title";
 import { RelinkBanner } from "./relink_banner";
@@ -128,6 +129,7 @@ function LoadedEditor({
   const app = useAppServices();
   const services = useServices();
   const fullscreen = useMemo(() => new PreviewFullscreen(services.editorShell), [services]);
+  const readiness = useMemo(() => new PanelReadiness(() => performance.mark?.(READY_MARK)), []);
   useEffect(() => services.editorShell.onResized(() => void fullscreen.windowResized()), [services, fullscreen]);
   const hasTranslation = useHasTranslation(services, projectId);
   const actionContext = useMemo<EditorActionContext>(
@@ -149,8 +151,9 @@ function LoadedEditor({
       artifacts,
       emit: (action, args) => editorActionBus.emitAction(action, args),
       fullscreen,
+      readiness,
     }),
-    [core, projectId, app, services, artifacts, fullscreen],
+    [core, projectId, app, services, artifacts, fullscreen, readiness],
   );
   return <EditorScreen ctx={ctx} />;
 }

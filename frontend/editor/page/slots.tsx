@@ -2,9 +2,12 @@
 // the area below them and the project's entries in the top bar. Each is a
 // placeholder until its area lands.
 import type { EditorMode } from "../../editor_core/stores/editor_view";
+import { useEditorPage } from "./editor_context";
 import { PanelFrame } from "./panel_frame";
+import { usePanelReady } from "./panel_readiness";
 
 function Placeholder({ name }: { name: string }) {
+  usePanelReady(useEditorPage().readiness, name, true);
   return (
     <p className="text-muted-foreground p-4 text-sm" data-slot-placeholder={name}>
       {name}

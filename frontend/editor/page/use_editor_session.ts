@@ -8,6 +8,7 @@ import type { AppServices } from "../../services/app_services";
 import { MediaArtifactService } from "../../services/media_artifact_service";
 import type { Services } from "../../services/services";
 import { finishSound } from "./finish_sound";
+import { OPEN_MARK } from "./panel_readiness";
 
 export type SessionState =
   { status: "loading" } | { status: "error"; message: string } | { status: "loaded"; core: EditorCore };
@@ -43,6 +44,7 @@ export function useEditorSession(
     if (!projectId) return;
     let left = false;
     setState({ status: "loading" });
+    performance.mark?.(OPEN_MARK);
     shortcuts.disableKeybindings();
     void (async () => {
       const core = await app.core();

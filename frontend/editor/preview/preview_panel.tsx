@@ -10,6 +10,7 @@ import { formatTime } from "../../editor_core/time/time_format";
 import { isDubAudible } from "../../editor_core/stores/editor_view";
 import { dubPreviewStore, editorModeStore } from "../state";
 import { useActiveProject, useEditorPage, useTracks } from "../page/editor_context";
+import { usePanelReady } from "../page/panel_readiness";
 import { CanvasDrag, screenToCanvas } from "./canvas_drag";
 import { displayModeStore, displayModeTitle } from "./display_mode";
 import { displayedCanvasSize, videoAreaSize } from "./fit_sizes";
@@ -150,7 +151,8 @@ function TransportControls({
 }
 
 export function PreviewPanel() {
-  const { core, services, projectId, fullscreen } = useEditorPage();
+  const { core, services, projectId, fullscreen, readiness } = useEditorPage();
+  const firstPaint = usePanelReady(readiness, "preview");
   const project = useActiveProject(core);
   const tracks = useTracks(core);
   const assets = useMediaAssets(core);
@@ -189,6 +191,7 @@ export function PreviewPanel() {
     displaySize: displayed,
     fps,
     muteOriginal: () => isDubAudible(editorModeStore.getState().mode, dubPreviewStore.getState().ab),
+    onFirstPaint: firstPaint,
   });
 
   useEffect(() => {

@@ -19,6 +19,8 @@ export interface PreviewVideoInput {
   displaySize: Size;
   fps: number;
   muteOriginal(): boolean;
+  /** Called once the first frame is on the canvas, or at once without a video to show. */
+  onFirstPaint(): void;
 }
 
 /**
@@ -40,6 +42,7 @@ export function usePreviewVideo(input: PreviewVideoInput): { repaint(): void; st
     if (!sourcePath) {
       core.playback.setPrimaryPlaybackBlockReason(null);
       setStatus("idle");
+      latest.current.onFirstPaint();
       return;
     }
     setStatus("loading");
@@ -103,9 +106,9 @@ export function usePreviewVideo(input: PreviewVideoInput): { repaint(): void; st
       .then((state) => {
         if (disposed) return;
         setStatus(state.status);
-        if (state.status !== "ready") return;
+        if (state.status !== "ready") return latest.current.onFirstPaint();
         ready = true;
-        void painter.paintStillFrame();
+        void painter.paintStillFrame().finally(() => latest.current.onFirstPaint());
         if (core.playback.isPlaying()) stopPump = painter.startPrimaryMpvFramePump(renderUpdates);
       });
     return () => {
