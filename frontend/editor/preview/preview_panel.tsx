@@ -22,6 +22,16 @@ import { TimeField } from "./time_field";
 import { usePresentation } from "./use_presentation";
 import { usePreviewVideo } from "./use_preview_video";
 
+/** The editor mode and the A/B choice decide whether the original sound plays. */
+function subscribeDubAudible(callback: () => void): () => void {
+  const offMode = editorModeStore.subscribe(callback);
+  const offAb = dubPreviewStore.subscribe(callback);
+  return () => {
+    offMode();
+    offAb();
+  };
+}
+
 const LOADING_REASON = blockReasonFor({ status: "loading", requiresMpv: true, errorMessage: null });
 
 function useMediaAssets(core: EditorCore) {
@@ -192,6 +202,7 @@ export function PreviewPanel() {
     fps,
     muteOriginal: () => isDubAudible(editorModeStore.getState().mode, dubPreviewStore.getState().ab),
     onFirstPaint: firstPaint,
+    onMuteChange: subscribeDubAudible,
   });
 
   useEffect(() => {
