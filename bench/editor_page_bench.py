@@ -130,6 +130,13 @@ def main():
                          "await p.invoke('load_project_record', {projectId: args.id});"
                          "return performance.now() - t;", {"id": fixture.project["projectId"]})
 
+        # The clause-group text upkeep that follows an opening (a join per group) settles first.
+        upkeep = s.driver.wait_for(
+            "const joins = window.__bench.calls.filter((c) => c.command === 'join_cue_texts');"
+            "const last = joins.length ? Math.max(...joins.map((c) => c.end ?? performance.now())) : 0;"
+            "const open = performance.getEntriesByName('tessaline-editor-open').pop().startTime;"
+            "return performance.now() - last > 1500 ? {count: joins.length, ms: Math.max(0, last - open)} : null",
+            180)
         s.driver.press("home")
         time.sleep(1)
         bare_frames = s.page(FRAMES, [5000])
@@ -178,6 +185,8 @@ def main():
     print(f"  first paint after opening: {open_ms:.0f} ms (goal <= 1000 ms);"
           f" of which the project load {loaded_ms:.0f} ms, the panels' first content {open_ms - loaded_ms:.0f} ms")
     print(f"    anchor, load_project_record with its JSON read in the page: {load_ms:.0f} ms")
+    print(f"  clause-group text upkeep after opening: {upkeep['count']} join_cue_texts calls,"
+          f" done {upkeep['ms']:.0f} ms after the open mark")
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback with the overlay", playing) + " (goal dropped <= 1 %)")
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare_frames))
     print(f"  video frames painted: {editor_fps:.1f} frames/s (goal >= 0.95 x anchor)")
