@@ -1,5 +1,6 @@
 // The program's seventy-one commands: arguments, result and how the reply
 // comes back (JSON, or a raw body received as an ArrayBuffer).
+import type { InvokeOptions } from "./ipc";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 type NoArgs = Record<string, never>;
@@ -300,9 +301,11 @@ export const COMMAND_REPLIES: { [C in CommandName]: Commands[C]["reply"] } = {
 
 export const COMMAND_NAMES = Object.keys(COMMAND_REPLIES) as CommandName[];
 
-/** The arguments of a call: optional for a command that takes none. */
+/** The arguments of a call: optional for a command that takes none; then the call's options (a buffer to reuse). */
 export type CommandCallArgs<C extends CommandName> =
-  Record<string, never> extends CommandArgs<C> ? [args?: CommandArgs<C>] : [args: CommandArgs<C>];
+  Record<string, never> extends CommandArgs<C>
+    ? [args?: CommandArgs<C>, options?: InvokeOptions]
+    : [args: CommandArgs<C>, options?: InvokeOptions];
 
 /** A typed call of one of the program's commands. */
 export type CommandInvoker = <C extends CommandName>(

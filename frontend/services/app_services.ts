@@ -51,6 +51,8 @@ export interface AppServices {
   subtitleStores: SubtitleStores;
   queue: CreationQueue;
   updates: UpdateService;
+  /** The one waveform manager: creation and the editor share its queue (one build at a time). */
+  waveforms: WaveformManager;
   /** Dub take generation and the backend's voices, one for the program's life. */
   dubbing: DubbingService;
   /** The editor core, configured over these services; its code loads on first use. */
@@ -269,6 +271,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     subtitleStores,
     queue,
     updates,
+    waveforms,
     dubbing,
     core: loadCore,
     retryTranslation: (projectId) => services.subtitles.retryFailedTranslation(projectId),
