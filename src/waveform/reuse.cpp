@@ -1,22 +1,14 @@
 #include "waveform/reuse.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include "audio_extraction/canonical_audio_meta.hpp"
 #include "audio_extraction/canonical_audio_paths.hpp"
+#include "lib/file_freshness.hpp"
 #include "lib/unique_fd.hpp"
 #include "waveform/waveform_file.hpp"
 
 namespace tessaline::waveform {
-namespace {
-
-bool not_older(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
-}
-
-}  // namespace
-
 bool is_waveform_reusable(const std::filesystem::path& waveform, std::uint16_t bucket_ms,
                           const std::filesystem::path& source, const std::filesystem::path& canonical_wav) {
   UniqueFd fd(::open(waveform.c_str(), O_RDONLY | O_CLOEXEC));
@@ -27,11 +19,8 @@ bool is_waveform_reusable(const std::filesystem::path& waveform, std::uint16_t b
       header->duration_ms == 0)
     return false;
 
-  struct stat file {
-  }, src{}, wav{};
-  if (::fstat(fd.get(), &file) != 0 || ::stat(source.c_str(), &src) != 0) return false;
-  if (!not_older(file.st_mtim, src.st_mtim)) return false;
-  if (::stat(canonical_wav.c_str(), &wav) == 0 && !not_older(file.st_mtim, wav.st_mtim)) return false;
+  if (!is_newer_than_source(waveform, source)) return false;
+  if (modified_at(canonical_wav) && !is_newer_than_source(waveform, canonical_wav)) return false;
   if (auto recorded = media::read_recorded_source(media::canonical_audio_sidecar_path(canonical_wav))) {
     if (media::current_source(source) != recorded) return false;
   }
