@@ -165,55 +165,55 @@ Result<std::uint8_t> JsonRead<std::uint8_t>::read(const Json& v) { return read_i
 
 namespace {
 
-std::string length_message(std::size_t found, const std::string& record_name, std::size_t expected) {
-  return "invalid length " + std::to_string(found) + ", expected " + record_name + " with " + std::to_string(expected) +
-         " elements";
+std::string length_message(std::size_t found, const RecordName& record_name, std::size_t expected) {
+  return "invalid length " + std::to_string(found) + ", expected " + record_name.text() + " with " +
+         std::to_string(expected) + " elements";
 }
 
 std::string duplicate_message(std::string_view key) { return "duplicate field `" + std::string(key) + "`"; }
 
 }  // namespace
 
-Result<RecordReader> RecordReader::open_named(const Json& value, std::string name, std::size_t field_count,
+std::string RecordName::text() const {
+  if (variant.empty()) return "struct " + std::string(name);
+  return "struct variant " + std::string(name) + "::" + std::string(variant);
+}
+
+Result<RecordReader> RecordReader::open_named(const Json& value, RecordName name, std::size_t field_count,
                                               std::size_t leading, Form form) {
-  if (value.is_object()) return RecordReader(value, std::move(name), field_count, leading, false, form);
+  if (value.is_object()) return RecordReader(value, name, field_count, leading, false, form);
   if (value.is_array()) {
     const std::size_t size = value.size() - std::min(leading, value.size());
     if (size > field_count) return fail(length_message(size, name, field_count));
-    return RecordReader(value, std::move(name), field_count, leading, true, form);
+    return RecordReader(value, name, field_count, leading, true, form);
   }
-  return fail(invalid_type(value, name));
+  return fail(invalid_type(value, name.text()));
 }
 
 Result<RecordReader> RecordReader::open(const Json& value, std::string_view record_name, std::size_t field_count,
                                         Form form) {
-  return open_named(value, "struct " + std::string(record_name), field_count, 0, form);
+  return open_named(value, RecordName{record_name, {}}, field_count, 0, form);
 }
 
 Result<RecordReader> RecordReader::open_variant(const Json& value, std::string_view enum_name, std::string_view variant,
                                                 std::size_t field_count, Form form) {
-  std::string name = "struct variant " + std::string(enum_name) + "::" + std::string(variant);
-  return open_named(value, std::move(name), field_count, 1, form);
+  return open_named(value, RecordName{enum_name, variant}, field_count, 1, form);
 }
 
 Result<RecordReader> RecordReader::open(const JsonView& value, std::string_view record_name, std::size_t field_count,
                                         Form form) {
-  std::string name = "struct " + std::string(record_name);
-  if (value.is_object()) return RecordReader(value, std::move(name), field_count, false, form);
+  const RecordName name{record_name, {}};
+  if (value.is_object()) return RecordReader(value, name, field_count, false, form);
   if (value.is_array()) {
     const std::size_t size = value.size();
     if (size > field_count) return fail(length_message(size, name, field_count));
-    return RecordReader(value, std::move(name), field_count, true, form);
+    return RecordReader(value, name, field_count, true, form);
   }
-  return fail(invalid_type(value, name));
+  return fail(invalid_type(value, name.text()));
 }
 
-RecordReader::RecordReader(const JsonView& value, std::string name, std::size_t fields, bool positional, Form form)
-    : view_(value),
-      name_(std::move(name)),
-      field_count_(fields),
-      positional_(positional),
-      optional_tail_(form.optional_tail) {
+RecordReader::RecordReader(const JsonView& value, RecordName name, std::size_t fields, bool positional, Form form)
+    : view_(value), name_(name), field_count_(fields), positional_(positional), optional_tail_(form.optional_tail) {
   if (positional_) {
     items_.reserve(value.size());
     for (auto item : value.array()) items_.emplace_back(item);
@@ -222,9 +222,9 @@ RecordReader::RecordReader(const JsonView& value, std::string name, std::size_t 
 
 Result<RecordReader> RecordReader::open_all(const Json& value, std::string_view record_name,
                                             std::span<const std::string_view> keys) {
-  std::string name = "struct " + std::string(record_name);
-  if (!value.is_object() && !value.is_array()) return fail(invalid_type(value, name));
-  RecordReader reader(value, std::move(name), keys.size(), 0, value.is_array(), Form{});
+  const RecordName name{record_name, {}};
+  if (!value.is_object() && !value.is_array()) return fail(invalid_type(value, name.text()));
+  RecordReader reader(value, name, keys.size(), 0, value.is_array(), Form{});
   reader.keys_ = keys;
   if (!reader.positional_) {
     reader.members_.reserve(keys.size());
@@ -238,17 +238,16 @@ Result<RecordReader> RecordReader::open_all(const Json& value, std::string_view 
 
 Result<RecordReader> RecordReader::open_all(const JsonView& value, std::string_view record_name,
                                             std::span<const std::string_view> keys) {
-  std::string name = "struct " + std::string(record_name);
-  if (!value.is_object() && !value.is_array()) return fail(invalid_type(value, name));
-  if (keys.size() > 64) throw std::logic_error("a record read with open_all has at most 64 fields");
-  RecordReader reader(value, std::move(name), keys.size(), value.is_array(), Form{});
+  const RecordName name{record_name, {}};
+  if (!value.is_object() && !value.is_array()) return fail(invalid_type(value, name.text()));
+  if (keys.size() > kMaxAllFields) throw std::logic_error("a record read with open_all has at most 32 fields");
+  RecordReader reader(value, name, keys.size(), value.is_array(), Form{});
   reader.keys_ = keys;
   if (reader.positional_) return reader;
   // One pass over the members, each looked up from just after the last one
   // found: texts usually list them in the record's own order. Of repeated
   // keys the last counts, as the document tree keeps it.
   const std::size_t n = keys.size();
-  reader.items_.resize(n);
   std::size_t hint = 0;
   for (auto member : value.object()) {
     const std::string_view key = member.key;
@@ -259,8 +258,8 @@ Result<RecordReader> RecordReader::open_all(const JsonView& value, std::string_v
       i = i + 1 == n ? 0 : i + 1;
     }
     if (step == n) continue;
-    reader.items_[i] = JsonView(member.value);
-    reader.found_ |= std::uint64_t{1} << i;
+    reader.found_members_[i] = JsonView(member.value);
+    reader.found_ |= std::uint32_t{1} << i;
     hint = i + 1 == n ? 0 : i + 1;
   }
   return reader;
@@ -273,8 +272,8 @@ const Json* RecordReader::given_json(std::size_t index) const {
 
 std::optional<JsonView> RecordReader::given_view(std::size_t index) const {
   if (positional_) return index < items_.size() ? std::optional<JsonView>(items_[index]) : std::nullopt;
-  if ((found_ & (std::uint64_t{1} << index)) == 0) return std::nullopt;
-  return items_[index];
+  if ((found_ & (std::uint32_t{1} << index)) == 0) return std::nullopt;
+  return found_members_[index];
 }
 
 void RecordReader::note_fault(std::size_t index, std::string message) {

@@ -173,6 +173,14 @@ inline constexpr bool is_optional<std::optional<T>> = true;
 //   key sorts first in byte order is reported (in an array, the first), then
 //   the first missing required key in declaration order (in an array, a
 //   length other than the field count).
+// How the messages name a record: "struct Name" or "struct variant Enum::Variant".
+// The names are the caller's literals; the text is made only for a message.
+struct RecordName {
+  std::string_view name;
+  std::string_view variant;  // empty for a plain record
+  std::string text() const;
+};
+
 struct RecordForm {
   // The array form may leave off trailing optional values.
   bool optional_tail = false;
@@ -260,15 +268,15 @@ class RecordReader {
   bool positional() const { return positional_; }
 
  private:
-  RecordReader(const Json& value, std::string name, std::size_t fields, std::size_t leading, bool positional, Form form)
+  RecordReader(const Json& value, RecordName name, std::size_t fields, std::size_t leading, bool positional, Form form)
       : json_(&value),
-        name_(std::move(name)),
+        name_(name),
         field_count_(fields),
         leading_(leading),
         positional_(positional),
         optional_tail_(form.optional_tail) {}
-  RecordReader(const JsonView& value, std::string name, std::size_t fields, bool positional, Form form);
-  static Result<RecordReader> open_named(const Json& value, std::string name, std::size_t field_count,
+  RecordReader(const JsonView& value, RecordName name, std::size_t fields, bool positional, Form form);
+  static Result<RecordReader> open_named(const Json& value, RecordName name, std::size_t field_count,
                                          std::size_t leading, Form form);
   Result<const Json*> next(std::string_view key, std::string_view alias);
   Result<std::optional<JsonView>> next_view(std::string_view key, std::string_view alias);
@@ -295,8 +303,8 @@ class RecordReader {
 
   const Json* json_ = nullptr;
   std::optional<JsonView> view_;
-  std::vector<JsonView> items_;  // the elements of a positional view, or the members found by open_all
-  std::string name_;
+  std::vector<JsonView> items_;  // the elements of a positional view
+  RecordName name_;
   std::size_t field_count_;
   std::size_t leading_ = 0;  // values before the fields in the array form
   bool positional_;
@@ -304,9 +312,11 @@ class RecordReader {
   std::size_t position_ = 0;
 
   // open_all: the keys, the members found (a bit each), the fault kept so far.
+  static constexpr std::size_t kMaxAllFields = 32;
   std::span<const std::string_view> keys_;
   std::vector<const Json*> members_;
-  std::uint64_t found_ = 0;
+  std::array<JsonView, kMaxAllFields> found_members_{};  // held in place: an element list opens thousands
+  std::uint32_t found_ = 0;
   std::optional<std::size_t> missing_;
   std::optional<std::size_t> fault_;
   std::string fault_message_;
