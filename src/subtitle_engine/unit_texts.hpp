@@ -145,8 +145,8 @@ class UnitTexts {
     if (total == 0 && !speaker) return;
     if (!speaker && parts.leading.empty() && parts.pause_marks.empty() && total <= kInlineMax) {
       bytes_[0] = static_cast<unsigned char>(kInlineBit | (parts.text.size() << 2) | (parts.trailing.size() << 5));
-      std::memcpy(bytes_ + 1, parts.text.data(), parts.text.size());
-      std::memcpy(bytes_ + 1 + parts.text.size(), parts.trailing.data(), parts.trailing.size());
+      copy_in(bytes_ + 1, parts.text);
+      copy_in(bytes_ + 1 + parts.text.size(), parts.trailing);
       return;
     }
     // Sizes in 32 bits unless the texts are larger (never for a word in practice).
@@ -167,10 +167,15 @@ class UnitTexts {
       }
     }
     for (std::string_view part : all) {
-      if (!part.empty()) std::memcpy(at, part.data(), part.size());
+      copy_in(at, part);
       at += part.size();
     }
     std::memcpy(bytes_, &block, sizeof block);
+  }
+  // An empty view may have no data at all, and memcpy from null is undefined
+  // even for no bytes.
+  static void copy_in(void* to, std::string_view from) {
+    if (!from.empty()) std::memcpy(to, from.data(), from.size());
   }
   void release() {
     if (!inline_form()) delete[] heap_block();

@@ -131,4 +131,35 @@ TEST(UnitTexts, KeepsFourPartsSpeakerAndFlagInEitherForm) {
   }
 }
 
+// Parts left as default views have no data at all (a null pointer), in the
+// in-place form, in a block and beside a speaker, and the same for the short
+// texts; the sanitizer build fails on any copy from them.
+TEST(UnitTexts, TakesPartsThatAreDefaultViews) {
+  const std::string_view none;
+  ASSERT_EQ(none.data(), nullptr);
+  struct Case {
+    UnitTexts::Parts parts;
+    std::optional<std::string_view> speaker;
+  };
+  const std::vector<Case> cases = {
+      {{none, none, none, none}, std::nullopt},   {{none, "word", none, none}, std::nullopt},
+      {{none, none, ",", none}, std::nullopt},    {{"(", none, none, none}, std::nullopt},
+      {{none, "word", none, "、"}, std::nullopt}, {{none, none, none, none}, none},
+      {{none, "word", none, none}, "S1"}};
+  for (const Case& c : cases) {
+    UnitTexts held;
+    held.set_speaker(c.speaker);
+    held.set(c.parts);
+    const auto p = held.parts();
+    EXPECT_EQ(std::vector<std::string_view>({p.leading, p.text, p.trailing, p.pause_marks}),
+              std::vector<std::string_view>({c.parts.leading, c.parts.text, c.parts.trailing, c.parts.pause_marks}));
+    EXPECT_EQ(held.speaker(), c.speaker);
+    const UnitTexts copy(held);
+    EXPECT_EQ(copy.parts().text, c.parts.text);
+    EXPECT_EQ(copy.speaker(), c.speaker);
+  }
+  EXPECT_TRUE(ShortText(none).empty());
+  EXPECT_EQ(OptionalShortText(none), OptionalShortText(""));
+}
+
 }  // namespace
