@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { indexElements, sameWindow, visibleElements, visibleTimeWindow } from "./visible_window";
+import { indexElements, reindexElements, sameWindow, visibleElements, visibleTimeWindow } from "./visible_window";
 
 const el = (id: string, startTime: number, duration: number) => ({ id, startTime, duration });
 
@@ -41,5 +41,18 @@ describe("visible time window", () => {
       const plain = cues.filter((c) => c.startTime <= window.endTime && c.startTime + c.duration >= window.startTime);
       expect(visibleElements(index, window)).toEqual(plain);
     }
+  });
+});
+
+describe("reindexing", () => {
+  it("swaps an edited element by id and rebuilds on a retime", () => {
+    const first = [el("b", 5, 1), el("a", 1, 1)];
+    const built = reindexElements(null, first);
+    const edited = [{ ...first[0], text: "new" }, first[1]];
+    const swapped = reindexElements(built, edited);
+    expect(swapped.index.byStart.map((e) => e.id)).toEqual(["a", "b"]);
+    expect(swapped.index.byStart[1]).toBe(edited[0]);
+    const retimed = reindexElements(swapped, [el("b", 0, 1), first[1]]);
+    expect(retimed.index.byStart.map((e) => e.id)).toEqual(["b", "a"]);
   });
 });

@@ -80,3 +80,26 @@ export function visibleElements<T extends IndexedElement>(index: ElementIndex<T>
     .filter((e) => e.startTime <= window.endTime)
     .sort(byStartThenId);
 }
+
+/**
+ * The index for a new element list: rebuilt when an element was added,
+ * removed or retimed; otherwise the same order with each element swapped by id
+ * (a text edit does not re-sort 5,000 cues).
+ */
+export function reindexElements<T extends IndexedElement>(
+  previous: { source: readonly T[]; index: ElementIndex<T> } | null,
+  elements: readonly T[],
+): { source: readonly T[]; index: ElementIndex<T> } {
+  if (previous?.source === elements) return previous;
+  const old = previous?.source;
+  const sameTiming =
+    !!old &&
+    old.length === elements.length &&
+    old.every(
+      (e, i) => e.id === elements[i].id && e.startTime === elements[i].startTime && e.duration === elements[i].duration,
+    );
+  if (!sameTiming || !previous) return { source: elements, index: indexElements(elements) };
+  const byId = new Map(elements.map((e) => [e.id, e]));
+  const swap = (list: T[]) => list.map((e) => byId.get(e.id) ?? e);
+  return { source: elements, index: { byStart: swap(previous.index.byStart), byEnd: swap(previous.index.byEnd) } };
+}
