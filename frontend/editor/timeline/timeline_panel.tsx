@@ -90,7 +90,7 @@ export function TimelinePanel() {
   const strip = useSubtitleDisplay((s) => s.stripTrailingClausePunctuation);
   const snappingEnabled = useSnapping((s) => s.snappingEnabled);
 
-  const containerRef = useRef<HTMLElement | null>(null);
+  const containerRef = useRef<HTMLDivElement | null>(null);
   const tracksScrollRef = useRef<HTMLDivElement | null>(null);
   const labelsScrollRef = useRef<HTMLDivElement | null>(null);
   const contentRef = useRef<HTMLDivElement | null>(null);
@@ -240,13 +240,7 @@ export function TimelinePanel() {
 
   return (
     <TimelineScrollContext.Provider value={tracksScrollRef}>
-      <section
-        ref={containerRef}
-        aria-label="Timeline"
-        data-timeline
-        data-zoom={zoomLevel}
-        className="flex h-full min-h-0 flex-col"
-      >
+      <div ref={containerRef} data-timeline data-zoom={zoomLevel} className="flex h-full min-h-0 flex-col">
         <ZoomBar
           zoomLevel={zoomLevel}
           minZoom={minZoom}
@@ -361,7 +355,7 @@ export function TimelinePanel() {
             />
           ) : null}
         </div>
-      </section>
+      </div>
     </TimelineScrollContext.Provider>
   );
 }
