@@ -15,7 +15,7 @@ import {
 import { displayModeStore } from "../preview/display_mode";
 import { PreviewFullscreen } from "../preview/fullscreen";
 import { useHasTranslation } from "../preview/use_presentation";
-import { editorModeStore, snappingStore } from "../state";
+import { dubPreviewStore, editorModeStore, snappingStore } from "../state";
 import { CloseGuard, commitFocusedField } from "./close_guard";
 import { EditorPageProvider, useActiveProject, type EditorPageContext } from "./editor_context";
 import { EditorLayout } from "./editor_layout";
@@ -141,6 +141,16 @@ function LoadedEditor({
     [core, hasTranslation],
   );
   useEditorActionHandlers(actionContext);
+  // The audio engine plays the dub takes or the timeline's clips: a change of mode or A/B choice reloads it.
+  useEffect(() => {
+    const reload = () => core.audio.reload();
+    const offMode = editorModeStore.subscribe(reload);
+    const offAb = dubPreviewStore.subscribe(reload);
+    return () => {
+      offMode();
+      offAb();
+    };
+  }, [core]);
   useShortcutDispatcher();
   const ctx = useMemo<EditorPageContext>(
     () => ({

@@ -1,6 +1,6 @@
 // The subtitles over the preview: one block per visible cue, kept by id and
 // rebuilt only when what is visible changes; cue text goes in as text nodes.
-import { useEffect, useRef } from "react";
+import { useEffect, useMemo, useRef } from "react";
 import type { TimelineTrack } from "../../editor_core/model";
 import { stripClauseEnding, type CueTextOptions } from "../presentation";
 import { shownTrackIds, type DisplayMode } from "./display_mode";
@@ -112,30 +112,22 @@ export function SubtitleOverlay(props: SubtitleOverlayProps) {
     latest.current = props;
   });
 
-  const {
-    active,
-    tracks,
-    canvasWidth,
-    canvasHeight,
-    videoAreaWidth,
-    videoAreaHeight,
-    displayMode,
-    translationTrackIds,
-    cueTextOptions,
-    onTimeUpdate,
-    onSubtitleChange,
-  } = props;
+  const { active, tracks, onTimeUpdate, onSubtitleChange, displayMode, translationTrackIds, cueTextOptions } = props;
+  const { canvasWidth, canvasHeight, videoAreaWidth, videoAreaHeight } = props;
+  const sizes = useMemo(
+    () => ({ canvasWidth, canvasHeight, videoAreaWidth, videoAreaHeight }),
+    [canvasWidth, canvasHeight, videoAreaWidth, videoAreaHeight],
+  );
+  const trackIds = useMemo(
+    () => shownTrackIds(tracks, translationTrackIds, displayMode),
+    [tracks, translationTrackIds, displayMode],
+  );
 
   useEffect(() => {
     const root = rootRef.current;
     if (!root) return;
     const nodes = new OverlayNodes(root);
-    if (!active) {
-      nodes.clear();
-      return;
-    }
-    const sizes = { canvasWidth, canvasHeight, videoAreaWidth, videoAreaHeight };
-    const trackIds = shownTrackIds(tracks, translationTrackIds, displayMode);
+    if (!active) return nodes.clear();
     const textOf = (cue: ShownCue) => stripClauseEnding(cue.content ?? "", cueTextOptions);
     const evaluate = (force: boolean) => {
       const p = latest.current;
@@ -150,19 +142,7 @@ export function SubtitleOverlay(props: SubtitleOverlayProps) {
       offEdit();
       nodes.clear();
     };
-  }, [
-    active,
-    tracks,
-    canvasWidth,
-    canvasHeight,
-    videoAreaWidth,
-    videoAreaHeight,
-    displayMode,
-    translationTrackIds,
-    cueTextOptions,
-    onTimeUpdate,
-    onSubtitleChange,
-  ]);
+  }, [active, trackIds, sizes, cueTextOptions, onTimeUpdate, onSubtitleChange]);
 
   return (
     <div

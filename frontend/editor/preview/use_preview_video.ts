@@ -21,6 +21,8 @@ export interface PreviewVideoInput {
   muteOriginal(): boolean;
   /** Called once the first frame is on the canvas, or at once without a video to show. */
   onFirstPaint(): void;
+  /** Calls back when what `muteOriginal` answers may have changed; returns the removal. */
+  onMuteChange(callback: () => void): () => void;
 }
 
 /**
@@ -84,6 +86,7 @@ export function usePreviewVideo(input: PreviewVideoInput): { repaint(): void; st
       };
     };
     let stopPump: (() => void) | null = null;
+    const offMute = latest.current.onMuteChange(() => void session.syncVolume(core.playback));
     repaint.current = () => {
       if (ready && !core.playback.isPlaying()) void painter.paintStillFrame();
     };
@@ -116,6 +119,7 @@ export function usePreviewVideo(input: PreviewVideoInput): { repaint(): void; st
       ready = false;
       repaint.current = () => {};
       offMode();
+      offMute();
       stopPump?.();
       stopStills();
       painter.dispose();
