@@ -160,8 +160,9 @@ class TimelineTest(unittest.TestCase):
             record = self.fixture.record(s)
             track = next(t for t in record["tracks"] if t["id"] == self.source)
             return next(e for e in track["elements"] if e["id"] == cue["id"])
-        wait_until(lambda: abs(saved()["startTime"] - final["start"]) < 1e-6, 20, "the record on disk")
-        self.assertAlmostEqual(saved()["duration"], final["duration"], places=6)
+        # The trimmed state had the same start: the duration tells the final write apart.
+        wait_until(lambda: (lambda e: abs(e["startTime"] - final["start"]) < 1e-6
+                            and abs(e["duration"] - final["duration"]) < 1e-6)(saved()), 20, "the record on disk")
 
     def overlapping_drop(self):
         s = self.s
@@ -183,20 +184,21 @@ class TimelineTest(unittest.TestCase):
         shot(s, "new-track")
 
     def ctrl_wheel(self):
+        # WebDriver's wheel actions carry no modifier keys: the X server gets a real Ctrl + wheel instead, so
+        # the webview's own page zoom would answer it if the timeline did not take it.
         s = self.s
         zoom = self.zoom()
-        rows = self.box("[data-timeline-rows]")
+        s.js("window.__mouse = null; document.addEventListener('mousemove',"
+             " (e) => { window.__mouse = [e.clientX, e.clientY]; }, true); return true")
+        for at in ("400", "401"):
+            subprocess.run(["xdotool", "mousemove", at, at], check=True)
+        mouse = wait_until(lambda: s.js("return window.__mouse"), 5, "the pointer over the page")
+        ox, oy = 401 - mouse[0], 401 - mouse[1]
         tracks = self.box("[data-timeline-tracks]")
-        x, y = int(tracks["left"] + 200), int(max(rows["top"], tracks["top"]) + 10)
-        s.driver._session("POST", "/actions", {"actions": [
-            {"type": "key", "id": "keys", "actions": [
-                {"type": "keyDown", "value": s.driver.KEYS["ctrl"]}, {"type": "pause", "duration": 0},
-                {"type": "pause", "duration": 0}, {"type": "keyUp", "value": s.driver.KEYS["ctrl"]}]},
-            {"type": "wheel", "id": "wheel", "actions": [
-                {"type": "pause", "duration": 0},
-                {"type": "scroll", "x": x, "y": y, "deltaX": 0, "deltaY": -120, "duration": 0, "origin": "viewport"},
-                {"type": "pause", "duration": 0}, {"type": "pause", "duration": 0}]}]})
-        s.driver._session("DELETE", "/actions")
+        rows = self.box("[data-timeline-rows]")
+        x, y = int(tracks["left"] + 200 + ox), int(max(rows["top"], tracks["top"]) + 10 + oy)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "keydown", "ctrl", "click", "4", "keyup", "ctrl"],
+                       check=True)
         wait_until(lambda: self.zoom() > zoom * 1.05, 5, "the timeline zoomed")
         self.assertAlmostEqual(self.zoom(), min(8, zoom * 1.1), places=6)
         self.assertEqual(s.js("return window.visualViewport ? visualViewport.scale : 1"), 1)

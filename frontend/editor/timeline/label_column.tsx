@@ -33,45 +33,32 @@ export function LabelColumn({
       <div style={{ height: RULER_HEIGHT + BOOKMARK_ROW_HEIGHT }} />
       <div ref={scrollRef} className="overflow-hidden" style={{ height }} data-track-labels>
         {tracks.map((track) => {
-          const h = trackHeight(track.type);
-          const row = "flex items-center justify-center";
-          if (track.type === "text") {
-            const off = isEyeOff(track, displayMode, translationTrackIds);
-            return (
-              <div key={track.id} className={row} style={{ height: h, marginBottom: TRACK_GAP }}>
-                <button
-                  type="button"
-                  aria-label={off ? `Show ${track.name}` : `Hide ${track.name}`}
-                  aria-pressed={!off}
-                  data-toggle="eye"
-                  data-off={off || undefined}
-                  className={`rounded p-1 ${off ? "text-destructive" : ""}`}
-                  onClick={(e) => {
-                    e.stopPropagation();
-                    onToggleVisibility(track);
-                  }}
-                >
-                  {off ? <EyeOff className="size-4" /> : <Eye className="size-4" />}
-                </button>
-              </div>
-            );
-          }
-          const off = isSpeakerOff(track, playbackMuted);
+          const text = track.type === "text";
+          const off = text ? isEyeOff(track, displayMode, translationTrackIds) : isSpeakerOff(track, playbackMuted);
+          const label = text
+            ? `${off ? "Show" : "Hide"} ${track.name}`
+            : `${track.muted ? "Unmute" : "Mute"} ${track.name}`;
+          const Icon = text ? (off ? EyeOff : Eye) : off ? VolumeX : Volume2;
           return (
-            <div key={track.id} className={row} style={{ height: h, marginBottom: TRACK_GAP }}>
+            <div
+              key={track.id}
+              className="flex items-center justify-center"
+              style={{ height: trackHeight(track.type), marginBottom: TRACK_GAP }}
+            >
               <button
                 type="button"
-                aria-label={track.muted ? `Unmute ${track.name}` : `Mute ${track.name}`}
+                aria-label={label}
                 aria-pressed={!off}
-                data-toggle="speaker"
+                data-toggle={text ? "eye" : "speaker"}
                 data-off={off || undefined}
                 className={`rounded p-1 ${off ? "text-destructive" : ""}`}
                 onClick={(e) => {
                   e.stopPropagation();
-                  onToggleMute(track);
+                  if (text) onToggleVisibility(track);
+                  else onToggleMute(track);
                 }}
               >
-                {off ? <VolumeX className="size-4" /> : <Volume2 className="size-4" />}
+                <Icon className="size-4" />
               </button>
             </div>
           );

@@ -1,5 +1,6 @@
 // An element's waveform, drawn only for the part of its block near the view.
 import { useContext, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useScrollView } from "./use_scroll_view";
 import type { MediaAsset, TimelineElement } from "../../editor_core/model";
 import { WINDOW_OVERSCAN_PX } from "./visible_window";
 import { TimelineScrollContext } from "./timeline_scroll_context";
@@ -38,6 +39,17 @@ export function visiblePart(
 }
 
 const round = (t: number) => Math.round(t * 1000) / 1000;
+
+const samePart = (a: VisiblePart | null, b: VisiblePart | null): boolean =>
+  a === b ||
+  (!!a &&
+    !!b &&
+    a.offset === b.offset &&
+    a.width === b.width &&
+    a.startTime === b.startTime &&
+    a.endTime === b.endTime);
+
+const NO_SCROLL = { current: null };
 
 function waveformColour(): string {
   const value = getComputedStyle(document.documentElement).getPropertyValue("--waveform").trim();
@@ -93,40 +105,14 @@ export function WaveformCanvas({
   sources: WaveformSources;
 }) {
   const scrollRef = useContext(TimelineScrollContext);
-  const [part, setPart] = useState<VisiblePart | null>(null);
+  const view = useScrollView(scrollRef ?? NO_SCROLL);
+  const next = view.viewWidth > 0 ? visiblePart({ left, width }, view, element) : null;
+  // Kept while the window is the same, so a scroll inside it reads nothing again.
+  const kept = useRef<VisiblePart | null>(null);
+  if (!samePart(kept.current, next)) kept.current = next;
+  const part = kept.current;
   const canvasRef = useRef<HTMLCanvasElement | null>(null);
   const [colour, setColour] = useState(waveformColour);
-
-  useEffect(() => {
-    const el = scrollRef?.current;
-    if (!el) return;
-    let frame: number | null = null;
-    const read = () => {
-      frame = null;
-      const next = visiblePart({ left, width }, { scrollLeft: el.scrollLeft, viewWidth: el.clientWidth }, element);
-      setPart((p) =>
-        p &&
-        next &&
-        p.offset === next.offset &&
-        p.width === next.width &&
-        p.startTime === next.startTime &&
-        p.endTime === next.endTime
-          ? p
-          : next,
-      );
-    };
-    const schedule = () => {
-      frame ??= requestAnimationFrame(read);
-    };
-    read();
-    el.addEventListener("scroll", schedule, { passive: true });
-    window.addEventListener("resize", schedule);
-    return () => {
-      if (frame !== null) cancelAnimationFrame(frame);
-      el.removeEventListener("scroll", schedule);
-      window.removeEventListener("resize", schedule);
-    };
-  }, [scrollRef, left, width, element]);
 
   // The theme's colour, read again when the page's class or style changes.
   useEffect(() => {
