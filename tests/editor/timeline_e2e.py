@@ -219,6 +219,9 @@ class TimelineTest(unittest.TestCase):
                         "-i", "sine=frequency=220:duration=4", "-ac", "1", "-ar", "44100", wav],
                        check=True, stdin=subprocess.DEVNULL)
         self.seek(3)
+        wait_until(lambda: abs(self.now() - 3) < 1e-6, 5, "the playhead at 3 s")
+        time.sleep(0.5)
+        self.assertAlmostEqual(self.now(), 3, places=6)
         before = self.tracks()
         rows = self.box("[data-timeline-rows]")
         tracks = self.box("[data-timeline-tracks]")
