@@ -40,7 +40,8 @@ export function Playhead({
       const time = scrub ?? playback.currentTime;
       const x = timeToX(time, zoom);
       el.style.transform = `translateX(${x}px)`;
-      el.setAttribute("aria-valuenow", String(Math.round(time * 1000) / 1000));
+      const value = String(Math.round(time * 1000) / 1000);
+      if (el.getAttribute("aria-valuenow") !== value) el.setAttribute("aria-valuenow", value);
       const view = refs[0]?.current;
       if (!view || playback.mode !== "playing" || playback.isScrubbing) return;
       if (x < view.scrollLeft || x > view.scrollLeft + view.clientWidth) {
@@ -70,7 +71,7 @@ export function Playhead({
       {...ownsKeys("left", "right")}
       data-playhead
       className="bg-primary absolute top-0 left-0 z-30 w-0.5 cursor-ew-resize outline-none focus-visible:ring-2"
-      style={{ height }}
+      style={{ height, willChange: "transform" }}
       onMouseDown={onMouseDown}
       onKeyDown={(e) => {
         if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;

@@ -41,7 +41,8 @@ function TrackRowInner({
   view: BlockView;
 }) {
   const index = useElementIndex(track.elements);
-  const shown = visibleElements(index, window);
+  // Nothing until the view is measured: 5,000 blocks would be the first paint.
+  const shown = window ? visibleElements(index, window) : [];
   const dragged = override ? track.elements.find((e) => e.id === override.elementId) : undefined;
   if (dragged && !shown.includes(dragged)) shown.push(dragged);
   const height = trackHeight(track.type);
