@@ -56,6 +56,9 @@ class TimelineTest(unittest.TestCase):
         try:
             fixture.open_editor(s)
             s.driver.wait_for("return !!document.querySelector('[data-timeline-rows] [data-element-id]')", 30)
+            # The preview's first load sets the clock; seeks of the test come after it.
+            s.driver.wait_for("return document.querySelector('[data-preview-panel]').dataset.videoStatus === 'ready'",
+                              60)
             self.fixture, self.s = fixture, s
             self.source = fixture.project["sourceTrackId"]
             self.layout()
@@ -86,6 +89,7 @@ class TimelineTest(unittest.TestCase):
 
     def seek(self, t):
         self.s.page(CORE + "core.playback.seek({time: args.t});", {"t": t})
+        wait_until(lambda: abs(self.now() - t) < 1e-6, 5, f"the clock at {t} s")
 
     def focus_timeline(self):
         self.s.js("document.querySelector('[data-timeline-tracks]').focus()")
@@ -219,7 +223,6 @@ class TimelineTest(unittest.TestCase):
                         "-i", "sine=frequency=220:duration=4", "-ac", "1", "-ar", "44100", wav],
                        check=True, stdin=subprocess.DEVNULL)
         self.seek(3)
-        wait_until(lambda: abs(self.now() - 3) < 1e-6, 5, "the playhead at 3 s")
         time.sleep(0.5)
         self.assertAlmostEqual(self.now(), 3, places=6)
         before = self.tracks()
