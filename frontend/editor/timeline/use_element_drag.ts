@@ -9,7 +9,7 @@ import { frameClamp, frameRound, movedBeyondSlop, pixelsPerSecond, timeToX, xToT
 import { contentPoint, hasModifier, type TimelineInteraction } from "./interaction_context";
 import { clampToNeighbours, neighbourLimits } from "./neighbour_limits";
 import { elementPressOutcome } from "./pointer_rules";
-import { findSnapPoints, snapMovedElement } from "./snapping";
+import { findSnapPoints, snapMovedElement, type SnapPoint } from "./snapping";
 
 export interface DragState {
   isDragging: boolean;
@@ -45,6 +45,8 @@ interface Pending {
   modifier: boolean;
   locked: boolean;
   clickOffset: number;
+  /** Taken once per gesture: nothing else moves while one element is dragged. */
+  snapPoints: SnapPoint[] | null;
 }
 
 export function useElementDrag(ix: TimelineInteraction): {
@@ -96,12 +98,17 @@ export function useElementDrag(ix: TimelineInteraction): {
     let time = frameRound(Math.max(0, xToTime(p.x, zoomLevel) - pend.clickOffset), fps);
     let snap = null;
     if (snappingEnabled) {
-      const snapPoints = findSnapPoints({
+      pend.snapPoints ??= findSnapPoints({
         tracks: core.timeline.getTracks(),
         playheadTime: core.playback.currentTime,
         excludeElementId: pend.element.id,
       });
-      const r = snapMovedElement({ targetTime: time, elementDuration: pend.element.duration, snapPoints, zoomLevel });
+      const r = snapMovedElement({
+        targetTime: time,
+        elementDuration: pend.element.duration,
+        snapPoints: pend.snapPoints,
+        zoomLevel,
+      });
       time = r.snappedTime;
       snap = r.snapPoint;
     }
@@ -221,6 +228,7 @@ export function useElementDrag(ix: TimelineInteraction): {
         modifier: outcome === "toggle",
         locked,
         clickOffset: (p.x - timeToX(element.startTime, zoomLevel)) / pixelsPerSecond(zoomLevel),
+        snapPoints: null,
       };
       const onMove = (e: MouseEvent) => {
         if (!pending.current?.locked) move(e.clientX, e.clientY);

@@ -13,7 +13,7 @@ import {
   type ResizeSide,
   type ResizeState,
 } from "./resize";
-import { findSnapPoints, snapToNearestPoint } from "./snapping";
+import { findSnapPoints, snapToNearestPoint, type SnapPoint } from "./snapping";
 
 export interface ResizePreview {
   elementId: string;
@@ -52,13 +52,15 @@ export function useElementResize(ix: TimelineInteraction): {
         duration: element.duration,
       };
       let current = initial;
+      // Taken once per gesture: nothing else moves while one edge is dragged.
+      let snapPoints: SnapPoint[] | null = null;
 
       const onMove = (e: MouseEvent) => {
         const { core, zoomLevel, fps, snappingEnabled, setSnapPoint } = ixRef.current;
         let delta = xToTime(e.clientX - state.startX, zoomLevel);
         if (snappingEnabled) {
           const edge = side === "left" ? element.startTime + delta : element.startTime + element.duration + delta;
-          const snapPoints = findSnapPoints({
+          snapPoints ??= findSnapPoints({
             tracks: core.timeline.getTracks(),
             playheadTime: core.playback.currentTime,
             excludeElementId: element.id,
