@@ -337,16 +337,21 @@ export function TimelinePanel() {
               </div>
             </div>
           </div>
-          {snappingEnabled && snapPoint ? (
-            <div
-              data-snap-indicator
-              className="bg-primary pointer-events-none absolute top-0 z-40 w-0.5"
-              style={{
-                left: LABEL_COLUMN_WIDTH + timeToX(snapPoint.time, zoomLevel) - view.scrollLeft,
-                height: Math.max(0, view.viewHeight - 8),
-              }}
-            />
-          ) : null}
+          {/* Always mounted on a layer of its own and moved by transform: mounting it over the scrolled
+              content on each snap made the engine rework the content's layers on every mouse move. */}
+          <div
+            data-snap-indicator={snappingEnabled && snapPoint ? "" : undefined}
+            aria-hidden
+            className="bg-primary pointer-events-none absolute top-0 left-0 z-40 w-0.5"
+            style={{
+              opacity: snappingEnabled && snapPoint ? 1 : 0,
+              transform: `translateX(${
+                snapPoint ? LABEL_COLUMN_WIDTH + timeToX(snapPoint.time, zoomLevel) - view.scrollLeft : 0
+              }px)`,
+              height: Math.max(0, view.viewHeight - 8),
+              willChange: "transform",
+            }}
+          />
           {insertionTop !== null ? (
             <div
               data-insertion-line
