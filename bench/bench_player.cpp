@@ -17,6 +17,7 @@
 #include "mpv/frame_reply.hpp"
 #include "mpv/player_commands.hpp"
 #include "mpv/player_options.hpp"
+#include "mpv/player_slot.hpp"
 
 using namespace tessaline;
 using Clock = std::chrono::steady_clock;
@@ -48,7 +49,7 @@ Json run(const std::string& clip, double seconds, bool seeking) {
     if (name == "mpv:playback-restart") ++updates.restarts;
     updates.cv.notify_all();
   });
-  MpvState& state = app.mpv_state();
+  mpv::MpvState& state = app.state<mpv::MpvState>();
   auto ok = [](const Reply& r) {
     if (r.is_error()) {
       std::fprintf(stderr, "%s\n", r.error_text().c_str());

@@ -22,11 +22,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "lib/managed_state.hpp"
 #include "renderer/compositor.hpp"
 #include "renderer/decoder.hpp"
 #include "renderer/image_cache.hpp"
 #include "renderer/jpeg_encoder.hpp"
+#include "renderer/render_state.hpp"
 
 using namespace tessaline;
 using namespace tessaline::renderer;
@@ -172,7 +172,7 @@ SceneDescription blur_scene() {
   return scene;
 }
 
-void render(benchmark::State& state, AppState& app, const SceneDescription& scene) {
+void render(benchmark::State& state, RenderState& app, const SceneDescription& scene) {
   auto canvas = compose_scene(app, scene, 2.0);
   if (!canvas) {
     state.SkipWithError(canvas.error().c_str());
@@ -182,7 +182,7 @@ void render(benchmark::State& state, AppState& app, const SceneDescription& scen
 }
 
 void BM_RenderLayersWarm(benchmark::State& state) {
-  AppState app;
+  RenderState app;
   SceneDescription scene = layered_scene();
   render(state, app, scene);
   for (auto _ : state) render(state, app, scene);
@@ -191,13 +191,13 @@ void BM_RenderLayersWarm(benchmark::State& state) {
 void BM_RenderLayersCold(benchmark::State& state) {
   SceneDescription scene = layered_scene();
   for (auto _ : state) {
-    AppState app;
+    RenderState app;
     render(state, app, scene);
   }
 }
 
 void BM_RenderBlurVideoWarm(benchmark::State& state) {
-  AppState app;
+  RenderState app;
   SceneDescription scene = blur_scene();
   render(state, app, scene);
   for (auto _ : state) render(state, app, scene);
@@ -206,13 +206,13 @@ void BM_RenderBlurVideoWarm(benchmark::State& state) {
 void BM_RenderBlurVideoCold(benchmark::State& state) {
   SceneDescription scene = blur_scene();
   for (auto _ : state) {
-    AppState app;
+    RenderState app;
     render(state, app, scene);
   }
 }
 
 void BM_JpegEncodeAlone(benchmark::State& state) {
-  AppState app;
+  RenderState app;
   auto canvas = compose_scene(app, layered_scene(), 2.0);
   for (auto _ : state) benchmark::DoNotOptimize(encode_jpeg(*canvas, 85));
 }

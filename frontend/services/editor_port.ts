@@ -9,7 +9,6 @@ import { createCommandInvoker } from "./native_commands";
 export function createEditorPort(platform: Platform): NativePort {
   return {
     invoke: createCommandInvoker(platform),
-    invokeReusing: (spent, command, ...args) => platform.invoke(command, args[0] ?? {}, { reuse: spent }),
     listen: (event, handler) => platform.listen(event, (e) => handler({ payload: e.payload as never })),
   };
 }

@@ -2,7 +2,7 @@
 # Every C++ file follows the checked-in .clang-format; prints each file that
 # does not. Fix with: clang-format -i <file>
 set -euo pipefail
-mapfile -d '' files < <(find src tests tools bench config -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0 | sort -z)
+mapfile -d '' files < <(find src tests tools bench -type f \( -name '*.cpp' -o -name '*.hpp' \) -print0 | sort -z)
 # One clang-format run for the whole tree; each misformatted spot is reported
 # as "<file>:<line>:<column>: error: code should be clang-formatted".
 report=$(clang-format --dry-run --Werror "${files[@]}" 2>&1 >/dev/null || true)

@@ -8,7 +8,7 @@
 #include "audio_extraction/canonical_audio_meta.hpp"
 #include "filesystem_layout/source_path.hpp"
 #include "lib/file_io.hpp"
-#include "lib/managed_state.hpp"
+#include "lib/user_state.hpp"
 #include "lib/utf8_text.hpp"
 #include "media/file_digest.hpp"
 #include "media_probe/ffprobe_requests.hpp"

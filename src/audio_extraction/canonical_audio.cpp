@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <uuid/uuid.h>
 
 #include <array>
 #include <chrono>
@@ -18,7 +17,9 @@
 #include "audio_extraction/canonical_audio_meta.hpp"
 #include "audio_extraction/canonical_audio_paths.hpp"
 #include "audio_extraction/wav_duration.hpp"
+#include "lib/file_freshness.hpp"
 #include "lib/file_io.hpp"
+#include "lib/random_id.hpp"
 #include "lib/utf8_text.hpp"
 #include "media/sidecar.hpp"
 #include "media_probe/ffprobe_requests.hpp"
@@ -30,14 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr std::array<const char*, 11> kLegacyCodecs = {"qdm2",  "qdmc",   "ralf",   "sipr",   "qcelp",   "mace3",
                                                        "mace6", "wmapro", "amr_nb", "amr_wb", "wmavoice"};
-
-std::string random_uuid() {
-  uuid_t id;
-  uuid_generate_random(id);
-  char text[37];
-  uuid_unparse_lower(id, text);
-  return text;
-}
 
 // One mutex per WAV path for the life of the process.
 std::shared_ptr<std::mutex> wav_lock(const std::string& wav_path) {
@@ -62,16 +55,6 @@ void remove_stale_temporaries(const fs::path& wav) {
   }
 }
 
-std::optional<timespec> last_write(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return st.st_mtim;
-}
-
-bool not_older(const timespec& a, const timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
-}
-
 // A failing or zero duration probe never counts against the WAV.
 bool long_enough(std::uint64_t wav_ms, const fs::path& source) {
   auto expected = probe_source_duration_ms(source.string());
@@ -79,10 +62,7 @@ bool long_enough(std::uint64_t wav_ms, const fs::path& source) {
 }
 
 bool reusable(const fs::path& wav, const fs::path& sidecar, const fs::path& source) {
-  auto wav_time = last_write(wav);
-  if (!wav_time) return false;
-  auto source_time = last_write(source);
-  if (!source_time || !not_older(*wav_time, *source_time)) return false;
+  if (!is_newer_than_source(wav, source)) return false;
   // Times alone miss a relink to an older file; the recorded source settles it
   // when present.
   if (auto recorded = read_recorded_source(sidecar); recorded && recorded != current_source(source)) return false;
@@ -108,7 +88,7 @@ Result<void> extract_through_aac(const std::string& codec, const fs::path& sourc
   std::error_code ec;
   fs::path temp_dir = fs::temp_directory_path(ec);
   if (ec) temp_dir = "/tmp";
-  const fs::path intermediate = temp_dir / ("tessaline-legacy-audio-" + codec + "-" + random_uuid() + ".m4a");
+  const fs::path intermediate = temp_dir / ("tessaline-legacy-audio-" + codec + "-" + random_uuid_v4() + ".m4a");
   if (!is_valid_utf8(intermediate.native())) return fail("Temp path is not valid UTF-8");
   const std::string failed = "Legacy audio re-encode failed (codec " + codec + "): ";
   auto encoded = run_sidecar(locate_ffmpeg_sidecar(), "ffmpeg",
@@ -146,7 +126,7 @@ Result<fs::path> extract_fresh(const fs::path& wav, const fs::path& sidecar, con
   if (!wav.has_filename() || !is_valid_utf8(wav.filename().native())) {
     return fail("Canonical audio path has no file name");
   }
-  const fs::path temporary = wav.parent_path() / (wav.filename().native() + ".tmp." + random_uuid());
+  const fs::path temporary = wav.parent_path() / (wav.filename().native() + ".tmp." + random_uuid_v4());
   if (!is_valid_utf8(temporary.native())) return fail("Temp audio path is not valid UTF-8");
 
   // The source's duration does not depend on the extraction: probe it while ffmpeg runs.
@@ -230,7 +210,7 @@ Result<fs::path> ensure_canonical_audio(const std::string& user_id, const std::s
 
   remove_stale_temporaries(wav);
   if (reusable(wav, sidecar, source)) {
-    if (!last_write(sidecar)) (void)write_canonical_audio_sidecar(wav, sidecar, source);
+    if (!modified_at(sidecar)) (void)write_canonical_audio_sidecar(wav, sidecar, source);
     return wav;
   }
   return extract_fresh(wav, sidecar, source);

@@ -1,7 +1,8 @@
 #include "backend/multipart_form.hpp"
 
 #include <cstdio>
-#include <random>
+
+#include "lib/random_id.hpp"
 
 namespace tessaline::backend {
 namespace {
@@ -21,18 +22,8 @@ bool path_segment_encodes(unsigned char c) {
 }  // namespace
 
 std::string random_boundary() {
-  thread_local std::mt19937_64 generator{[] {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-    return std::mt19937_64(seed);
-  }()};
-  std::string out;
-  char buffer[17];
-  for (int i = 0; i < 4; ++i) {
-    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(generator()));
-    if (i != 0) out += '-';
-    out += buffer;
-  }
+  std::string out = random_hex(8);
+  for (int i = 1; i < 4; ++i) out.append(1, '-').append(random_hex(8));
   return out;
 }
 

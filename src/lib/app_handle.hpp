@@ -1,12 +1,14 @@
 #pragma once
-// What a command receives from its host besides its arguments: the managed
-// states, the runtime and the way to emit events to the interface.
+// What a command receives from its host besides its arguments: the signed-in
+// user, the subsystems' states, the runtime and the way to emit events to
+// the interface.
 #include <functional>
 #include <string>
 
 #include "lib/json.hpp"
-#include "lib/managed_state.hpp"
 #include "lib/runtime.hpp"
+#include "lib/subsystem_states.hpp"
+#include "lib/user_state.hpp"
 
 namespace tessaline {
 
@@ -19,16 +21,19 @@ class AppHandle {
   AppHandle(const AppHandle&) = delete;
   AppHandle& operator=(const AppHandle&) = delete;
 
-  AppState& app_state() { return app_state_; }
-  MpvState& mpv_state() { return mpv_state_; }
   UserState& user_state() { return user_state_; }
+  // The state a subsystem registered beside its commands.
+  template <class T>
+  T& state() {
+    return states_.get<T>();
+  }
+  SubsystemStates& states() { return states_; }
   Runtime& runtime() { return runtime_; }
   void emit(const std::string& event, const Json& payload) const;
 
  private:
   EventSink sink_;
-  AppState app_state_;
-  MpvState mpv_state_;
+  SubsystemStates states_;
   UserState user_state_;
   Runtime runtime_;  // last: its threads stop before the states go
 };

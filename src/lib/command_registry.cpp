@@ -21,6 +21,13 @@ void CommandRegistry::add_task(std::string_view name, TaskHandler handler) {
   entries_[std::string(name)].task_handler = std::move(handler);
 }
 
+void CommandRegistry::add_state(StateMaker maker) {
+  for (const StateMaker& held : states_) {
+    if (held.type == maker.type) throw std::logic_error(std::string("state registered twice: ") + maker.type.name());
+  }
+  states_.push_back(std::move(maker));
+}
+
 const CommandRegistry::Entry* CommandRegistry::find(std::string_view name) const {
   auto it = entries_.find(std::string(name));
   return it == entries_.end() ? nullptr : &it->second;

@@ -1,11 +1,14 @@
 #pragma once
-// The table of served commands. Each subsystem adds its own commands from a
-// registration function of its folder; the dispatcher never names them.
+// The table of served commands. Each subsystem adds its own commands, and
+// the state they share, from a registration function of its folder; the
+// dispatcher never names them.
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "lib/command.hpp"
+#include "lib/subsystem_states.hpp"
 
 namespace tessaline {
 
@@ -21,12 +24,22 @@ class CommandRegistry {
   void add_inline(std::string_view name, InlineHandler handler);
   void add_task(std::string_view name, TaskHandler handler);
 
+  // The subsystem's state of type T (default-made), kept for the life of the
+  // process. Throws std::logic_error for a type registered twice.
+  template <class T>
+  void add_state() {
+    add_state(state_maker<T>());
+  }
+  void add_state(StateMaker maker);
+  const std::vector<StateMaker>& states() const { return states_; }
+
   const Entry* find(std::string_view name) const;
   std::size_t size() const { return entries_.size(); }
 
  private:
   void check_new(std::string_view name) const;
   std::unordered_map<std::string, Entry> entries_;
+  std::vector<StateMaker> states_;
 };
 
 void register_inline_commands(CommandRegistry& registry);

@@ -19,7 +19,9 @@ Result<Args> read_args(const std::string& name, std::string& text) {
 
 std::string command_not_found(const std::string& name) { return "Command " + name + " not found"; }
 
-Dispatcher::Dispatcher(AppHandle& app, CommandRegistry registry) : app_(app), registry_(std::move(registry)) {}
+Dispatcher::Dispatcher(AppHandle& app, CommandRegistry registry) : app_(app), registry_(std::move(registry)) {
+  app_.states().make(registry_.states());
+}
 
 bool Dispatcher::dispatch_command(Invocation& invocation) {
   const CommandRegistry::Entry* entry = registry_.find(invocation.name);

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,9 @@
 #include <ctime>
 #include <memory>
 #include <string>
+
+#include "lib/random_id.hpp"
+#include "lib/unique_fd.hpp"
 
 namespace tessaline {
 namespace {
@@ -50,21 +52,6 @@ class FileErrorCategory : public std::error_category {
   std::string message(int) const override { return "not a regular file"; }
 };
 
-std::string random_hex16() {
-  unsigned long long value = 0;
-  if (::getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value)) {
-    // No entropy yet: time and address still make clashes unlikely, and
-    // O_EXCL turns a clash into another try, never a shared file.
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    value = (static_cast<unsigned long long>(now.tv_sec) << 32) ^ static_cast<unsigned long long>(now.tv_nsec) ^
-            reinterpret_cast<std::uintptr_t>(&value) ^ static_cast<unsigned long long>(::getpid());
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", value);
-  return text;
-}
-
 struct Temporary {
   std::filesystem::path path;
   UniqueFd fd;
@@ -75,7 +62,7 @@ struct Temporary {
 Result<Temporary, std::error_code> create_temporary(const std::filesystem::path& target) {
   for (int attempt = 0;; ++attempt) {
     // In steps: GCC 12 misreports "literal" + std::string as an overlap.
-    std::string suffix = random_hex16();
+    std::string suffix = random_hex(8);
     suffix.insert(0, 1, '.');
     suffix += ".tmp";
     std::filesystem::path path = target;

@@ -1,7 +1,9 @@
 #include "lib/json_read.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace tessaline {
 namespace {
@@ -161,66 +163,179 @@ Result<std::int32_t> JsonRead<std::int32_t>::read(const Json& v) { return read_i
 Result<std::uint16_t> JsonRead<std::uint16_t>::read(const Json& v) { return read_integer<std::uint16_t>(v, "u16"); }
 Result<std::uint8_t> JsonRead<std::uint8_t>::read(const Json& v) { return read_integer<std::uint8_t>(v, "u8"); }
 
-Result<RecordReader> RecordReader::open(const Json& value, std::string_view record_name, std::size_t field_count) {
-  std::string name = "struct " + std::string(record_name);
-  if (value.is_object()) return RecordReader(value, std::move(name), field_count, false);
-  if (value.is_array()) {
-    if (value.size() > field_count) {
-      return fail("invalid length " + std::to_string(value.size()) + ", expected " + name + " with " +
-                  std::to_string(field_count) + " elements");
-    }
-    return RecordReader(value, std::move(name), field_count, true);
-  }
-  return fail(invalid_type(value, name));
+namespace {
+
+std::string length_message(std::size_t found, const RecordName& record_name, std::size_t expected) {
+  return "invalid length " + std::to_string(found) + ", expected " + record_name.text() + " with " +
+         std::to_string(expected) + " elements";
 }
 
-Result<RecordReader> RecordReader::open(const JsonView& value, std::string_view record_name, std::size_t field_count) {
-  std::string name = "struct " + std::string(record_name);
-  if (value.is_object()) return RecordReader(value, std::move(name), field_count, false);
+std::string duplicate_message(std::string_view key) { return "duplicate field `" + std::string(key) + "`"; }
+
+}  // namespace
+
+std::string RecordName::text() const {
+  if (variant.empty()) return "struct " + std::string(name);
+  return "struct variant " + std::string(name) + "::" + std::string(variant);
+}
+
+Result<RecordReader> RecordReader::open_named(const Json& value, RecordName name, std::size_t field_count,
+                                              std::size_t leading, Form form) {
+  if (value.is_object()) return RecordReader(value, name, field_count, leading, false, form);
+  if (value.is_array()) {
+    const std::size_t size = value.size() - std::min(leading, value.size());
+    if (size > field_count) return fail(length_message(size, name, field_count));
+    return RecordReader(value, name, field_count, leading, true, form);
+  }
+  return fail(invalid_type(value, name.text()));
+}
+
+Result<RecordReader> RecordReader::open(const Json& value, std::string_view record_name, std::size_t field_count,
+                                        Form form) {
+  return open_named(value, RecordName{record_name, {}}, field_count, 0, form);
+}
+
+Result<RecordReader> RecordReader::open_variant(const Json& value, std::string_view enum_name, std::string_view variant,
+                                                std::size_t field_count, Form form) {
+  return open_named(value, RecordName{enum_name, variant}, field_count, 1, form);
+}
+
+Result<RecordReader> RecordReader::open(const JsonView& value, std::string_view record_name, std::size_t field_count,
+                                        Form form) {
+  const RecordName name{record_name, {}};
+  if (value.is_object()) return RecordReader(value, name, field_count, false, form);
   if (value.is_array()) {
     const std::size_t size = value.size();
-    if (size > field_count) {
-      return fail("invalid length " + std::to_string(size) + ", expected " + name + " with " +
-                  std::to_string(field_count) + " elements");
-    }
-    return RecordReader(value, std::move(name), field_count, true);
+    if (size > field_count) return fail(length_message(size, name, field_count));
+    return RecordReader(value, name, field_count, true, form);
   }
-  return fail(invalid_type(value, name));
+  return fail(invalid_type(value, name.text()));
 }
 
-RecordReader::RecordReader(const JsonView& value, std::string name, std::size_t fields, bool positional)
-    : view_(value), name_(std::move(name)), field_count_(fields), positional_(positional) {
+RecordReader::RecordReader(const JsonView& value, RecordName name, std::size_t fields, bool positional, Form form)
+    : view_(value), name_(name), field_count_(fields), positional_(positional), optional_tail_(form.optional_tail) {
   if (positional_) {
+    items_.reserve(value.size());
     for (auto item : value.array()) items_.emplace_back(item);
   }
 }
 
-std::optional<JsonView> RecordReader::next_view(std::string_view key) {
-  if (positional_) {
-    const std::size_t index = position_++;
-    if (index >= items_.size()) return std::nullopt;
-    return items_[index];
+Result<RecordReader> RecordReader::open_all(const Json& value, std::string_view record_name,
+                                            std::span<const std::string_view> keys) {
+  const RecordName name{record_name, {}};
+  if (!value.is_object() && !value.is_array()) return fail(invalid_type(value, name.text()));
+  RecordReader reader(value, name, keys.size(), 0, value.is_array(), Form{});
+  reader.keys_ = keys;
+  if (!reader.positional_) {
+    reader.members_.reserve(keys.size());
+    for (std::string_view key : keys) {
+      auto it = value.find(key);
+      reader.members_.push_back(it == value.end() ? nullptr : &*it);
+    }
   }
-  return view_->find(key);
+  return reader;
 }
 
-const Json* RecordReader::next(std::string_view key) {
-  if (positional_) {
-    std::size_t index = position_++;
-    if (index >= value_->size()) return nullptr;
-    return &(*value_)[index];
+Result<RecordReader> RecordReader::open_all(const JsonView& value, std::string_view record_name,
+                                            std::span<const std::string_view> keys) {
+  const RecordName name{record_name, {}};
+  if (!value.is_object() && !value.is_array()) return fail(invalid_type(value, name.text()));
+  if (keys.size() > kMaxAllFields) throw std::logic_error("a record read with open_all has at most 32 fields");
+  RecordReader reader(value, name, keys.size(), value.is_array(), Form{});
+  reader.keys_ = keys;
+  if (reader.positional_) return reader;
+  // One pass over the members, each looked up from just after the last one
+  // found: texts usually list them in the record's own order. Of repeated
+  // keys the last counts, as the document tree keeps it.
+  const std::size_t n = keys.size();
+  std::size_t hint = 0;
+  for (auto member : value.object()) {
+    const std::string_view key = member.key;
+    std::size_t i = hint;
+    std::size_t step = 0;
+    for (; step < n; ++step) {
+      if (keys[i] == key) break;
+      i = i + 1 == n ? 0 : i + 1;
+    }
+    if (step == n) continue;
+    reader.found_members_[i] = JsonView(member.value);
+    reader.found_ |= std::uint32_t{1} << i;
+    hint = i + 1 == n ? 0 : i + 1;
   }
-  auto it = value_->find(key);
-  if (it == value_->end()) return nullptr;
+  return reader;
+}
+
+const Json* RecordReader::given_json(std::size_t index) const {
+  if (!positional_) return members_[index];
+  return index < json_->size() ? &(*json_)[index] : nullptr;
+}
+
+std::optional<JsonView> RecordReader::given_view(std::size_t index) const {
+  if (positional_) return index < items_.size() ? std::optional<JsonView>(items_[index]) : std::nullopt;
+  if ((found_ & (std::uint32_t{1} << index)) == 0) return std::nullopt;
+  return found_members_[index];
+}
+
+void RecordReader::note_fault(std::size_t index, std::string message) {
+  // In an array the first bad value counts; in an object the one whose key sorts first.
+  if (fault_ && (positional_ || !(keys_[index] < keys_[*fault_]))) return;
+  fault_ = index;
+  fault_message_ = std::move(message);
+}
+
+void RecordReader::throw_out_of_order(std::string_view key) {
+  throw std::logic_error("record field `" + std::string(key) + "` read out of its declared order");
+}
+
+Result<void> RecordReader::finish() {
+  if (fault_) return fail(std::move(fault_message_));
+  if (positional_) {
+    const std::size_t size = length();
+    if (size != field_count_) return fail(length_message(size, name_, field_count_));
+    return {};
+  }
+  if (missing_) return fail("missing field `" + std::string(keys_[*missing_]) + "`");
+  return {};
+}
+
+std::size_t RecordReader::length() const {
+  if (view_) return items_.size();
+  return json_->size() - std::min(leading_, json_->size());
+}
+
+Result<std::optional<JsonView>> RecordReader::next_view(std::string_view key, std::string_view alias) {
+  if (positional_) {
+    const std::size_t index = position_++;
+    if (index >= items_.size()) return std::optional<JsonView>{};
+    return std::optional<JsonView>(items_[index]);
+  }
+  auto found = view_->find(key);
+  if (!alias.empty()) {
+    auto other = view_->find(alias);
+    if (found && other) return fail(duplicate_message(key));
+    if (other) return other;
+  }
+  return found;
+}
+
+Result<const Json*> RecordReader::next(std::string_view key, std::string_view alias) {
+  if (positional_) {
+    const std::size_t index = leading_ + position_++;
+    if (index >= json_->size()) return static_cast<const Json*>(nullptr);
+    return &(*json_)[index];
+  }
+  auto it = json_->find(key);
+  if (!alias.empty()) {
+    auto other = json_->find(alias);
+    if (it != json_->end() && other != json_->end()) return fail(duplicate_message(key));
+    if (other != json_->end()) return &*other;
+  }
+  if (it == json_->end()) return static_cast<const Json*>(nullptr);
   return &*it;
 }
 
 std::string RecordReader::missing_message(std::string_view key) const {
-  if (positional_) {
-    const std::size_t size = view_ ? items_.size() : value_->size();
-    return "invalid length " + std::to_string(size) + ", expected " + name_ + " with " + std::to_string(field_count_) +
-           " elements";
-  }
+  if (positional_) return length_message(length(), name_, field_count_);
   return "missing field `" + std::string(key) + "`";
 }
 

@@ -1,5 +1,6 @@
 #include "lib/json_view.hpp"
 
+#include <array>
 #include <atomic>
 
 namespace tessaline {
@@ -12,23 +13,31 @@ constexpr std::size_t kFastMaxDepth = 64;
 // The parser sizes its tape and indexes at about 14 bytes per text byte.
 // Past 4 MB of text that is over the allocator's mapping threshold, so a
 // parser made per call maps its buffers fresh and page-faults them in anew
-// every time. Each thread keeps one parser for texts up to this size; a
-// larger text gets a parser of its own that goes with its result.
+// every time. Each thread keeps two parsers for texts up to this size: one
+// for a command's argument text, which its result holds while the command
+// runs, and one for a text the command parses meanwhile (a record file it
+// loads). A larger text, or a third at once, gets a parser of its own that
+// goes with its result.
 constexpr std::size_t kKeptParserMaxText = 8u << 20;
+constexpr std::size_t kKeptParsers = 2;
 
 std::shared_ptr<simdjson::dom::parser> parser_for(std::size_t text_size) {
   if (text_size > kKeptParserMaxText) return std::make_shared<simdjson::dom::parser>();
-  thread_local std::shared_ptr<simdjson::dom::parser> kept;
-  if (!kept) {
-    kept = std::make_shared<simdjson::dom::parser>();
-    return kept;
+  thread_local std::array<std::shared_ptr<simdjson::dom::parser>, kKeptParsers> kept;
+  for (auto& parser : kept) {
+    if (!parser) {
+      parser = std::make_shared<simdjson::dom::parser>();
+      return parser;
+    }
+    // Only this thread can hand a kept parser out, so a count of one means
+    // no earlier result still reads its tape; the fence orders that result's
+    // last reads (released with its count) before this call's writes.
+    if (parser.use_count() == 1) {
+      std::atomic_thread_fence(std::memory_order_acquire);
+      return parser;
+    }
   }
-  // Only this thread can hand the kept parser out, so a count of one means
-  // no earlier result still reads its tape; the fence orders that result's
-  // last reads (released with its count) before this call's writes.
-  if (kept.use_count() != 1) return std::make_shared<simdjson::dom::parser>();
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return kept;
+  return std::make_shared<simdjson::dom::parser>();
 }
 
 }  // namespace

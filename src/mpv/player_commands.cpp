@@ -28,7 +28,7 @@ Reply with_player(MpvState& state, const std::function<Reply(MpvPlayer&)>& opera
 }
 
 Reply init_player(AppHandle& app) {
-  MpvState& state = app.mpv_state();
+  MpvState& state = app.state<MpvState>();
   tear_down(take_player(state));
   auto created = MpvPlayer::create();
   if (!created) return backend_error("init", created.error());

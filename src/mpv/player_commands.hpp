@@ -5,6 +5,7 @@
 #include "lib/app_handle.hpp"
 #include "lib/reply.hpp"
 #include "mpv/mpv_player.hpp"
+#include "mpv/player_slot.hpp"
 
 namespace tessaline::mpv {
 

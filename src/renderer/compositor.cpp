@@ -64,7 +64,7 @@ void blend_placement(RgbaImage& canvas, const RgbaImage& picture, const Placemen
 // passes, and each frame's placement, which both passes draw alike.
 class FrameMemo {
  public:
-  FrameMemo(AppState& state, const SceneDescription& scene) : state_(state), scene_(scene) {}
+  FrameMemo(RenderState& state, const SceneDescription& scene) : state_(state), scene_(scene) {}
 
   Result<std::shared_ptr<const CachedFrame>> fetch(const VideoLayer& layer, double source_time) {
     double n = std::round(scene_.fps * source_time);
@@ -90,7 +90,7 @@ class FrameMemo {
   }
 
  private:
-  AppState& state_;
+  RenderState& state_;
   const SceneDescription& scene_;
   std::map<std::pair<std::string, std::uint64_t>, std::shared_ptr<const CachedFrame>> frames_;
   // Keyed by the frame's address: the memo keeps every frame it hands out alive for the call.
@@ -257,7 +257,7 @@ bool layer_active(const LayerDesc& layer, double t) {
       layer);
 }
 
-Result<RgbaImage> compose_scene(AppState& state, const SceneDescription& scene, double time) {
+Result<RgbaImage> compose_scene(RenderState& state, const SceneDescription& scene, double time) {
   TL_TRY(RgbaImage canvas,
          make_picture(scene.width, scene.height,
                       "Invalid canvas size: " + std::to_string(scene.width) + "x" + std::to_string(scene.height)));

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "lib/managed_state.hpp"
 #include "renderer/color.hpp"
+#include "renderer/render_state.hpp"
 #include "renderer/rgba_image.hpp"
 #include "renderer/scene.hpp"
 
@@ -27,6 +27,6 @@ std::pair<std::uint32_t, std::uint32_t> blur_canvas_size(std::uint32_t width, st
 bool layer_active(const LayerDesc& layer, double time);
 
 // The whole picture of the scene at `time`; layer failures end the render.
-Result<RgbaImage> compose_scene(AppState& state, const SceneDescription& scene, double time);
+Result<RgbaImage> compose_scene(RenderState& state, const SceneDescription& scene, double time);
 
 }  // namespace tessaline::renderer

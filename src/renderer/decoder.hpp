@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/managed_state.hpp"
+#include "renderer/render_state.hpp"
 #include "renderer/rgba_image.hpp"
 
 namespace tessaline {

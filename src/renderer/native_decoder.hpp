@@ -6,8 +6,8 @@
 #include <string>
 
 #include "lib/json_read.hpp"
-#include "lib/managed_state.hpp"
 #include "renderer/av_util.hpp"
+#include "renderer/render_state.hpp"
 
 namespace tessaline::renderer {
 

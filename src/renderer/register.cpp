@@ -1,10 +1,12 @@
 // The frame-rendering commands.
 #include "lib/command_registry.hpp"
 #include "renderer/render_commands.hpp"
+#include "renderer/render_state.hpp"
 
 namespace tessaline::renderer {
 
 void register_renderer_commands(CommandRegistry& registry) {
+  registry.add_state<RenderState>();
   registry.add_task("render_frame", renderer::render_frame_command);
   registry.add_task("decode_video_frame", renderer::decode_video_frame_command);
   registry.add_task("clear_render_caches", renderer::clear_render_caches_command);

@@ -29,7 +29,7 @@ Result<RgbaImage> open_image_for_command(const std::string& file_path) {
 Result<Bytes> render_frame_bytes(CommandContext& ctx) {
   TL_TRY(SceneDescription scene, ctx.args().required<SceneDescription>("scene"));
   TL_TRY(double time, ctx.args().required<double>("time"));
-  TL_TRY(RgbaImage canvas, compose_scene(ctx.app().app_state(), scene, time));
+  TL_TRY(RgbaImage canvas, compose_scene(ctx.app().state<RenderState>(), scene, time));
   return encode_jpeg(canvas, kFrameJpegQuality);
 }
 
@@ -40,8 +40,8 @@ Result<Bytes> decode_video_frame_bytes(CommandContext& ctx) {
   TL_TRY(std::uint32_t height, ctx.args().required<std::uint32_t>("height"));
   TL_TRY(std::optional<bool> force_cli, ctx.args().optional<bool>("forceCli"));
   TL_TRY(std::string path, source_path_string(file_path));
-  TL_TRY(auto frame,
-         decode_frame(*ctx.app().app_state().decoder, path, time, 30.0, width, height, force_cli.value_or(false)));
+  TL_TRY(auto frame, decode_frame(*ctx.app().state<RenderState>().decoder, path, time, 30.0, width, height,
+                                  force_cli.value_or(false)));
   return frame->image.pixels;
 }
 
@@ -81,7 +81,7 @@ Outcome render_frame_command(CommandContext& ctx) { return bytes_reply(render_fr
 Outcome decode_video_frame_command(CommandContext& ctx) { return bytes_reply(decode_video_frame_bytes(ctx)); }
 
 Outcome clear_render_caches_command(CommandContext& ctx) {
-  AppState& state = ctx.app().app_state();
+  RenderState& state = ctx.app().state<RenderState>();
   clear_frame_cache(*state.decoder);
   clear_image_cache(*state.renderer);
   return Reply::null();

@@ -26,78 +26,13 @@ struct JsonRead<F32> {
 
 namespace {
 
-// The members of one record, written as an object or as an array of its
-// values in declaration order. In an object each key may have a camelCase
-// alias; both spellings at once are refused, as is a required key given in
-// neither. In an array the readers take the values in turn; trailing
-// optional values may be left off.
-class Fields {
- public:
-  explicit Fields(const Json& object) : value_(object) {}
-  // The array's values from `first` on, for a record of `count` fields named `name`.
-  Fields(const Json& array, std::size_t first, std::string name, std::size_t count)
-      : value_(array), positional_(true), next_(first), first_(first), name_(std::move(name)), count_(count) {}
+// Records come as objects, where a key may have its camelCase spelling, or
+// as arrays of their values in declaration order, where trailing optional
+// values may be left off.
+constexpr RecordReader::Form kSceneForm{.optional_tail = true};
 
-  std::size_t length() const { return value_.size() - first_; }
-
-  template <class T>
-  Result<T> required(std::string_view key, std::string_view alias = {}) {
-    TL_TRY(const Json* v, find(key, alias));
-    if (v == nullptr) return fail(missing(key));
-    return read_json<T>(*v);
-  }
-
-  template <class T>
-  Result<std::optional<T>> optional(std::string_view key, std::string_view alias = {}) {
-    TL_TRY(const Json* v, find(key, alias));
-    if (v == nullptr || v->is_null()) return std::optional<T>{};
-    TL_TRY(T value, read_json<T>(*v));
-    return std::optional<T>{std::move(value)};
-  }
-
-  // The reason for an array whose length does not fit the record.
-  std::string length_error() const {
-    return "invalid length " + std::to_string(length()) + ", expected " + name_ + " with " + std::to_string(count_) +
-           " elements";
-  }
-
- private:
-  Result<const Json*> find(std::string_view key, std::string_view alias) {
-    if (positional_) {
-      if (next_ >= value_.size()) return static_cast<const Json*>(nullptr);
-      return &value_[next_++];
-    }
-    auto a = value_.find(key);
-    auto b = alias.empty() ? value_.end() : value_.find(alias);
-    if (a != value_.end() && b != value_.end()) return fail("duplicate field `" + std::string(key) + "`");
-    if (a != value_.end()) return &*a;
-    if (b != value_.end()) return &*b;
-    return static_cast<const Json*>(nullptr);
-  }
-
-  std::string missing(std::string_view key) const {
-    return positional_ ? length_error() : "missing field `" + std::string(key) + "`";
-  }
-
-  const Json& value_;
-  bool positional_ = false;
-  std::size_t next_ = 0;
-  std::size_t first_ = 0;
-  std::string name_;
-  std::size_t count_ = 0;
-};
-
-// Opens a record of `count` fields; an array longer than that is refused.
-Result<Fields> open_record(const Json& v, std::size_t first, const std::string& name, std::size_t count) {
-  if (v.is_object()) return Fields(v);
-  Fields f(v, first, name, count);
-  if (f.length() > count) return fail(f.length_error());
-  return f;
-}
-
-Result<Fields> open_struct(const Json& v, std::string_view name, std::size_t count) {
-  if (!v.is_object() && !v.is_array()) return fail(invalid_type(v, "struct " + std::string(name)));
-  return open_record(v, 0, "struct " + std::string(name), count);
+Result<RecordReader> open_struct(const Json& v, std::string_view name, std::size_t count) {
+  return RecordReader::open(v, name, count, kSceneForm);
 }
 
 // An internally tagged record: the tag's text, checked against `tags`. In
@@ -125,13 +60,14 @@ Result<std::string> read_tag(const Json& v, std::string_view enum_name, std::ini
 }
 
 // The fields of a tagged record's variant: the object's other members, or the array's values after the tag.
-Result<Fields> open_variant(const Json& v, std::string_view enum_name, std::string_view variant, std::size_t count) {
-  return open_record(v, 1, "struct variant " + std::string(enum_name) + "::" + std::string(variant), count);
+Result<RecordReader> open_variant(const Json& v, std::string_view enum_name, std::string_view variant,
+                                  std::size_t count) {
+  return RecordReader::open_variant(v, enum_name, variant, count, kSceneForm);
 }
 
 // The timing, placement and file keys that video and image layers share.
 template <class Layer>
-Result<void> read_placed_file(Fields& f, Layer& l) {
+Result<void> read_placed_file(RecordReader& f, Layer& l) {
   TL_TRY(l.file_path, f.required<std::string>("file_path", "filePath"));
   TL_TRY(l.duration, f.required<double>("duration"));
   TL_TRY(l.time_offset, f.required<double>("time_offset", "timeOffset"));
@@ -142,7 +78,7 @@ Result<void> read_placed_file(Fields& f, Layer& l) {
   return {};
 }
 
-Result<VideoLayer> read_video(Fields f) {
+Result<VideoLayer> read_video(RecordReader& f) {
   VideoLayer l;
   TL_TRY(l.media_id, f.required<std::string>("media_id", "mediaId"));
   TL_CHECK(read_placed_file(f, l));
@@ -151,13 +87,13 @@ Result<VideoLayer> read_video(Fields f) {
   return l;
 }
 
-Result<ImageLayer> read_image(Fields f) {
+Result<ImageLayer> read_image(RecordReader& f) {
   ImageLayer l;
   TL_CHECK(read_placed_file(f, l));
   return l;
 }
 
-Result<TextLayer> read_text(Fields f) {
+Result<TextLayer> read_text(RecordReader& f) {
   TextLayer l;
   TL_TRY(l.text.content, f.required<std::string>("content"));
   TL_TRY(l.text.font_size, f.required<double>("font_size", "fontSize"));
@@ -176,7 +112,7 @@ Result<TextLayer> read_text(Fields f) {
   return l;
 }
 
-Result<RectLayer> read_rect(Fields f) {
+Result<RectLayer> read_rect(RecordReader& f) {
   RectLayer l;
   TL_TRY(l.rect, f.required<RectDesc>("rect"));
   TL_TRY(l.color, f.required<std::string>("color"));
@@ -191,7 +127,7 @@ Result<RectLayer> read_rect(Fields f) {
 }  // namespace
 
 Result<PositionDesc> JsonRead<PositionDesc>::read(const Json& v) {
-  TL_TRY(Fields f, open_struct(v, "PositionDesc", 2));
+  TL_TRY(RecordReader f, open_struct(v, "PositionDesc", 2));
   PositionDesc p;
   TL_TRY(p.x, f.required<double>("x"));
   TL_TRY(p.y, f.required<double>("y"));
@@ -199,7 +135,7 @@ Result<PositionDesc> JsonRead<PositionDesc>::read(const Json& v) {
 }
 
 Result<TransformDesc> JsonRead<TransformDesc>::read(const Json& v) {
-  TL_TRY(Fields f, open_struct(v, "TransformDesc", 3));
+  TL_TRY(RecordReader f, open_struct(v, "TransformDesc", 3));
   TransformDesc t;
   TL_TRY(t.scale, f.required<double>("scale"));
   TL_TRY(t.position, f.required<PositionDesc>("position"));
@@ -208,7 +144,7 @@ Result<TransformDesc> JsonRead<TransformDesc>::read(const Json& v) {
 }
 
 Result<RectDesc> JsonRead<RectDesc>::read(const Json& v) {
-  TL_TRY(Fields f, open_struct(v, "RectDesc", 4));
+  TL_TRY(RecordReader f, open_struct(v, "RectDesc", 4));
   RectDesc r;
   TL_TRY(r.x, f.required<double>("x"));
   TL_TRY(r.y, f.required<double>("y"));
@@ -220,12 +156,12 @@ Result<RectDesc> JsonRead<RectDesc>::read(const Json& v) {
 Result<BackgroundDesc> JsonRead<BackgroundDesc>::read(const Json& v) {
   TL_TRY(std::string tag, read_tag(v, "BackgroundDesc", {"color", "blur", "transparent"}));
   if (tag == "color") {
-    TL_TRY(Fields f, open_variant(v, "BackgroundDesc", "Color", 1));
+    TL_TRY(RecordReader f, open_variant(v, "BackgroundDesc", "Color", 1));
     TL_TRY(auto color, f.required<std::string>("color"));
     return BackgroundDesc{ColorBackground{std::move(color)}};
   }
   if (tag == "blur") {
-    TL_TRY(Fields f, open_variant(v, "BackgroundDesc", "Blur", 1));
+    TL_TRY(RecordReader f, open_variant(v, "BackgroundDesc", "Blur", 1));
     TL_TRY(F32 sigma, f.required<F32>("blur_intensity", "blurIntensity"));
     return BackgroundDesc{BlurBackground{sigma.value}};
   }
@@ -235,27 +171,27 @@ Result<BackgroundDesc> JsonRead<BackgroundDesc>::read(const Json& v) {
 Result<LayerDesc> JsonRead<LayerDesc>::read(const Json& v) {
   TL_TRY(std::string tag, read_tag(v, "LayerDesc", {"video", "image", "text", "rect"}));
   if (tag == "video") {
-    TL_TRY(Fields f, open_variant(v, "LayerDesc", "Video", 9));
+    TL_TRY(RecordReader f, open_variant(v, "LayerDesc", "Video", 9));
     TL_TRY(auto layer, read_video(f));
     return LayerDesc{std::move(layer)};
   }
   if (tag == "image") {
-    TL_TRY(Fields f, open_variant(v, "LayerDesc", "Image", 7));
+    TL_TRY(RecordReader f, open_variant(v, "LayerDesc", "Image", 7));
     TL_TRY(auto layer, read_image(f));
     return LayerDesc{std::move(layer)};
   }
   if (tag == "text") {
-    TL_TRY(Fields f, open_variant(v, "LayerDesc", "Text", 14));
+    TL_TRY(RecordReader f, open_variant(v, "LayerDesc", "Text", 14));
     TL_TRY(auto layer, read_text(f));
     return LayerDesc{std::move(layer)};
   }
-  TL_TRY(Fields f, open_variant(v, "LayerDesc", "Rect", 6));
+  TL_TRY(RecordReader f, open_variant(v, "LayerDesc", "Rect", 6));
   TL_TRY(auto layer, read_rect(f));
   return LayerDesc{std::move(layer)};
 }
 
 Result<SceneDescription> JsonRead<SceneDescription>::read(const Json& v) {
-  TL_TRY(Fields f, open_struct(v, "SceneDescription", 6));
+  TL_TRY(RecordReader f, open_struct(v, "SceneDescription", 6));
   SceneDescription s;
   TL_TRY(s.width, f.required<std::uint32_t>("width"));
   TL_TRY(s.height, f.required<std::uint32_t>("height"));

@@ -1,28 +1,12 @@
 #include "shell/reply_bodies.hpp"
 
-#include <array>
-#include <cstdio>
-#include <random>
+#include "lib/random_id.hpp"
 
 namespace tessaline::shell {
-namespace {
-
-std::string random_token() {
-  std::random_device device;  // the kernel's generator: tokens cannot be guessed from earlier ones
-  std::string token;
-  std::array<char, 9> hex{};
-  for (int i = 0; i < 4; ++i) {
-    std::snprintf(hex.data(), hex.size(), "%08x", static_cast<unsigned>(device()));
-    token += hex.data();
-  }
-  return token;
-}
-
-}  // namespace
 
 std::string ReplyBodies::hold(Bytes body, Clock::time_point now) {
   drop_lapsed(now);
-  std::string token = random_token();
+  std::string token = random_hex(16);
   held_.insert_or_assign(token, Held{std::move(body), now + kLifetime});
   return token;
 }

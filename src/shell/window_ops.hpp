@@ -24,6 +24,13 @@ class WindowOps {
   virtual bool is_minimized() const = 0;
   virtual bool is_visible() const = 0;
   virtual bool is_focused() const = 0;
+  // What the window allows, as the toolkit holds it.
+  virtual bool is_decorated() const = 0;
+  virtual bool is_resizable() const = 0;
+  virtual bool is_maximizable() const = 0;
+  virtual bool is_minimizable() const = 0;
+  virtual bool is_closable() const = 0;
+  virtual bool is_enabled() const = 0;
   virtual void set_fullscreen(bool on) = 0;
   virtual bool is_fullscreen() const = 0;
   // Starts a window move with the pointer button that is currently pressed.

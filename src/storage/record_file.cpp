@@ -20,16 +20,29 @@ Result<Json> parse_record_text(const std::string& text) {
   return value;
 }
 
-// The file's text; none for a missing file or one holding only white space.
-Result<std::optional<std::string>> read_record_bytes(const std::filesystem::path& path) {
+// The file's bytes as they are; none for a missing file.
+Result<std::optional<std::string>> read_file_if_present(const std::filesystem::path& path) {
   auto state = query_file(path);
   if (!state) return fail("Failed to read file: " + os_error_text(state.error()));
   if (*state == FileState::Missing) return std::optional<std::string>{};
   auto text = read_file_bytes(path);
   if (!text) return fail("Failed to read file: " + os_error_text(text.error()));
-  if (!is_valid_utf8(*text)) return fail("Failed to read file: stream did not contain valid UTF-8");
-  if (is_blank_text(*text)) return std::optional<std::string>{};
   return std::optional<std::string>{std::move(text).value()};
+}
+
+// A record file's text is valid UTF-8; none when it holds only white space.
+Result<bool> check_record_text(const std::string& text) {
+  if (!is_valid_utf8(text)) return fail("Failed to read file: stream did not contain valid UTF-8");
+  return !is_blank_text(text);
+}
+
+// The file's text; none for a missing file or one holding only white space.
+Result<std::optional<std::string>> read_record_bytes(const std::filesystem::path& path) {
+  TL_TRY(std::optional<std::string> text, read_file_if_present(path));
+  if (!text) return text;
+  TL_TRY(bool has_value, check_record_text(*text));
+  if (!has_value) return std::optional<std::string>{};
+  return text;
 }
 
 }  // namespace
@@ -53,11 +66,16 @@ Result<std::optional<Json>> read_json_file(const std::filesystem::path& path) {
 }
 
 Result<std::optional<std::string>> read_record_text(const std::filesystem::path& path) {
-  TL_TRY(std::optional<std::string> text, read_record_bytes(path));
+  TL_TRY(std::optional<std::string> text, read_file_if_present(path));
   if (!text) return std::optional<std::string>{};
+  // The fast parser checks UTF-8 as it goes, and a text it takes is not
+  // blank, so only a text it refuses needs the checks of its own. It reads
+  // the file's buffer in place.
   if (!text->starts_with(kByteOrderMark)) {
-    if (auto parsed = ParsedJson::parse(*text)) return std::optional<std::string>{record_text(parsed->root())};
+    if (auto parsed = ParsedJson::parse_in_place(*text)) return std::optional<std::string>{record_text(parsed->root())};
   }
+  TL_TRY(bool has_value, check_record_text(*text));
+  if (!has_value) return std::optional<std::string>{};
   // Whatever the fast parser does not take, the document tree reads, with
   // its limits and messages.
   auto parsed = parse_record_text(*text);

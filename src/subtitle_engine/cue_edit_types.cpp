@@ -1,224 +1,72 @@
 #include "subtitle_engine/cue_edit_types.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
-#include <type_traits>
 
 namespace tessaline {
 namespace {
 
-template <class R>
-struct FieldRule {
-  std::string_view key;
-  bool required;
-  Result<void> (*read)(const Json&, R&);
-  Result<void> (*read_view)(const JsonView&, R&);
-};
+// The records' keys in field order. They are read with open_all: of several
+// bad values the one whose key sorts first is reported, and every bad value
+// before any missing key.
+constexpr std::array<std::string_view, 2> kPositionKeys = {"x", "y"};
+constexpr std::array<std::string_view, 3> kTransformKeys = {"scale", "position", "rotate"};
+constexpr std::array<std::string_view, 21> kElementKeys = {
+    "id",        "name",           "type",       "duration", "startTime",       "trimStart",        "trimEnd",
+    "content",   "fontSize",       "fontFamily", "color",    "backgroundColor", "textAlign",        "fontWeight",
+    "fontStyle", "textDecoration", "transform",  "opacity",  "sentenceIndex",   "clauseGroupIndex", "clauseGroupId"};
 
-template <class R, class T, T R::*member>
-Result<void> read_field(const Json& value, R& record) {
-  TL_TRY(T read, read_json<T>(value));
-  record.*member = std::move(read);
-  return {};
-}
-
-template <class R, class T, T R::*member>
-Result<void> read_field_in_place(const JsonView& value, R& record) {
-  return read_json_into(value, record.*member);
+void read_fields(RecordReader& r, TransformPositionInput& p) {
+  r.read_into("x", p.x);
+  r.read_into("y", p.y);
 }
 
-template <class R, class T, T R::*member>
-constexpr FieldRule<R> field(std::string_view key, bool required) {
-  return {key, required, read_field<R, T, member>, read_field_in_place<R, T, member>};
+void read_fields(RecordReader& r, TransformInput& t) {
+  r.read_into("scale", t.scale);
+  r.read_into("position", t.position);
+  r.read_into("rotate", t.rotate);
 }
 
-template <class R>
-Result<void> read_with(const FieldRule<R>& rule, const Json& value, R& record) {
-  return rule.read(value, record);
-}
-template <class R>
-Result<void> read_with(const FieldRule<R>& rule, const JsonView& value, R& record) {
-  return rule.read_view(value, record);
-}
-
-// How a member found in an object is held until its turn: a view is a small
-// value, a document node is referred to.
-template <class V>
-using Held = std::conditional_t<std::is_same_v<V, Json>, const Json*, JsonView>;
-inline const Json* hold(const Json& value) { return &value; }
-inline JsonView hold(const JsonView& value) { return value; }
-inline const Json& held(const Json* value) { return *value; }
-inline const JsonView& held(const JsonView& value) { return value; }
-
-std::string length_error(std::size_t found, std::string_view record_name, std::size_t expected) {
-  return "invalid length " + std::to_string(found) + ", expected struct " + std::string(record_name) + " with " +
-         std::to_string(expected) + " elements";
-}
-
-template <class F>
-void for_each_member(const Json& value, F&& visit) {
-  for (auto it = value.begin(); it != value.end(); ++it) visit(std::string_view(it.key()), it.value());
-}
-template <class F>
-void for_each_member(const JsonView& value, F&& visit) {
-  for (auto member : value.object()) visit(member.key, JsonView(member.value));
+void read_fields(RecordReader& r, TextElementInput& e) {
+  r.read_into("id", e.id);
+  r.read_into("name", e.name);
+  r.read_into("type", e.type);
+  r.read_into("duration", e.duration);
+  r.read_into("startTime", e.start_time);
+  r.read_into("trimStart", e.trim_start);
+  r.read_into("trimEnd", e.trim_end);
+  r.read_into("content", e.content);
+  r.read_into("fontSize", e.font_size);
+  r.read_into("fontFamily", e.font_family);
+  r.read_into("color", e.color);
+  r.read_into("backgroundColor", e.background_color);
+  r.read_into("textAlign", e.text_align);
+  r.read_into("fontWeight", e.font_weight);
+  r.read_into("fontStyle", e.font_style);
+  r.read_into("textDecoration", e.text_decoration);
+  r.read_into("transform", e.transform);
+  r.read_into("opacity", e.opacity);
+  r.read_into("sentenceIndex", e.sentence_index);
+  r.read_into("clauseGroupIndex", e.clause_group_index);
+  r.read_into("clauseGroupId", e.clause_group_id);
 }
 
-template <class F>
-void for_each_item(const Json& value, F&& visit) {
-  for (const auto& item : value) visit(item);
-}
-template <class F>
-void for_each_item(const JsonView& value, F&& visit) {
-  for (auto item : value.array()) visit(JsonView(item));
-}
-
-// Reads one record in either of its two shapes. In the object shape the known
-// keys are read in byte order of their names, whatever order the text had,
-// so that of several bad values the one whose key sorts first is reported,
-// and every bad value is reported before any missing key.
-//
-// Each record type has one rule table, so its byte order is worked out once.
-// Members are looked up from just after the last one found: texts usually
-// list them in the record's own order.
-template <class R, std::size_t N>
-const std::array<std::size_t, N>& keys_in_byte_order(const std::array<FieldRule<R>, N>& rules) {
-  static const std::array<std::size_t, N> order = [&] {
-    std::array<std::size_t, N> by_name{};
-    for (std::size_t i = 0; i < N; ++i) by_name[i] = i;
-    std::sort(by_name.begin(), by_name.end(),
-              [&](std::size_t a, std::size_t b) { return rules[a].key < rules[b].key; });
-    return by_name;
-  }();
-  return order;
+template <class V, class R, std::size_t N>
+Result<void> read_record_into(const V& value, std::string_view name, const std::array<std::string_view, N>& keys,
+                              R& record) {
+  TL_TRY(RecordReader r, RecordReader::open_all(value, name, keys));
+  read_fields(r, record);
+  return r.finish();
 }
 
-template <class R, std::size_t N, class V>
-Result<R> read_record(const V& value, std::string_view record_name, const std::array<FieldRule<R>, N>& rules) {
+// A record read on its own starts from its defaults.
+template <class R, class V, std::size_t N>
+Result<R> read_new_record(const V& value, std::string_view name, const std::array<std::string_view, N>& keys) {
   R record{};
-  if (value.is_object()) {
-    const std::array<std::size_t, N>& by_name = keys_in_byte_order(rules);
-    std::array<std::optional<Held<V>>, N> given{};
-    std::size_t hint = 0;
-    for_each_member(value, [&](std::string_view key, const V& member) {
-      for (std::size_t step = 0; step < N; ++step) {
-        const std::size_t i = (hint + step) % N;
-        if (rules[i].key.size() == key.size() && rules[i].key == key) {
-          given[i] = hold(member);
-          hint = i + 1;
-          return;
-        }
-      }
-    });
-    for (std::size_t i : by_name) {
-      if (given[i]) TL_CHECK(read_with(rules[i], held(*given[i]), record));
-    }
-    for (std::size_t i = 0; i < N; ++i) {
-      if (rules[i].required && !given[i]) return fail("missing field `" + std::string(rules[i].key) + "`");
-    }
-    return record;
-  }
-  if (value.is_array()) {
-    const std::size_t size = value.size();
-    std::size_t i = 0;
-    Result<void> status;
-    for_each_item(value, [&](const V& item) {
-      if (status && i < N) status = read_with(rules[i], item, record);
-      ++i;
-    });
-    TL_CHECK(status);
-    if (size != N) return fail(length_error(size, record_name, N));
-    return record;
-  }
-  return fail(invalid_type(value, "struct " + std::string(record_name)));
+  TL_CHECK(read_record_into(value, name, keys, record));
+  return record;
 }
-
-// The usual case, an object with every value good: each known member is read
-// straight into the record as the text lists it (members are looked up from
-// just after the last one found, as texts usually follow the record's own
-// order) into the default-made record. False on a bad value, a missing
-// required key or a repeated one, after which the record is read again by
-// read_record, which decides what is reported and which of repeated keys
-// counts.
-template <class R, std::size_t N>
-bool read_members_in_text_order(const JsonView& value, const std::array<FieldRule<R>, N>& rules, R& record) {
-  static_assert(N <= 64);
-  static const std::uint64_t required = [&] {
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-      if (rules[i].required) mask |= std::uint64_t{1} << i;
-    }
-    return mask;
-  }();
-  std::uint64_t seen = 0;
-  std::size_t hint = 0;
-  for (auto member : value.object()) {
-    const std::string_view key = member.key;
-    std::size_t i = hint;
-    std::size_t step = 0;
-    for (; step < N; ++step) {
-      if (rules[i].key == key) break;
-      i = i + 1 == N ? 0 : i + 1;
-    }
-    if (step == N) continue;
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    if ((seen & bit) != 0 || !rules[i].read_view(JsonView(member.value), record)) return false;
-    seen |= bit;
-    hint = i + 1 == N ? 0 : i + 1;
-  }
-  return (seen & required) == required;
-}
-
-template <class R, std::size_t N>
-Result<void> read_record_into(const JsonView& value, std::string_view record_name,
-                              const std::array<FieldRule<R>, N>& rules, R& record) {
-  if (value.is_object() && read_members_in_text_order(value, rules, record)) return {};
-  TL_TRY(R read, read_record(value, record_name, rules));
-  record = std::move(read);
-  return {};
-}
-
-using P = TransformPositionInput;
-const std::array<FieldRule<P>, 2> kPositionRules{{
-    field<P, double, &P::x>("x", true),
-    field<P, double, &P::y>("y", true),
-}};
-
-using T = TransformInput;
-const std::array<FieldRule<T>, 3> kTransformRules{{
-    field<T, double, &T::scale>("scale", true),
-    field<T, TransformPositionInput, &T::position>("position", true),
-    field<T, double, &T::rotate>("rotate", true),
-}};
-
-using E = TextElementInput;
-using OptIndex = std::optional<std::uint64_t>;
-using OptText = std::optional<std::string>;
-const std::array<FieldRule<E>, 21> kElementRules{{
-    field<E, std::string, &E::id>("id", true),
-    field<E, std::string, &E::name>("name", true),
-    field<E, std::string, &E::type>("type", true),
-    field<E, double, &E::duration>("duration", true),
-    field<E, double, &E::start_time>("startTime", true),
-    field<E, double, &E::trim_start>("trimStart", true),
-    field<E, double, &E::trim_end>("trimEnd", true),
-    field<E, std::string, &E::content>("content", true),
-    field<E, double, &E::font_size>("fontSize", true),
-    field<E, std::string, &E::font_family>("fontFamily", true),
-    field<E, std::string, &E::color>("color", true),
-    field<E, std::string, &E::background_color>("backgroundColor", true),
-    field<E, std::string, &E::text_align>("textAlign", true),
-    field<E, std::string, &E::font_weight>("fontWeight", true),
-    field<E, std::string, &E::font_style>("fontStyle", true),
-    field<E, std::string, &E::text_decoration>("textDecoration", true),
-    field<E, TransformInput, &E::transform>("transform", true),
-    field<E, double, &E::opacity>("opacity", true),
-    field<E, OptIndex, &E::sentence_index>("sentenceIndex", false),
-    field<E, OptIndex, &E::clause_group_index>("clauseGroupIndex", false),
-    field<E, OptText, &E::clause_group_id>("clauseGroupId", false),
-}};
 
 // Shortest decimal that reads back as the same value; null when not finite.
 Json number_json(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
@@ -231,39 +79,33 @@ Json optional_json(const std::optional<V>& value) {
 }  // namespace
 
 Result<TransformPositionInput> read_transform_position(const Json& value) {
-  return read_record(value, "TransformPositionInput", kPositionRules);
+  return read_new_record<TransformPositionInput>(value, "TransformPositionInput", kPositionKeys);
 }
 Result<TransformPositionInput> read_transform_position(const JsonView& value) {
-  TransformPositionInput position;
-  TL_CHECK(read_transform_position_into(value, position));
-  return position;
+  return read_new_record<TransformPositionInput>(value, "TransformPositionInput", kPositionKeys);
 }
 Result<void> read_transform_position_into(const JsonView& value, TransformPositionInput& position) {
-  return read_record_into(value, "TransformPositionInput", kPositionRules, position);
+  return read_record_into(value, "TransformPositionInput", kPositionKeys, position);
 }
 
 Result<TransformInput> read_transform(const Json& value) {
-  return read_record(value, "TransformInput", kTransformRules);
+  return read_new_record<TransformInput>(value, "TransformInput", kTransformKeys);
 }
 Result<TransformInput> read_transform(const JsonView& value) {
-  TransformInput transform;
-  TL_CHECK(read_transform_into(value, transform));
-  return transform;
+  return read_new_record<TransformInput>(value, "TransformInput", kTransformKeys);
 }
 Result<void> read_transform_into(const JsonView& value, TransformInput& transform) {
-  return read_record_into(value, "TransformInput", kTransformRules, transform);
+  return read_record_into(value, "TransformInput", kTransformKeys, transform);
 }
 
 Result<TextElementInput> read_text_element(const Json& value) {
-  return read_record(value, "TextElementInput", kElementRules);
+  return read_new_record<TextElementInput>(value, "TextElementInput", kElementKeys);
 }
 Result<TextElementInput> read_text_element(const JsonView& value) {
-  TextElementInput element;
-  TL_CHECK(read_text_element_into(value, element));
-  return element;
+  return read_new_record<TextElementInput>(value, "TextElementInput", kElementKeys);
 }
 Result<void> read_text_element_into(const JsonView& value, TextElementInput& element) {
-  return read_record_into(value, "TextElementInput", kElementRules, element);
+  return read_record_into(value, "TextElementInput", kElementKeys, element);
 }
 
 Result<std::vector<TextElementInput>> read_text_element_list(const Json& value) {

@@ -1,9 +1,9 @@
 // Moving the selected part of a cue's text to a neighbour, and adding an
 // empty cue below another.
+#include "lib/random_id.hpp"
 #include "subtitle_engine/cue_editing.hpp"
 #include "subtitle_engine/cue_editing_room.hpp"
 #include "subtitle_engine/cue_editing_text.hpp"
-#include "subtitle_engine/random_uuid.hpp"
 
 namespace tessaline {
 
@@ -57,7 +57,7 @@ CueEditResult add_cue_below(std::vector<TextElementInput> elements, std::string_
   if (room.refusal) return refuse_target(std::move(located), *room.refusal);
 
   TextElementInput added = list[i];
-  added.id = engine::random_uuid_v4();
+  added.id = random_uuid_v4();
   added.content.clear();
   added.start_time = list[i].end();
   added.duration = room.gap;

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lib/random_id.hpp"
 #include "subtitle_engine/cue_editing.hpp"
 #include "subtitle_engine/cue_editing_text.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/normalization.hpp"
-#include "subtitle_engine/random_uuid.hpp"
 
 namespace tessaline {
 
@@ -98,7 +98,7 @@ CueEditResult split_cue_at_caret(std::vector<TextElementInput> elements, std::st
   }
 
   TextElementInput second = target;
-  second.id = engine::random_uuid_v4();
+  second.id = random_uuid_v4();
   second.content = target.content.substr(caret_byte);
   second.start_time = target.start_time + offset;
   second.duration = duration - offset;

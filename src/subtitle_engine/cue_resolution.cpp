@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "lib/random_id.hpp"
 #include "subtitle_engine/boundary_candidates.hpp"
 #include "subtitle_engine/lexical_units.hpp"
-#include "subtitle_engine/random_uuid.hpp"
 
 namespace tessaline::engine {
 

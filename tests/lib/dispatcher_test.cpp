@@ -189,3 +189,43 @@ TEST(CommandRegistry, RefusesNamesOutsideTheTableAndDuplicates) {
   EXPECT_NO_THROW(register_all_commands(all));
   EXPECT_LE(all.size(), kCommandNames.size());
 }
+
+namespace {
+
+// A subsystem's state that counts how many of it are alive.
+struct CountedState {
+  static inline std::atomic<int> alive{0};
+  CountedState() { ++alive; }
+  ~CountedState() { --alive; }
+  int calls = 0;
+};
+
+}  // namespace
+
+TEST(SubsystemStates, RegisteredBesideCommandsMadeOnceAndReachedByTasks) {
+  {
+    AppHandle app(nullptr);
+    EXPECT_THROW(app.state<CountedState>(), std::logic_error);  // no subsystem registered it
+    CommandRegistry registry;
+    registry.add_state<CountedState>();
+    EXPECT_THROW(registry.add_state<CountedState>(), std::logic_error);
+    registry.add_task("load_folders", [](CommandContext& ctx) -> Outcome {
+      return Reply::value(++ctx.app().state<CountedState>().calls);
+    });
+    CommandRegistry again = registry;
+    Dispatcher dispatcher(app, std::move(registry));
+    EXPECT_EQ(CountedState::alive.load(), 1);
+    EXPECT_EQ(call_json(dispatcher, "load_folders"), 1);
+    // A second dispatcher over the same host keeps the state it has.
+    Dispatcher second(app, std::move(again));
+    EXPECT_EQ(CountedState::alive.load(), 1);
+    EXPECT_EQ(call_json(second, "load_folders"), 2);
+  }
+  EXPECT_EQ(CountedState::alive.load(), 0);
+  // The whole build registers each state once, and the host makes them all.
+  AppHandle app(nullptr);
+  Dispatcher dispatcher(app);
+  CommandRegistry all;
+  register_all_commands(all);
+  EXPECT_FALSE(all.states().empty());
+}

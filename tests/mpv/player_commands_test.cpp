@@ -8,6 +8,7 @@
 
 #include "mpv/mpv_player.hpp"
 #include "mpv/player_fixture.hpp"
+#include "mpv/player_slot.hpp"
 #include "support/dispatch_sync.hpp"
 
 using namespace tessaline;
@@ -117,9 +118,9 @@ TEST_F(PlayerCommands, RacingInitsLeaveOnePlayer) {
     EXPECT_EQ(second.get(), Json());
   }
   {
-    std::lock_guard lock(app.mpv_state().mutex);
-    EXPECT_NE(app.mpv_state().player, nullptr);
-    EXPECT_EQ(app.mpv_state().player.use_count(), 1);
+    std::lock_guard lock(app.state<mpv::MpvState>().mutex);
+    EXPECT_NE(app.state<mpv::MpvState>().player, nullptr);
+    EXPECT_EQ(app.state<mpv::MpvState>().player.use_count(), 1);
   }
   EXPECT_EQ(run("mpv_play"), Json());
   // Destroying the one left returns the process to where it was: no player leaked.

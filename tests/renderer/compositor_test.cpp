@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lib/managed_state.hpp"
 #include "media_fixtures.hpp"
 #include "renderer/decoder.hpp"
 #include "renderer/gaussian_blur.hpp"
 #include "renderer/image_cache.hpp"
+#include "renderer/render_state.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessaline::renderer {
@@ -37,14 +37,14 @@ RectLayer rect(double x, double y, double w, double h, std::string color, double
   return r;
 }
 
-RgbaImage compose(AppState& state, const SceneDescription& scene, double time = 0) {
+RgbaImage compose(RenderState& state, const SceneDescription& scene, double time = 0) {
   auto canvas = compose_scene(state, scene, time);
   EXPECT_TRUE(canvas.ok()) << (canvas.ok() ? "" : canvas.error());
   return canvas.ok() ? std::move(canvas).value() : RgbaImage{};
 }
 
 TEST(Compositor, RectBlendsWithStraightAlpha) {
-  AppState state;
+  RenderState state;
   SceneDescription scene = blank_scene(4, 4);
   scene.layers = {rect(0, 0, 4, 4, "rgba(255, 0, 0, 0.5)")};
   RgbaImage canvas = compose(state, scene);
@@ -68,7 +68,7 @@ TEST(Compositor, RectRoundingOpacityAndColours) {
       {rect(2.5, 0, 9, 2, "#00ff00"), 1, 255},
   };
   for (const auto& c : cases) {
-    AppState state;
+    RenderState state;
     SceneDescription scene = blank_scene(4, 2);
     scene.layers = {c.layer};
     RgbaImage canvas = compose(state, scene);
@@ -109,7 +109,7 @@ TEST(Compositor, BackgroundColours) {
                {"#ff000080", {255, 0, 0, 255}},
                {"transparent", {0, 0, 0, 0}}};
   for (const auto& c : cases) {
-    AppState state;
+    RenderState state;
     SceneDescription scene = blank_scene(2, 2);
     scene.background = ColorBackground{c.color};
     RgbaImage canvas = compose(state, scene);
@@ -122,7 +122,7 @@ TEST(Compositor, ImageIsFittedCentredAndCached) {
   testing::TempDir dir;
   auto path = (dir.path() / "wide.png").string();
   ASSERT_TRUE(testing::make_with_ffmpeg("-f lavfi -i color=c=blue:s=400x200 -frames:v 1 " + path));
-  AppState state;
+  RenderState state;
   SceneDescription scene = blank_scene(1920, 1080);
   ImageLayer image;
   image.file_path = path;
@@ -149,7 +149,7 @@ TEST(Compositor, ImageIsFittedCentredAndCached) {
 }
 
 TEST(Compositor, TextIsCentredWithoutScaling) {
-  AppState state;
+  RenderState state;
   SceneDescription scene = blank_scene(200, 90);
   TextLayer text;
   text.text.content = "";
@@ -171,7 +171,7 @@ TEST(Compositor, TextIsCentredWithoutScaling) {
 }
 
 TEST(Compositor, OversizeCanvasFails) {
-  AppState state;
+  RenderState state;
   auto canvas = compose_scene(state, blank_scene(100000, 100000), 0);
   ASSERT_FALSE(canvas.ok());
   EXPECT_EQ(canvas.error(), "Invalid canvas size: 100000x100000");
@@ -255,7 +255,7 @@ TEST(BlurBackground, ReducedBlurStaysCloseToTheFullSizeBlur) {
   ASSERT_TRUE(
       testing::make_with_ffmpeg("-f lavfi -i testsrc=s=320x180:r=30:d=1 -c:v libx264 -qp 0 -pix_fmt yuv444p " + clip));
   for (float sigma : {8.0f, 13.0f, 40.0f}) {
-    AppState state;
+    RenderState state;
     SceneDescription scene = blank_scene(320, 180);
     scene.background = BlurBackground{sigma};
     VideoLayer video;
@@ -297,7 +297,7 @@ TEST(BlurBackground, VideoLayersFillTheCanvasBlurred) {
   auto clip = (dir.path() / "red.mp4").string();
   ASSERT_TRUE(
       testing::make_with_ffmpeg("-f lavfi -i color=c=red:s=64x36:r=30:d=1 -c:v libx264 -pix_fmt yuv444p " + clip));
-  AppState state;
+  RenderState state;
   SceneDescription scene = blank_scene(64, 36);
   scene.background = BlurBackground{4.0f};
   VideoLayer video;

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lib/managed_state.hpp"
 #include "media_fixtures.hpp"
 #include "renderer/image_cache.hpp"
 #include "renderer/image_decoder.hpp"
+#include "renderer/render_state.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessaline::renderer {

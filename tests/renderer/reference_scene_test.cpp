@@ -2,17 +2,17 @@
 // and compared with reference pictures.
 #include <gtest/gtest.h>
 
-#include "lib/managed_state.hpp"
 #include "media_fixtures.hpp"
 #include "reference_pictures.hpp"
 #include "renderer/compositor.hpp"
 #include "renderer/jpeg_encoder.hpp"
+#include "renderer/render_state.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tessaline::renderer {
 namespace {
 
-RgbaImage render_jpeg(AppState& state, const SceneDescription& scene, double time) {
+RgbaImage render_jpeg(RenderState& state, const SceneDescription& scene, double time) {
   auto canvas = compose_scene(state, scene, time);
   EXPECT_TRUE(canvas.ok());
   if (!canvas.ok()) return {};
@@ -52,7 +52,7 @@ TEST(ReferenceScenes, LayersOverColourAndBlur) {
   rect.duration = 5;
   rect.opacity = 1;
   scene.layers = {picture, text, rect};
-  AppState state;
+  RenderState state;
   testing::expect_matches_reference(render_jpeg(state, scene, 1.0), "layers");
 
   SceneDescription blurred = scene;

@@ -116,11 +116,11 @@ TEST(CommandSocket, AnswersEachCallByItsNumberInEveryKind) {
   ASSERT_TRUE(send_record(pair.page.get(), 9, kRecordInvoke, std::string("slow") + '\0' + "{}"));
   close(spare[0]);
   close(spare[1]);
-  SocketRecord later = next(pair);
-  EXPECT_EQ(later.call, 7u);  // descriptors on requests are closed, the request itself still served
-  // The two slow calls are answered from threads of their own, in either order.
-  std::set<std::uint32_t> slow{next(pair).call, next(pair).call};
-  EXPECT_EQ(slow, (std::set<std::uint32_t>{8u, 9u}));
+  // Descriptors on requests are closed, the requests themselves still served.
+  // The inline reply goes out through the socket's writer and the slow ones
+  // from threads of their own, so the three may arrive in any order.
+  std::set<std::uint32_t> answered{next(pair).call, next(pair).call, next(pair).call};
+  EXPECT_EQ(answered, (std::set<std::uint32_t>{7u, 8u, 9u}));
 }
 
 TEST(CommandSocket, EventsSentBeforeAReplyArriveBeforeIt) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <map>
 
 #include "config/app_config.hpp"
 #include "shell/command_router.hpp"
@@ -24,6 +25,12 @@ class FakeWindow : public WindowOps {
   bool is_minimized() const override { return false; }
   bool is_visible() const override { return true; }
   bool is_focused() const override { return true; }
+  bool is_decorated() const override { return allows.at("decorated"); }
+  bool is_resizable() const override { return allows.at("resizable"); }
+  bool is_maximizable() const override { return allows.at("maximizable"); }
+  bool is_minimizable() const override { return allows.at("minimizable"); }
+  bool is_closable() const override { return allows.at("closable"); }
+  bool is_enabled() const override { return allows.at("enabled"); }
   void set_fullscreen(bool on) override { fullscreen = on; }
   bool is_fullscreen() const override { return fullscreen; }
   void start_dragging() override { calls += "drag;"; }
@@ -39,6 +46,8 @@ class FakeWindow : public WindowOps {
   std::string calls;
   bool maximized = false;
   bool fullscreen = false;
+  std::map<std::string, bool> allows = {{"decorated", true},   {"resizable", true}, {"maximizable", true},
+                                        {"minimizable", true}, {"closable", true},  {"enabled", true}};
 };
 
 class FakeHost : public PluginHost {
@@ -157,6 +166,16 @@ TEST_F(RouterTest, WindowModuleOperatesOnTheCallingWindow) {
   EXPECT_EQ(host_.window_.calls, "drag;request_close;close_now;");
   EXPECT_EQ(route("plugin:app|version", main_), Json("1.5.1"));
   EXPECT_EQ(route("plugin:app|identifier", main_), Json("com.tessaline.desktop"));
+}
+
+// Each of these is the window's answer, whichever way it goes.
+TEST_F(RouterTest, WindowQueriesAnswerWhatTheWindowHolds) {
+  for (auto& [name, allowed] : host_.window_.allows) {
+    for (bool value : {false, true}) {
+      allowed = value;
+      EXPECT_EQ(route("plugin:window|is_" + name, main_), Json(value)) << name;
+    }
+  }
 }
 
 TEST_F(RouterTest, ExtraCommandsOnlyForAdmittedCallers) {

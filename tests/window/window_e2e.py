@@ -269,6 +269,23 @@ class TestHostTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.s.close()
 
+    def test_window_queries_answer_what_gtk_holds(self):
+        queries = ["is_decorated", "is_resizable", "is_maximizable", "is_minimizable", "is_closable", "is_enabled"]
+        ask = "return [" + ", ".join(f"await p.invoke('plugin:window|{q}')" for q in queries) + "]"
+        self.assertEqual(self.s.value(ask), [True] * 6)
+        try:
+            self.s.value("""await p.invoke('test_set_window_properties',
+              {decorated: false, resizable: false, deletable: false, sensitive: false, dialog: true})""")
+            self.assertEqual(self.s.value(ask), [False] * 6)
+            # A fixed size alone rules out maximizing, not minimizing.
+            self.s.value("""await p.invoke('test_set_window_properties',
+              {decorated: true, deletable: true, sensitive: true, dialog: false})""")
+            self.assertEqual(self.s.value(ask), [True, False, False, True, True, True])
+        finally:
+            self.s.value("""await p.invoke('test_set_window_properties',
+              {decorated: true, resizable: true, deletable: true, sensitive: true, dialog: false})""")
+        self.assertEqual(self.s.value(ask), [True] * 6)
+
     def test_raw_binary_reply_arrives_as_array_buffer(self):
         got = self.s.value("""
           const pattern = (b) => { const v = new Uint8Array(b);

@@ -51,7 +51,7 @@ export function useEditorSession(
       if (left) return;
       artifacts.setWaveformGateway(app.waveforms);
       artifacts.setEditorGateway(() => core);
-      services.subtitles.setOnJobApplied(finishSound(null));
+      services.subtitles.setOnJobApplied(finishSound((address) => app.playSound(address)));
       try {
         await app.library.loadProject(projectId);
       } catch (error) {

@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import type { NativePort } from "../native_port";
 import { fakePort } from "../testing/editor_harness";
 import { FakeAudioContext, type FakePcmBuffer } from "../testing/fake_audio_context";
 import { nativeClipDecoder, WINDOW_SECONDS } from "./clip_decoder";
@@ -102,15 +101,16 @@ describe("nativeClipDecoder", () => {
     const spentOnes: ArrayBuffer[] = [];
     const port = {
       ...file,
-      invoke: (async (command: "decode_audio_window", args: Record<string, unknown>) => {
+      invoke: (async (
+        command: "decode_audio_window",
+        args: Record<string, unknown>,
+        options?: { reuse?: ArrayBuffer },
+      ) => {
+        if (options?.reuse) spentOnes.push(options.reuse);
         const body = await file.invoke(command, args as never);
         bodies.push(body);
         return body;
       }) as typeof file.invoke,
-      invokeReusing: (async (spent: ArrayBuffer, command: "decode_audio_window", args: Record<string, unknown>) => {
-        spentOnes.push(spent);
-        return port.invoke(command, args as never);
-      }) as NonNullable<NativePort["invokeReusing"]>,
     };
     const decoder = await nativeClipDecoder(port)(clip, context());
     const it = decoder!.buffers(0)[Symbol.asyncIterator]();

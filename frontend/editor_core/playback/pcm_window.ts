@@ -49,10 +49,7 @@ export async function decodePcm(
   spent?: ArrayBuffer,
 ): Promise<PcmWindow> {
   const args = { ...source, sampleRate, ...range };
-  const body =
-    spent && port.invokeReusing
-      ? await port.invokeReusing(spent, "decode_audio_window", args)
-      : await port.invoke("decode_audio_window", args);
+  const body = await port.invoke("decode_audio_window", args, spent ? { reuse: spent } : undefined);
   return readPcmWindow(body);
 }
 

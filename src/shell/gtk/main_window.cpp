@@ -130,6 +130,15 @@ bool MainWindow::is_minimized() const { return (state_ & GDK_WINDOW_STATE_ICONIF
 bool MainWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
 bool MainWindow::is_focused() const { return gtk_window_is_active(window_); }
 bool MainWindow::is_fullscreen() const { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
+bool MainWindow::is_decorated() const { return gtk_window_get_decorated(window_); }
+bool MainWindow::is_resizable() const { return gtk_window_get_resizable(window_); }
+// GTK keeps no flag of its own for these two. A window that cannot be
+// resized is given a fixed size, which window managers do not maximize; they
+// offer to minimize windows of the normal kind, not dialogs, menus or docks.
+bool MainWindow::is_maximizable() const { return gtk_window_get_resizable(window_); }
+bool MainWindow::is_minimizable() const { return gtk_window_get_type_hint(window_) == GDK_WINDOW_TYPE_HINT_NORMAL; }
+bool MainWindow::is_closable() const { return gtk_window_get_deletable(window_); }
+bool MainWindow::is_enabled() const { return gtk_widget_is_sensitive(GTK_WIDGET(window_)); }
 
 void MainWindow::set_fullscreen(bool on) {
   if (on)

@@ -42,6 +42,12 @@ class MainWindow : public WindowOps {
   bool is_minimized() const override;
   bool is_visible() const override;
   bool is_focused() const override;
+  bool is_decorated() const override;
+  bool is_resizable() const override;
+  bool is_maximizable() const override;
+  bool is_minimizable() const override;
+  bool is_closable() const override;
+  bool is_enabled() const override;
   void set_fullscreen(bool on) override;
   bool is_fullscreen() const override;
   void start_dragging() override;

@@ -99,7 +99,7 @@ int run(int argc, char** argv, const RunOptions& options) {
   plugins.add(make_app_plugin());
   register_shell_plugins(plugins);
 
-  // The managed states (AppState with its caches first), the runtime and the event road.
+  // The user state, the runtime and the event road; the dispatcher makes the subsystems' states.
   auto events = std::make_shared<gtk::EventTarget>();
   AppHandle app([events](const std::string& event, const Json& payload) {
     // Over the page's socket when open, so events keep their order with replies.
