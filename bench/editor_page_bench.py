@@ -144,6 +144,7 @@ def main():
         s.driver.wait_for("return !!document.querySelector('[aria-label=Pause]')", 10)
         time.sleep(0.5)
         playing = s.page(FRAMES, [PLAY_SECONDS * 1000])
+        timeline_blocks = s.js("return document.querySelectorAll('[data-timeline-rows] [data-element-id]').length")
         s.driver.press("space")
         s.driver.wait_for("return !!document.querySelector('[aria-label=Play]')", 10)
         editor_fps = playing["paints"] / playing["seconds"]
@@ -188,6 +189,7 @@ def main():
     print(f"  clause-group text upkeep after opening: {upkeep['count']} join_cue_texts calls,"
           f" done {upkeep['ms']:.0f} ms after the open mark")
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback with the overlay", playing) + " (goal dropped <= 1 %)")
+    print(f"    the timeline followed the playhead with {timeline_blocks} element blocks rendered")
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare_frames))
     print(f"  video frames painted: {editor_fps:.1f} frames/s (goal >= 0.95 x anchor)")
     print(f"    anchor, bare pull loop of editor_core_player_bench.py: {bare_fps:.1f} frames/s;"

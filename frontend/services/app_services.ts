@@ -65,6 +65,8 @@ export interface AppServices {
     translationLanguage: string | null,
   ): Promise<string | null>;
   fileFromPath(path: string): Promise<File>;
+  /** Probes files as media items of the open project (failures are toasted and skipped). */
+  importMediaFiles(files: File[]): Promise<MediaAsset[]>;
   pickMediaPaths(extensions: string[]): Promise<string | string[] | null>;
   listenDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void>;
   /**
@@ -74,8 +76,12 @@ export interface AppServices {
   playSound(assetPath: string): Promise<void>;
 }
 
+/** A drop carries the paths and where they were let go, in the page's coordinates. */
 export type DragDropEvent =
-  { type: "enter"; paths: string[] } | { type: "over" } | { type: "leave" } | { type: "drop"; paths: string[] };
+  | { type: "enter"; paths: string[] }
+  | { type: "over" }
+  | { type: "leave" }
+  | { type: "drop"; paths: string[]; position: { x: number; y: number } };
 
 export interface AppServicesOptions {
   services: Services;
@@ -292,13 +298,20 @@ export function createAppServices(options: AppServicesOptions): AppServices {
         viewMode.getState().currentFolderId,
       ),
     fileFromPath: (path) => fileFromPath(path, (p) => commands("get_local_file_info", { path: p })),
+    importMediaFiles: (files) => importMediaFiles(importDeps, files),
     pickMediaPaths: (extensions) =>
       platform.invokePlugin<string | string[] | null>("dialog", "open", {
         options: Object.freeze({ multiple: true, directory: false, filters: [{ name: "Media", extensions }] }),
       }),
     listenDragDrop: (handler) =>
       platform.window.onDragDropEvent((e) =>
-        handler(e.type === "enter" || e.type === "drop" ? { type: e.type, paths: e.paths } : { type: e.type }),
+        handler(
+          e.type === "drop"
+            ? { type: e.type, paths: e.paths, position: e.position }
+            : e.type === "enter"
+              ? { type: e.type, paths: e.paths }
+              : { type: e.type },
+        ),
       ),
     playSound: createSoundPlayer(port),
   };

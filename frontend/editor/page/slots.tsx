@@ -2,6 +2,7 @@
 // the area below them and the project's entries in the top bar. Each is a
 // placeholder until its area lands.
 import type { EditorMode } from "../../editor_core/stores/editor_view";
+import { TimelinePanel } from "../timeline";
 import { useEditorPage } from "./editor_context";
 import { PanelFrame } from "./panel_frame";
 import { usePanelReady } from "./panel_readiness";
@@ -36,9 +37,9 @@ export function BottomSlot({ mode }: { mode: EditorMode }) {
   return (
     <section
       aria-label={mode === "dubbing" ? "Dubbing timeline" : "Timeline"}
-      className="bg-card mx-2 mb-2 h-56 shrink-0 rounded-lg border"
+      className="bg-card mx-2 mb-2 h-56 shrink-0 overflow-hidden rounded-lg border"
     >
-      <Placeholder name={mode === "dubbing" ? "Dubbing timeline" : "Timeline"} />
+      {mode === "dubbing" ? <Placeholder name="Dubbing timeline" /> : <TimelinePanel />}
     </section>
   );
 }

@@ -1,0 +1,124 @@
+"""The editor's timeline on the 5,000-cue project with its 5,000-cue
+translation track, in the real program (the test build) against the loopback
+double. Each figure is printed beside its anchor, measured in the same run:
+
+  cue drag: frame times p50/p95 and the longest main-thread task over a
+    scripted 2 s drag of a cue, beside a bare requestAnimationFrame loop of the
+    same 2 s on the idle page and its longest task;
+  rendered blocks: element blocks in the page, beside the project's elements;
+  zoom step: one "Zoom in" press until the next frame is painted, beside two
+    bare animation frames;
+  playback with the timeline following: 10 s of the clip, frame times and
+    dropped frames, beside the bare loop; and the first paint after opening
+    with the timeline mounted, beside one load_project_record call.
+
+Run through editor_timeline_bench.sh (virtual display and session bus).
+usage: editor_timeline_bench.py <tessaline-scripted> <frontend folder>
+"""
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "editor"))
+sys.path.insert(0, HERE)
+PROGRAM, FRONTEND = sys.argv[1:3]
+from editor_fixture import EditorFixture  # noqa: E402
+from editor_page_bench import CORE, FRAMES, STALL_PROBE, frame_line, percentile  # noqa: E402
+
+CUES = 5000
+PLAY_SECONDS = 10
+DRAG_MS = 2000
+
+# Frames of `ms` started in the background, read back from window.__frames.
+BACKGROUND_FRAMES = "window.__frames = null; (async () => {" + FRAMES.replace(
+    "const [ms] = args;", "const ms = arguments[0];").replace("return {deltas", "window.__frames = {deltas") + "})();"
+
+ZOOM_STEP = """
+const button = [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === args.label);
+const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+await frame();
+const t = performance.now();
+if (button) button.click();
+await frame();
+await frame();
+return performance.now() - t;
+"""
+
+
+def stall_reset(s):
+    return s.js("const m = window.__stall.max; window.__stall.max = 0; return m")
+
+
+def main():
+    fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=CUES, translation=True)
+    s = fixture.start()
+    try:
+        fixture.open_editor(s, timeout=120)
+        open_ms = s.driver.wait_for(
+            "const o = performance.getEntriesByName('tessaline-editor-open').pop();"
+            "const r = performance.getEntriesByName('tessaline-editor-ready').pop();"
+            "return o && r && r.startTime > o.startTime ? r.startTime - o.startTime : null", 120)
+        load_ms = s.page("const t = performance.now();"
+                         "await p.invoke('load_project_record', {projectId: args.id});"
+                         "return performance.now() - t;", {"id": fixture.project["projectId"]})
+        s.driver.wait_for("return !!document.querySelector('[data-timeline-rows] [data-element-id]')", 60)
+        s.driver.press("home")
+        time.sleep(2)
+
+        # Rendered blocks beside the project's elements.
+        blocks = s.js("return document.querySelectorAll('[data-timeline-rows] [data-element-id]').length")
+        elements = s.page(CORE + "return core.timeline.getTracks().reduce((n, t) => n + t.elements.length, 0);")
+
+        # The idle anchors: a bare frame loop and the longest task over the same 2 s.
+        s.js(STALL_PROBE)
+        bare = s.page(FRAMES, [DRAG_MS])
+        idle_stall = stall_reset(s)
+
+        # A 2 s drag of the third source cue, frames counted meanwhile.
+        cue = s.page(CORE + "const t = core.timeline.getTracks().find((x) => x.id === args.id);"
+                            "return t.elements[2].id;", {"id": fixture.project["sourceTrackId"]})
+        box = s.js("const r = document.querySelector(`[data-element-id=\"${arguments[0]}\"]`).getBoundingClientRect();"
+                   "return {x: r.left + r.width / 2, y: r.top + r.height / 2}", cue)
+        s.js(BACKGROUND_FRAMES, DRAG_MS + 400)
+        stall_reset(s)
+        s.driver.drag((box["x"], box["y"]), (box["x"] + 300, box["y"]), steps=100, pause_ms=DRAG_MS // 100)
+        drag = s.driver.wait_for("return window.__frames", 10)
+        drag_stall = stall_reset(s)
+
+        # One zoom step beside two bare frames.
+        bare_step = s.page(ZOOM_STEP, {"label": "none"})
+        zoom_ms = [s.page(ZOOM_STEP, {"label": "Zoom in"}) for _ in range(3)]
+
+        # Playback with the timeline following the playhead.
+        s.driver.press("home")
+        s.driver.press("space")
+        s.driver.wait_for("return !!document.querySelector('[aria-label=Pause]')", 10)
+        time.sleep(0.5)
+        playing = s.page(FRAMES, [PLAY_SECONDS * 1000])
+        followed = s.js("return document.querySelector('[data-timeline-tracks]').scrollLeft")
+        s.driver.press("space")
+        s.js("window.__stall.on = false; return true")
+    finally:
+        s.close()
+        fixture.close()
+
+    d = drag["deltas"]
+    print(f"Editor timeline, {fixture.project['cueCount']} cues with a {CUES}-cue translation track")
+    print(f"  2 s cue drag: frame p50 {percentile(d, 50):.1f} ms, p95 {percentile(d, 95):.1f} ms (goal p95 <= 16.7 ms);"
+          f" longest main-thread task {drag_stall:.1f} ms (goal <= 50 ms)")
+    print(f"    anchor, bare requestAnimationFrame loop over 2 s: p50 {percentile(bare['deltas'], 50):.1f} ms,"
+          f" p95 {percentile(bare['deltas'], 95):.1f} ms; longest task {idle_stall:.1f} ms")
+    print(f"  rendered element blocks: {blocks}")
+    print(f"    anchor, elements in the project: {elements}")
+    print(f"  one zoom step to the next painted frame: {percentile(zoom_ms, 50):.1f} ms (median of 3)")
+    print(f"    anchor, two bare animation frames: {bare_step:.1f} ms")
+    print("  " + frame_line(f"{PLAY_SECONDS} s of playback, timeline following", playing)
+          + f" (goal dropped <= 1 %); tracks scrolled to {followed:.0f} px")
+    print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare))
+    print(f"  first paint after opening, timeline mounted: {open_ms:.0f} ms (goal <= 1000 ms)")
+    print(f"    anchor, load_project_record with its JSON read in the page: {load_ms:.0f} ms")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,182 @@
+// One element on its track: a block at its time and length, with its text,
+// waveform or thumbnail, its resize handles when selected, and a mute menu
+// for elements that carry sound.
+import { Volume2, VolumeX } from "lucide-react";
+import { memo, type CSSProperties } from "react";
+import type { SelectionManager } from "../../editor_core/selection_manager";
+import type { MediaAsset, TimelineElement, TimelineTrack } from "../../editor_core/model";
+import { isResolved } from "../../editor_core/model";
+import { isLocked } from "../../editor_core/timeline/track_rules";
+import { stripClauseEnding, type CueTextOptions } from "../presentation";
+import { useIsSelected } from "../state";
+import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "./context_menu";
+import { carriesAudio } from "./element_sound";
+import { timeToX, trackHeight } from "./geometry";
+import type { ResizeSide } from "./resize";
+import type { WaveformSources } from "./use_waveform_window";
+import { WaveformCanvas } from "./waveform_canvas";
+
+export interface BlockCallbacks {
+  onMouseDown(event: React.MouseEvent, track: TimelineTrack, element: TimelineElement): void;
+  onResizeMouseDown(event: React.MouseEvent, track: TimelineTrack, element: TimelineElement, side: ResizeSide): void;
+  onToggleMuted(): void;
+}
+
+export interface BlockView {
+  projectId: string;
+  selection: SelectionManager;
+  textOptions: CueTextOptions;
+  sources: WaveformSources;
+  muteShortcut: string | undefined;
+}
+
+/** Where the block is drawn while dragged or resized, else null. */
+export interface BlockOverride {
+  startTime: number;
+  duration: number;
+  offsetY: number;
+}
+
+function BlockContent({
+  element,
+  asset,
+  left,
+  width,
+  height,
+  view,
+}: {
+  element: TimelineElement;
+  asset: MediaAsset | undefined;
+  left: number;
+  width: number;
+  height: number;
+  view: BlockView;
+}) {
+  if (element.type === "text") {
+    const text = stripClauseEnding(String(element.content ?? ""), view.textOptions);
+    return <span className="truncate px-1.5 text-xs leading-[25px]">{text}</span>;
+  }
+  const name = <span className="truncate px-1.5 text-xs">{element.name}</span>;
+  if (!asset) return name;
+  if (!isResolved(asset))
+    return (
+      <span className="flex items-center gap-1 truncate px-1.5 text-xs">
+        {element.name}
+        <span className="bg-destructive rounded px-1 text-[10px] text-white">Missing</span>
+      </span>
+    );
+  if (element.type === "image" && asset.url)
+    return (
+      <div
+        className="absolute inset-0"
+        style={{
+          backgroundImage: `url("${asset.url}")`,
+          backgroundRepeat: "repeat-x",
+          backgroundSize: `${(height * 16) / 9}px ${height}px`,
+        }}
+      />
+    );
+  if (carriesAudio(element, asset))
+    return (
+      <WaveformCanvas
+        projectId={view.projectId}
+        element={element}
+        asset={asset}
+        left={left}
+        width={width}
+        height={height}
+        sources={view.sources}
+      />
+    );
+  return name;
+}
+
+function ElementBlockInner({
+  track,
+  element,
+  asset,
+  zoomLevel,
+  override,
+  callbacks,
+  view,
+}: {
+  track: TimelineTrack;
+  element: TimelineElement;
+  asset: MediaAsset | undefined;
+  zoomLevel: number;
+  override: BlockOverride | null;
+  callbacks: BlockCallbacks;
+  view: BlockView;
+}) {
+  const selected = useIsSelected(view.selection, { trackId: track.id, elementId: element.id });
+  const locked = isLocked(track, element);
+  const start = override?.startTime ?? element.startTime;
+  const duration = override?.duration ?? element.duration;
+  const left = timeToX(start, zoomLevel);
+  const width = Math.max(1, timeToX(duration, zoomLevel));
+  const height = trackHeight(track.type);
+  const sound = carriesAudio(element, asset);
+  const style: CSSProperties = {
+    left,
+    width,
+    height,
+    transform: override?.offsetY ? `translateY(${override.offsetY}px)` : undefined,
+    zIndex: override ? 10 : undefined,
+    cursor: locked ? "default" : undefined,
+  };
+  const block = (
+    <div
+      data-element-id={element.id}
+      data-track-id={track.id}
+      data-selected={selected || undefined}
+      aria-label={element.type === "text" ? `Cue ${String(element.content ?? "")}` : element.name}
+      className={`absolute top-0 flex items-center overflow-hidden rounded-sm ${
+        track.type === "video" ? "" : "bg-track-background"
+      } ${selected ? "ring-primary ring-2 ring-inset" : "border-border border"}`}
+      style={style}
+      onMouseDown={(e) => callbacks.onMouseDown(e, track, element)}
+      onClick={(e) => e.stopPropagation()}
+    >
+      <BlockContent element={element} asset={asset} left={left} width={width} height={height} view={view} />
+      {sound && element.muted ? (
+        <div className="absolute inset-0 flex items-center justify-center bg-black/50" aria-label="Muted">
+          <VolumeX className="size-4 text-white" />
+        </div>
+      ) : null}
+      {selected && !locked ? (
+        <>
+          <span
+            data-resize="left"
+            aria-hidden
+            className="bg-primary/70 absolute top-0 left-0 h-full w-[0.6rem] cursor-ew-resize"
+            onMouseDown={(e) => callbacks.onResizeMouseDown(e, track, element, "left")}
+          />
+          <span
+            data-resize="right"
+            aria-hidden
+            className="bg-primary/70 absolute top-0 right-0 h-full w-[0.6rem] cursor-ew-resize"
+            onMouseDown={(e) => callbacks.onResizeMouseDown(e, track, element, "right")}
+          />
+        </>
+      ) : null}
+    </div>
+  );
+  if (!sound) return block;
+  return (
+    <ContextMenu>
+      <ContextMenuTrigger asChild>{block}</ContextMenuTrigger>
+      <ContextMenuContent>
+        <ContextMenuItem
+          icon={element.muted ? <Volume2 className="size-4" /> : <VolumeX className="size-4" />}
+          shortcut={view.muteShortcut}
+          onSelect={() => callbacks.onToggleMuted()}
+        >
+          {element.muted ? "Unmute" : "Mute"}
+        </ContextMenuItem>
+      </ContextMenuContent>
+    </ContextMenu>
+  );
+}
+
+/** Redrawn only when its element, track, zoom, callbacks or its own drag change. */
+export const ElementBlock = memo(ElementBlockInner);

@@ -1,0 +1,32 @@
+// The editing timeline, and the parts the dub mix timeline reuses: geometry
+// and zoom rules, the ruler, scroll sync, the visible window and the panel.
+export * from "./geometry";
+export * from "./zoom";
+export * from "./ruler";
+export * from "./visible_window";
+export * from "./snapping";
+export * from "./neighbour_limits";
+export * from "./drop_target";
+export * from "./resize";
+export * from "./pointer_rules";
+export * from "./track_toggles";
+export { editorViewPort, type TimelineViewPort } from "./view_port";
+export { useTimelineZoom, type TimelineZoom } from "./use_timeline_zoom";
+export { useScrollSync } from "./use_scroll_sync";
+export { useScrollView, type ScrollView } from "./use_scroll_view";
+export { useVisibleTimeWindow } from "./use_visible_time_window";
+export { usePlayheadScrub } from "./use_playhead_scrub";
+export { useDragAutoScroll } from "./use_drag_auto_scroll";
+export { useClickToSeek } from "./use_click_to_seek";
+export { useMarqueeSelection } from "./use_marquee_selection";
+export { useElementDrag, IDLE_DRAG, type DragState } from "./use_element_drag";
+export { useElementResize, type ResizePreview } from "./use_element_resize";
+export { useWaveformWindow, type WaveformWindow, type WaveformSources } from "./use_waveform_window";
+export { useTimelineFileDrop, dropAudioFiles, DROP_NOT_AUDIO, DROP_UNREADABLE } from "./use_timeline_file_drop";
+export { ZoomBar } from "./zoom_bar";
+export { TimelineRuler } from "./timeline_ruler";
+export { BookmarkRow } from "./bookmark_row";
+export { Playhead } from "./playhead";
+export { WaveformCanvas, drawWaveform, visiblePart } from "./waveform_canvas";
+export * from "./context_menu";
+export { TimelinePanel } from "./timeline_panel";

@@ -1,0 +1,30 @@
+// What the editing timeline's pointer hooks share: the core, the zoom and
+// frame rate, and where the track rows sit on screen.
+import type { RefObject } from "react";
+import type { EditorCore } from "../../editor_core/editor_core";
+import type { TimelineElement } from "../../editor_core/model";
+import type { SnapPoint } from "./snapping";
+
+export interface TimelineInteraction {
+  core: EditorCore;
+  zoomLevel: number;
+  fps: number;
+  /** The element holding the track rows; its box moves with the scroll. */
+  rowsRef: RefObject<HTMLElement | null>;
+  tracksScrollRef: RefObject<HTMLElement | null>;
+  snappingEnabled: boolean;
+  setSnapPoint(point: SnapPoint | null): void;
+  /** Whether a click on the element seeks inside it. */
+  carriesAudio(element: TimelineElement): boolean;
+  /** Keeps the ruler in step when a drag scrolls the tracks. */
+  onAutoScroll: { update(clientX: number): void; stop(): void };
+}
+
+/** A mouse position in track-row content coordinates (scroll included). */
+export function contentPoint(rows: HTMLElement | null, clientX: number, clientY: number): { x: number; y: number } {
+  const rect = rows?.getBoundingClientRect();
+  return { x: clientX - (rect?.left ?? 0), y: clientY - (rect?.top ?? 0) };
+}
+
+export const hasModifier = (e: { ctrlKey: boolean; metaKey: boolean; shiftKey: boolean }): boolean =>
+  e.ctrlKey || e.metaKey || e.shiftKey;

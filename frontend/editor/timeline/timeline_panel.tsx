@@ -1,0 +1,366 @@
+// The editing timeline: zoom bar, track labels, and the scrolled track area
+// with its sticky ruler, bookmark row and playhead over the track rows.
+import { useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { toast } from "sonner";
+import { useStore } from "zustand";
+import type { TimelineTrack } from "../../editor_core/model";
+import { timelineEnd } from "../../editor_core/timeline/track_rules";
+import { actionByName, displayKey } from "../actions";
+import { useActiveProject, useEditorPage, useTracks } from "../page/editor_context";
+import { usePanelReady } from "../page/panel_readiness";
+import { displayModeStore } from "../preview/display_mode";
+import { useSubtitleDisplay } from "../presentation";
+import { snappingStore, useSnapping } from "../state";
+import { BookmarkRow } from "./bookmark_row";
+import type { BlockCallbacks, BlockOverride, BlockView } from "./element_block";
+import { carriesAudio, mediaOf } from "./element_sound";
+import {
+  DEFAULT_FPS,
+  HEADER_HEIGHT,
+  LABEL_COLUMN_WIDTH,
+  pixelsPerSecond,
+  timeToX,
+  totalTracksHeight,
+  trackTops,
+} from "./geometry";
+import type { TimelineInteraction } from "./interaction_context";
+import { LabelColumn } from "./label_column";
+import { Playhead } from "./playhead";
+import type { SnapPoint } from "./snapping";
+import { TimelineRuler } from "./timeline_ruler";
+import { TimelineScrollContext } from "./timeline_scroll_context";
+import { TrackRow, type RowCallbacks } from "./track_row";
+import { useClickToSeek } from "./use_click_to_seek";
+import { useDragAutoScroll } from "./use_drag_auto_scroll";
+import { useElementDrag } from "./use_element_drag";
+import { useElementResize } from "./use_element_resize";
+import { useMarqueeSelection } from "./use_marquee_selection";
+import { usePlayheadScrub } from "./use_playhead_scrub";
+import { useScrollSync } from "./use_scroll_sync";
+import { useScrollView } from "./use_scroll_view";
+import { useTimelineFileDrop, type FileDropDeps } from "./use_timeline_file_drop";
+import { useTimelineZoom } from "./use_timeline_zoom";
+import { useVisibleTimeWindow } from "./use_visible_time_window";
+import { editorViewPort } from "./view_port";
+import { contentWidth as contentWidthOf, minZoomForDuration } from "./zoom";
+import { ZoomBar } from "./zoom_bar";
+
+const MUTE_ACTION = "toggle-elements-muted-selected";
+
+function useTranslationTrackIds(): ReadonlySet<string> {
+  const { services, projectId } = useEditorPage();
+  const trackMap = useStore(services.subtitleStores.jobs, (s) => s.subtitleTrackMap);
+  return useMemo(
+    () =>
+      new Set(
+        Object.values(trackMap).flatMap((m) =>
+          m.projectId === projectId && m.translationTrackId ? [m.translationTrackId] : [],
+        ),
+      ),
+    [trackMap, projectId],
+  );
+}
+
+export function TimelinePanel() {
+  const { core, app, projectId, artifacts, emit, readiness } = useEditorPage();
+  usePanelReady(readiness, "Timeline", true);
+  const project = useActiveProject(core);
+  const tracks = useTracks(core);
+  const assets = useSyncExternalStore(
+    (l) => app.media.subscribe(l),
+    () => app.media.getAssets(),
+  );
+  const playbackMuted = useSyncExternalStore(
+    (l) => core.playback.subscribe(l),
+    () => core.playback.muted,
+  );
+  const bookmarked = useSyncExternalStore(
+    (l) => {
+      const a = core.playback.subscribe(l);
+      const b = core.project.subscribe(l);
+      return () => {
+        a();
+        b();
+      };
+    },
+    () => core.timeline.isBookmarked({ time: core.playback.currentTime }),
+  );
+  const displayMode = useStore(displayModeStore, (s) => s.mode);
+  const translationTrackIds = useTranslationTrackIds();
+  const strip = useSubtitleDisplay((s) => s.stripTrailingClausePunctuation);
+  const snappingEnabled = useSnapping((s) => s.snappingEnabled);
+
+  const containerRef = useRef<HTMLDivElement | null>(null);
+  const tracksScrollRef = useRef<HTMLDivElement | null>(null);
+  const labelsScrollRef = useRef<HTMLDivElement | null>(null);
+  const contentRef = useRef<HTMLDivElement | null>(null);
+  const rowsRef = useRef<HTMLDivElement | null>(null);
+  const scrollRefs = useMemo(() => [tracksScrollRef], []);
+
+  const fps = project?.settings.fps && project.settings.fps > 0 ? project.settings.fps : DEFAULT_FPS;
+  const duration = useMemo(() => timelineEnd(tracks), [tracks]);
+  const view = useScrollView(tracksScrollRef);
+  const viewWidth = view.viewWidth || null;
+  const minZoom = minZoomForDuration({ duration, containerWidth: viewWidth });
+  const port = useMemo(() => editorViewPort(core), [core]);
+  const [saved] = useState(() => core.project.getActiveOrNull()?.timelineViewState);
+  const { zoomLevel, setZoomLevel, saveScrollPosition } = useTimelineZoom({
+    containerRef,
+    minZoom,
+    initialZoom: saved?.zoomLevel,
+    initialScrollLeft: saved?.scrollLeft,
+    initialPlayheadTime: saved?.playheadTime,
+    tracksScrollRef,
+    port,
+  });
+  useScrollSync({ tracksScrollRef, trackLabelsScrollRef: labelsScrollRef });
+  const timeWindow = useVisibleTimeWindow({ tracksScrollRef, zoomLevel });
+
+  const width = contentWidthOf({ duration, containerWidth: viewWidth, zoomLevel, minZoom });
+  const drawnDuration = Math.max(duration, width / pixelsPerSecond(zoomLevel));
+  const tracksHeight = totalTracksHeight(tracks);
+  const tops = useMemo(() => trackTops(tracks), [tracks]);
+
+  const [snapPoint, setSnapPoint] = useState<SnapPoint | null>(null);
+  const autoScroll = useDragAutoScroll({ viewRef: tracksScrollRef, scrollRefs });
+  const assetsRef = useRef(assets);
+  assetsRef.current = assets;
+  const ix: TimelineInteraction = {
+    core,
+    zoomLevel,
+    fps,
+    rowsRef,
+    tracksScrollRef,
+    snappingEnabled,
+    setSnapPoint,
+    carriesAudio: (element) => carriesAudio(element, mediaOf(element, assetsRef.current)),
+    onAutoScroll: autoScroll,
+  };
+  const { dragState, dropTarget, onElementMouseDown } = useElementDrag(ix);
+  const { resizePreview, onResizeMouseDown } = useElementResize(ix);
+  const { marquee, onEmptyMouseDown, isMarqueeBusy } = useMarqueeSelection(ix);
+  const { onSeekMouseDown, onSeekClick } = useClickToSeek(ix, { isMarqueeBusy, saveView: saveScrollPosition });
+  const { scrubTime, onScrubMouseDown } = usePlayheadScrub({
+    port,
+    contentRef,
+    zoomLevel,
+    fps,
+    duration,
+    drawnDuration,
+    onScrubMove: autoScroll.update,
+    onScrubEnd: () => {
+      autoScroll.stop();
+      saveScrollPosition();
+    },
+  });
+
+  const fileDropDeps = useMemo<FileDropDeps>(
+    () => ({
+      core,
+      listenDragDrop: (handler) => app.listenDragDrop(handler),
+      fileFromPath: (path) => app.fileFromPath(path),
+      importMediaFiles: (files) => app.importMediaFiles(files),
+      addMediaAsset: (asset) => app.media.addMediaAsset(projectId, asset),
+      ensureWaveform: (asset) =>
+        artifacts.ensureSubtitleMediaArtifacts({
+          projectId,
+          mediaAsset: asset,
+          bucketMs: core.project.getActiveOrNull()?.settings.waveformBucketMs,
+        }),
+      toastError: (title) => void toast.error(title),
+    }),
+    [core, app, projectId, artifacts],
+  );
+  useTimelineFileDrop({ containerRef, rowsRef, zoomLevel, deps: fileDropDeps });
+
+  const callbacks = useMemo<RowCallbacks & BlockCallbacks>(
+    () => ({
+      onMouseDown: onElementMouseDown,
+      onResizeMouseDown,
+      onToggleMuted: () => emit(MUTE_ACTION),
+      onTrackMenu: (track: TimelineTrack, item: string) => {
+        if (item === "Delete track") core.timeline.removeTrack({ trackId: track.id });
+        else if (track.type === "text") core.timeline.toggleTrackVisibility({ trackId: track.id });
+        else core.timeline.toggleTrackMute({ trackId: track.id });
+      },
+    }),
+    [onElementMouseDown, onResizeMouseDown, emit, core],
+  );
+  const muteKey = actionByName(MUTE_ACTION)?.shortcuts[0];
+  const blockView = useMemo<BlockView>(
+    () => ({
+      projectId,
+      selection: core.selection,
+      textOptions: { stripTrailingClausePunctuation: strip },
+      sources: { waveforms: app.waveforms, artifacts },
+      muteShortcut: muteKey ? displayKey(muteKey, navigator.platform.startsWith("Mac")) : undefined,
+    }),
+    [projectId, core, strip, app, artifacts, muteKey],
+  );
+
+  const override = (trackId: string): { elementId: string; at: BlockOverride } | null => {
+    if (dragState.isDragging && dragState.trackId === trackId && dragState.elementId) {
+      const element = tracks.find((t) => t.id === trackId)?.elements.find((e) => e.id === dragState.elementId);
+      if (!element) return null;
+      return {
+        elementId: dragState.elementId,
+        at: {
+          startTime: dragState.currentTime,
+          duration: element.duration,
+          offsetY: dragState.currentMouseY - dragState.startMouseY,
+        },
+      };
+    }
+    if (resizePreview) {
+      const track = tracks.find((t) => t.id === trackId);
+      if (!track?.elements.some((e) => e.id === resizePreview.elementId)) return null;
+      const g = resizePreview.geometry;
+      return { elementId: resizePreview.elementId, at: { startTime: g.startTime, duration: g.duration, offsetY: 0 } };
+    }
+    return null;
+  };
+  // Stable per track while nothing of it is dragged, so its row stays memoised.
+  const overrides = tracks.map((t) => override(t.id));
+  const stableOverrides = useRef(new Map<string, { key: string; value: ReturnType<typeof override> }>());
+  const overrideFor = (trackId: string, value: ReturnType<typeof override>) => {
+    const key = value ? `${value.elementId}:${value.at.startTime}:${value.at.duration}:${value.at.offsetY}` : "";
+    const prev = stableOverrides.current.get(trackId);
+    if (prev && prev.key === key) return prev.value;
+    stableOverrides.current.set(trackId, { key, value });
+    return value;
+  };
+
+  const bodyHeight = Math.max(0, view.viewHeight - HEADER_HEIGHT);
+  const insertionTop =
+    dropTarget?.isNewTrack && dragState.isDragging
+      ? HEADER_HEIGHT +
+        (dropTarget.trackIndex < tracks.length ? tops[dropTarget.trackIndex] : tracksHeight + 4) -
+        view.scrollTop
+      : null;
+
+  return (
+    <TimelineScrollContext.Provider value={tracksScrollRef}>
+      <div ref={containerRef} data-timeline data-zoom={zoomLevel} className="flex h-full min-h-0 flex-col">
+        <ZoomBar
+          zoomLevel={zoomLevel}
+          minZoom={minZoom}
+          setZoomLevel={setZoomLevel}
+          snappingEnabled={snappingEnabled}
+          onToggleSnapping={() => snappingStore.getState().toggleSnapping()}
+          bookmarked={bookmarked}
+          onToggleBookmark={() => emit("toggle-bookmark")}
+        />
+        <div className="relative flex min-h-0 flex-1">
+          <LabelColumn
+            tracks={tracks}
+            scrollRef={labelsScrollRef}
+            height={bodyHeight}
+            playbackMuted={playbackMuted}
+            displayMode={displayMode}
+            translationTrackIds={translationTrackIds}
+            onToggleMute={(t) => core.timeline.toggleTrackMute({ trackId: t.id })}
+            onToggleVisibility={(t) => core.timeline.toggleTrackVisibility({ trackId: t.id })}
+            onClick={() => core.selection.clearSelection()}
+          />
+          <div
+            ref={tracksScrollRef}
+            className="relative min-w-0 flex-1 overflow-auto"
+            data-timeline-tracks
+            tabIndex={-1}
+          >
+            <div ref={contentRef} className="relative" style={{ width, minHeight: "100%" }}>
+              <div className="bg-card sticky top-0 z-20" style={{ height: HEADER_HEIGHT }}>
+                <TimelineRuler
+                  zoomLevel={zoomLevel}
+                  fps={fps}
+                  drawnDuration={drawnDuration}
+                  scrollLeft={view.scrollLeft}
+                  viewWidth={view.viewWidth}
+                  onMouseDown={onScrubMouseDown}
+                />
+                <BookmarkRow
+                  bookmarks={project?.bookmarks ?? []}
+                  zoomLevel={zoomLevel}
+                  fps={fps}
+                  duration={duration}
+                  seek={port.seek}
+                  onMouseDown={onScrubMouseDown}
+                />
+                <Playhead
+                  playback={core.playback}
+                  zoomLevel={zoomLevel}
+                  fps={fps}
+                  duration={duration}
+                  height={(view.viewHeight > 0 ? view.viewHeight : 400) - 4}
+                  scrubTime={scrubTime}
+                  scrollRefs={scrollRefs}
+                  onMouseDown={onScrubMouseDown}
+                  seek={port.seek}
+                />
+              </div>
+              <div
+                ref={rowsRef}
+                className="relative"
+                data-timeline-rows
+                style={{ height: Math.max(tracksHeight, bodyHeight) }}
+                onMouseDown={(e) => {
+                  onEmptyMouseDown(e);
+                  onSeekMouseDown(e);
+                }}
+                onClick={onSeekClick}
+              >
+                {tracks.map((track, i) => (
+                  <TrackRow
+                    key={track.id}
+                    track={track}
+                    top={tops[i]}
+                    zoomLevel={zoomLevel}
+                    window={timeWindow}
+                    assets={assets}
+                    override={overrideFor(track.id, overrides[i])}
+                    callbacks={callbacks}
+                    view={blockView}
+                  />
+                ))}
+                {marquee ? (
+                  <div
+                    data-marquee
+                    className="border-primary bg-primary/10 pointer-events-none absolute z-10 border"
+                    style={{
+                      left: marquee.left,
+                      top: marquee.top,
+                      width: marquee.right - marquee.left,
+                      height: marquee.bottom - marquee.top,
+                    }}
+                  />
+                ) : null}
+              </div>
+            </div>
+          </div>
+          {/* Always mounted on a layer of its own and moved by transform: mounting it over the scrolled
+              content on each snap made the engine rework the content's layers on every mouse move. */}
+          <div
+            data-snap-indicator={snappingEnabled && snapPoint ? "" : undefined}
+            aria-hidden
+            className="bg-primary pointer-events-none absolute top-0 left-0 z-40 w-0.5"
+            style={{
+              opacity: snappingEnabled && snapPoint ? 1 : 0,
+              transform: `translateX(${
+                snapPoint ? LABEL_COLUMN_WIDTH + timeToX(snapPoint.time, zoomLevel) - view.scrollLeft : 0
+              }px)`,
+              height: Math.max(0, view.viewHeight - 8),
+              willChange: "transform",
+            }}
+          />
+          {insertionTop !== null ? (
+            <div
+              data-insertion-line
+              className="bg-primary pointer-events-none absolute right-0 z-40 h-0.5"
+              style={{ left: LABEL_COLUMN_WIDTH, top: insertionTop }}
+            />
+          ) : null}
+        </div>
+      </div>
+    </TimelineScrollContext.Provider>
+  );
+}

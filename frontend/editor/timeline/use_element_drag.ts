@@ -1,0 +1,253 @@
+// Pressing, clicking and dragging an element: selection, seeking into sound,
+// and moves within and between tracks (snapped, frame-rounded, kept off
+// neighbouring cues), each one undoable move.
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { TimelineElement, TimelineTrack } from "../../editor_core/model";
+import { isLocked } from "../../editor_core/timeline/track_rules";
+import { computeDropTarget, type DropTarget } from "./drop_target";
+import { frameClamp, frameRound, movedBeyondSlop, pixelsPerSecond, timeToX, xToTime } from "./geometry";
+import { contentPoint, hasModifier, type TimelineInteraction } from "./interaction_context";
+import { clampToNeighbours, neighbourLimits } from "./neighbour_limits";
+import { elementPressOutcome } from "./pointer_rules";
+import { findSnapPoints, snapMovedElement, type SnapPoint } from "./snapping";
+
+export interface DragState {
+  isDragging: boolean;
+  elementId: string | null;
+  trackId: string | null;
+  startMouseX: number;
+  startMouseY: number;
+  startElementTime: number;
+  clickOffsetTime: number;
+  currentTime: number;
+  currentMouseY: number;
+}
+
+export const IDLE_DRAG: DragState = {
+  isDragging: false,
+  elementId: null,
+  trackId: null,
+  startMouseX: 0,
+  startMouseY: 0,
+  startElementTime: 0,
+  clickOffsetTime: 0,
+  currentTime: 0,
+  currentMouseY: 0,
+};
+
+interface Pending {
+  element: TimelineElement;
+  track: TimelineTrack;
+  downX: number;
+  downY: number;
+  clientX: number;
+  clientY: number;
+  modifier: boolean;
+  locked: boolean;
+  clickOffset: number;
+  /** Taken once per gesture: nothing else moves while one element is dragged. */
+  snapPoints: SnapPoint[] | null;
+}
+
+export function useElementDrag(ix: TimelineInteraction): {
+  dragState: DragState;
+  dropTarget: DropTarget | null;
+  onElementMouseDown(event: React.MouseEvent, track: TimelineTrack, element: TimelineElement): void;
+} {
+  const [dragState, setDragState] = useState<DragState>(IDLE_DRAG);
+  const [dropTarget, setDropTarget] = useState<DropTarget | null>(null);
+  const ixRef = useRef(ix);
+  ixRef.current = ix;
+  const pending = useRef<Pending | null>(null);
+  const drag = useRef<DragState>(IDLE_DRAG);
+  const detach = useRef<(() => void) | null>(null);
+
+  const setDrag = (next: DragState) => {
+    drag.current = next;
+    setDragState(next);
+  };
+
+  const targetFor = (state: DragState, p: { x: number; y: number }, element: TimelineElement) => {
+    const { core, zoomLevel } = ixRef.current;
+    return computeDropTarget({
+      elementType: element.type,
+      mouseX: p.x,
+      mouseY: p.y,
+      tracks: core.timeline.getTracks(),
+      playheadTime: core.playback.currentTime,
+      isExternalDrop: false,
+      elementDuration: element.duration,
+      pixelsPerSecond: 50,
+      zoomLevel,
+      verticalDragDirection: p.y < state.startMouseY ? "up" : p.y > state.startMouseY ? "down" : null,
+      startTimeOverride: state.currentTime,
+      excludeElementId: element.id,
+    });
+  };
+
+  const move = useCallback((clientX: number, clientY: number) => {
+    const pend = pending.current;
+    if (!pend) return;
+    const { core, zoomLevel, fps, rowsRef, snappingEnabled, setSnapPoint, onAutoScroll } = ixRef.current;
+    const p = contentPoint(rowsRef.current, clientX, clientY);
+    if (!drag.current.isDragging) {
+      if (!movedBeyondSlop(clientX - pend.clientX, clientY - pend.clientY)) return;
+    }
+    const ref = { trackId: pend.track.id, elementId: pend.element.id };
+    if (!core.selection.isSelected(ref)) core.selection.select(ref);
+    let time = frameRound(Math.max(0, xToTime(p.x, zoomLevel) - pend.clickOffset), fps);
+    let snap = null;
+    if (snappingEnabled) {
+      pend.snapPoints ??= findSnapPoints({
+        tracks: core.timeline.getTracks(),
+        playheadTime: core.playback.currentTime,
+        excludeElementId: pend.element.id,
+      });
+      const r = snapMovedElement({
+        targetTime: time,
+        elementDuration: pend.element.duration,
+        snapPoints: pend.snapPoints,
+        zoomLevel,
+      });
+      time = r.snappedTime;
+      snap = r.snapPoint;
+    }
+    if (pend.element.type === "text") {
+      const own = core.timeline.getTrackById({ trackId: pend.track.id });
+      const limits = neighbourLimits(own?.elements ?? [], pend.element.startTime, pend.element.id);
+      time = clampToNeighbours(time, pend.element.duration, limits) ?? time;
+    }
+    const next: DragState = {
+      isDragging: true,
+      elementId: pend.element.id,
+      trackId: pend.track.id,
+      startMouseX: pend.downX,
+      startMouseY: pend.downY,
+      startElementTime: pend.element.startTime,
+      clickOffsetTime: pend.clickOffset,
+      currentTime: time,
+      currentMouseY: p.y,
+    };
+    setDrag(next);
+    setSnapPoint(snap);
+    const target = targetFor(next, p, pend.element);
+    setDropTarget(target?.isNewTrack ? target : null);
+    onAutoScroll.update(clientX);
+  }, []);
+
+  const finish = useCallback((clientX: number, clientY: number) => {
+    const pend = pending.current;
+    pending.current = null;
+    detach.current?.();
+    detach.current = null;
+    const { core, fps, rowsRef, setSnapPoint, onAutoScroll, carriesAudio } = ixRef.current;
+    onAutoScroll.stop();
+    const state = drag.current;
+    setDrag(IDLE_DRAG);
+    setDropTarget(null);
+    setSnapPoint(null);
+    if (!pend) return;
+    const moved = movedBeyondSlop(clientX - pend.clientX, clientY - pend.clientY);
+    if (!state.isDragging || !moved) {
+      if (moved) return;
+      // A click.
+      if (pend.modifier) return;
+      const ref = { trackId: pend.track.id, elementId: pend.element.id };
+      if (carriesAudio(pend.element)) {
+        const rect = elementBox(pend, ixRef.current.zoomLevel);
+        if (rect) {
+          const p = contentPoint(rowsRef.current, clientX, clientY);
+          const t = pend.element.startTime + ((p.x - rect.left) / rect.width) * pend.element.duration;
+          core.playback.seek({ time: frameClamp(t, fps > 0 ? fps : 30, core.timeline.getTotalDuration()) });
+        }
+      }
+      if (!core.selection.isSelected(ref)) core.selection.select(ref);
+      return;
+    }
+    const p = contentPoint(rowsRef.current, clientX, clientY);
+    const target = targetFor(state, p, pend.element);
+    if (!target) return;
+    const source = pend.track;
+    if (target.isNewTrack) {
+      core.timeline.moveElement({
+        sourceTrackId: source.id,
+        targetTrackId: "",
+        elementId: pend.element.id,
+        newStartTime: state.currentTime,
+        createTrack: { type: source.type, index: target.trackIndex },
+      });
+      return;
+    }
+    const tracks = core.timeline.getTracks();
+    const dest = tracks[target.trackIndex];
+    if (!dest) return;
+    let start = target.xPosition;
+    if (pend.element.type === "text") {
+      const reference = dest.id === source.id ? state.startElementTime : state.currentTime;
+      const clamped = clampToNeighbours(
+        start,
+        pend.element.duration,
+        neighbourLimits(dest.elements, reference, pend.element.id),
+      );
+      if (clamped === null) return;
+      start = clamped;
+    }
+    if (dest.id === source.id && start === pend.element.startTime) return;
+    core.timeline.moveElement({
+      sourceTrackId: source.id,
+      targetTrackId: dest.id,
+      elementId: pend.element.id,
+      newStartTime: start,
+    });
+  }, []);
+
+  useEffect(() => () => detach.current?.(), []);
+
+  const onElementMouseDown = useCallback(
+    (event: React.MouseEvent, track: TimelineTrack, element: TimelineElement) => {
+      event.stopPropagation();
+      const { core, zoomLevel, rowsRef } = ixRef.current;
+      const ref = { trackId: track.id, elementId: element.id };
+      const outcome = elementPressOutcome({
+        button: event.button,
+        selected: core.selection.isSelected(ref),
+        modifier: hasModifier(event),
+      });
+      if (outcome === "select-alone") core.selection.select(ref);
+      if (event.button !== 0) return;
+      if (outcome === "toggle") core.selection.toggle(ref);
+      const locked = isLocked(track, element);
+      const p = contentPoint(rowsRef.current, event.clientX, event.clientY);
+      pending.current = {
+        element,
+        track,
+        downX: p.x,
+        downY: p.y,
+        clientX: event.clientX,
+        clientY: event.clientY,
+        modifier: outcome === "toggle",
+        locked,
+        clickOffset: (p.x - timeToX(element.startTime, zoomLevel)) / pixelsPerSecond(zoomLevel),
+        snapPoints: null,
+      };
+      const onMove = (e: MouseEvent) => {
+        if (!pending.current?.locked) move(e.clientX, e.clientY);
+      };
+      const onUp = (e: MouseEvent) => finish(e.clientX, e.clientY);
+      document.addEventListener("mousemove", onMove);
+      document.addEventListener("mouseup", onUp);
+      detach.current = () => {
+        document.removeEventListener("mousemove", onMove);
+        document.removeEventListener("mouseup", onUp);
+      };
+    },
+    [move, finish],
+  );
+
+  return { dragState, dropTarget, onElementMouseDown };
+}
+
+function elementBox(pend: Pending, zoomLevel: number): { left: number; width: number } | null {
+  const width = timeToX(pend.element.duration, zoomLevel);
+  return width > 0 ? { left: timeToX(pend.element.startTime, zoomLevel), width } : null;
+}

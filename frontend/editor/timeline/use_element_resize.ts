@@ -1,0 +1,100 @@
+// Trimming an element by its edge handles. The whole gesture is one undo
+// entry: the trim, start and duration go to the core in a single call.
+import { useCallback, useEffect, useRef, useState } from "react";
+import type { TimelineElement, TimelineTrack } from "../../editor_core/model";
+import { xToTime } from "./geometry";
+import type { TimelineInteraction } from "./interaction_context";
+import { neighbourLimits } from "./neighbour_limits";
+import {
+  limitTextResize,
+  resizeGeometry,
+  sameGeometry,
+  type ResizeGeometry,
+  type ResizeSide,
+  type ResizeState,
+} from "./resize";
+import { findSnapPoints, snapToNearestPoint, type SnapPoint } from "./snapping";
+
+export interface ResizePreview {
+  elementId: string;
+  geometry: ResizeGeometry;
+}
+
+export function useElementResize(ix: TimelineInteraction): {
+  resizePreview: ResizePreview | null;
+  onResizeMouseDown(event: React.MouseEvent, track: TimelineTrack, element: TimelineElement, side: ResizeSide): void;
+} {
+  const [preview, setPreview] = useState<ResizePreview | null>(null);
+  const ixRef = useRef(ix);
+  ixRef.current = ix;
+  const detach = useRef<(() => void) | null>(null);
+  useEffect(() => () => detach.current?.(), []);
+
+  const onResizeMouseDown = useCallback(
+    (event: React.MouseEvent, track: TimelineTrack, element: TimelineElement, side: ResizeSide) => {
+      if (event.button !== 0) return;
+      event.stopPropagation();
+      event.preventDefault();
+      const state: ResizeState = {
+        elementId: element.id,
+        trackId: track.id,
+        side,
+        startX: event.clientX,
+        initialTrimStart: element.trimStart,
+        initialTrimEnd: element.trimEnd,
+        initialStartTime: element.startTime,
+        initialDuration: element.duration,
+      };
+      const initial: ResizeGeometry = {
+        trimStart: element.trimStart,
+        trimEnd: element.trimEnd,
+        startTime: element.startTime,
+        duration: element.duration,
+      };
+      let current = initial;
+      // Taken once per gesture: nothing else moves while one edge is dragged.
+      let snapPoints: SnapPoint[] | null = null;
+
+      const onMove = (e: MouseEvent) => {
+        const { core, zoomLevel, fps, snappingEnabled, setSnapPoint } = ixRef.current;
+        let delta = xToTime(e.clientX - state.startX, zoomLevel);
+        if (snappingEnabled) {
+          const edge = side === "left" ? element.startTime + delta : element.startTime + element.duration + delta;
+          snapPoints ??= findSnapPoints({
+            tracks: core.timeline.getTracks(),
+            playheadTime: core.playback.currentTime,
+            excludeElementId: element.id,
+          });
+          const r = snapToNearestPoint({ targetTime: edge, snapPoints, zoomLevel });
+          delta += r.snappedTime - edge;
+          setSnapPoint(r.snapPoint);
+        }
+        current = resizeGeometry(element.type, state, delta, fps);
+        setPreview({ elementId: element.id, geometry: current });
+      };
+      const onUp = () => {
+        detach.current?.();
+        detach.current = null;
+        const { core, fps, setSnapPoint } = ixRef.current;
+        setPreview(null);
+        setSnapPoint(null);
+        let result = current;
+        if (element.type === "text") {
+          const own = core.timeline.getTrackById({ trackId: track.id });
+          const limits = neighbourLimits(own?.elements ?? [], state.initialStartTime, element.id);
+          result = limitTextResize(side, result, limits, fps);
+        }
+        if (sameGeometry(result, initial)) return;
+        core.timeline.updateElementTrim({ elementId: element.id, ...result });
+      };
+      document.addEventListener("mousemove", onMove);
+      document.addEventListener("mouseup", onUp);
+      detach.current = () => {
+        document.removeEventListener("mousemove", onMove);
+        document.removeEventListener("mouseup", onUp);
+      };
+    },
+    [],
+  );
+  return { resizePreview: preview, onResizeMouseDown };
+}
