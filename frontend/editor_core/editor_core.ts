@@ -1,6 +1,7 @@
 import type { EditorContext, MediaGateway, TrackMapGateway } from "./commands/command";
 import { CommandManager } from "./commands/command_manager";
 import { UpdateProjectSettingsCommand } from "./commands/update_project_settings_command";
+import { DubbingManager } from "./dubbing/dubbing_manager";
 import type { NativePort } from "./native_port";
 import { NativeCommands } from "./native_commands";
 import { AudioManager } from "./playback/audio_manager";
@@ -31,9 +32,8 @@ export interface EditorCoreDeps {
   /** Shows a toast with a title and an optional description. */
   toast(title: string, description?: string): void;
   clock?: FrameClock;
-  /** Filled by the library (folders) and dubbing subsystems. */
+  /** Filled by the library (folders). */
   folder?: UserScopedManager | null;
-  dubbing?: unknown;
   /** The asset-protocol address of a local file, or null where the webview may not read it. */
   assetUrl?(path: string): string | null;
   /** Makes the webview's audio context (a fake in tests). */
@@ -63,7 +63,7 @@ export class EditorCore implements EditorContext {
   readonly clipSources: ClipSources;
   readonly selection: SelectionManager;
   readonly folder: UserScopedManager | null;
-  dubbing: unknown;
+  readonly dubbing: DubbingManager;
   readonly trackMap: TrackMapGateway;
   readonly native: NativeCommands;
   /** Native cue edits (split, merge, move, add, delete), one at a time per track. */
@@ -112,7 +112,7 @@ export class EditorCore implements EditorContext {
     });
     this.selection = new SelectionManager();
     this.folder = deps.folder ?? null;
-    this.dubbing = deps.dubbing ?? null;
+    this.dubbing = new DubbingManager(this, this.command);
     this.textSync = new ClauseGroupTextSync({
       subtitles: this.subtitle,
       getTrackMap: () => this.trackMap.getTrackMap(),

@@ -6,6 +6,7 @@ export type * from "./model";
 export { SubtitleManager } from "./subtitles/subtitle_manager";
 export type { SubtitleSignal, SubtitleSignalKind } from "./subtitles/subtitle_signal";
 export { buildClauseGroupRecords } from "./subtitles/clause_groups";
+export * from "./dubbing";
 export { formatTime, parseTime, snapToFrame, snapToFrameClamped, type TimeFormat } from "./time/time_format";
 export * from "./alignment/align_translation";
 export * from "./alignment/timing_grid";

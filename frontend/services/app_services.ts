@@ -7,6 +7,7 @@ import { AuthService } from "./account/auth_service";
 import { unavailableAccount } from "./account/unavailable_account";
 import { createAuthPreferences, type AuthPreferences } from "./account/auth_preferences";
 import { createAuthStore, type AuthStore } from "./account/auth_store";
+import { createDubbingService, type DubbingService } from "./dubbing";
 import { createAssetUrl, createEditorPort, createMediaGateway } from "./editor_port";
 import { CreationQueue, type SubtitleGenerator } from "./library/creation_queue";
 import { fileFromPath } from "./library/file_objects";
@@ -51,6 +52,8 @@ export interface AppServices {
   updates: UpdateService;
   /** The one waveform manager: creation and the editor share its queue (one build at a time). */
   waveforms: WaveformManager;
+  /** Dub take generation and the backend's voices, one for the program's life. */
+  dubbing: DubbingService;
   /** The editor core, configured over these services; its code loads on first use. */
   core(): Promise<EditorCore>;
   /** Asks the subtitle pipeline again for a project's failed translation groups. */
@@ -241,6 +244,14 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     toast: (kind, title) => toaster[kind](title),
   });
 
+  const dubbing = createDubbingService({
+    commands,
+    backend: services.backendJobs,
+    account: { followJob: (...args) => services.account.followJob(...args) },
+    editor: () => editorCore,
+    toast: (title, description) => toaster.error(title, description),
+  });
+
   return {
     services,
     settings,
@@ -256,6 +267,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     queue,
     updates,
     waveforms,
+    dubbing,
     core: loadCore,
     retryTranslation: (projectId) => services.subtitles.retryFailedTranslation(projectId),
     createProjects: (files, sourceLanguage, translationLanguage) =>

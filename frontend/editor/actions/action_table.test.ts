@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { EDITOR_ACTIONS, defaultKeyMap, keypressArgs } from "./action_table";
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { cycleSubtitleDisplayMode } from "./cycle_subtitle_display_mode";
 import { openProject } from "./testing";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { frameStepBackward } from "./frame_step_backward";
 import { openProject } from "./testing";

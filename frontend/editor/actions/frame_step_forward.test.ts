@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { frameStepForward } from "./frame_step_forward";
 import { openProject } from "./testing";

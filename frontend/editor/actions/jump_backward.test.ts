@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { jumpBackward } from "./jump_backward";
 import { openProject } from "./testing";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { seekBackward } from "./seek_backward";
 import { openProject } from "./testing";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { seekForward } from "./seek_forward";
 import { openProject } from "./testing";

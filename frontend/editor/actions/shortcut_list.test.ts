@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { defaultKeyMap } from "./action_table";
 import { shortcutDisplay, shortcutRows } from "./shortcut_list";

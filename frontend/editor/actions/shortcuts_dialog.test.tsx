@@ -38,6 +38,13 @@ describe("shortcuts dialog", () => {
     expect(store.getState().getKeybindingsForAction("toggle-mute")).toEqual(["x"]);
     expect(within(muteRow()).getByText("x")).toBeTruthy();
 
+    fireEvent.click(within(muteRow()).getByTitle("Click to edit shortcut"));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    fireEvent.click(document.body);
+    expect(store.getState().isRecording).toBe(false);
+    keyDown("y", "KeyY");
+    expect(store.getState().getKeybindingsForAction("toggle-mute")).toEqual(["x"]);
+
     fireEvent.click(screen.getByText("Reset to default"));
     expect(store.getState().keybindings.m).toBe("toggle-mute");
   });

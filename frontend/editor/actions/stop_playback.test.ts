@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { stopPlayback } from "./stop_playback";
 import { openProject } from "./testing";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { toggleElementsMutedSelected } from "./toggle_elements_muted_selected";
 import { openProject } from "./testing";

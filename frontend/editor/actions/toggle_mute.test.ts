@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { toggleMute } from "./toggle_mute";
 import { openProject } from "./testing";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { toggleSnapping } from "./toggle_snapping";
 import { openProject } from "./testing";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { mergeShortCuePairs, mergeShortCues, speakerFromClauseGroups, type PresentationCue } from "./merge_short_cues";
 import type { MergeOptions } from "./merge_options";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { MergeOptions } from "./merge_options";
 import { presentationCuesByTrack } from "./presentation_tracks";

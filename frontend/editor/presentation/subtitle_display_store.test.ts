@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { Preferences } from "../../services/storage/preferences";
 import { subtitleDisplayStore } from "./subtitle_display_store";

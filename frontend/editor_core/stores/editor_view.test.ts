@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { createDubPreviewStore, createEditorModeStore, createSnappingStore, isDubAudible } from "./editor_view";
 
