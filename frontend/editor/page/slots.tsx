@@ -2,6 +2,7 @@
 // the area below them and the project's entries in the top bar. Each is a
 // placeholder until its area lands.
 import type { EditorMode } from "../../editor_core/stores/editor_view";
+import { ExportMenu } from "../export/export_menu";
 import { useEditorPage } from "./editor_context";
 import { PanelFrame } from "./panel_frame";
 import { usePanelReady } from "./panel_readiness";
@@ -49,11 +50,12 @@ const ENTRY = "h-8 rounded-md border px-3 text-sm disabled:opacity-60";
 export function TopBarEntries() {
   return (
     <>
-      {["Format settings", "Translate", "Export"].map((name) => (
+      {["Format settings", "Translate"].map((name) => (
         <button key={name} type="button" disabled className={ENTRY} data-slot-placeholder={name}>
           {name}
         </button>
       ))}
+      <ExportMenu />
     </>
   );
 }
