@@ -46,3 +46,24 @@ export function filterCueList(items: CueListItem[], search: string): CueListItem
   const needle = search.toLowerCase();
   return items.filter((item) => (item.element.content ?? "").toLowerCase().includes(needle));
 }
+
+/** The items with the given cues re-read (a content edit): the others stay the same objects. */
+export function refreshItems(
+  items: CueListItem[],
+  cueIds: readonly string[],
+  cueOf: (id: string) => TextElement | null,
+): CueListItem[] {
+  const ids = new Set(cueIds);
+  let changed = false;
+  const next = items.map((item) => {
+    const translationId = item.translationElement?.id;
+    if (!ids.has(item.element.id) && !(translationId && ids.has(translationId))) return item;
+    changed = true;
+    return {
+      ...item,
+      element: cueOf(item.element.id) ?? item.element,
+      translationElement: translationId ? (cueOf(translationId) ?? item.translationElement) : undefined,
+    };
+  });
+  return changed ? next : items;
+}

@@ -2,6 +2,7 @@
 // the area below them and the project's entries in the top bar. Each is a
 // placeholder until its area lands.
 import type { EditorMode } from "../../editor_core/stores/editor_view";
+import { CaptionList } from "../captions";
 import { ExportMenu } from "../export/export_menu";
 import { useEditorPage } from "./editor_context";
 import { PanelFrame } from "./panel_frame";
@@ -28,7 +29,7 @@ export function ToolsSlot({ mode, onCollapse }: { mode: EditorMode; onCollapse()
 export function PropertiesSlot({ mode }: { mode: EditorMode }) {
   return (
     <PanelFrame scroll={false}>
-      <Placeholder name={mode === "dubbing" ? "Dubbing inspector" : "Caption list"} />
+      {mode === "dubbing" ? <Placeholder name="Dubbing inspector" /> : <CaptionList />}
     </PanelFrame>
   );
 }
