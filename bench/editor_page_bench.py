@@ -13,7 +13,7 @@ printed beside its anchor, measured in the same run:
   panel drag: preference writes and frame times during a 2 s handle drag.
 
 Run through editor_page_bench.sh (virtual display and session bus).
-usage: editor_page_bench.py <tessaline-scripted> <frontend folder>
+usage: editor_page_bench.py <tessaline-scripted> <frontend folder> [cue count, 5000]
 """
 import os
 import sys
@@ -26,7 +26,7 @@ PROGRAM, FRONTEND = sys.argv[1:3]
 from editor_fixture import EditorFixture  # noqa: E402
 import editor_core_player_bench as player_bench  # noqa: E402
 
-CUES = 5000
+CUES = int(sys.argv[3]) if len(sys.argv) > 3 else 5000
 PLAY_SECONDS = 10
 FRAME_MS = 1000 / 60
 
@@ -123,10 +123,20 @@ def main():
             "const o = performance.getEntriesByName('tessaline-editor-open').pop();"
             "const r = performance.getEntriesByName('tessaline-editor-ready').pop();"
             "return o && r && r.startTime > o.startTime ? r.startTime - o.startTime : null", 120)
+        loaded_ms = s.js("const o = performance.getEntriesByName('tessaline-editor-open').pop();"
+                         "const l = performance.getEntriesByName('tessaline-editor-loaded').pop();"
+                         "return l.startTime - o.startTime")
         load_ms = s.page("const t = performance.now();"
                          "await p.invoke('load_project_record', {projectId: args.id});"
                          "return performance.now() - t;", {"id": fixture.project["projectId"]})
 
+        # The clause-group text upkeep that follows an opening (a join per group) settles first.
+        upkeep = s.driver.wait_for(
+            "const joins = window.__bench.calls.filter((c) => c.command === 'join_cue_texts');"
+            "const last = joins.length ? Math.max(...joins.map((c) => c.end ?? performance.now())) : 0;"
+            "const open = performance.getEntriesByName('tessaline-editor-open').pop().startTime;"
+            "return performance.now() - last > 1500 ? {count: joins.length, ms: Math.max(0, last - open)} : null",
+            180)
         s.driver.press("home")
         time.sleep(1)
         bare_frames = s.page(FRAMES, [5000])
@@ -172,8 +182,11 @@ def main():
         fixture.close()
 
     print(f"Editor page, {fixture.project['cueCount']} cues with a {CUES}-cue translation track, 60 fps 720p clip")
-    print(f"  first paint after opening: {open_ms:.0f} ms (goal <= 1000 ms)")
+    print(f"  first paint after opening: {open_ms:.0f} ms (goal <= 1000 ms);"
+          f" of which the project load {loaded_ms:.0f} ms, the panels' first content {open_ms - loaded_ms:.0f} ms")
     print(f"    anchor, load_project_record with its JSON read in the page: {load_ms:.0f} ms")
+    print(f"  clause-group text upkeep after opening: {upkeep['count']} join_cue_texts calls,"
+          f" done {upkeep['ms']:.0f} ms after the open mark")
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback with the overlay", playing) + " (goal dropped <= 1 %)")
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare_frames))
     print(f"  video frames painted: {editor_fps:.1f} frames/s (goal >= 0.95 x anchor)")

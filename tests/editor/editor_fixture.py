@@ -96,7 +96,7 @@ const project = s.createProject({name: 'Harbour', sourceLanguage: 'en', translat
 const projectId = project.metadata.id;
 project.settings.fps = 60;
 project.settings.canvasSize = {width: 1920, height: 1080};
-const mediaId = s.randomUuid();
+const mediaId = s.newId();
 const file = new File([], 'harbour.mp4');
 s.registerFileDescriptor(file, {path: clip, size: info.size, lastModified: info.lastModified});
 await services.storage.saveMediaAsset(projectId, {
@@ -105,16 +105,16 @@ await services.storage.saveMediaAsset(projectId, {
   audioStreamCount: 1,
 });
 const element = (cue, i, content, name) => ({
-  ...ed.CUE_TEMPLATE_STYLE, id: s.randomUuid(), name: name + ' ' + (i + 1), type: 'text', content,
+  ...ed.CUE_TEMPLATE_STYLE, id: s.newId(), name: name + ' ' + (i + 1), type: 'text', content,
   startTime: cue.startTime, duration: cue.endTime - cue.startTime, trimStart: 0, trimEnd: 0,
   sentenceIndex: cue.sentenceIndex, clauseGroupIndex: cue.clauseGroupIndex, clauseGroupId: cue.clauseGroupId,
   transform: {scale: 1, position: {x: 0, y: ed.sourceCueY(1080)}, rotate: 0}, opacity: 1,
 });
 const source = cues.map((c, i) => element(c, i, c.lines.join('\\n'), 'Subtitle'));
 const main = project.tracks.find((t) => t.isMain);
-main.elements = [{id: s.randomUuid(), name: 'harbour.mp4', type: 'video', mediaId, startTime: 0,
+main.elements = [{id: s.newId(), name: 'harbour.mp4', type: 'video', mediaId, startTime: 0,
                   duration: __SECONDS__, trimStart: 0, trimEnd: 0}];
-const sourceTrack = {id: s.randomUuid(), name: 'Subtitles', type: 'text', hidden: false, elements: source};
+const sourceTrack = {id: s.newId(), name: 'Subtitles', type: 'text', hidden: false, elements: source};
 project.tracks = [sourceTrack, ...project.tracks];
 const groups = ed.buildClauseGroupRecords(mediaId, cues);
 let translationTrack = null;
@@ -124,7 +124,7 @@ if (translation) {
     e.transform = {...e.transform, position: {x: 0, y: ed.translationCueY(1080)}};
     return e;
   });
-  translationTrack = {id: s.randomUuid(), name: 'Translation (es)', type: 'text', hidden: false,
+  translationTrack = {id: s.newId(), name: 'Translation (es)', type: 'text', hidden: false,
                       elements: translated};
   project.tracks = [translationTrack, ...project.tracks];
   for (const g of groups) g.translatedTextByLang = {es: 'Traduccion'};
@@ -222,6 +222,13 @@ class EditorFixture:
         self.double = DevServer("node", frontend)
         account = self.double.info["account"]
         self.email, self.password = account["email"], account["password"]
+        try:
+            self._prepare(cue_count, translation)
+        except BaseException:
+            self.close()
+            raise
+
+    def _prepare(self, cue_count, translation):
         s = self.start()
         try:
             s.driver.wait_for("return location.pathname === '/auth' && !!document.querySelector('#email')", 60)

@@ -24,11 +24,13 @@ export function EditorLayout({ mode }: { mode: EditorMode }) {
   const tools = usePanelRef();
   const [collapsed, setCollapsed] = useState(false);
 
-  const onLayoutChange = (layout: Layout) => {
+  // While a handle moves only the collapsed look follows; the sizes are written
+  // once it is released (a write per pointer move cost frames).
+  const onLayoutChange = (layout: Layout) => setCollapsed((layout.tools ?? COLLAPSED + 1) <= COLLAPSED + 0.01);
+  const onLayoutChanged = (layout: Layout) => {
     const sizes = { tools: layout.tools, preview: layout.preview, properties: layout.properties };
     if ([sizes.tools, sizes.preview, sizes.properties].every((v) => typeof v === "number"))
       store.getState().setPanels(sizes);
-    setCollapsed((layout.tools ?? COLLAPSED + 1) <= COLLAPSED + 0.01);
   };
 
   return (
@@ -36,6 +38,7 @@ export function EditorLayout({ mode }: { mode: EditorMode }) {
       <Group
         orientation="horizontal"
         onLayoutChange={onLayoutChange}
+        onLayoutChanged={onLayoutChanged}
         className="min-h-0 flex-1 gap-[0.19rem] px-2 py-2"
         data-editor-layout=""
       >

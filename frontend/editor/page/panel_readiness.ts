@@ -3,6 +3,7 @@
 import { useEffect, useState } from "react";
 
 export const OPEN_MARK = "tessaline-editor-open";
+export const LOADED_MARK = "tessaline-editor-loaded";
 export const READY_MARK = "tessaline-editor-ready";
 
 export class PanelReadiness {

@@ -12,7 +12,7 @@ export function TopBar(props: { title: string; exiting: boolean; onExit(): void;
   const { platform } = usePlatformName();
   return (
     <header
-      className="bg-background/70 supports-[backdrop-filter]:bg-background/50 flex h-14 shrink-0 items-center gap-2 border-b px-2 backdrop-blur"
+      className="bg-background/70 supports-[backdrop-filter]:bg-background/50 flex h-14 shrink-0 items-center gap-2 border-b px-2"
       style={{
         paddingLeft: platform === "macos" ? 80 : undefined,
         paddingRight: platform === "windows" ? 144 : undefined,

@@ -8,7 +8,7 @@ import type { AppServices } from "../../services/app_services";
 import { MediaArtifactService } from "../../services/media_artifact_service";
 import type { Services } from "../../services/services";
 import { finishSound } from "./finish_sound";
-import { OPEN_MARK } from "./panel_readiness";
+import { LOADED_MARK, OPEN_MARK } from "./panel_readiness";
 
 export type SessionState =
   { status: "loading" } | { status: "error"; message: string } | { status: "loaded"; core: EditorCore };
@@ -70,6 +70,7 @@ export function useEditorSession(
         return;
       }
       if (left) return;
+      performance.mark?.(LOADED_MARK);
       setState({ status: "loaded", core });
       shortcuts.enableKeybindings();
       await app.waveforms.init().catch(() => undefined);

@@ -13,13 +13,17 @@ export function fitInto(inner: Size, outer: Size): Size {
 
 const AREA_MARGIN = 4;
 
-/** The canvas as shown: fitted into the measured area less 4 px each way, or its own size before measuring. */
+/**
+ * The canvas as shown: fitted into the measured area less 4 px each way, or its
+ * own size before measuring. Whole pixels, so each frame is drawn unscaled.
+ */
 export function displayedCanvasSize(canvas: Size, area: Size | null): Size {
   if (!area || area.width <= 0 || area.height <= 0) return canvas;
-  return fitInto(canvas, {
+  const fitted = fitInto(canvas, {
     width: Math.max(0, area.width - AREA_MARGIN),
     height: Math.max(0, area.height - AREA_MARGIN),
   });
+  return { width: Math.floor(fitted.width), height: Math.floor(fitted.height) };
 }
 
 /** Where the overlay lays subtitles out: the video fitted into the displayed canvas, else the whole of it. */

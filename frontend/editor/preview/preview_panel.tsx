@@ -7,8 +7,9 @@ import type { EditorCore } from "../../editor_core/editor_core";
 import { canvasBitmapSize, PLAYBACK_CAP, STILL_CAP } from "../../editor_core/player/render_sizes";
 import { blockReasonFor } from "../../editor_core/player/primary_video_session";
 import { formatTime } from "../../editor_core/time/time_format";
+import { timelineEnd } from "../../editor_core/timeline/track_rules";
 import { isDubAudible } from "../../editor_core/stores/editor_view";
-import { dubPreviewStore, editorModeStore } from "../state";
+import { dubPreviewStore, editorModeStore, usePlaybackMode } from "../state";
 import { useActiveProject, useEditorPage, useTracks } from "../page/editor_context";
 import { usePanelReady } from "../page/panel_readiness";
 import { CanvasDrag, screenToCanvas } from "./canvas_drag";
@@ -166,7 +167,8 @@ export function PreviewPanel() {
   const project = useActiveProject(core);
   const tracks = useTracks(core);
   const assets = useMediaAssets(core);
-  const playing = usePlaybackSnapshot(core.playback).isPlaying;
+  // The mode only: the panel must not re-render on every clock tick.
+  const playing = usePlaybackMode(core.playback).isPlaying;
   const blockReason = useSyncExternalStore(
     (l) => core.playback.subscribe(l),
     () => core.playback.primaryPlaybackBlockReason,
@@ -182,7 +184,7 @@ export function PreviewPanel() {
   const settings = project?.settings;
   const canvasSize = settings?.canvasSize ?? { width: 1920, height: 1080 };
   const fps = Math.min(60, Math.max(1, settings?.fps || 30));
-  const duration = core.timeline.getTotalDuration();
+  const duration = useMemo(() => timelineEnd(tracks), [tracks]);
   const primary = useMemo(() => primaryVideoOf(tracks, assets), [tracks, assets]);
   const displayed = displayedCanvasSize(canvasSize, area.width > 0 ? area : null);
   const video =
