@@ -1,5 +1,5 @@
-// The program's seventy commands: arguments, result and how the reply comes
-// back (JSON, or a raw body received as an ArrayBuffer).
+// The program's seventy-one commands: arguments, result and how the reply
+// comes back (JSON, or a raw body received as an ArrayBuffer).
 import type { InvokeOptions } from "./ipc";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -183,6 +183,11 @@ export interface Commands {
   resolve_source_media: Cmd<{ path: string }, SourceMedia>;
   migrate_legacy_storage_to_user: Cmd<NoArgs, boolean>;
   compute_media_fingerprint: Cmd<{ filePath: string }, { fingerprint: string }>;
+  decode_audio_window: Cmd<
+    ({ filePath: string } | { assetPath: string }) & { sampleRate: number; startTime?: number; endTime?: number },
+    ArrayBuffer,
+    "binary"
+  >;
   preprocess_subtitle_audio: Cmd<ProjectMedia & { filePath: string }, PreprocessedAudio>;
   vad_collapse_audio: Cmd<ProjectMedia & { audioFilePath: string }, VadCollapseResult>;
   get_canonical_audio_meta: Cmd<ProjectMedia, CanonicalAudioMeta>;
@@ -264,6 +269,7 @@ export const COMMAND_REPLIES: { [C in CommandName]: Commands[C]["reply"] } = {
   resolve_source_media: "json",
   migrate_legacy_storage_to_user: "json",
   compute_media_fingerprint: "json",
+  decode_audio_window: "binary",
   preprocess_subtitle_audio: "json",
   vad_collapse_audio: "json",
   get_canonical_audio_meta: "json",

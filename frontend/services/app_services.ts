@@ -8,7 +8,7 @@ import { unavailableAccount } from "./account/unavailable_account";
 import { createAuthPreferences, type AuthPreferences } from "./account/auth_preferences";
 import { createAuthStore, type AuthStore } from "./account/auth_store";
 import { createDubbingService, type DubbingService } from "./dubbing";
-import { createAssetUrl, createEditorPort, createMediaGateway } from "./editor_port";
+import { createEditorPort, createMediaGateway } from "./editor_port";
 import { CreationQueue, type SubtitleGenerator } from "./library/creation_queue";
 import { fileFromPath } from "./library/file_objects";
 import { FolderManager } from "./library/folder_manager";
@@ -19,6 +19,7 @@ import { ProjectLibrary } from "./library/project_library";
 import { createProjectStatusStore, type ProjectStatusStore } from "./library/project_status_store";
 import { MediaManager, resolveNewMediaAsset } from "./media/media_manager";
 import { renderProjectThumbnail } from "./project_thumbnail";
+import { createSoundPlayer } from "./sound_effects";
 import { loadEditorServices } from "./index";
 import type { Services } from "./services";
 import type { AppSettings } from "./settings/app_settings";
@@ -66,6 +67,11 @@ export interface AppServices {
   fileFromPath(path: string): Promise<File>;
   pickMediaPaths(extensions: string[]): Promise<string | string[] | null>;
   listenDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void>;
+  /**
+   * Plays one of the interface's own sounds ("/finish_sound.mp3"), decoded by
+   * the program; resolves once it has started, rejects when it cannot play.
+   */
+  playSound(assetPath: string): Promise<void>;
 }
 
 export type DragDropEvent =
@@ -140,7 +146,6 @@ export function createAppServices(options: AppServicesOptions): AppServices {
         trackMap: trackMapGateway(subtitleStores.jobs),
         toast: (title, description) => toaster.error(title, description),
         folder: folders,
-        assetUrl: createAssetUrl(platform),
         subscribeMedia: (onChange) => media.subscribe(onChange),
         isProjectLoading: () => library.isLoading(),
         upsertSummary: (project) => library.upsertSummary(project),
@@ -295,5 +300,6 @@ export function createAppServices(options: AppServicesOptions): AppServices {
       platform.window.onDragDropEvent((e) =>
         handler(e.type === "enter" || e.type === "drop" ? { type: e.type, paths: e.paths } : { type: e.type }),
       ),
+    playSound: createSoundPlayer(port),
   };
 }

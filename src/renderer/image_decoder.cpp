@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "lib/file_io.hpp"
+#include "media/custom_input.hpp"
 #include "renderer/av_util.hpp"
 #include "renderer/local_media_path.hpp"
 
@@ -170,33 +171,13 @@ struct PictureGuard {
   }
 };
 
-struct IoFreer {
-  void operator()(AVIOContext* io) const {
-    if (io != nullptr) av_freep(&io->buffer);
-    avio_context_free(&io);
-  }
-};
-
 Result<RgbaImage, std::string> decode_ffmpeg(const std::string& bytes, const char* demuxer) {
   const AVInputFormat* input_format = av_find_input_format(demuxer);
   if (input_format == nullptr) return fail(std::string("No decoder for this image format"));
   MemoryReader reader{&bytes};
-  constexpr int kBufferSize = 64 * 1024;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-  if (buffer == nullptr) return fail(av_error_text(AVERROR(ENOMEM)));
-  std::unique_ptr<AVIOContext, IoFreer> io(
-      avio_alloc_context(buffer, kBufferSize, 0, &reader, &MemoryReader::read, nullptr, &MemoryReader::seek));
-  if (!io) {
-    av_free(buffer);
-    return fail(av_error_text(AVERROR(ENOMEM)));
-  }
-  AVFormatContext* raw = avformat_alloc_context();
-  if (raw == nullptr) return fail(av_error_text(AVERROR(ENOMEM)));
-  raw->pb = io.get();
-  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
-  int rc = avformat_open_input(&raw, nullptr, input_format, nullptr);
-  if (rc < 0) return fail(av_error_text(rc));
-  FormatPtr input(raw);
+  TL_TRY(media::CustomInput opened,
+         media::open_custom_input(&reader, &MemoryReader::read, &MemoryReader::seek, input_format));
+  const FormatPtr& input = opened.format;
   // No stream-information pass: it would decode the whole picture with a
   // decoder of its own, unguarded, before the size could be checked.
   int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -209,6 +190,7 @@ Result<RgbaImage, std::string> decode_ffmpeg(const std::string& bytes, const cha
   PacketPtr packet(av_packet_alloc());
   if (!frame || !packet) return fail(av_error_text(AVERROR(ENOMEM)));
   bool flushed = false;
+  int rc = 0;
   for (;;) {
     rc = avcodec_receive_frame(decoder.get(), frame.get());
     if (rc >= 0) break;

@@ -69,7 +69,6 @@ const core = new ed.EditorCore({
   trackMap: {getTrackMap: () => jobs.getState().subtitleTrackMap,
              setTrackMapping: (k, m) => jobs.getState().setEntry('subtitleTrackMap', k, m)},
   toast: () => {},
-  assetUrl: ed.createAssetUrl(platform),
 });
 core.project.setActiveProject(await services.storage.loadProject('p1'));
 services.openProject = {editor: core};
