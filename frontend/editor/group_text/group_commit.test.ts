@@ -3,18 +3,9 @@ import type { ClauseGroupRecord } from "../../editor_core/model";
 import { editorWith, fakePort } from "../../editor_core/testing/editor_harness";
 import { cue, mainTrack, textTrack } from "../../editor_core/testing/fixtures";
 import { commitGroupTextEdits, commitSingleGroupEdit, runGroupFirst, type CommitTarget } from "./group_commit";
-import { fakeTextAdapter, fakeTextCommands } from "./testing";
+import { fakeTextAdapter, fakeTextCommands, groupRecord } from "./testing";
 
-const record = (id: string, extra: Partial<ClauseGroupRecord> = {}): ClauseGroupRecord => ({
-  id,
-  mediaId: "m",
-  envelope: { start: 0, end: 4 },
-  sentenceIndex: 0,
-  revision: 1,
-  ...extra,
-});
-
-function setUp(records: ClauseGroupRecord[] = [record("g", { sourceText: "hello world" })]) {
+function setUp(records: ClauseGroupRecord[] = [groupRecord("g", { sourceText: "hello world" })]) {
   const port = fakePort(fakeTextCommands);
   const { core } = editorWith(
     [
@@ -78,7 +69,7 @@ describe("commitGroupTextEdits", () => {
   });
 
   it("keeps the translation's cue count and drops a language left blank", async () => {
-    const { core } = setUp([record("g", { translatedTextByLang: { es: "hola mundo", fr: "salut" } })]);
+    const { core } = setUp([groupRecord("g", { translatedTextByLang: { es: "hola mundo", fr: "salut" } })]);
     const translation = (edits: { cueId: string; content: string }[]) =>
       commitSingleGroupEdit(core, {
         kind: "translation",
@@ -101,7 +92,7 @@ describe("commitGroupTextEdits", () => {
 
   it.each([
     ["a group without a record", [], "a"],
-    ["a cue outside the group", [record("g")], "c"],
+    ["a cue outside the group", [groupRecord("g")], "c"],
   ])("skips %s", async (_name, records, cueId) => {
     const { core } = setUp(records);
     expect(await commitGroupTextEdits(core, { targets: [source(cueId, "new")] })).toEqual({

@@ -8,19 +8,10 @@ import type { TranslateReply, TranslateRequest } from "../../services/subtitles/
 import { applyGroupSourceText } from "./apply_group_text";
 import type { GroupTextContext } from "./group_context";
 import { cancelGroupRetranslation, startGroupRetranslation } from "./retranslation";
-import { fakeTextCommands } from "./testing";
+import { fakeTextCommands, groupRecord } from "./testing";
 
 const group = (id: string, start: number, ...texts: string[]): TextElement[] =>
   texts.map((content, i) => cue(`${id}${i}`, start + i, 1, { content, clauseGroupId: id }));
-
-const record = (id: string, extra: Partial<ClauseGroupRecord> = {}): ClauseGroupRecord => ({
-  id,
-  mediaId: "m",
-  envelope: { start: 0, end: 1 },
-  sentenceIndex: 0,
-  revision: 1,
-  ...extra,
-});
 
 type Answer = (request: TranslateRequest) => Promise<TranslateReply>;
 const answer =
@@ -42,7 +33,7 @@ function setUp(options: { source?: TextElement[]; translation?: TextElement[]; r
   });
   core.subtitle.setClauseGroupsForMedia({
     mediaId: "m",
-    records: options.records ?? ["g1", "g2", "g3"].map((id) => record(id)),
+    records: options.records ?? ["g1", "g2", "g3"].map((id) => groupRecord(id)),
   });
   const jobs = createSubtitleJobsStore();
   jobs.getState().setEntry("subtitleTrackMap", "p1:m", {
@@ -106,7 +97,7 @@ describe("startGroupRetranslation", () => {
   it("sends a stored group text and no reference key for a lone group", async () => {
     const { ctx, requests } = setUp({
       source: group("g1", 0, "typed", "text"),
-      records: [record("g1", { sourceText: "The stored text." })],
+      records: [groupRecord("g1", { sourceText: "The stored text." })],
     });
     await startGroupRetranslation(ctx, { projectId: "p1", trackId: "t", clauseGroupId: "g1" });
     expect(requests[0]).toEqual({

@@ -1,6 +1,7 @@
 // A text adapter and native port that stand in for the join, segment and
 // align commands in tests: words joined by spaces, sentences as segments,
 // words dealt evenly onto the pieces.
+import type { ClauseGroupRecord } from "../../editor_core/model";
 import type { InvokeFake } from "../../editor_core/testing/editor_harness";
 import type { TextAdapter } from "./projection";
 
@@ -35,3 +36,13 @@ export const fakeTextCommands: InvokeFake = (command, args) => {
   if (command === "align_text_to_count") return align(args.text as string, args.targetCount as number);
   return null;
 };
+
+/** A clause-group record of media "m" at revision 1. */
+export const groupRecord = (id: string, extra: Partial<ClauseGroupRecord> = {}): ClauseGroupRecord => ({
+  id,
+  mediaId: "m",
+  envelope: { start: 0, end: 1 },
+  sentenceIndex: 0,
+  revision: 1,
+  ...extra,
+});
