@@ -45,6 +45,7 @@ class CaptionsTest(unittest.TestCase):
             self.replace_all(s)
             self.export(s, fixture)
             self.step_warning(s)
+            self.resegment_and_translate(s)
         finally:
             shot(s, "last")
             s.close()
@@ -165,6 +166,35 @@ class CaptionsTest(unittest.TestCase):
         self.assertIsNotNone(mark)
         self.assertTrue(row["top"] <= mark["top"] and mark["bottom"] <= row["bottom"])
         shot(s, "warning")
+
+    def resegment_and_translate(self, s):
+        s.js("window.__t.click('Format settings')")
+        s.driver.wait_for("return !!window.__t.button('Apply re-segmentation')", 10)
+        s.js("window.__t.click('Apply re-segmentation')")
+        wait_until(lambda: s.js("const b = window.__t.button('Apply re-segmentation'); return !!b && !b.disabled"),
+                   60, "re-segmentation done")
+        self.assertIsNone(s.js("return document.querySelector('[role=dialog] [role=alert]')"))
+        s.driver.press("escape")
+        s.driver.wait_for("return !document.querySelector('[role=dialog]')", 10)
+        # Translate into French through the double: the button shows the progress, then the rows show French.
+        labels = []
+        trigger = s.js("""return [...document.querySelectorAll('[data-editor-top-bar] button')]
+            .findIndex((b) => b.textContent.trim() === 'Translate')""")
+        self.assertGreaterEqual(trigger, 0)
+        box = s.js("""const b = [...document.querySelectorAll('[data-editor-top-bar] button')][arguments[0]];
+            const r = b.getBoundingClientRect(); return {x: r.left + r.width / 2, y: r.top + r.height / 2};""", trigger)
+        s.driver.click_at(box["x"], box["y"])
+        s.driver.wait_for("return !!window.__t.button('French')", 10)
+        s.js("window.__t.click('French')")
+
+        def done():
+            label = s.js("""return [...document.querySelectorAll('[data-editor-top-bar] button')]
+                .map((b) => b.textContent.trim()).find((t) => t.startsWith('Translat'))""")
+            labels.append(label)
+            return label == "Translate" and len(labels) > 1
+        wait_until(done, 120, "translation done")
+        self.assertTrue(any(label and label.startswith("Translating") for label in labels), labels)
+        shot(s, "translated")
 
 
 if __name__ == "__main__":
