@@ -152,15 +152,18 @@ class CaptionsTest(unittest.TestCase):
             s.driver.click_at(item["x"], item["y"])
 
     def step_warning(self, s):
-        flagged = s.js("return document.querySelectorAll('[data-cue-row][data-warning]').length")
-        if not s.js("return !window.__t.button('Cue warnings').disabled"):
-            self.assertEqual(flagged, 0)
-            return
+        # The fixture's cues break no limit: the fifth becomes 0.5 s long.
+        self.assertTrue(s.js("return window.__t.button('Cue warnings').disabled"))
+        flagged_id = s.page(CORE + """
+            const cue = core.subtitle.getCuesForTrack(args.t)[4];
+            core.timeline.updateElements({updates: [{trackId: args.t, elementId: cue.id, updates: {duration: 0.5}}]});
+            return cue.id;""", {"t": self.source_track})
+        s.driver.wait_for("return !window.__t.button('Cue warnings').disabled", 10)
         s.js("window.__t.click('Cue warnings')")
         s.driver.wait_for("return !!window.__t.button('Next warning cue')", 10)
         s.js("window.__t.click('Next warning cue')")
         selected = s.page(CORE + "return core.selection.selectedElements.map((e) => e.elementId);")
-        self.assertEqual(len(selected), 1)
+        self.assertEqual(selected, [flagged_id])
         row = s.js("return window.__t.box(`[data-cue-row=\"${arguments[0]}\"]`)", selected[0])
         mark = s.js("return window.__t.box(`[data-cue-row=\"${arguments[0]}\"] [data-warning-mark]`)", selected[0])
         self.assertIsNotNone(mark)
