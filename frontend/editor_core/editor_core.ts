@@ -120,9 +120,8 @@ export class EditorCore implements EditorContext {
       getCues: (trackId) => this.subtitle.getCuesForTrack(trackId),
       apply: (trackId, result) => {
         const isSource = Object.values(this.trackMap.getTrackMap()).some((m) => m.trackId === trackId);
-        this.timeline.replaceTextTrackElements({
-          trackId,
-          elements: result.elements,
+        this.timeline.replaceMultipleTextTrackElements({
+          replacements: [{ trackId, elements: result.elements }, ...(result.alsoReplace ?? [])],
           reconcileSourceTrackId: isSource ? trackId : undefined,
         });
       },

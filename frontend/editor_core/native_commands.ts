@@ -17,8 +17,15 @@ export type { CueCapabilities };
 /** One cue block of the segmentation engine. */
 export type CueBlock = SubtitleCue;
 
-/** A cue edit's answer: the track's elements, edited when ok. */
-export type CueEditResult = Omit<WireCueEditResult, "elements"> & { elements: TextElement[] };
+/**
+ * A cue edit's answer: the track's elements, edited when ok. A caller may add
+ * other tracks' new cues (a translation following the edit) to land in the
+ * same undoable step.
+ */
+export type CueEditResult = Omit<WireCueEditResult, "elements"> & {
+  elements: TextElement[];
+  alsoReplace?: { trackId: string; elements: TextElement[] }[];
+};
 
 type Config = SegmentationConfigInput | null | undefined;
 type CueEditCommand =

@@ -1,8 +1,12 @@
 // Where the other areas of the editor mount: the tools and properties panels,
-// the area below them and the project's entries in the top bar. Each is a
-// placeholder until its area lands.
+// the area below them and the project's entries in the top bar. An area not
+// built yet shows a placeholder.
 import type { EditorMode } from "../../editor_core/stores/editor_view";
 import { TimelinePanel } from "../timeline";
+import { CaptionList } from "../captions";
+import { ExportMenu } from "../export/export_menu";
+import { FormatSettingsButton } from "../settings/format_settings_dialog";
+import { TranslateMenu } from "../settings/translate_menu";
 import { useEditorPage } from "./editor_context";
 import { PanelFrame } from "./panel_frame";
 import { usePanelReady } from "./panel_readiness";
@@ -28,7 +32,7 @@ export function ToolsSlot({ mode, onCollapse }: { mode: EditorMode; onCollapse()
 export function PropertiesSlot({ mode }: { mode: EditorMode }) {
   return (
     <PanelFrame scroll={false}>
-      <Placeholder name={mode === "dubbing" ? "Dubbing inspector" : "Caption list"} />
+      {mode === "dubbing" ? <Placeholder name="Dubbing inspector" /> : <CaptionList />}
     </PanelFrame>
   );
 }
@@ -44,17 +48,13 @@ export function BottomSlot({ mode }: { mode: EditorMode }) {
   );
 }
 
-const ENTRY = "h-8 rounded-md border px-3 text-sm disabled:opacity-60";
-
 /** Format settings, Translate and Export, then the shortcuts dialog's button. */
 export function TopBarEntries() {
   return (
     <>
-      {["Format settings", "Translate", "Export"].map((name) => (
-        <button key={name} type="button" disabled className={ENTRY} data-slot-placeholder={name}>
-          {name}
-        </button>
-      ))}
+      <FormatSettingsButton />
+      <TranslateMenu />
+      <ExportMenu />
     </>
   );
 }

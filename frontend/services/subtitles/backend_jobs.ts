@@ -55,11 +55,19 @@ export interface TranslationRequestGroup {
   groupIndex: number;
 }
 
+/** A neighbouring clause group sent as context (1 before, 2 after the group). */
+export interface TranslationReferenceGroup {
+  groupIndex: number;
+  sourceText: string;
+  translationText?: string;
+}
+
 export interface TranslateRequest {
   groups: TranslationRequestGroup[];
   targetLanguage: string;
   sourceLanguage: string;
   retryReason?: string;
+  referenceGroups?: TranslationReferenceGroup[];
 }
 
 export interface TranslateReply {

@@ -1,0 +1,245 @@
+// The caption list panel: every cue of the project's subtitle tracks in time
+// order with its translation, virtualised, following playback, filtered by
+// the search, with the toolbar above.
+import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { toast } from "sonner";
+import { useStore } from "zustand";
+import { useEditorPage } from "../page/editor_context";
+import { usePanelReady } from "../page/panel_readiness";
+import { subtitleDisplayStore } from "../presentation";
+import { startGroupRetranslation, type GroupTextContext } from "../group_text";
+import { useSelectedElements } from "../state";
+import { CaptionRow } from "./caption_row";
+import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
+import { filterCueList } from "./cue_list";
+import { cueWarning, stepWarning, type Budgets } from "./cue_warnings";
+import { liveText, type RowContext } from "./row_context";
+import type { TimedTokens } from "./structural_edits";
+import { commitReplacements, replaceEvery, replaceFirst, replaceTarget } from "./search_replace";
+import { useCueList } from "./use_cue_list";
+import { useActiveCue, useFollowPlayback } from "./use_follow_playback";
+
+const ROW_ESTIMATE = 72;
+const OVERSCAN = 8;
+
+export function CaptionList() {
+  const { core, services, projectId, readiness } = useEditorPage();
+  const { jobs, segmentation } = services.subtitleStores;
+  const trackMap = useStore(jobs, (s) => s.subtitleTrackMap);
+  const artifacts = useStore(jobs, (s) => s.cachedWordArtifacts);
+  const inflight = useStore(jobs, (s) => s.inflightTranslateGroups);
+  const lines = useStore(segmentation);
+  const strip = useStore(subtitleDisplayStore(services.preferences), (s) => s.stripTrailingClausePunctuation);
+  const mappings = useMemo(
+    () => Object.values(trackMap).filter((m) => m.projectId === projectId),
+    [trackMap, projectId],
+  );
+  const { items, trackVersions } = useCueList(core, mappings);
+  const [search, setSearch] = useState("");
+  const [warningsOpen, setWarningsOpen] = useState(false);
+  const listed = useMemo(() => filterCueList(items, search), [items, search]);
+  const textOptions = useMemo(() => ({ stripTrailingClausePunctuation: strip }), [strip]);
+  usePanelReady(readiness, "Caption list", true);
+
+  // Word timings of the listed tracks' jobs, so a split at the caret has them.
+  useEffect(() => {
+    const missing = [...new Set(mappings.map((m) => m.jobId))].filter((id) => id && !artifacts[id]).sort();
+    for (const jobId of missing) void services.subtitles.getWordTimings(jobId).catch(() => undefined);
+    // Only a change of the mappings asks again; a failed fetch is not retried on every render.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [mappings, services]);
+
+  const budgets = useMemo<Budgets>(() => {
+    const first = mappings[0];
+    return {
+      source: first?.sourceLanguage ? lines.getCharBudget(first.sourceLanguage) : null,
+      translation: first?.translationLanguage ? lines.getCharBudget(first.translationLanguage) : null,
+    };
+  }, [mappings, lines]);
+  const warnings = useMemo(
+    () => new Map(items.map((i) => [i.element.id, cueWarning(i, budgets, textOptions)])),
+    [items, budgets, textOptions],
+  );
+  const flagged = useMemo(() => items.filter((i) => warnings.get(i.element.id)?.hasWarning), [items, warnings]);
+  useEffect(() => {
+    if (flagged.length === 0) setWarningsOpen(false);
+  }, [flagged.length]);
+
+  const selected = useSelectedElements(core.selection);
+  const selectedIds = useMemo(() => new Set(selected.map((s) => s.elementId)), [selected]);
+
+  const scrollRef = useRef<HTMLDivElement | null>(null);
+  const focusedIndex = useRef<number | null>(null);
+  const rangeExtractor = useCallback((range: Range) => {
+    const indexes = defaultRangeExtractor(range);
+    const focused = focusedIndex.current;
+    // The row holding the focus stays rendered, so Tab goes on from it.
+    if (focused !== null && focused < range.count && !indexes.includes(focused))
+      return [...indexes, focused].sort((a, b) => a - b);
+    return indexes;
+  }, []);
+  const virtualizer = useVirtualizer({
+    count: listed.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => ROW_ESTIMATE,
+    overscan: OVERSCAN,
+    getItemKey: (i) => listed[i]?.element.id ?? i,
+    rangeExtractor,
+  });
+
+  const listedTrackIds = useMemo(() => [...new Set(items.map((i) => i.trackId))], [items]);
+  const activeId = useActiveCue(core, listedTrackIds);
+  const activeIndex = useMemo(() => listed.findIndex((i) => i.element.id === activeId), [listed, activeId]);
+  const noteUserScroll = useFollowPlayback(core, virtualizer, scrollRef, activeIndex);
+
+  const drafts = useRef(new Map<string, { trackId: string; draft: string }>()).current;
+  const groupContext = useMemo<GroupTextContext>(
+    () => ({ editor: core, backend: services.backendJobs, jobs, segmentation }),
+    [core, services, jobs, segmentation],
+  );
+  const ctx = useMemo<RowContext>(
+    () => ({
+      core,
+      projectId,
+      group: groupContext,
+      mappingOf: (trackId) => mappings.find((m) => m.trackId === trackId),
+      configFor: (language) => segmentation.getState().buildSegmentationConfig(language || "auto"),
+      timedTokensOf: (trackId) => {
+        const jobId = mappings.find((m) => m.trackId === trackId)?.jobId;
+        const tokens = (
+          jobs.getState().cachedWordArtifacts[jobId ?? ""] as { tokens?: NonNullable<TimedTokens> } | undefined
+        )?.tokens;
+        return tokens && tokens.length > 0 ? tokens : null;
+      },
+      frameDuration: () => {
+        const fps = core.project.getActiveOrNull()?.settings.fps ?? 0;
+        return fps > 0 ? 1 / fps : 0;
+      },
+      timelineEnd: () => core.timeline.getTotalDuration(),
+      textOptions,
+      drafts,
+      selectNext: (elementId, trackId) => {
+        if (elementId) core.selection.setSelectedElements([{ trackId, elementId }]);
+        else core.selection.clearSelection();
+        // A field still being edited keeps its draft over the replaced track.
+        for (const [cueId, { trackId: draftTrack, draft }] of drafts) {
+          const cue = core.subtitle.getCue(cueId);
+          if (cue && cue.content !== draft) liveText(ctxRef.current!, draftTrack, cueId, draft);
+          else if (!cue) drafts.delete(cueId);
+        }
+      },
+      activate: (item) => {
+        core.playback.seek({ time: item.element.startTime });
+        core.selection.setSelectedElements([{ trackId: item.trackId, elementId: item.element.id }]);
+      },
+      retranslate: (item) => {
+        const clauseGroupId = item.element.clauseGroupId;
+        if (!clauseGroupId) return;
+        startGroupRetranslation(groupContext, { projectId, trackId: item.trackId, clauseGroupId }).then(
+          (result) => result.status === "failed" && toast.error("Re-translation failed"),
+          () => toast.error("Re-translation failed"),
+        );
+      },
+    }),
+    [core, projectId, groupContext, mappings, segmentation, jobs, textOptions, drafts],
+  );
+  const ctxRef = useRef<RowContext | null>(null);
+  ctxRef.current = ctx;
+
+  const batchMappings = mappings;
+  const onReplace = (replacement: string) => {
+    const item = replaceTarget(listed, (i) => selectedIds.has(i.element.id));
+    if (!item) return;
+    const content = replaceFirst(item.element.content ?? "", search, replacement);
+    if (content === null) return;
+    void commitReplacements(core, [{ item, content }], batchMappings, ctx.configFor);
+  };
+  const onReplaceAll = (replacement: string) => {
+    const batch = listed.flatMap((item) => {
+      const content = replaceEvery(item.element.content ?? "", search, replacement);
+      return content === null ? [] : [{ item, content }];
+    });
+    void commitReplacements(core, batch, batchMappings, ctx.configFor);
+  };
+  const onStep = (direction: "previous" | "next") => {
+    const item = stepWarning(flagged, core.playback.currentTime, direction);
+    if (!item) return;
+    core.playback.seek({ time: item.element.startTime });
+    core.selection.setSelectedElements([{ trackId: item.trackId, elementId: item.element.id }]);
+    const at = listed.indexOf(item);
+    if (at >= 0) virtualizer.scrollToIndex(at, { align: "center", behavior: "smooth" });
+  };
+
+  if (items.length === 0)
+    return (
+      <p className="text-muted-foreground p-6 text-center text-sm">No subtitles yet. Generate a transcript first.</p>
+    );
+
+  const needle = search.trim();
+  return (
+    <div className="flex h-full min-h-0 flex-col" data-caption-list="">
+      <CaptionToolbar
+        core={core}
+        search={search}
+        onSearch={setSearch}
+        listedCount={listed.length}
+        onReplace={onReplace}
+        onReplaceAll={onReplaceAll}
+        warningCount={flagged.length}
+        warningsOpen={warningsOpen}
+        onToggleWarnings={() => setWarningsOpen((open) => !open)}
+      />
+      {warningsOpen && flagged.length > 0 && <WarningsBar count={flagged.length} onStep={onStep} />}
+      <div
+        ref={scrollRef}
+        className="min-h-0 flex-1 overflow-y-auto"
+        role="list"
+        aria-label="Captions"
+        onWheel={noteUserScroll}
+        onTouchMove={noteUserScroll}
+        onPointerDown={(e) => e.target === e.currentTarget && noteUserScroll()}
+        onFocus={(e) => {
+          const id = (e.target as HTMLElement).closest<HTMLElement>("[data-row-index]")?.dataset.rowIndex;
+          focusedIndex.current = id === undefined ? null : Number(id);
+        }}
+      >
+        <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+          {virtualizer.getVirtualItems().map((row) => {
+            const item = listed[row.index];
+            if (!item) return null;
+            const group = item.element.clauseGroupId;
+            return (
+              <div
+                key={row.key}
+                role="listitem"
+                data-index={row.index}
+                data-row-index={row.index}
+                ref={virtualizer.measureElement}
+                style={{
+                  position: "absolute",
+                  top: 0,
+                  left: 0,
+                  width: "100%",
+                  transform: `translateY(${row.start}px)`,
+                }}
+              >
+                <CaptionRow
+                  item={item}
+                  ctx={ctx}
+                  search={needle}
+                  warning={warnings.get(item.element.id)!}
+                  active={item.element.id === activeId}
+                  selected={selectedIds.has(item.element.id)}
+                  matched={needle !== ""}
+                  translating={!!group && inflight.includes(`${item.trackId}:${group}`)}
+                  trackCues={trackVersions.get(item.trackId) ?? 0}
+                />
+              </div>
+            );
+          })}
+        </div>
+      </div>
+    </div>
+  );
+}

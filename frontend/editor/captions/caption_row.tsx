@@ -1,0 +1,408 @@
+// One row of the caption list: the cue's number and warning mark, its text
+// and translation as fields that edit on focus, the readout, and the merge
+// and add buttons between it and the next row.
+import { AlertTriangle, Languages, Loader2, MoreHorizontal } from "lucide-react";
+import { DropdownMenu } from "radix-ui";
+import { memo, useCallback, useEffect, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { toast } from "sonner";
+import { ownsKeys } from "../actions/shortcut_dispatcher";
+import { stripClauseEnding } from "../presentation";
+import type { CueListItem } from "./cue_list";
+import { durationMs, sharedGraphemeCounter, type CueWarning } from "./cue_warnings";
+import { useInlineEdit, type InlineEdit } from "./inline_edit";
+import { MarkedText } from "./marked_text";
+import { commitSourceText, commitTranslationText, editTarget, liveText, type RowContext } from "./row_context";
+import { addCueBelow, deleteCue, mergeCueDown, splitCue } from "./structural_edits";
+import { toScalarPosition } from "./text_positions";
+import type { CueEditResult } from "../../editor_core/native_commands";
+import { messageOf } from "../../editor_core/error_text";
+
+export interface CaptionRowProps {
+  item: CueListItem;
+  ctx: RowContext;
+  search: string;
+  warning: CueWarning;
+  active: boolean;
+  selected: boolean;
+  matched: boolean;
+  translating: boolean;
+  /** The track's cue list, to refetch capabilities when it changes. */
+  trackCues: unknown;
+}
+
+const FIELD =
+  "w-full resize-none overflow-hidden rounded-sm bg-transparent px-1 text-sm leading-snug outline-none focus:ring-1 focus:ring-primary";
+
+function autoGrow(field: HTMLTextAreaElement | null) {
+  if (!field) return;
+  field.style.height = "auto";
+  field.style.height = `${field.scrollHeight}px`;
+}
+
+/** A text that edits on focus: shown with its search marks, a one-line growing field while editing. */
+function CueField(props: {
+  edit: InlineEdit;
+  content: string;
+  shown: string;
+  search: string;
+  label: string;
+  onKeyDown?(event: KeyboardEvent<HTMLTextAreaElement>): void;
+}) {
+  const { edit } = props;
+  useEffect(() => autoGrow(edit.fieldRef.current), [edit.draft, edit.editing, edit.fieldRef]);
+  if (edit.editing)
+    return (
+      <textarea
+        ref={edit.fieldRef}
+        rows={1}
+        aria-label={props.label}
+        className={FIELD}
+        value={edit.draft}
+        onChange={edit.handleChange}
+        onBlur={edit.handleBlur}
+        onSelect={edit.handleSelect}
+        onMouseUp={edit.handleSelect}
+        onKeyUp={edit.handleSelect}
+        onKeyDown={(event) => {
+          props.onKeyDown?.(event);
+          edit.handleKeyDown(event);
+        }}
+      />
+    );
+  return (
+    <div
+      tabIndex={0}
+      role="textbox"
+      aria-label={props.label}
+      className="min-h-5 cursor-text rounded-sm px-1 text-sm leading-snug whitespace-pre-wrap outline-none focus:ring-1 focus:ring-primary"
+      onFocus={() => props.edit.beginFocus(props.content)}
+      onMouseDown={(event: MouseEvent) => {
+        event.preventDefault();
+        props.edit.begin(props.content, event);
+      }}
+    >
+      <MarkedText text={props.shown} search={props.search} />
+    </div>
+  );
+}
+
+/** The structural result's follow-up: end the edit, select what the edit reports. */
+function useStructural(ctx: RowContext, item: CueListItem, edit: InlineEdit) {
+  return useCallback(
+    async (run: () => Promise<CueEditResult>, label?: string) => {
+      try {
+        const result = await run();
+        if (!result.ok) {
+          if (label) console.warn(`${label} failed:`, result.reason);
+          return null;
+        }
+        edit.reset();
+        ctx.drafts.delete(item.element.id);
+        ctx.selectNext(result.nextSelectedElementId, item.trackId);
+        return result;
+      } catch (error) {
+        if (label) console.warn(`${label} error:`, error);
+        toast.error("Cue edit failed", { description: messageOf(error) || undefined });
+        return null;
+      }
+    },
+    [ctx, item, edit],
+  );
+}
+
+function CaptionRowView({
+  item,
+  ctx,
+  search,
+  warning,
+  active,
+  selected,
+  matched,
+  translating,
+  trackCues,
+}: CaptionRowProps) {
+  const cue = item.element;
+  const translation = item.translationElement;
+  const [engaged, setEngaged] = useState({ hover: false, focus: false });
+  const [caps, setCaps] = useState({ canMergeDown: false, canAddLine: false });
+
+  const source = useInlineEdit({
+    onChange: (draft) => {
+      ctx.drafts.set(cue.id, { trackId: item.trackId, draft });
+      liveText(ctx, item.trackId, cue.id, draft);
+    },
+    onCommit: (initial, draft) => {
+      ctx.drafts.delete(cue.id);
+      void commitSourceText(ctx, item, initial, draft);
+    },
+  });
+  const target = useInlineEdit({
+    onChange: (draft) => {
+      if (!translation || !item.translationTrackId) return;
+      ctx.drafts.set(translation.id, { trackId: item.translationTrackId, draft });
+      liveText(ctx, item.translationTrackId, translation.id, draft);
+    },
+    onCommit: (initial, draft) => {
+      if (translation) ctx.drafts.delete(translation.id);
+      void commitTranslationText(ctx, item, initial, draft);
+    },
+  });
+  const structural = useStructural(ctx, item, source);
+
+  // Capabilities send the whole track: asked only while the row is hovered or holds the focus.
+  const wantsCaps = engaged.hover || engaged.focus;
+  useEffect(() => {
+    if (!wantsCaps) return;
+    let stale = false;
+    const t = editTarget(ctx, item);
+    ctx.core.native
+      .getCueCapabilities({
+        elements: ctx.core.subtitle.getCuesForTrack(item.trackId),
+        targetCueId: cue.id,
+        frameDuration: t.frameDuration,
+        timelineEnd: t.timelineEnd,
+      })
+      .then(
+        (answer) => !stale && setCaps({ canMergeDown: answer.canMergeDown, canAddLine: answer.canAddLine }),
+        () => !stale && setCaps({ canMergeDown: false, canAddLine: false }),
+      );
+    return () => {
+      stale = true;
+    };
+  }, [wantsCaps, ctx, item, cue.id, trackCues]);
+
+  const onSourceKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key !== "Enter" || event.shiftKey) return;
+    event.preventDefault();
+    const field = source.fieldRef.current;
+    const caret = field ? toScalarPosition(field.value, field.selectionStart) : -1;
+    void structural(() => splitCue(editTarget(ctx, item), caret, ctx.timedTokensOf(item.trackId)), "[subtitle] split");
+  };
+
+  const shownSource = stripClauseEnding(cue.content ?? "", ctx.textOptions);
+  const shownTranslation = stripClauseEnding((translation?.content ?? "").trim(), ctx.textOptions);
+  const sourceChars = sharedGraphemeCounter.count(shownSource);
+  const translationChars = sharedGraphemeCounter.count(shownTranslation);
+  const ms = durationMs(cue.duration);
+  const red = (on: boolean) => (on ? "text-red-600 font-medium" : "");
+  const tint = active
+    ? "bg-primary/10 scale-[1.01]"
+    : selected
+      ? "bg-accent"
+      : matched
+        ? "bg-yellow-100/40 dark:bg-yellow-900/20"
+        : "";
+  const showDividers = wantsCaps && (caps.canMergeDown || caps.canAddLine);
+
+  return (
+    <div
+      className="group/row px-2 py-0.5"
+      onMouseEnter={() => setEngaged((e) => ({ ...e, hover: true }))}
+      onMouseLeave={() => setEngaged((e) => ({ ...e, hover: false }))}
+      onFocus={() => setEngaged((e) => (e.focus ? e : { ...e, focus: true }))}
+      onBlur={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null))
+          setEngaged((e) => ({ ...e, focus: false }));
+      }}
+    >
+      <div
+        tabIndex={0}
+        {...ownsKeys("enter")}
+        data-cue-row={cue.id}
+        data-active={active || undefined}
+        data-warning={warning.hasWarning || undefined}
+        aria-label={`Cue ${item.index}`}
+        className={`flex gap-2 rounded-md p-2 transition-transform outline-none focus-visible:ring-1 focus-visible:ring-primary ${tint}`}
+        onClick={(event) => {
+          if (
+            event.target === event.currentTarget ||
+            !(event.target as HTMLElement).closest("textarea,button,[role=textbox]")
+          )
+            ctx.activate(item);
+        }}
+        onKeyDown={(event) => {
+          if (event.key === "Enter" && event.target === event.currentTarget) {
+            event.preventDefault();
+            ctx.activate(item);
+          }
+        }}
+      >
+        <div className="text-muted-foreground flex w-8 shrink-0 flex-col items-center pt-0.5 text-xs tabular-nums">
+          <span>{item.index}</span>
+          {warning.hasWarning && (
+            <AlertTriangle className="mt-1 size-3.5 text-red-600" aria-label="Cue has warnings" data-warning-mark="" />
+          )}
+        </div>
+        <div className="min-w-0 flex-1">
+          <div className="flex items-start gap-1">
+            <div className="relative min-w-0 flex-1">
+              <MovePopover ctx={ctx} item={item} edit={source} structural={structural} />
+              <CueField
+                edit={source}
+                content={cue.content ?? ""}
+                shown={shownSource}
+                search={search}
+                label="Cue text"
+                onKeyDown={onSourceKeyDown}
+              />
+            </div>
+            <DropdownMenu.Root>
+              <DropdownMenu.Trigger asChild>
+                <button
+                  type="button"
+                  aria-label="Cue options"
+                  className="hover:bg-accent rounded p-0.5 opacity-0 group-focus-within/row:opacity-100 group-hover/row:opacity-100 focus:opacity-100 data-[state=open]:opacity-100"
+                >
+                  <MoreHorizontal className="size-4" aria-hidden />
+                </button>
+              </DropdownMenu.Trigger>
+              <DropdownMenu.Portal>
+                <DropdownMenu.Content align="end" className="bg-popover z-50 rounded-md border p-1 shadow-md">
+                  <DropdownMenu.Item
+                    className="cursor-default rounded-sm px-2 py-1.5 text-sm text-red-600 outline-none focus:bg-red-50 dark:focus:bg-red-950"
+                    onSelect={() => void structural(() => deleteCue(editTarget(ctx, item)))}
+                  >
+                    Delete cue
+                  </DropdownMenu.Item>
+                </DropdownMenu.Content>
+              </DropdownMenu.Portal>
+            </DropdownMenu.Root>
+          </div>
+          {item.translationTrackId && (
+            <div className="text-muted-foreground flex items-start gap-1">
+              <div className="min-w-0 flex-1">
+                <CueField
+                  edit={target}
+                  content={translation?.content ?? ""}
+                  shown={shownTranslation}
+                  search=""
+                  label="Translation text"
+                />
+              </div>
+              {cue.clauseGroupId &&
+                (translating ? (
+                  <span role="status" aria-label="Translating" className="p-0.5">
+                    <Loader2 className="size-4 animate-spin" aria-hidden />
+                  </span>
+                ) : (
+                  <button
+                    type="button"
+                    aria-label="Re-translate this cue"
+                    title="Re-translate this cue"
+                    className="hover:bg-accent rounded p-0.5 opacity-0 group-focus-within/row:opacity-100 group-hover/row:opacity-100 focus:opacity-100"
+                    onClick={() => ctx.retranslate(item)}
+                  >
+                    <Languages className="size-4" aria-hidden />
+                  </button>
+                ))}
+            </div>
+          )}
+          <div className="text-muted-foreground mt-0.5 px-1 text-[11px] tabular-nums" data-readout="">
+            <span className={red(warning.isSourceOverLimit)}>{sourceChars} chars</span>
+            {item.translationTrackId && (
+              <>
+                {" → "}
+                <span className={red(warning.isTranslationOverLimit)}>{translationChars} chars</span>
+              </>
+            )}
+            {" · "}
+            <span className={red(warning.isDurationOutOfRange)}>{ms} ms</span>
+          </div>
+        </div>
+      </div>
+      {showDividers && (
+        <div className="flex justify-center gap-2 py-0.5 text-xs">
+          {caps.canMergeDown && (
+            <button
+              type="button"
+              className="hover:bg-accent rounded border px-2 py-0.5"
+              onClick={() => {
+                const mapping = ctx.mappingOf(item.trackId);
+                const config = mapping?.translationLanguage ? ctx.configFor(mapping.translationLanguage) : null;
+                void structural(() => mergeCueDown(editTarget(ctx, item), config));
+              }}
+            >
+              Merge with next cue
+            </button>
+          )}
+          {caps.canAddLine && (
+            <button
+              type="button"
+              className="hover:bg-accent rounded border px-2 py-0.5"
+              onClick={() => void structural(() => addCueBelow(editTarget(ctx, item)))}
+            >
+              Add blank cue here
+            </button>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}
+
+/** "Move to previous cue" and "Move to next cue" over the source field while part of its text is selected. */
+function MovePopover(props: {
+  ctx: RowContext;
+  item: CueListItem;
+  edit: InlineEdit;
+  structural: ReturnType<typeof useStructural>;
+}) {
+  const { ctx, item, edit } = props;
+  if (!edit.editing) return null;
+  const cues = ctx.core.subtitle.getCuesForTrack(item.trackId);
+  const at = cues.findIndex((c) => c.id === item.element.id);
+  const { start, end } = edit.selection;
+  const length = edit.draft.length;
+  const whole = start === 0 && end === length;
+  const toPrevious = !whole && at > 0 && start === 0 && end > 0 && end < length;
+  const toNext = !whole && at >= 0 && at < cues.length - 1 && end === length && start > 0 && start < length;
+  if (!toPrevious && !toNext) return null;
+  const move = (direction: "previous" | "next") => {
+    const text = edit.draft;
+    void props
+      .structural(
+        () =>
+          ctx.core.cueEdits.edit(item.trackId, (elements) =>
+            ctx.core.native.movePartialCueToNeighbor({
+              elements,
+              targetCueId: item.element.id,
+              selectionStart: toScalarPosition(text, start),
+              selectionEnd: toScalarPosition(text, end),
+              direction,
+            }),
+          ),
+        "[subtitle] partial move",
+      )
+      .then((result) => {
+        // Editing goes on in this cue's remaining text.
+        const mine = result ? ctx.core.subtitle.getCue(item.element.id) : null;
+        if (mine) edit.restart(mine.content ?? "", direction === "previous" ? "start" : "end");
+      });
+  };
+  return (
+    <div className="bg-popover absolute z-10 -mt-8 flex gap-1 rounded-md border p-1 text-xs shadow-sm">
+      {toPrevious && (
+        <button
+          type="button"
+          className="hover:bg-accent rounded px-2 py-0.5"
+          onMouseDown={(e) => e.preventDefault()}
+          onClick={() => move("previous")}
+        >
+          Move to previous cue
+        </button>
+      )}
+      {toNext && (
+        <button
+          type="button"
+          className="hover:bg-accent rounded px-2 py-0.5"
+          onMouseDown={(e) => e.preventDefault()}
+          onClick={() => move("next")}
+        >
+          Move to next cue
+        </button>
+      )}
+    </div>
+  );
+}
+
+export const CaptionRow = memo(CaptionRowView);

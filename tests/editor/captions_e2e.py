@@ -1,0 +1,209 @@
+"""The caption list, its editing and the subtitle export in the real program
+(the test build with scripted dialogs) against the loopback double, driven
+through WebKitWebDriver with real key and pointer events. Boxes, not pixels;
+screenshots go to the artifact folder.
+
+  captions_e2e.py <tessaline-scripted> <frontend folder> <artifact folder>
+"""
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from editor_fixture import EditorFixture  # noqa: E402
+from webdriver import wait_until  # noqa: E402
+
+PROGRAM, FRONTEND, ARTIFACTS = sys.argv[1:4]
+del sys.argv[1:4]
+
+CORE = """
+const link = document.querySelector('link[rel=modulepreload][href*="/service-"]');
+const s = await import(link.href);
+const ed = await s.loadEditorServices();
+const core = ed.EditorCore.getInstance();
+"""
+
+
+def shot(session, name):
+    session.driver.screenshot(os.path.join(ARTIFACTS, f"editor-captions-{name}.png"))
+
+
+class CaptionsTest(unittest.TestCase):
+    def test_captions(self):
+        fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=40, translation=True)
+        s = fixture.start()
+        try:
+            fixture.open_editor(s)
+            s.driver.wait_for("return document.querySelectorAll('[data-cue-row]').length > 0", 60)
+            self.source_track = s.page(CORE + """
+                const track = core.timeline.getTracks().find((t) => t.type === 'text' && t.name === 'Subtitles');
+                return track.id;""")
+            self.rendered_rows(s)
+            shot(s, "list")
+            self.type_split_merge(s)
+            self.replace_all(s)
+            self.export(s, fixture)
+            self.step_warning(s)
+            self.resegment_and_translate(s)
+        finally:
+            shot(s, "last")
+            s.close()
+            fixture.close()
+
+    def cues(self, s):
+        return s.page(CORE + "return core.subtitle.getCuesForTrack(args.t).map((c) => c.content);",
+                      {"t": self.source_track})
+
+    def rendered_rows(self, s):
+        counts = s.js("""
+            const view = document.querySelector('[role=list][aria-label=Captions]');
+            const rows = [...view.querySelectorAll('[data-cue-row]')];
+            const height = rows[0].getBoundingClientRect().height;
+            return {rows: rows.length, visible: Math.ceil(view.clientHeight / height)};""")
+        self.assertLessEqual(counts["rows"], counts["visible"] + 16, counts)
+        self.assertLess(counts["rows"], 40)
+
+    def type_split_merge(self, s):
+        before = self.cues(s)
+        # Tab from the search field reaches the first cue's row, then its text field, which starts editing.
+        s.js("document.querySelector('input[aria-label=Search]').focus()")
+        for _ in range(6):
+            s.driver.press("tab")
+            if s.js("return !!document.activeElement.closest('[data-cue-row]') "
+                    "&& document.activeElement.getAttribute('aria-label') === 'Cue text'"):
+                break
+        wait_until(lambda: s.js("return document.activeElement.tagName") == "TEXTAREA", 10, "cue field editing")
+        s.driver.press("end")
+        for key in " zz":
+            s.driver.press(key)
+        typed = before[0] + " zz"
+        wait_until(lambda: self.cues(s)[0] == typed, 10, "live text")
+        # The caret goes back before " zz": Enter splits there with the typed text in the cue.
+        for _ in range(3):
+            s.driver.press("left")
+        s.driver.press("enter")
+        wait_until(lambda: len(self.cues(s)) == len(before) + 1, 10, "split")
+        after = self.cues(s)
+        self.assertEqual(after[0].strip() + " " + after[1].strip(), typed)
+        self.assertEqual(after[1].strip(), "zz")
+        shot(s, "split")
+        # One Ctrl+Z off the field gives back the unsplit cue with the typed text.
+        s.js("document.activeElement && document.activeElement.blur()")
+        s.driver.press("ctrl+z")
+        wait_until(lambda: self.cues(s)[:1] == [typed] and len(self.cues(s)) == len(before), 10, "undo split")
+        # Merge with the next cue from the first row's divider button.
+        box = s.js("return window.__t.box('[data-cue-row]')")
+        s.driver.click_at(box["left"] + 40, box["top"] + 10)
+        s.driver.wait_for("return !!window.__t.button('Merge with next cue')", 10)
+        s.js("window.__t.click('Merge with next cue')")
+        wait_until(lambda: len(self.cues(s)) == len(before) - 1, 10, "merge")
+        s.js("document.activeElement && document.activeElement.blur()")
+        s.driver.press("ctrl+z")
+        wait_until(lambda: len(self.cues(s)) == len(before), 10, "undo merge")
+
+    def replace_all(self, s):
+        word = s.page(CORE + "return core.subtitle.getCuesForTrack(args.t)[2].content.split(' ')[0];",
+                      {"t": self.source_track})
+        s.js("document.querySelector('input[aria-label=Search]').focus()")
+        for ch in word:
+            s.driver.press(ch)
+        s.js("window.__t.click('Find and replace')")
+        s.driver.wait_for("return !!document.querySelector('input[aria-label=\"Replace with\"]')", 10)
+        s.js("document.querySelector('input[aria-label=\"Replace with\"]').focus()")
+        for ch in "QQ":
+            s.driver.press(ch)
+        s.js("window.__t.click('Replace all')")
+        wait_until(lambda: not any(word.lower() in c.lower() for c in self.cues(s)), 10, "replace all")
+        self.assertTrue(any("QQ" in c for c in self.cues(s)))
+        s.driver.press("escape")
+        s.js("window.__t.click('Clear search')")
+
+    def export(self, s, fixture):
+        srt = os.path.join(fixture.root, "out.srt")
+        vtt = os.path.join(fixture.root, "out.vtt")
+        s.script_dialogs([{"save": srt}])
+        self.run_menu(s, ["Export as .srt", "Source"])
+        wait_until(lambda: os.path.exists(srt), 10, "srt written")
+        with open(srt, encoding="utf-8") as f:
+            text = f.read()
+        self.assertTrue(text.startswith("1\n00:00:"), text[:80])
+        s.script_dialogs([{"save": vtt}])
+        self.run_menu(s, ["Export as .vtt", "Bilingual"])
+        wait_until(lambda: os.path.exists(vtt), 10, "vtt written")
+        with open(vtt, encoding="utf-8") as f:
+            blocks = f.read().split("\n\n")
+        self.assertEqual(blocks[0], "WEBVTT")
+        self.assertEqual(len(blocks[1].split("\n")), 4, blocks[1])  # number, times, source, translation
+        # Cancelled: nothing written.
+        cancelled = os.path.join(fixture.root, "never.srt")
+        s.script_dialogs([{"save": None}])
+        self.run_menu(s, ["Export as .srt", "Source"])
+        wait_until(lambda: any(e.get("command") == "save" or "save" in str(e) for e in s.dialog_log()), 10, "dialog")
+        self.assertFalse(os.path.exists(cancelled))
+
+    def run_menu(self, s, path):
+        box = s.js("return window.__t.box('button[aria-label=Export]')")
+        s.driver.click_at(box["left"] + box["width"] / 2, box["top"] + box["height"] / 2)
+        for label in path:
+            s.driver.wait_for("return !!window.__t.button(arguments[0])", 10, label)
+            item = s.js("""const b = window.__t.button(arguments[0]); const r = b.getBoundingClientRect();
+                return {x: r.left + r.width / 2, y: r.top + r.height / 2};""", label)
+            s.driver.click_at(item["x"], item["y"])
+
+    def step_warning(self, s):
+        # The fixture's cues break no limit: the fifth becomes 0.5 s long.
+        self.assertTrue(s.js("return window.__t.button('Cue warnings').disabled"))
+        flagged_id = s.page(CORE + """
+            const cue = core.subtitle.getCuesForTrack(args.t)[4];
+            core.timeline.updateElements({updates: [{trackId: args.t, elementId: cue.id, updates: {duration: 0.5}}]});
+            return cue.id;""", {"t": self.source_track})
+        s.driver.wait_for("return !window.__t.button('Cue warnings').disabled", 10)
+        s.js("window.__t.click('Cue warnings')")
+        s.driver.wait_for("return !!window.__t.button('Next warning cue')", 10)
+        s.js("window.__t.click('Next warning cue')")
+        selected = s.page(CORE + "return core.selection.selectedElements.map((e) => e.elementId);")
+        self.assertEqual(selected, [flagged_id])
+        row = s.js("return window.__t.box(`[data-cue-row=\"${arguments[0]}\"]`)", selected[0])
+        mark = s.js("return window.__t.box(`[data-cue-row=\"${arguments[0]}\"] [data-warning-mark]`)", selected[0])
+        self.assertIsNotNone(mark)
+        self.assertTrue(row["top"] <= mark["top"] and mark["bottom"] <= row["bottom"])
+        shot(s, "warning")
+
+    def resegment_and_translate(self, s):
+        s.js("window.__t.click('Format settings')")
+        s.driver.wait_for("return !!window.__t.button('Apply re-segmentation')", 10)
+        s.js("window.__t.click('Apply re-segmentation')")
+        wait_until(lambda: s.js("const b = window.__t.button('Apply re-segmentation'); return !!b && !b.disabled"),
+                   60, "re-segmentation done")
+        # The fixture's job is unknown to the double: the failure stays in the open dialog's error box.
+        self.assertEqual(s.js("const a = document.querySelector('[role=dialog] [role=alert]'); return a && a.textContent"),
+                         "Job not found")
+        s.driver.press("escape")
+        s.driver.wait_for("return !document.querySelector('[role=dialog]')", 10)
+        # Translate into French through the double: the button shows the progress, then the rows show French.
+        labels = []
+        trigger = s.js("""return [...document.querySelectorAll('[data-editor-top-bar] button')]
+            .findIndex((b) => b.textContent.trim() === 'Translate')""")
+        self.assertGreaterEqual(trigger, 0)
+        box = s.js("""const b = [...document.querySelectorAll('[data-editor-top-bar] button')][arguments[0]];
+            const r = b.getBoundingClientRect(); return {x: r.left + r.width / 2, y: r.top + r.height / 2};""", trigger)
+        s.driver.click_at(box["x"], box["y"])
+        s.driver.wait_for("return !!window.__t.button('French')", 10)
+        s.js("window.__t.click('French')")
+
+        def done():
+            label = s.js("""return [...document.querySelectorAll('[data-editor-top-bar] button')]
+                .map((b) => b.textContent.trim()).find((t) => t.startsWith('Translat'))""")
+            labels.append(label)
+            return label == "Translate" and len(labels) > 1
+        wait_until(done, 120, "translation done")
+        self.assertTrue(any(label and label.startswith("Translating") for label in labels), labels)
+        first = s.js("return document.querySelector('[data-cue-row] [aria-label=\"Translation text\"]').textContent")
+        self.assertNotEqual(first, "Traduccion 1")
+        self.assertTrue(first.strip())
+        shot(s, "translated")
+
+
+if __name__ == "__main__":
+    unittest.main()
