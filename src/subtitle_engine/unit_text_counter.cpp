@@ -130,9 +130,7 @@ std::vector<std::uint64_t> prefix_counts(const std::vector<Unit>& units) {
 std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<LexicalUnit>& units) {
   return prefix_counts(units);
 }
-std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<UnitTexts>& units) {
-  return prefix_counts(units);
-}
+std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<UnitTexts>& units) { return prefix_counts(units); }
 
 std::size_t grapheme_count_appended(std::string_view head, std::size_t head_count, std::string_view tail) {
   if (head.empty() || head_count == 0) return grapheme_count(std::string(head) + std::string(tail));
