@@ -177,7 +177,10 @@ std::size_t AlignCutSearch::nearest(std::size_t lo, std::size_t hi, double ideal
   return *best;
 }
 
-std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t first, std::size_t last) {
+namespace {
+
+template <class Unit>
+std::string join_range(const std::vector<Unit>& units, std::size_t first, std::size_t last) {
   std::string out;
   if (units.empty() || first >= units.size()) return out;
   last = std::min(last, units.size() - 1);
@@ -185,12 +188,13 @@ std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t f
   return out;
 }
 
+}  // namespace
+
+std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t first, std::size_t last) {
+  return join_range(units, first, last);
+}
 std::string join_unit_range(const std::vector<UnitTexts>& units, std::size_t first, std::size_t last) {
-  std::string out;
-  if (units.empty() || first >= units.size()) return out;
-  last = std::min(last, units.size() - 1);
-  for (std::size_t k = first; k <= last; ++k) append_token_text(out, units[k]);
-  return out;
+  return join_range(units, first, last);
 }
 
 std::vector<std::string> align_to_count(std::string_view text, std::uint64_t target_count,
