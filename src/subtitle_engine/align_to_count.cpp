@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 #include "subtitle_engine/boundary_candidates.hpp"
 #include "subtitle_engine/cue_resolution.hpp"
@@ -176,7 +177,10 @@ std::size_t AlignCutSearch::nearest(std::size_t lo, std::size_t hi, double ideal
   return *best;
 }
 
-std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t first, std::size_t last) {
+namespace {
+
+template <class Unit>
+std::string join_range(const std::vector<Unit>& units, std::size_t first, std::size_t last) {
   std::string out;
   if (units.empty() || first >= units.size()) return out;
   last = std::min(last, units.size() - 1);
@@ -184,12 +188,22 @@ std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t f
   return out;
 }
 
+}  // namespace
+
+std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t first, std::size_t last) {
+  return join_range(units, first, last);
+}
+std::string join_unit_range(const std::vector<UnitTexts>& units, std::size_t first, std::size_t last) {
+  return join_range(units, first, last);
+}
+
 std::vector<std::string> align_to_count(std::string_view text, std::uint64_t target_count,
                                         const std::optional<SegmentationConfigInput>& config_input) {
   const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty() || target_count == 0) return {};
   const SegmentationConfig config = resolve_segmentation_config(config_input);
-  std::vector<LexicalUnit> units = translation_units(trimmed, config);
+  // Only the units' texts are kept, never their times.
+  auto [units, candidates] = translation_texts_and_breaks(trimmed, config);
   if (units.empty()) return {std::string(trimmed)};
   const std::size_t unit_count = units.size();
   const std::size_t last_unit = unit_count - 1;
@@ -206,7 +220,7 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
     // counts are made (a text of short words has a unit for every two bytes,
     // and each of these lists is eight bytes a unit); the search itself goes
     // before the pieces are joined.
-    const AlignCutSearch search(clusters_before, unit_count, find_boundary_candidates(units, config));
+    const AlignCutSearch search(clusters_before, unit_count, std::exchange(candidates, {}));
     clusters_before = prefix_grapheme_counts(units);
     const std::uint64_t total = clusters_before[unit_count];
     if (total == 0) return {join_unit_range(units, 0, last_unit)};

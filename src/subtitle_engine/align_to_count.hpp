@@ -19,6 +19,7 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
 
 // Units first..min(last, n-1) joined; empty when the range is.
 std::string join_unit_range(const std::vector<LexicalUnit>& units, std::size_t first, std::size_t last);
+std::string join_unit_range(const std::vector<UnitTexts>& units, std::size_t first, std::size_t last);
 
 // The cut search of one piece: among the gaps lo..hi whose candidate holds
 // no hard break, the one with the smallest (overflow, rank, deviation from

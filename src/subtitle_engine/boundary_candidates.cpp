@@ -120,49 +120,54 @@ const BoundaryCandidate* candidate_after(const std::vector<BoundaryCandidate>& c
   return nullptr;
 }
 
+GapBreaks::GapBreaks(const SegmentationConfig& config)
+    : config_(config),
+      thai_(language_has_prefix(config.source_language, "th")),
+      japanese_(language_has_prefix(config.source_language, "ja")) {}
+
+BoundaryCandidate GapBreaks::between(const LexicalUnit& cur, const LexicalUnit& next, std::size_t index) const {
+  const auto& config = config_;
+  const auto& language = config.source_language;
+  const bool thai = thai_, japanese = japanese_;
+  const double gap = std::max(next.start - cur.end, 0.0) * 1000.0;
+  BoundaryCandidate candidate;
+  candidate.unit_index = static_cast<std::uint32_t>(index);
+  auto& kinds = candidate.kinds;
+
+  if (cur.speaker() && next.speaker() && *cur.speaker() != *next.speaker()) kinds.push_back(BreakKind::SpeakerChange);
+  if (gap >= config.hard_pause_ms) kinds.push_back(BreakKind::HardPause);
+  if (next.start < cur.end - config.overlap_tolerance_ms / 1000.0) kinds.push_back(BreakKind::Overlap);
+
+  // Never break before a particle that closes the phrase before it.
+  const bool particle_next = (thai && (is_thai_polite_particle(next.text()) || is_thai_question_tag(next.text()))) ||
+                             (japanese && is_japanese_particle(next.text()));
+  if (!particle_next) {
+    if (contains_any(cur.trailing_punctuation(), kSentenceEndMarks) ||
+        contains_any(cur.pause_marks(), kSentenceEndMarks) || (thai && is_thai_question_tag(cur.text()))) {
+      kinds.push_back(BreakKind::SentenceEnd);
+    }
+    if (is_clause_connective(next.text(), language) ||
+        (is_coordinator(next.text(), language) && gap >= config.soft_pause_ms)) {
+      kinds.push_back(BreakKind::Connective);
+    }
+    if (contains_any(cur.trailing_punctuation(), kClauseMarks) || contains_any(cur.pause_marks(), kClauseMarks) ||
+        (thai && is_thai_polite_particle(cur.text()))) {
+      kinds.push_back(BreakKind::ClausePunctuation);
+    }
+    if (config.soft_pause_ms <= gap && gap < config.hard_pause_ms) kinds.push_back(BreakKind::SoftPause);
+    kinds.push_back(BreakKind::WordBoundary);
+  }
+  return candidate;
+}
+
 std::vector<BoundaryCandidate> find_boundary_candidates(std::vector<LexicalUnit>& units,
                                                         const SegmentationConfig& config) {
   std::vector<BoundaryCandidate> candidates;
   if (units.size() < 2) return candidates;
   smooth_speakers(units, config);
-
-  const auto& language = config.source_language;
-  const bool thai = language_has_prefix(language, "th");
-  const bool japanese = language_has_prefix(language, "ja");
+  const GapBreaks breaks(config);
   candidates.reserve(units.size() - 1);
-  for (std::size_t j = 0; j + 1 < units.size(); ++j) {
-    const LexicalUnit& cur = units[j];
-    const LexicalUnit& next = units[j + 1];
-    const double gap = std::max(next.start - cur.end, 0.0) * 1000.0;
-    BoundaryCandidate candidate;
-    candidate.unit_index = static_cast<std::uint32_t>(j);
-    auto& kinds = candidate.kinds;
-
-    if (cur.speaker() && next.speaker() && *cur.speaker() != *next.speaker()) kinds.push_back(BreakKind::SpeakerChange);
-    if (gap >= config.hard_pause_ms) kinds.push_back(BreakKind::HardPause);
-    if (next.start < cur.end - config.overlap_tolerance_ms / 1000.0) kinds.push_back(BreakKind::Overlap);
-
-    // Never break before a particle that closes the phrase before it.
-    const bool particle_next = (thai && (is_thai_polite_particle(next.text()) || is_thai_question_tag(next.text()))) ||
-                               (japanese && is_japanese_particle(next.text()));
-    if (!particle_next) {
-      if (contains_any(cur.trailing_punctuation(), kSentenceEndMarks) ||
-          contains_any(cur.pause_marks(), kSentenceEndMarks) || (thai && is_thai_question_tag(cur.text()))) {
-        kinds.push_back(BreakKind::SentenceEnd);
-      }
-      if (is_clause_connective(next.text(), language) ||
-          (is_coordinator(next.text(), language) && gap >= config.soft_pause_ms)) {
-        kinds.push_back(BreakKind::Connective);
-      }
-      if (contains_any(cur.trailing_punctuation(), kClauseMarks) || contains_any(cur.pause_marks(), kClauseMarks) ||
-          (thai && is_thai_polite_particle(cur.text()))) {
-        kinds.push_back(BreakKind::ClausePunctuation);
-      }
-      if (config.soft_pause_ms <= gap && gap < config.hard_pause_ms) kinds.push_back(BreakKind::SoftPause);
-      kinds.push_back(BreakKind::WordBoundary);
-    }
-    candidates.push_back(candidate);
-  }
+  for (std::size_t j = 0; j + 1 < units.size(); ++j) candidates.push_back(breaks.between(units[j], units[j + 1], j));
   return candidates;
 }
 

@@ -15,6 +15,20 @@ namespace tessaline::engine {
 std::vector<BoundaryCandidate> find_boundary_candidates(std::vector<LexicalUnit>& units,
                                                         const SegmentationConfig& config);
 
+// The breaks of the gap between two units, for callers that see the units
+// one pair at a time. Speakers are taken as they are (find_boundary_candidates
+// smooths them first).
+class GapBreaks {
+ public:
+  explicit GapBreaks(const SegmentationConfig& config);
+  // The candidate of the gap after unit `index`, which is `cur`.
+  BoundaryCandidate between(const LexicalUnit& cur, const LexicalUnit& next, std::size_t index) const;
+
+ private:
+  const SegmentationConfig& config_;
+  bool thai_, japanese_;
+};
+
 bool has_kind(const BoundaryCandidate& candidate, BreakKind kind);
 // Whether candidate j is the one of gap j for every gap 0..gaps-1 and no later
 // one names such a gap: then a candidate is found by its index, with no

@@ -241,40 +241,56 @@ void UnitAttacher::add(const NormalizedToken& token) {
       LexicalUnit unit = word_unit(token);
       unit.set_leading_punctuation(bracket.text);
       unit.outer_start = std::min(bracket.start, unit.start);
-      units_.push_back(std::move(unit));
+      begin(std::move(unit));
       taking_trailing_ = true;
       return;
     }
-    units_.push_back(bracket_unit(bracket));
+    begin(bracket_unit(bracket));
     taking_trailing_ = false;
   }
   const bool opening = token.is_punctuation && is_only_opening_brackets(token.text);
   if (taking_trailing_ && token.is_punctuation && !opening) {
-    LexicalUnit& unit = units_.back();
+    LexicalUnit& unit = *last_;
     attach_punctuation(unit, token);
     unit.outer_end = token.end;
     return;
   }
   taking_trailing_ = false;
   if (!token.is_punctuation) {
-    units_.push_back(word_unit(token));
+    begin(word_unit(token));
     taking_trailing_ = true;
   } else if (opening) {
     pending_bracket_ = token;
-  } else if (!units_.empty()) {
-    LexicalUnit& last = units_.back();
+  } else if (last_) {
+    LexicalUnit& last = *last_;
     attach_punctuation(last, token);
     last.outer_end = std::max(last.outer_end, token.end);
   } else {
     LexicalUnit unit = timed_unit(token);
     attach_punctuation(unit, token);
-    units_.push_back(std::move(unit));
+    begin(std::move(unit));
   }
 }
 
+void UnitAttacher::begin(LexicalUnit unit) {
+  close_last();
+  last_ = std::move(unit);
+}
+
+void UnitAttacher::close_last() {
+  if (!last_) return;
+  if (sink_) {
+    sink_(std::move(*last_));
+  } else {
+    units_.push_back(std::move(*last_));
+  }
+  last_.reset();
+}
+
 std::vector<LexicalUnit> UnitAttacher::finish() && {
-  if (pending_bracket_) units_.push_back(bracket_unit(*pending_bracket_));
+  if (pending_bracket_) begin(bracket_unit(*pending_bracket_));
   pending_bracket_.reset();
+  close_last();
   return std::move(units_);
 }
 
@@ -314,8 +330,10 @@ std::vector<LexicalUnit> finish_lexical_units(std::vector<LexicalUnit> units, co
   return units;
 }
 
-void append_token_text(std::string& buffer, const LexicalUnit& unit) {
-  const auto parts = unit.texts();
+void append_token_text(std::string& buffer, const LexicalUnit& unit) { append_token_text(buffer, unit.unit_texts()); }
+
+void append_token_text(std::string& buffer, const UnitTexts& unit) {
+  const auto parts = unit.parts();
   if (parts.text.empty()) {
     buffer += parts.leading;
     buffer += parts.trailing;

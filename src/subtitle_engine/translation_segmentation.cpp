@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lib/json_write.hpp"
+#include "subtitle_engine/boundary_candidates.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/normalization.hpp"
 #include "subtitle_engine/segmentation.hpp"
@@ -15,10 +16,14 @@ namespace {
 
 // The text is walked, never decoded into a list: a list of characters is
 // many times a long text's size.
+bool has_no_space_char(std::string_view text) {
+  bool found = false;
+  for_each_char(text, [&](const DecodedChar& c) { return !(found = is_no_space_char(c.value)); });
+  return found;
+}
+
 bool word_mode(std::string_view text, const std::optional<std::string>& language) {
-  bool no_space = false;
-  for_each_char(text, [&](const DecodedChar& c) { return !(no_space = is_no_space_char(c.value)); });
-  if (no_space) return true;
+  if (has_no_space_char(text)) return true;
   if (!language || language->size() < 2) return false;
   static constexpr std::array<std::string_view, 8> kPrefixes = {"th", "zh", "cmn", "ja", "lo", "km", "my", "bur"};
   for (auto prefix : kPrefixes) {
@@ -151,12 +156,14 @@ std::vector<TimedTokenInput> tokenize_translation_text(std::string_view text,
   return tokens;
 }
 
-std::vector<LexicalUnit> translation_units(std::string_view text, const SegmentationConfig& config) {
-  // Token by token into the units: on a long text the token lists would be
-  // many times the text's size.
-  UnitAttacher attacher;
+namespace {
+
+// Token by token into the attacher: on a long text the token lists would be
+// many times the text's size.
+template <class Expect>
+void attach_translation_tokens(std::string_view text, const SegmentationConfig& config, UnitAttacher& attacher,
+                               Expect&& expect) {
   std::vector<NormalizedToken> normalized;
-  auto expect = [&](std::size_t pieces) { attacher.reserve(pieces); };
   for_each_translation_token(text, config.source_language, expect,
                              [&](const SyntheticToken& token, std::optional<double> next_start) {
                                normalized.clear();
@@ -164,7 +171,45 @@ std::vector<LexicalUnit> translation_units(std::string_view text, const Segmenta
                                                     std::nullopt, next_start, config, normalized);
                                for (const auto& piece : normalized) attacher.add(piece);
                              });
+}
+
+}  // namespace
+
+std::vector<LexicalUnit> translation_units(std::string_view text, const SegmentationConfig& config) {
+  UnitAttacher attacher;
+  attach_translation_tokens(text, config, attacher, [&](std::size_t pieces) { attacher.reserve(pieces); });
   return finish_lexical_units(std::move(attacher).finish(), config);
+}
+
+TextsAndBreaks translation_texts_and_breaks(std::string_view text, const SegmentationConfig& config) {
+  TextsAndBreaks out;
+  if (has_no_space_char(text) || language_has_prefix(config.source_language, "th")) {
+    std::vector<LexicalUnit> units = translation_units(text, config);
+    out.candidates = find_boundary_candidates(units, config);
+    out.texts.reserve(units.size());
+    for (auto& unit : units) out.texts.push_back(std::move(unit).take_texts());
+    return out;
+  }
+  // The units' texts are pieces of this text, so the later passes (no-space
+  // runs and words, Thai pairs) have nothing to do, and the texts carry no
+  // speaker to smooth: each unit is final once the next one begins.
+  const GapBreaks breaks(config);
+  std::optional<LexicalUnit> previous;
+  UnitAttacher attacher([&](LexicalUnit&& unit) {
+    if (previous) {
+      out.candidates.push_back(breaks.between(*previous, unit, out.texts.size()));
+      if (!previous->pause_marks().empty()) unit.set_space_before(true);
+      out.texts.push_back(std::move(*previous).take_texts());
+    }
+    previous = std::move(unit);
+  });
+  attach_translation_tokens(text, config, attacher, [&](std::size_t pieces) {
+    out.texts.reserve(pieces);
+    out.candidates.reserve(pieces);
+  });
+  std::move(attacher).finish();
+  if (previous) out.texts.push_back(std::move(*previous).take_texts());
+  return out;
 }
 
 std::vector<std::string> segment_translation(std::string_view text,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/json.hpp"
@@ -121,6 +122,9 @@ struct LexicalUnit {
   UnitTexts::Parts texts() const { return texts_.parts(); }
   bool space_before() const { return texts_.space_before(); }
   std::optional<std::string_view> speaker() const { return texts_.speaker(); }
+  const UnitTexts& unit_texts() const { return texts_; }
+  // The texts alone, for a caller done with the times.
+  UnitTexts take_texts() && { return std::move(texts_); }
 
   void set_texts(const UnitTexts::Parts& parts) { texts_.set(parts); }
   void set_text(std::string_view text) { set_part(&UnitTexts::Parts::text, text); }

@@ -60,10 +60,11 @@ void for_each_code_point_end(std::string_view text, std::size_t base, Visit visi
   for_each_char(text, [&](const DecodedChar& c) { return visit(base + c.offset + c.length); });
 }
 
-std::size_t display_size(const LexicalUnit& u) {
-  const auto parts = u.texts();
+std::size_t display_size(const UnitTexts& u) {
+  const auto parts = u.parts();
   return parts.leading.size() + parts.text.size() + parts.trailing.size();
 }
+std::size_t display_size(const LexicalUnit& u) { return display_size(u.unit_texts()); }
 
 // Visits every cluster boundary of `text` after 0, in order, up to and
 // including its length.
@@ -92,7 +93,10 @@ std::vector<std::size_t> grapheme_boundaries(std::string_view text) {
   return out;
 }
 
-std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<LexicalUnit>& units) {
+namespace {
+
+template <class Unit>
+std::vector<std::uint64_t> prefix_counts(const std::vector<Unit>& units) {
   // First the end offset of every prefix in the joined text, then, in place,
   // its count. A prefix keeps every boundary the whole text has before its
   // end (a boundary depends on the characters around it only), and its end
@@ -120,6 +124,13 @@ std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<LexicalUnit>
   settle_ends_up_to(text.size());
   return counts;
 }
+
+}  // namespace
+
+std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<LexicalUnit>& units) {
+  return prefix_counts(units);
+}
+std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<UnitTexts>& units) { return prefix_counts(units); }
 
 std::size_t grapheme_count_appended(std::string_view head, std::size_t head_count, std::string_view tail) {
   if (head.empty() || head_count == 0) return grapheme_count(std::string(head) + std::string(tail));

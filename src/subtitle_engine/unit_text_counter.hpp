@@ -80,6 +80,7 @@ class PrefixGraphemeCounter final : public UnitTextCounter {
 // one walk over the joined text with no table per cluster or unit, for
 // callers that only measure from the first unit on long texts.
 std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<LexicalUnit>& units);
+std::vector<std::uint64_t> prefix_grapheme_counts(const std::vector<UnitTexts>& units);
 
 // Byte offsets of the cluster boundaries of a text, 0 and its length included.
 std::vector<std::size_t> grapheme_boundaries(std::string_view text);

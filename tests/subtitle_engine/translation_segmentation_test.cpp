@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "subtitle_engine/align_to_count.hpp"
+#include "subtitle_engine/boundary_candidates.hpp"
 #include "subtitle_engine/cue_resolution.hpp"
 #include "subtitle_engine/lexical_units.hpp"
 #include "subtitle_engine/normalization.hpp"
@@ -51,6 +52,56 @@ TEST(TranslationTokens, UnitsTokenByTokenMatchTheStagesInTurn) {
                 std::make_tuple(e.text(), e.leading_punctuation(), e.trailing_punctuation(), e.pause_marks(),
                                 e.speaker(), e.start, e.end, e.outer_start, e.outer_end, e.space_before()))
           << c.text << " unit " << i;
+    }
+  }
+}
+
+// Alignment walks most texts a unit at a time instead of building the units;
+// its texts and breaks must be those of the units and their candidates.
+TEST(TranslationTokens, TextsAndBreaksMatchTheUnitsAndTheirCandidates) {
+  const std::vector<std::string> words = {"a",        "because", "and", "Hello,", "world.", "(x)",  "((",   "(",
+                                          ")",        "!",       "...", "\"q\"",  "so",     "why?", "é",    "e\u0301",
+                                          "long-ish", ";",       "but", "x:y",    "[",      "。",   "中文", "ครับ"};
+  const std::vector<std::string> spaces = {" ", "  ", "\t", "\u3000", "\n "};
+  std::mt19937 rng(9);
+  std::vector<std::string> texts = {"", "a", "( ( z", ". , leading marks", "a a a a", "(", "!!!"};
+  for (int round = 0; round < 300; ++round) {
+    // Most rounds stay in scripts written with spaces, the path that skips the units.
+    const std::size_t vocabulary = round % 4 == 0 ? words.size() : words.size() - 3;
+    std::string text;
+    for (std::size_t n = rng() % 30; n-- > 0;) text += words[rng() % vocabulary] + spaces[rng() % spaces.size()];
+    texts.push_back(text);
+  }
+  for (const std::optional<std::string>& language :
+       {std::optional<std::string>(), std::optional<std::string>("ja"), std::optional<std::string>("zh"),
+        std::optional<std::string>("th")}) {
+    SegmentationConfig config;
+    config.source_language = language;
+    // Capped words leave gaps, so that pauses are among the breaks.
+    config.max_word_duration_ms = language ? 0.0 : 20.0;
+    config.soft_pause_ms = 5.0;
+    config.hard_pause_ms = 30.0;
+    for (const auto& text : texts) {
+      auto units = translation_units(text, config);
+      const auto candidates = find_boundary_candidates(units, config);
+      const auto got = translation_texts_and_breaks(text, config);
+      const std::string label = language.value_or("none") + " '" + text + "'";
+      ASSERT_EQ(got.texts.size(), units.size()) << label;
+      for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto& t = got.texts[i];
+        const auto& u = units[i];
+        const auto p = t.parts();
+        EXPECT_EQ(std::make_tuple(p.leading, p.text, p.trailing, p.pause_marks, t.speaker(), t.space_before()),
+                  std::make_tuple(u.leading_punctuation(), u.text(), u.trailing_punctuation(), u.pause_marks(),
+                                  u.speaker(), u.space_before()))
+            << label << " unit " << i;
+      }
+      ASSERT_EQ(got.candidates.size(), candidates.size()) << label;
+      for (std::size_t i = 0; i < candidates.size(); ++i) {
+        EXPECT_EQ(std::make_tuple(got.candidates[i].unit_index, got.candidates[i].kinds),
+                  std::make_tuple(candidates[i].unit_index, candidates[i].kinds))
+            << label << " gap " << i;
+      }
     }
   }
 }
