@@ -63,10 +63,12 @@ const ed = window.__ed, port = window.__port, context = window.__ctx;
 const clip = {id: 'c', sourceKey: 'c', path, startTime: 0, duration: 3600, trimStart: 0, trimEnd: 0, muted: false};
 const decoder = await ed.nativeClipDecoder(port)(clip, context);
 const queued = [];
+const made = new Set();
 let seconds = 0;
 const t = performance.now();
 for await (const timed of decoder.buffers(0)) {
   queued.push(timed);
+  made.add(timed.buffer);
   // The engine queues up to its lookahead; older buffers have played, their nodes ended.
   while (queued.length * ed.BUFFER_SECONDS > 2) queued.shift().release();
   seconds += timed.duration;
@@ -74,7 +76,9 @@ for await (const timed of decoder.buffers(0)) {
   const ahead = speed > 0 ? (seconds / speed) * 1000 - (performance.now() - t) : 0;
   if (ahead > 0 || queued.length === 1) await new Promise((r) => setTimeout(r, Math.max(0, ahead)));
 }
-return {seconds, ms: performance.now() - t, windowBytes: Math.round(ed.WINDOW_SECONDS * context.sampleRate) * 2 * 4};
+const bufferBytes = [...made].reduce((sum, b) => sum + b.length * b.numberOfChannels * 4, 0);
+return {seconds, ms: performance.now() - t, buffers: made.size, bufferBytes,
+        windowBytes: Math.round(ed.WINDOW_SECONDS * context.sampleRate) * 2 * 4};
 """
 
 # The same hour window by window through the bare command, each answer read into
@@ -177,7 +181,8 @@ def main():
             got, baseline, growth = peak_growth(PLAY_HOUR, speed)
             pace = f"at {speed}x real time" if speed else "flat out"
             print(f"playing the hour {pace} ({got['seconds']:.0f} s of audio in {got['ms'] / 1000:.1f} s): web process "
-                  f"resident size {baseline:.0f} MiB before, peak growth {growth:.1f} MiB; goal: the clip "
+                  f"resident size {baseline:.0f} MiB before, peak growth {growth:.1f} MiB (audio buffers made: "
+                  f"{got['buffers']}, {got['bufferBytes'] / 2**20:.2f} MiB); goal: the clip "
                   f"caches' bytes (0: they hold paths) + one window ({got['windowBytes'] / 2**20:.1f} MiB); "
                   f"the bare command reading the hour at that pace in the same run: {bare:.1f} MiB; "
                   f"the hour decoded whole would be {3600 * rate * 8 / 2**20:.0f} MiB")
