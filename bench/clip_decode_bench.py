@@ -4,11 +4,16 @@ stereo) goes through the editor core's clip decoder.
 - Time to the first audible window: from opening the decoder to holding its
   first buffer, at the start and in the middle of the hour; beside it, in the
   same run, the bare decode_audio_window call for the same window.
-- Memory while playing that hour: the web process's resident size is sampled
-  while the decoder runs through the whole hour (faster than real time) and the
-  page keeps the buffers the audio engine would have queued (its 2 s
-  lookahead). Its peak growth is printed beside the page's bound: the clip
-  caches' bytes (none: they hold paths) plus one window.
+- Memory while playing that hour: the web process's resident size (not the
+  script heap alone: a buffer's samples live outside it) is sampled while the
+  decoder runs through the whole hour, flat out and paced at 60x real time,
+  and the page keeps the buffers the audio engine would have queued (its 2 s
+  lookahead), handing each back when its node would have ended. Its peak
+  growth is printed beside the page's bound, the clip caches' bytes (none:
+  they hold paths) plus one window, and beside the same hour read through
+  decode_audio_window alone, without audio buffers: what the carrier and the
+  allocator cost whatever the page does. Real nodes cannot stand in: the
+  headless audio context stays suspended, so no node ever ends.
 
 Run through clip_decode_bench.sh (virtual display and session bus).
 usage: clip_decode_bench.py <program>
@@ -58,18 +63,43 @@ const ed = window.__ed, port = window.__port, context = window.__ctx;
 const clip = {id: 'c', sourceKey: 'c', path, startTime: 0, duration: 3600, trimStart: 0, trimEnd: 0, muted: false};
 const decoder = await ed.nativeClipDecoder(port)(clip, context);
 const queued = [];
+const made = new Set();
 let seconds = 0;
 const t = performance.now();
-for await (const {buffer} of decoder.buffers(0)) {
-  queued.push(buffer);
-  // The engine queues up to its lookahead; older buffers have played and gone.
-  while (queued.length * ed.BUFFER_SECONDS > 2) queued.shift();
-  seconds += buffer.duration;
+for await (const timed of decoder.buffers(0)) {
+  queued.push(timed);
+  made.add(timed.buffer);
+  // The engine queues up to its lookahead; older buffers have played, their nodes ended.
+  while (queued.length * ed.BUFFER_SECONDS > 2) queued.shift().release();
+  seconds += timed.duration;
   // Paced at `speed` times real time (0: flat out); the page breathes between windows either way.
   const ahead = speed > 0 ? (seconds / speed) * 1000 - (performance.now() - t) : 0;
   if (ahead > 0 || queued.length === 1) await new Promise((r) => setTimeout(r, Math.max(0, ahead)));
 }
-return {seconds, ms: performance.now() - t, windowBytes: Math.round(ed.WINDOW_SECONDS * context.sampleRate) * 2 * 4};
+const bufferBytes = [...made].reduce((sum, b) => sum + b.length * b.numberOfChannels * 4, 0);
+return {seconds, ms: performance.now() - t, buffers: made.size, bufferBytes,
+        windowBytes: Math.round(ed.WINDOW_SECONDS * context.sampleRate) * 2 * 4};
+"""
+
+# The same hour window by window through the bare command, each answer read into
+# the one before, at the same pace, without making audio buffers.
+READ_HOUR = """
+const [path, speed] = args;
+const ed = window.__ed, port = window.__port, rate = window.__ctx.sampleRate;
+const frames = Math.round(ed.WINDOW_SECONDS * rate);
+let spent, next = 0, seconds = 0;
+const t = performance.now();
+for (;;) {
+  const window = await ed.decodePcm(port, {filePath: path}, rate, {startTime: next / rate, endTime: (next + frames) / rate},
+                                    spent);
+  seconds += window.frames / rate;
+  const ahead = speed > 0 ? (seconds / speed) * 1000 - (performance.now() - t) : 0;
+  await new Promise((r) => setTimeout(r, Math.max(0, ahead)));
+  if (window.ended) break;
+  next += frames;
+  spent = window.samples.buffer;
+}
+return {seconds, ms: performance.now() - t};
 """
 
 
@@ -125,7 +155,8 @@ def main():
                   f"bare decode_audio_window for it in the same run: {bare:.1f} ms")
 
         pid = web_process(session.home)
-        for speed in (0, 60):
+
+        def peak_growth(script, speed):
             time.sleep(2)
             baseline = rss_mib(pid)
             peak = [baseline]
@@ -139,14 +170,21 @@ def main():
             sampler = threading.Thread(target=sample)
             sampler.start()
             try:
-                got = session.value(PLAY_HOUR, [hour, speed])
+                got = session.value(script, [hour, speed])
             finally:
                 done.set()
                 sampler.join()
+            return got, baseline, peak[0] - baseline
+
+        for speed in (0, 60):
+            _, _, bare = peak_growth(READ_HOUR, speed)
+            got, baseline, growth = peak_growth(PLAY_HOUR, speed)
             pace = f"at {speed}x real time" if speed else "flat out"
             print(f"playing the hour {pace} ({got['seconds']:.0f} s of audio in {got['ms'] / 1000:.1f} s): web process "
-                  f"resident size {baseline:.0f} MiB before, peak growth {peak[0] - baseline:.1f} MiB; goal: the clip "
+                  f"resident size {baseline:.0f} MiB before, peak growth {growth:.1f} MiB (audio buffers made: "
+                  f"{got['buffers']}, {got['bufferBytes'] / 2**20:.2f} MiB); goal: the clip "
                   f"caches' bytes (0: they hold paths) + one window ({got['windowBytes'] / 2**20:.1f} MiB); "
+                  f"the bare command reading the hour at that pace in the same run: {bare:.1f} MiB; "
                   f"the hour decoded whole would be {3600 * rate * 8 / 2**20:.0f} MiB")
     finally:
         session.close()

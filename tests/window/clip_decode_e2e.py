@@ -51,11 +51,13 @@ let out;
 try {
   const decoder = await ed.nativeClipDecoder(port)(clip(path), context);
   let seconds = 0, peak = 0, rates = new Set();
-  for await (const {buffer} of decoder.buffers(0)) {
-    seconds += buffer.duration;
+  for await (const {buffer, duration, release} of decoder.buffers(0)) {
+    seconds += duration;
     rates.add(buffer.sampleRate);
-    const channel = buffer.getChannelData(0);
-    for (let i = 0; i < channel.length; i += 7) peak = Math.max(peak, Math.abs(channel[i]));
+    // A lent buffer holds `duration` of audio; it goes back to the decoder once read.
+    const channel = buffer.getChannelData(0), frames = Math.round(duration * buffer.sampleRate);
+    for (let i = 0; i < frames; i += 7) peak = Math.max(peak, Math.abs(channel[i]));
+    release();
   }
   decoder.dispose();
   out = {seconds, peak, rates: [...rates], contextRate: context.sampleRate};
@@ -73,11 +75,11 @@ const [path] = args;
 const decoder = await ed.nativeClipDecoder(port)(clip(path), context);
 await Promise.race([context.resume(), new Promise((r) => setTimeout(r, 1000))]);
 const nodes = [];
-for await (const {buffer, timestamp} of decoder.buffers(0)) {
+for await (const {buffer, timestamp, duration} of decoder.buffers(0)) {
   const node = context.createBufferSource();
   node.buffer = buffer;
   node.connect(context.destination);
-  node.start(context.currentTime + 0.05 + timestamp);
+  node.start(context.currentTime + 0.05 + timestamp, 0, duration);
   nodes.push(node);
 }
 await new Promise((r) => setTimeout(r, 700));

@@ -30,12 +30,16 @@ function setup(clips: ClipSource[], tracks: TimelineTrack[] = [mainTrack()]) {
   const clock = new FakeFrameClock();
   const playback = new PlaybackManager(() => 20, clock);
   const decodedFrom: [string, number][] = [];
+  const released: string[] = [];
   const openDecoder = async (c: ClipSource): Promise<ClipDecoder> => decoder(c);
   const decoder = (c: ClipSource): ClipDecoder => ({
     async *buffers(from: number) {
       decodedFrom.push([c.id, from]);
-      for (let t = from; t < 10; t += 0.5)
-        yield { buffer: new FakeBuffer(0.5, `${c.id}@${t}`) as unknown as AudioBuffer, timestamp: t };
+      for (let t = from; t < 10; t += 0.5) {
+        const label = `${c.id}@${t}`;
+        const buffer = new FakeBuffer(0.5, label) as unknown as AudioBuffer;
+        yield { buffer, timestamp: t, duration: 0.5, release: () => released.push(label) };
+      }
     },
     dispose() {},
   });
@@ -53,7 +57,7 @@ function setup(clips: ClipSource[], tracks: TimelineTrack[] = [mainTrack()]) {
     collected.push(excludeMediaIds);
     return clips;
   });
-  return { audio, context, playback, decodedFrom, collected };
+  return { audio, context, playback, decodedFrom, collected, released };
 }
 
 async function advance(context: FakeAudioContext, seconds: number) {
@@ -105,5 +109,22 @@ describe("AudioManager", () => {
     expect(context.started.length).toBe(started);
     audio.dispose();
     expect(context.state).toBe("closed");
+  });
+
+  it("gives a buffer back to its decoder only once its node has ended, or when it is never played", async () => {
+    const { context, playback, released } = setup([clip("a", 0, { duration: 1.2 })]);
+    playback.play();
+    await vi.advanceTimersByTimeAsync(0);
+    const labels = context.started.map((s) => s.buffer.label);
+    expect(labels).toEqual(["a@0", "a@0.5", "a@1"]);
+    expect(released).toEqual([]);
+    // Queued and playing ones are still held; the clip's end returns the buffer it did not need.
+    await advance(context, 0.6);
+    expect(released).toEqual(["a@1.5"]);
+    context.started[1].end();
+    context.started[0].end();
+    expect(released).toEqual(["a@1.5", "a@0.5", "a@0"]);
+    // The last buffer is cut short at the clip's end.
+    expect(context.started[2].duration).toBeCloseTo(0.2, 6);
   });
 });

@@ -187,26 +187,31 @@ export class AudioManager {
     const from = clip.trimStart + (Math.max(startedAt, clip.startTime) - clip.startTime);
     const clipEnd = clip.startTime + clip.duration;
     try {
-      for await (const { buffer, timestamp } of decoder.buffers(from)) {
-        if (!this.live(run)) return;
+      for await (const { buffer, timestamp, duration, release } of decoder.buffers(from)) {
+        if (!this.live(run)) return release();
         const at = clip.startTime + (timestamp - clip.trimStart);
-        if (at >= clipEnd) return;
+        if (at >= clipEnd) return release();
         const when = run.contextStart + (at - run.timelineStart);
         const node = context.createBufferSource();
         node.buffer = buffer;
         node.connect(this.master as GainNode);
         // The clip's end cuts the last buffer short.
-        const playable = Math.min(buffer.duration, clipEnd - at);
+        const playable = Math.min(duration, clipEnd - at);
         const late = context.currentTime - when;
         if (late > 0) {
           if (late < playable) node.start(context.currentTime, late, playable - late);
           else {
             node.disconnect();
+            release();
             continue;
           }
         } else node.start(when, 0, playable);
         run.nodes.add(node);
-        node.onended = () => run.nodes.delete(node);
+        // The buffer goes back to the decoder's pool only once its node has ended, never while it plays.
+        node.onended = () => {
+          run.nodes.delete(node);
+          release();
+        };
         while (this.live(run) && at - this.playbackTime() >= AHEAD_LIMIT_SECONDS) await sleep(AHEAD_POLL_MS);
       }
     } catch (error) {

@@ -78,12 +78,16 @@ describe("nativeClipDecoder", () => {
     const from = 1.234;
     let expected = Math.round(from * RATE);
     let frames = 0;
-    for await (const { buffer, timestamp } of decoder!.buffers(from)) {
+    for await (const { buffer, timestamp, duration, release } of decoder!.buffers(from)) {
       expect(timestamp * RATE).toBeCloseTo(expected, 6);
+      const count = Math.round(duration * RATE);
       const samples = (buffer as unknown as FakePcmBuffer).getChannelData(0);
-      expect([samples[0], samples[samples.length - 1]]).toEqual([expected, expected + samples.length - 1]);
-      expected += samples.length;
-      frames += samples.length;
+      expect([samples[0], samples[count - 1]]).toEqual([expected, expected + count - 1]);
+      // Past its audio, a pooled buffer is silent.
+      expect(samples.subarray(count).every((s) => s === 0)).toBe(true);
+      expected += count;
+      frames += count;
+      release();
     }
     expect(frames).toBe(total - Math.round(from * RATE));
     // Windows are asked for one after another, each of WINDOW_SECONDS, never the whole file.
@@ -123,6 +127,34 @@ describe("nativeClipDecoder", () => {
     expect(spentOnes).toEqual([bodies[0]]);
     decoder!.dispose();
     expect((await it.next()).done).toBe(true);
+  });
+
+  it("copies into pooled buffers: one is reused once released, never while still lent", async () => {
+    const ctx = context();
+    const made: unknown[] = [];
+    const create = ctx.createBuffer.bind(ctx);
+    ctx.createBuffer = (...args: Parameters<typeof create>) => {
+      const buffer = create(...args);
+      made.push(buffer);
+      return buffer;
+    };
+    const decoder = await nativeClipDecoder(fileOf(4 * WINDOW_SECONDS * RATE))(clip, ctx);
+    const lent: { buffer: AudioBuffer; release(): void }[] = [];
+    const seen = new Set<AudioBuffer>();
+    let handedOut = 0;
+    for await (const timed of decoder!.buffers(0)) {
+      // Like the engine: a few queued ahead, the oldest one ends and comes back.
+      expect(lent.some((l) => l.buffer === timed.buffer)).toBe(false);
+      const first = (timed.buffer as unknown as FakePcmBuffer).getChannelData(0)[0];
+      expect(first).toBe(Math.round(timed.timestamp * RATE));
+      lent.push(timed);
+      seen.add(timed.buffer);
+      handedOut++;
+      if (lent.length > 3) lent.shift()!.release();
+    }
+    expect(handedOut).toBe(4 * WINDOW_SECONDS * 2);
+    expect(seen.size).toBe(4);
+    expect(made).toHaveLength(4);
   });
 
   it("yields nothing for a file without audio and passes other failures on", async () => {

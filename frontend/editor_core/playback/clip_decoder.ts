@@ -1,11 +1,16 @@
 import type { NativePort } from "../native_port";
 import type { ClipSource } from "./clip_sources";
-import { decodePcm, toAudioBuffer } from "./pcm_window";
+import { AudioBufferPool } from "./audio_buffer_pool";
+import { copyFrames, decodePcm, type PcmWindow } from "./pcm_window";
 
 export interface TimedBuffer {
+  /** Lent by the decoder: hand it back with `release` once it has played (or will not be). */
   buffer: AudioBuffer;
   /** Media time of the buffer's first sample, seconds. */
   timestamp: number;
+  /** Seconds of audio from its start; the buffer may be longer, silent past them. */
+  duration: number;
+  release(): void;
 }
 
 /** Decoded audio of one source, read from a media time onwards. */
@@ -18,8 +23,9 @@ export type OpenClipDecoder = (clip: ClipSource, context: BaseAudioContext) => P
 
 /**
  * Seconds of audio the program decodes per request. Only the window being
- * played is held; it is handed out in short buffers, so the audio graph holds
- * little more than the engine's lookahead.
+ * played is held; it is copied out in short buffers from a pool, recycled as
+ * their nodes end, so the audio graph holds little more than the engine's
+ * lookahead.
  */
 export const WINDOW_SECONDS = 5;
 export const BUFFER_SECONDS = 0.5;
@@ -51,6 +57,14 @@ async function decodeWindow(
 export function nativeClipDecoder(port: NativePort): OpenClipDecoder {
   return async (clip, context) => {
     let disposed = false;
+    let pool: AudioBufferPool | null = null;
+    const lend = (window: PcmWindow, frames: number) => {
+      if (!pool || pool.channels !== window.channels || pool.sampleRate !== window.sampleRate)
+        pool = new AudioBufferPool(context, window.channels, frames, window.sampleRate);
+      const owner = pool;
+      const buffer = owner.acquire();
+      return { buffer, release: () => owner.release(buffer) };
+    };
     return {
       async *buffers(from: number) {
         const rate = context.sampleRate;
@@ -64,7 +78,9 @@ export function nativeClipDecoder(port: NativePort): OpenClipDecoder {
           if (!window) return;
           for (let at = 0; at < window.frames && !disposed; at += bufferFrames) {
             const count = Math.min(bufferFrames, window.frames - at);
-            yield { buffer: toAudioBuffer(window, context, at, count), timestamp: (window.firstFrame + at) / rate };
+            const { buffer, release } = lend(window, bufferFrames);
+            copyFrames(window, buffer, at, count);
+            yield { buffer, release, timestamp: (window.firstFrame + at) / rate, duration: count / rate };
           }
           if (window.ended) return;
           next = Math.max(next + windowFrames, window.firstFrame + window.frames);

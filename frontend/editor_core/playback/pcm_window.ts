@@ -60,11 +60,17 @@ export function toAudioBuffer(
   from = 0,
   count = window.frames,
 ): AudioBuffer {
+  const buffer = context.createBuffer(window.channels, Math.max(1, count), window.sampleRate);
+  copyFrames(window, buffer, from, count);
+  return buffer;
+}
+
+/** Frames [from, from + count) of a window into the start of `buffer`, its channels split; the rest is silence. */
+export function copyFrames(window: PcmWindow, buffer: AudioBuffer, from: number, count: number): void {
   const { channels, samples } = window;
-  const buffer = context.createBuffer(channels, Math.max(1, count), window.sampleRate);
   for (let c = 0; c < channels; c++) {
     const out = buffer.getChannelData(c);
     for (let i = 0, at = from * channels + c; i < count; i++, at += channels) out[i] = samples[at];
+    out.fill(0, count);
   }
-  return buffer;
 }

@@ -4,7 +4,8 @@ export class FakeAudioContext {
   sampleRate = 48000;
   state: "running" | "suspended" | "closed" = "suspended";
   readonly destination = {};
-  readonly started: { buffer: FakeBuffer; when: number; offset: number; duration: number }[] = [];
+  /** Each started node; `end()` plays it out, firing its `onended`. */
+  readonly started: { buffer: FakeBuffer; when: number; offset: number; duration: number; end(): void }[] = [];
 
   createGain() {
     return { gain: { value: 1 }, connect() {}, disconnect() {} };
@@ -19,7 +20,8 @@ export class FakeAudioContext {
       connect() {},
       disconnect() {},
       start(when: number, offset = 0, duration = Infinity) {
-        started.push({ buffer: node.buffer as FakeBuffer, when, offset, duration });
+        const end = () => node.onended?.();
+        started.push({ buffer: node.buffer as FakeBuffer, when, offset, duration, end });
       },
       stop() {
         node.stopped = true;
