@@ -7,7 +7,7 @@ import { createCommandInvoker } from "./native_commands";
 import { createPreferences, type Preferences } from "./storage/preferences";
 import { createUserScope, DesktopStorageService, type UserScope } from "./storage/storage_service";
 import { UNSET_SETTINGS, type AppSettings } from "./settings/app_settings";
-import { createSubtitleStores, type SubtitleStores } from "./subtitle_stores";
+import { createSubtitleStores, trackMediaLookup, type SubtitleStores } from "./subtitle_stores";
 import {
   createBackendJobService,
   createSubtitleService,
@@ -35,6 +35,8 @@ export interface Services {
   readonly subtitles: SubtitleService;
   /** What the application hands the pipeline (the open editor, its media, the library's reload); set by `createAppServices`. */
   openProject?: OpenSubtitleProject;
+  /** Calls `listener` after every failed backend request; returns the removal. */
+  onBackendFailure(listener: () => void): () => void;
 }
 
 export interface ServicesOptions {
@@ -43,8 +45,18 @@ export interface ServicesOptions {
   account?: AccountClientOptions;
 }
 
+const BACKEND_COMMANDS: ReadonlySet<string> = new Set(["backend_json_request", "post_backend_form_data"]);
+
 export function createServices(platform: Platform, options: ServicesOptions = {}): Services {
-  const commands = createCommandInvoker(platform);
+  const backendFailureListeners = new Set<() => void>();
+  const native = createCommandInvoker(platform);
+  // A failed backend request may mean the account's session was refused; the
+  // sign-in side checks (the reply's status does not reach the interface).
+  const commands: CommandInvoker = (command, ...args) => {
+    const reply = native(command, ...args);
+    if (BACKEND_COMMANDS.has(command)) reply.catch(() => backendFailureListeners.forEach((l) => l()));
+    return reply;
+  };
   const settings = options.settings ?? UNSET_SETTINGS;
   let account: AccountService | undefined;
   let subtitleStores: SubtitleStores | undefined;
@@ -56,12 +68,18 @@ export function createServices(platform: Platform, options: ServicesOptions = {}
       return account;
     },
     commands,
+    onBackendFailure(listener) {
+      backendFailureListeners.add(listener);
+      return () => void backendFailureListeners.delete(listener);
+    },
     appShell: createAppShellService(platform),
     storage: new DesktopStorageService(commands, (path) => platform.convertFileSrc(path)),
     userScope: createUserScope(commands),
     preferences: createPreferences(commands),
     get subtitleStores() {
-      subtitleStores ??= createSubtitleStores(services.preferences);
+      subtitleStores ??= createSubtitleStores(services.preferences, async (projectId) => {
+        return (await commands("load_project_record", { projectId })) !== null;
+      });
       return subtitleStores;
     },
     backendJobs: createBackendJobService(commands, () => settings.backendUrl, {
@@ -87,5 +105,7 @@ export function createServices(platform: Platform, options: ServicesOptions = {}
       return subtitles;
     },
   };
+  // Every load path migrates stored records with the mappings at hand.
+  services.storage.trackMediaLookup = () => trackMediaLookup(services.subtitleStores.jobs);
   return services;
 }

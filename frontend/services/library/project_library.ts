@@ -62,6 +62,8 @@ export class ProjectLibrary extends Notifier {
   private initialized = false;
   private guard: ProjectMigrationCoordinator;
   private currentLoad: LoadHandle | null = null;
+  /** Raised on a user change, so a listing read for the previous user is dropped. */
+  private generation = 0;
 
   constructor(private readonly deps: ProjectLibraryDeps) {
     super();
@@ -146,12 +148,17 @@ export class ProjectLibrary extends Notifier {
       this.notify();
     }
     let ok = false;
+    const generation = this.generation;
     try {
       await this.ensureMigrations();
-      this.savedProjects = await this.deps.storage.loadAllProjectSummaries();
+      const summaries = await this.deps.storage.loadAllProjectSummaries();
+      // A listing read for a user who has since signed out is not shown.
+      if (generation !== this.generation) return;
+      this.savedProjects = summaries;
       ok = true;
       this.notify();
     } catch (error) {
+      if (generation !== this.generation) return;
       console.error("Failed to load projects:", error);
     }
     this.loading = false;
@@ -316,6 +323,7 @@ export class ProjectLibrary extends Notifier {
   }
 
   resetForUserChange(): void {
+    this.generation += 1;
     if (this.currentLoad) this.currentLoad.aborted = true;
     this.currentLoad = null;
     this.stopPlayback();

@@ -342,6 +342,7 @@ export default function ProjectsPage() {
       />
       <DeleteDialog
         open={pending.kind === "delete-projects" || pending.kind === "delete-folder"}
+        folder={pending.kind === "delete-folder"}
         names={
           pending.kind === "delete-projects"
             ? pending.ids.map(nameOf)
