@@ -200,7 +200,11 @@ export function createAppServices(options: AppServicesOptions): AppServices {
       scopedUser = userId;
       await subtitleStores.jobs.setUser(userId);
     },
-    userReady: (userId) => subtitleSession.userReady(userId),
+    userReady: (userId) => {
+      subtitleSession.userReady(userId);
+      // The list is read while the library screen's code loads, not after.
+      if (!library.isInitialized()) void library.loadAllProjects();
+    },
     resetForUserChange,
     toastError: (title, description) => toaster.error(title, description),
     listen: (event, handler) => platform.listen(event, (e) => handler(e.payload)),

@@ -64,6 +64,7 @@ export class ProjectLibrary extends Notifier {
   private currentLoad: LoadHandle | null = null;
   /** Raised on a user change, so a listing read for the previous user is dropped. */
   private generation = 0;
+  private loadingAll: Promise<void> | null = null;
 
   constructor(private readonly deps: ProjectLibraryDeps) {
     super();
@@ -142,7 +143,17 @@ export class ProjectLibrary extends Notifier {
     return project;
   }
 
-  async loadAllProjects(): Promise<void> {
+  /** Reads the list; until the first list is in, callers share one read (a later reload reads afresh). */
+  loadAllProjects(): Promise<void> {
+    if (!this.initialized && this.loadingAll) return this.loadingAll;
+    const read = this.readAllProjects().finally(() => {
+      if (this.loadingAll === read) this.loadingAll = null;
+    });
+    this.loadingAll = read;
+    return read;
+  }
+
+  private async readAllProjects(): Promise<void> {
     if (!this.initialized) {
       this.loading = true;
       this.notify();
@@ -324,6 +335,7 @@ export class ProjectLibrary extends Notifier {
 
   resetForUserChange(): void {
     this.generation += 1;
+    this.loadingAll = null;
     if (this.currentLoad) this.currentLoad.aborted = true;
     this.currentLoad = null;
     this.stopPlayback();
