@@ -90,8 +90,12 @@ const gaps = async (ms, during) => {
 await type('');
 await frame();
 const keys = [], still = [];
+for (let i = 0; i < 30; i++) still.push(await idle());
 for (const word of ['Holiday', 'Project 1', 'Talk', 'Project 99']) {
-  for (let n = 1; n <= word.length; n++) { keys.push(await type(word.slice(0, n))); still.push(await idle()); }
+  for (let n = 1; n <= word.length; n++) {
+    keys.push(await type(word.slice(0, n)));
+    await new Promise((r) => setTimeout(r, 120));  // a typist's pace
+  }
   await type('');
 }
 await type('Project 99');
@@ -166,14 +170,16 @@ def main():
 
         print(f"start to first cards ({COUNT} projects): {first_cards:.0f} ms "
               f"(anchor load_all_project_records alone {anchor:.0f} ms; goal 1500 ms)")
-        print(f"search keystroke to painted grid, p95 of {len(search['keys'])}: {p95(search['keys']):.1f} ms "
-              f"(anchor a frame with nothing changed, p95 {p95(search['still']):.1f} ms; goal 50 ms)")
+        print(f"search keystroke to painted grid, p95 of {len(search['keys'])}: {p95(search['keys']):.1f} ms, "
+              f"median {statistics.median(search['keys']):.1f} ms "
+              f"(anchor a frame with nothing changed, idle, p95 {p95(search['still']):.1f} ms; goal 50 ms)")
         print(f"clearing the search to painted grid: {search['clearMs']:.1f} ms, longest frame gap "
               f"{search['clearGap']:.1f} ms (anchor longest frame gap idle {search['idleGap']:.1f} ms; "
               f"goals 100 ms and no task over 50 ms); {search['cards']} cards rendered")
         print(f"idle memory, program and WebKit processes (PSS): {full_mib:.0f} MiB "
               f"(anchor the same program on an empty library {empty_mib:.0f} MiB; goal +150 MiB, "
               f"here +{full_mib - empty_mib:.0f} MiB)")
+        print(f"machine load average during the run: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     finally:
         double.close()
         shutil.rmtree(work, ignore_errors=True)

@@ -1,27 +1,29 @@
-// A project card's picture, decoded at the card's size once the card is on
-// screen (the library renders only those), drawn into a canvas.
-import { useEffect, useRef } from "react";
-import { canDecodeThumbnails, thumbnailBitmap } from "../../services/library/thumbnail_bitmaps";
+// A project card's picture, scaled down to the card's size once the card is
+// on screen (the library renders only those).
+import { useEffect, useRef, useState } from "react";
+import { canScaleThumbnails, thumbnailUrl } from "../../services/library/thumbnail_bitmaps";
 
 export function CardThumbnail({ id, src }: { id: string; src: string }) {
-  const canvas = useRef<HTMLCanvasElement>(null);
+  const box = useRef<HTMLDivElement>(null);
+  const [url, setUrl] = useState<string | null>(null);
+  const scaled = canScaleThumbnails();
   useEffect(() => {
-    const target = canvas.current;
-    if (!target) return;
+    if (!scaled || !box.current) return;
     let live = true;
-    const width = Math.max(1, Math.round(target.clientWidth * (window.devicePixelRatio || 1)));
-    // Keyed by the picture's text too, so a new thumbnail of the same project is decoded afresh.
-    void thumbnailBitmap(`${id}:${src.length}:${src.slice(-16)}`, src, width).then((bitmap) => {
-      if (!live || !bitmap) return;
-      target.width = bitmap.width;
-      target.height = bitmap.height;
-      target.getContext("2d")?.drawImage(bitmap, 0, 0);
+    const width = Math.max(1, Math.round(box.current.clientWidth * (window.devicePixelRatio || 1)));
+    // Keyed by the picture's text too, so a new thumbnail of the same project is scaled afresh.
+    void thumbnailUrl(`${id}:${src.length}:${src.slice(-16)}`, src, width, () => live).then((next) => {
+      if (live) setUrl(next);
     });
     return () => {
       live = false;
     };
-  }, [id, src]);
-  if (!canDecodeThumbnails())
+  }, [id, src, scaled]);
+  if (!scaled)
     return <img src={src} alt="Project thumbnail" loading="lazy" decoding="async" className="size-full object-cover" />;
-  return <canvas ref={canvas} role="img" aria-label="Project thumbnail" className="size-full object-cover" />;
+  return (
+    <div ref={box} className="size-full">
+      {url && <img src={url} alt="Project thumbnail" decoding="async" className="size-full object-cover" />}
+    </div>
+  );
 }
