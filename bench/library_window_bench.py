@@ -68,10 +68,13 @@ SEARCH = """
 const input = document.querySelector('input[type=search]');
 const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
 const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+const shows = (value) => document.querySelector('[data-query]')?.dataset.query === value;
 const type = async (value) => {
   const t = performance.now();
   setter.call(input, value);
   input.dispatchEvent(new Event('input', {bubbles: true}));
+  // The grid follows the field in a render of its own: wait for it, then its paint.
+  while (!shows(value)) await new Promise((r) => requestAnimationFrame(r));
   await frame();
   return performance.now() - t;
 };

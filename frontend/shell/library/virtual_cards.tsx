@@ -48,6 +48,8 @@ export function VirtualCards<T extends { id: string }>(props: {
   mode: ViewMode;
   scroller: RefObject<HTMLElement | null>;
   box: RefObject<HTMLDivElement | null>;
+  /** The search the items were filtered by (for the window tests and figures). */
+  query?: string;
   render(item: T): ReactNode;
 }) {
   const viewport = useViewport(props.scroller, props.box);
@@ -86,6 +88,7 @@ export function VirtualCards<T extends { id: string }>(props: {
       ref={props.box}
       data-view={props.mode}
       data-cards={props.items.length}
+      data-query={props.query}
       style={{ position: "relative", height: Math.max(0, rows * layout.rowHeight - layout.gap) }}
     >
       {cards}

@@ -1,6 +1,6 @@
 // "/projects": the signed-in user's projects and folders.
 import { ArrowDownAZ, ArrowUpAZ, FolderPlus, LayoutGrid, List, Plus, Search, Trash2 } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { deleteFolderWithProjects } from "../../services/library/folder_deletion";
@@ -110,7 +110,13 @@ export default function ProjectsPage() {
   }, [userId, library, folders]);
 
   const folderIds = useMemo(() => new Set(folderList.map((f) => f.id)), [folderList]);
-  const projects = useMemo(() => visibleProjects(saved, view, folderIds), [saved, view, folderIds]);
+  // The field follows each key at once; the grid follows in an interruptible render.
+  const searchQuery = useDeferredValue(view.searchQuery);
+  const { currentFolderId, sortKey, sortOrder } = view;
+  const projects = useMemo(
+    () => visibleProjects(saved, { currentFolderId, sortKey, sortOrder, searchQuery }, folderIds),
+    [saved, currentFolderId, sortKey, sortOrder, searchQuery, folderIds],
+  );
   const folderCards = visibleFolders(folderList, saved, view.currentFolderId);
   const visibleIds = projects.map((p) => p.id);
   const selected = new Set(view.selectedProjectIds);
@@ -195,6 +201,7 @@ export default function ProjectsPage() {
           mode={view.viewMode}
           scroller={scroller}
           box={cardBox}
+          query={searchQuery}
           render={(p) => (
             <ProjectCard
               project={p}
