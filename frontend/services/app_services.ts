@@ -198,6 +198,7 @@ export function createAppServices(options: AppServicesOptions): AppServices {
       // Another user without a sign-out between (a sign-in over a session): forget the first.
       if (scopedUser !== null && scopedUser !== userId) resetForUserChange();
       scopedUser = userId;
+      // The stores kept per user followed the native user; a reset above returned them to nobody.
       await subtitleStores.jobs.setUser(userId);
     },
     userReady: (userId) => {

@@ -58,6 +58,7 @@ export function createServices(platform: Platform, options: ServicesOptions = {}
     return reply;
   };
   const settings = options.settings ?? UNSET_SETTINGS;
+  const nativeScope = createUserScope(commands);
   let account: AccountService | undefined;
   let subtitleStores: SubtitleStores | undefined;
   let subtitles: SubtitleService | undefined;
@@ -74,7 +75,19 @@ export function createServices(platform: Platform, options: ServicesOptions = {}
     },
     appShell: createAppShellService(platform),
     storage: new DesktopStorageService(commands, (path) => platform.convertFileSrc(path)),
-    userScope: createUserScope(commands),
+    userScope: {
+      ...nativeScope,
+      // What the interface keeps per user follows the native side's current user.
+      setCurrentUser: async (userId) => {
+        await nativeScope.setCurrentUser(userId);
+        await services.subtitleStores.jobs.setUser(userId);
+      },
+      clearCurrentUser: async () => {
+        await nativeScope.clearCurrentUser();
+        // The stores forget the user at once; no need to wait for a read still on its way.
+        void services.subtitleStores.jobs.setUser(null);
+      },
+    },
     preferences: createPreferences(commands),
     get subtitleStores() {
       subtitleStores ??= createSubtitleStores(services.preferences, async (projectId) => {

@@ -72,7 +72,8 @@ const core = new ed.EditorCore({
   assetUrl: ed.createAssetUrl(platform),
 });
 core.project.setActiveProject(await services.storage.loadProject('p1'));
-services.openProject.editor = core;
+// The test stands in for the application, which hands the pipeline its open editor.
+services.openProject = {editor: core};
 const groups = () => core.subtitle.getClauseGroupsForMedia('m1').map((r) => ({
   id: r.id, start: Math.round(r.envelope.start * 1000), end: Math.round(r.envelope.end * 1000)}));
 const before = groups();
@@ -80,7 +81,7 @@ services.subtitleStores.segmentation.getState().setMaxLines(2);
 const rebuilt = await services.subtitles.reSegmentProject('p1');
 const trackId = jobs.getState().getTrackMapping('p1', 'm1').trackId;
 const lines = core.subtitle.getCuesForTrack(trackId).map((c) => c.content.split('\\n').length);
-services.openProject.editor = null;
+services.openProject = {editor: null};
 core.dispose();
 return {before, after: groups(), rebuilt, lines};
 """
