@@ -1,10 +1,11 @@
 import type { EditorContext, MediaGateway, TrackMapGateway } from "./commands/command";
 import { CommandManager } from "./commands/command_manager";
 import { UpdateProjectSettingsCommand } from "./commands/update_project_settings_command";
+import { DubbingManager } from "./dubbing/dubbing_manager";
 import type { NativePort } from "./native_port";
 import { NativeCommands } from "./native_commands";
 import { AudioManager } from "./playback/audio_manager";
-import { openClipDecoder, type OpenClipDecoder } from "./playback/clip_decoder";
+import { nativeClipDecoder, type OpenClipDecoder } from "./playback/clip_decoder";
 import { ClipSources } from "./playback/clip_sources";
 import { browserFrameClock, type FrameClock } from "./playback/frame_clock";
 import { PlaybackManager } from "./playback/playback_manager";
@@ -31,13 +32,11 @@ export interface EditorCoreDeps {
   /** Shows a toast with a title and an optional description. */
   toast(title: string, description?: string): void;
   clock?: FrameClock;
-  /** Filled by the library (folders) and dubbing subsystems. */
+  /** Filled by the library (folders). */
   folder?: UserScopedManager | null;
-  dubbing?: unknown;
-  /** The asset-protocol address of a local file, or null where the webview may not read it. */
-  assetUrl?(path: string): string | null;
   /** Makes the webview's audio context (a fake in tests). */
   createAudioContext?(): AudioContext;
+  /** Decodes clip audio; the program's decoder unless given (tests). */
   openClipDecoder?: OpenClipDecoder;
   /** Media changes that the audio engine follows. */
   subscribeMedia?(onChange: () => void): () => void;
@@ -63,7 +62,7 @@ export class EditorCore implements EditorContext {
   readonly clipSources: ClipSources;
   readonly selection: SelectionManager;
   readonly folder: UserScopedManager | null;
-  dubbing: unknown;
+  readonly dubbing: DubbingManager;
   readonly trackMap: TrackMapGateway;
   readonly native: NativeCommands;
   /** Native cue edits (split, merge, move, add, delete), one at a time per track. */
@@ -96,7 +95,7 @@ export class EditorCore implements EditorContext {
       subscribeChanges: (onChange) => [this.timeline.subscribe(onChange), this.subtitle.subscribe({}, onChange)],
       reportSaveFailure: (error) => deps.toast("Failed to save project", messageOf(error)),
     });
-    this.clipSources = new ClipSources({ port: deps.port, assetUrl: (path) => deps.assetUrl?.(path) ?? null });
+    this.clipSources = new ClipSources({ port: deps.port });
     this.audio = new AudioManager({
       playback: this.playback,
       getTracks: () => this.timeline.getTracks(),
@@ -107,12 +106,11 @@ export class EditorCore implements EditorContext {
         ...(deps.subscribeMedia ? [deps.subscribeMedia(onChange)] : []),
       ],
       createContext: deps.createAudioContext ?? (() => new AudioContext()),
-      openDecoder: deps.openClipDecoder ?? openClipDecoder,
-      readFallback: (clip) => this.clipSources.servedFallback(clip),
+      openDecoder: deps.openClipDecoder ?? nativeClipDecoder(deps.port),
     });
     this.selection = new SelectionManager();
     this.folder = deps.folder ?? null;
-    this.dubbing = deps.dubbing ?? null;
+    this.dubbing = new DubbingManager(this, this.command);
     this.textSync = new ClauseGroupTextSync({
       subtitles: this.subtitle,
       getTrackMap: () => this.trackMap.getTrackMap(),

@@ -8,6 +8,7 @@ export interface NativeEvent<T> {
 }
 
 export interface NativePort {
+  /** A typed command call; its options hand back a raw reply for the next one to be read into. */
   invoke: CommandInvoker;
   listen<T>(event: string, handler: (event: NativeEvent<T>) => void): Promise<() => void>;
 }

@@ -1,5 +1,6 @@
-// The program's seventy commands: arguments, result and how the reply comes
-// back (JSON, or a raw body received as an ArrayBuffer).
+// The program's seventy-one commands: arguments, result and how the reply
+// comes back (JSON, or a raw body received as an ArrayBuffer).
+import type { InvokeOptions } from "./ipc";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 type NoArgs = Record<string, never>;
@@ -182,6 +183,11 @@ export interface Commands {
   resolve_source_media: Cmd<{ path: string }, SourceMedia>;
   migrate_legacy_storage_to_user: Cmd<NoArgs, boolean>;
   compute_media_fingerprint: Cmd<{ filePath: string }, { fingerprint: string }>;
+  decode_audio_window: Cmd<
+    ({ filePath: string } | { assetPath: string }) & { sampleRate: number; startTime?: number; endTime?: number },
+    ArrayBuffer,
+    "binary"
+  >;
   preprocess_subtitle_audio: Cmd<ProjectMedia & { filePath: string }, PreprocessedAudio>;
   vad_collapse_audio: Cmd<ProjectMedia & { audioFilePath: string }, VadCollapseResult>;
   get_canonical_audio_meta: Cmd<ProjectMedia, CanonicalAudioMeta>;
@@ -263,6 +269,7 @@ export const COMMAND_REPLIES: { [C in CommandName]: Commands[C]["reply"] } = {
   resolve_source_media: "json",
   migrate_legacy_storage_to_user: "json",
   compute_media_fingerprint: "json",
+  decode_audio_window: "binary",
   preprocess_subtitle_audio: "json",
   vad_collapse_audio: "json",
   get_canonical_audio_meta: "json",
@@ -294,9 +301,11 @@ export const COMMAND_REPLIES: { [C in CommandName]: Commands[C]["reply"] } = {
 
 export const COMMAND_NAMES = Object.keys(COMMAND_REPLIES) as CommandName[];
 
-/** The arguments of a call: optional for a command that takes none. */
+/** The arguments of a call: optional for a command that takes none; then the call's options (a buffer to reuse). */
 export type CommandCallArgs<C extends CommandName> =
-  Record<string, never> extends CommandArgs<C> ? [args?: CommandArgs<C>] : [args: CommandArgs<C>];
+  Record<string, never> extends CommandArgs<C>
+    ? [args?: CommandArgs<C>, options?: InvokeOptions]
+    : [args: CommandArgs<C>, options?: InvokeOptions];
 
 /** A typed call of one of the program's commands. */
 export type CommandInvoker = <C extends CommandName>(

@@ -7,7 +7,8 @@ import { AuthService } from "./account/auth_service";
 import { unavailableAccount } from "./account/unavailable_account";
 import { createAuthPreferences, type AuthPreferences } from "./account/auth_preferences";
 import { createAuthStore, type AuthStore } from "./account/auth_store";
-import { createAssetUrl, createEditorPort, createMediaGateway } from "./editor_port";
+import { createDubbingService, type DubbingService } from "./dubbing";
+import { createEditorPort, createMediaGateway } from "./editor_port";
 import { CreationQueue, type SubtitleGenerator } from "./library/creation_queue";
 import { fileFromPath } from "./library/file_objects";
 import { FolderManager } from "./library/folder_manager";
@@ -18,6 +19,7 @@ import { ProjectLibrary } from "./library/project_library";
 import { createProjectStatusStore, type ProjectStatusStore } from "./library/project_status_store";
 import { MediaManager, resolveNewMediaAsset } from "./media/media_manager";
 import { renderProjectThumbnail } from "./project_thumbnail";
+import { createSoundPlayer } from "./sound_effects";
 import { loadEditorServices } from "./index";
 import type { Services } from "./services";
 import type { AppSettings } from "./settings/app_settings";
@@ -51,6 +53,10 @@ export interface AppServices {
   subtitleStores: SubtitleStores;
   queue: CreationQueue;
   updates: UpdateService;
+  /** The one waveform manager: creation and the editor share its queue (one build at a time). */
+  waveforms: WaveformManager;
+  /** Dub take generation and the backend's voices, one for the program's life. */
+  dubbing: DubbingService;
   /** The editor core, configured over these services; its code loads on first use. */
   core(): Promise<EditorCore>;
   /** Asks the subtitle pipeline again for a project's failed translation groups. */
@@ -63,6 +69,11 @@ export interface AppServices {
   fileFromPath(path: string): Promise<File>;
   pickMediaPaths(extensions: string[]): Promise<string | string[] | null>;
   listenDragDrop(handler: (event: DragDropEvent) => void): Promise<() => void>;
+  /**
+   * Plays one of the interface's own sounds ("/finish_sound.mp3"), decoded by
+   * the program; resolves once it has started, rejects when it cannot play.
+   */
+  playSound(assetPath: string): Promise<void>;
 }
 
 export type DragDropEvent =
@@ -137,7 +148,6 @@ export function createAppServices(options: AppServicesOptions): AppServices {
         trackMap: trackMapGateway(subtitleStores.jobs),
         toast: (title, description) => toaster.error(title, description),
         folder: folders,
-        assetUrl: createAssetUrl(platform),
         subscribeMedia: (onChange) => media.subscribe(onChange),
         isProjectLoading: () => library.isLoading(),
         upsertSummary: (project) => library.upsertSummary(project),
@@ -267,6 +277,14 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     toast: (kind, title) => toaster[kind](title),
   });
 
+  const dubbing = createDubbingService({
+    commands,
+    backend: services.backendJobs,
+    account: { followJob: (...args) => services.account.followJob(...args) },
+    editor: () => editorCore,
+    toast: (title, description) => toaster.error(title, description),
+  });
+
   return {
     services,
     settings,
@@ -281,6 +299,8 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     subtitleStores,
     queue,
     updates,
+    waveforms,
+    dubbing,
     core: loadCore,
     retryTranslation: (projectId) => services.subtitles.retryFailedTranslation(projectId),
     createProjects: (files, sourceLanguage, translationLanguage) =>
@@ -308,5 +328,6 @@ export function createAppServices(options: AppServicesOptions): AppServices {
       platform.window.onDragDropEvent((e) =>
         handler(e.type === "enter" || e.type === "drop" ? { type: e.type, paths: e.paths } : { type: e.type }),
       ),
+    playSound: createSoundPlayer(port),
   };
 }

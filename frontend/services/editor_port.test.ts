@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Platform } from "../platform";
-import { createAssetUrl, createEditorPort, createMediaGateway } from "./editor_port";
+import { createEditorPort, createMediaGateway } from "./editor_port";
 import type { MediaManager } from "./media/media_manager";
 
 describe("editor port", () => {
@@ -16,7 +16,6 @@ describe("editor port", () => {
         deliver = handler;
         return () => {};
       },
-      convertFileSrc: (p: string) => `asset://localhost/${encodeURIComponent(p)}`,
     } as unknown as Platform;
     const port = createEditorPort(platform);
     expect(await port.invoke("mpv_seek", { time: 1 })).toBe(7);
@@ -29,7 +28,6 @@ describe("editor port", () => {
     await port.listen("mpv:time-pos", (e) => heard.push(e.payload));
     deliver({ event: "mpv:time-pos", id: 1, payload: 2.5 });
     expect(heard).toEqual([2.5]);
-    expect(createAssetUrl(platform)("/home/u/a b.wav")).toBe("asset://localhost/%2Fhome%2Fu%2Fa%20b.wav");
   });
 });
 

@@ -1,5 +1,5 @@
 // What the editor core and the media services get of the platform: command
-// calls, native events and the asset-protocol address of a local file.
+// calls and native events.
 import type { MediaGateway } from "../editor_core/commands/command";
 import type { NativePort } from "../editor_core/native_port";
 import type { MediaManager } from "./media/media_manager";
@@ -11,14 +11,6 @@ export function createEditorPort(platform: Platform): NativePort {
     invoke: createCommandInvoker(platform),
     listen: (event, handler) => platform.listen(event, (e) => handler({ payload: e.payload as never })),
   };
-}
-
-/**
- * The address under which the webview range-reads a local file. The shell
- * refuses files outside its scope; the audio engine then reads the bytes.
- */
-export function createAssetUrl(platform: Platform): (path: string) => string | null {
-  return (path) => (path ? platform.convertFileSrc(path) : null);
 }
 
 /** The editor core's view of the shell's media manager. */

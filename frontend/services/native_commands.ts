@@ -2,5 +2,5 @@
 import type { CommandInvoker, Platform } from "../platform";
 
 export function createCommandInvoker(platform: Platform): CommandInvoker {
-  return (command, ...args) => platform.invoke(command, args[0] ?? {});
+  return (command, ...args) => platform.invoke(command, args[0] ?? {}, args[1] ?? {});
 }

@@ -3,6 +3,7 @@ import type { CommandInvoker, Platform } from "../platform";
 import type { AccountClientOptions } from "./account/account_client";
 import { lazyAccountClient, type AccountService } from "./account/lazy_account";
 import { createAppShellService, type AppShellService } from "./app_shell";
+import { createEditorShellService, type EditorShellService } from "./editor_shell";
 import { createCommandInvoker } from "./native_commands";
 import { createPreferences, type Preferences } from "./storage/preferences";
 import { createUserScope, DesktopStorageService, type UserScope } from "./storage/storage_service";
@@ -20,6 +21,8 @@ export interface Services {
   /** The program's commands, typed by name. */
   commands: CommandInvoker;
   appShell: AppShellService;
+  /** The window and dialogs as the editor screens need them. */
+  editorShell: EditorShellService;
   storage: DesktopStorageService;
   userScope: UserScope;
   preferences: Preferences;
@@ -74,6 +77,7 @@ export function createServices(platform: Platform, options: ServicesOptions = {}
       return () => void backendFailureListeners.delete(listener);
     },
     appShell: createAppShellService(platform),
+    editorShell: createEditorShellService(platform),
     storage: new DesktopStorageService(commands, (path) => platform.convertFileSrc(path)),
     userScope: {
       ...nativeScope,

@@ -5,7 +5,7 @@ import { RouteGuard } from "./auth/route_guard";
 
 const AuthPage = lazy(() => import("./pages/auth_page"));
 const ProjectsPage = lazy(() => import("./pages/projects_page"));
-const EditorPage = lazy(() => import("../editor/editor_page"));
+const EditorPage = lazy(() => import("../editor/page/editor_page"));
 
 export function AppRoutes() {
   return (

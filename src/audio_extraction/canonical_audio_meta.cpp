@@ -10,6 +10,7 @@
 #include "audio_extraction/wav_duration.hpp"
 #include "lib/file_io.hpp"
 #include "lib/json_read.hpp"
+#include "lib/json_text.hpp"
 #include "media_probe/ffprobe_requests.hpp"
 #include "media_probe/probe_output.hpp"
 
@@ -42,12 +43,7 @@ Result<Json> parse_without_duplicate_keys(std::string_view text) {
     }
     return true;
   };
-  Json value;
-  try {
-    value = Json::parse(text, callback);
-  } catch (const Json::exception& e) {
-    return fail(e.what());
-  }
+  TL_TRY(Json value, parse_json_text(text, callback));
   if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");
   return value;
 }
@@ -101,7 +97,7 @@ Result<CanonicalAudioMeta> parse_canonical_audio_meta(std::string_view bytes) {
 }
 
 std::optional<RecordedSource> read_recorded_source(const std::filesystem::path& sidecar) {
-  auto bytes = read_file_bytes(sidecar);
+  auto bytes = read_file_bytes(sidecar, FinalLink::Refuse);
   if (!bytes) return std::nullopt;
   auto value = parse_without_duplicate_keys(*bytes);
   if (!value || !value->is_object()) return std::nullopt;
@@ -126,9 +122,9 @@ Result<CanonicalAudioMeta> read_canonical_audio_meta(const std::string& user_id,
                                                      const std::string& media_id) {
   TL_TRY(std::filesystem::path wav, canonical_audio_path(user_id, project_id, media_id));
   const std::filesystem::path sidecar = canonical_audio_sidecar_path(wav);
-  struct stat st {};
-  if (::stat(sidecar.c_str(), &st) != 0) return fail("Canonical audio sidecar not found");
-  auto bytes = read_file_bytes(sidecar);
+  auto bytes = read_file_bytes(sidecar, FinalLink::Refuse);
+  if (!bytes && (bytes.error() == std::errc::no_such_file_or_directory || bytes.error() == std::errc::not_a_directory))
+    return fail("Canonical audio sidecar not found");
   if (!bytes) return fail("Failed to read canonical audio sidecar: " + os_error_text(bytes.error()));
   auto meta = parse_canonical_audio_meta(*bytes);
   if (!meta) return fail("Failed to parse canonical audio sidecar: " + meta.error());

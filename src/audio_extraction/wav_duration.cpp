@@ -1,6 +1,5 @@
 #include "audio_extraction/wav_duration.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,9 +38,12 @@ std::uint32_t read_le32(const char* p) {
 Result<std::uint64_t> wav_duration_ms(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return fail("Failed to stat canonical WAV: " + os_error_text(errno));
+  auto opened = open_regular_file(path, FinalLink::Refuse);
+  if (!opened) return fail("Failed to open canonical WAV: " + os_error_text(opened.error()));
+  const UniqueFd fd = std::move(opened).value();
+  // The length of the file opened, not of whatever the name held before.
+  if (::fstat(fd.get(), &st) != 0) return fail("Failed to stat canonical WAV: " + os_error_text(errno));
   const auto length = static_cast<std::uint64_t>(st.st_size);
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return fail("Failed to open canonical WAV: " + os_error_text(errno));
 
   char header[12];
   TL_CHECK(read_exact(fd.get(), header, sizeof header, "Failed to read RIFF header: "));

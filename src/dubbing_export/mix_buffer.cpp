@@ -1,11 +1,14 @@
 #include "dubbing_export/mix_buffer.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <string_view>
 
 #include "lib/file_io.hpp"
 
@@ -14,12 +17,28 @@ namespace {
 
 constexpr std::uint64_t kFrameBytes = 2 * sizeof(float);
 
+constexpr std::string_view kPrefix = "tessaline-dub-mix-";
+constexpr std::string_view kSuffix = ".f32";
+
+// The buffers of exports that were killed: nothing else would ever remove them.
+void remove_abandoned_buffers(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(kPrefix) && name.ends_with(kSuffix)) remove_if_abandoned(it->path());
+  }
+}
+
 }  // namespace
 
 Result<std::unique_ptr<MixBuffer>> MixBuffer::create(const std::filesystem::path& folder) {
-  std::string pattern = (folder / "tessaline-dub-mix-XXXXXX.f32").string();
-  int fd = ::mkstemps(pattern.data(), 4);
+  remove_abandoned_buffers(folder);
+  std::string pattern = (folder / (std::string(kPrefix) + "XXXXXX" + std::string(kSuffix))).string();
+  int fd = ::mkostemps(pattern.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
   if (fd < 0) return fail("Failed to create dub mix buffer: " + os_error_text(errno));
+  // Held for the buffer's life: a buffer nobody holds is a killed export's.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
   return std::unique_ptr<MixBuffer>(new MixBuffer(pattern, fd));
 }
 
@@ -34,8 +53,11 @@ MixBuffer::~MixBuffer() {
 Result<void> MixBuffer::reserve(std::uint64_t frames) {
   if (frames <= capacity_) return {};
   const std::uint64_t grown = std::max<std::uint64_t>({frames, capacity_ * 2, 44100 * 60});
-  if (::ftruncate(fd_.get(), static_cast<off_t>(grown * kFrameBytes)) != 0)
-    return fail("Failed to grow dub mix buffer: " + os_error_text(errno));
+  // The space is taken before the pages are mapped: a full disk is an
+  // error here rather than a SIGBUS at the first store into a hole.
+  const int reserved = ::posix_fallocate(fd_.get(), static_cast<off_t>(capacity_ * kFrameBytes),
+                                         static_cast<off_t>((grown - capacity_) * kFrameBytes));
+  if (reserved != 0) return fail("Failed to grow dub mix buffer: " + os_error_text(reserved));
   void* map = map_ == nullptr ? ::mmap(nullptr, grown * kFrameBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0)
                               : ::mremap(map_, capacity_ * kFrameBytes, grown * kFrameBytes, MREMAP_MAYMOVE);
   if (map == MAP_FAILED) return fail("Failed to map dub mix buffer: " + os_error_text(errno));

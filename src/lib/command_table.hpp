@@ -1,11 +1,11 @@
 #pragma once
-// The seventy command names the interface may invoke.
+// The seventy-one command names the interface may invoke.
 #include <array>
 #include <string_view>
 
 namespace tessaline {
 
-inline constexpr std::array<std::string_view, 70> kCommandNames = {
+inline constexpr std::array<std::string_view, 71> kCommandNames = {
     "ping",
     "get_platform",
     "set_current_user",
@@ -49,6 +49,7 @@ inline constexpr std::array<std::string_view, 70> kCommandNames = {
     "resolve_source_media",
     "migrate_legacy_storage_to_user",
     "compute_media_fingerprint",
+    "decode_audio_window",
     "preprocess_subtitle_audio",
     "vad_collapse_audio",
     "get_canonical_audio_meta",

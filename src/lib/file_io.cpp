@@ -7,14 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
-
-#include "lib/unique_fd.hpp"
 
 namespace tessaline {
 namespace {
@@ -139,23 +138,43 @@ Result<void, std::error_code> remove_file_if_present(const std::filesystem::path
   return {};
 }
 
-Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+Result<UniqueFd, std::error_code> open_regular_file(const std::filesystem::path& path, FinalLink link) {
+  const int no_follow = link == FinalLink::Refuse ? O_NOFOLLOW : 0;
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | no_follow));
   if (!fd.valid()) return Unexpected<std::error_code>{last_error()};
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Unexpected<std::error_code>{last_error()};
   if (S_ISDIR(st.st_mode)) return Unexpected<std::error_code>{std::error_code(EISDIR, std::generic_category())};
   if (!S_ISREG(st.st_mode)) return Unexpected<std::error_code>{not_a_regular_file()};
+  // Only the open had to be non-blocking; reads of a regular file never wait anyway.
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+Result<std::string, std::error_code> read_file_bytes(const std::filesystem::path& path, FinalLink link,
+                                                     std::uint64_t max_bytes) {
+  auto opened = open_regular_file(path, link);
+  if (!opened) return Unexpected<std::error_code>{opened.error()};
+  const UniqueFd fd = std::move(opened).value();
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return Unexpected<std::error_code>{last_error()};
+  const std::error_code too_large(EFBIG, std::generic_category());
+  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return Unexpected<std::error_code>{too_large};
   std::string text;
   if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    // One byte past the bound tells a file that grew from one that fits.
+    const std::uint64_t room = max_bytes - std::min<std::uint64_t>(max_bytes, text.size());
+    const std::size_t want = room >= sizeof buffer ? sizeof buffer : static_cast<std::size_t>(room) + 1;
+    ssize_t n = ::read(fd.get(), buffer, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Unexpected<std::error_code>{last_error()};
     }
     if (n == 0) break;
+    if (static_cast<std::uint64_t>(n) > room) return Unexpected<std::error_code>{too_large};
     text.append(buffer, static_cast<std::size_t>(n));
   }
   return text;
@@ -197,6 +216,30 @@ Result<void> write_file_atomically(const std::filesystem::path& target, std::str
   return {};
 }
 
+Result<FileReplacement, std::error_code> FileReplacement::create(const std::filesystem::path& target) {
+  auto created = create_temporary(target);
+  if (!created) return Unexpected<std::error_code>{created.error()};
+  return FileReplacement(target, std::move(created->path), std::move(created->fd));
+}
+
+FileReplacement::~FileReplacement() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+Result<void, std::error_code> FileReplacement::publish() {
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Unexpected<std::error_code>{last_error()};
+  temporary_.clear();
+  auto synced = sync_folder(target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path());
+  if (!synced) return synced;
+  remove_stale_temporaries(target_);
+  return {};
+}
+
+Result<void, std::error_code> FileReplacement::close() {
+  if (fd_.valid() && fd_.close() != 0) return Unexpected<std::error_code>{last_error()};
+  return {};
+}
+
 void remove_stale_temporaries(const std::filesystem::path& target) {
   const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
   const std::string target_name = target.filename().string();
@@ -220,6 +263,12 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
                  (older_than(st, kStaleTemporaryAge) && abandoned(folder_fd.get(), entry->d_name));
     if (stale) ::unlinkat(folder_fd.get(), entry->d_name, 0);
   }
+}
+
+void remove_if_abandoned(const std::filesystem::path& path, std::chrono::seconds age) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !older_than(st, age)) return;
+  if (abandoned(AT_FDCWD, path.c_str())) ::unlink(path.c_str());
 }
 
 }  // namespace tessaline

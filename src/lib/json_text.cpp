@@ -54,7 +54,9 @@ bool json_depth_within(const Json& value, std::size_t limit) {
   return true;
 }
 
-Result<Json> parse_json_text(std::string_view text) {
+Result<Json> parse_json_text(std::string_view text) { return parse_json_text(text, nullptr); }
+
+Result<Json> parse_json_text(std::string_view text, const Json::parser_callback_t& callback) {
   TL_CHECK(check_json_depth(text));
   try {
     // The parser stops at a NUL byte as if the text ended there; no JSON
@@ -62,9 +64,9 @@ Result<Json> parse_json_text(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) {
       std::string copy(text);
       std::replace(copy.begin(), copy.end(), '\0', '\x01');
-      return Json::parse(copy);
+      return Json::parse(copy, callback);
     }
-    return Json::parse(text);
+    return Json::parse(text, callback);
   } catch (const Json::exception& e) {
     return fail(e.what());
   }

@@ -32,6 +32,8 @@ bool json_depth_within(const Json& value, std::size_t limit = kJsonMaxDepth);
 // The whole text as one JSON value. The error is the parser's message, with
 // its "[json.exception...] " tag, or json_depth_message().
 Result<Json> parse_json_text(std::string_view text);
+// The same, with the parser's callback (to watch keys as they are read).
+Result<Json> parse_json_text(std::string_view text, const Json::parser_callback_t& callback);
 
 // The arguments of a command: an empty text is an empty object. Fails with
 // "Failed to parse command arguments as JSON", followed by the depth

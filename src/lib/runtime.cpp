@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <memory>
 
 #include "lib/json.hpp"
@@ -25,15 +26,29 @@ ThreadPool::~ThreadPool() {
   stopping_ = true;
   for (Idler* idler : idle_) idler->wake.notify_one();
   all_exited_.wait(lock, [this] { return threads_ == 0; });
+  join_exited(lock);
 }
 
 void ThreadPool::spawn_locked() {
   ++threads_;
-  std::thread([this] { run_thread(); }).detach();
+  running_.emplace_back();
+  const auto self_thread = std::prev(running_.end());
+  // The new thread takes the lock before anything else, so its handle is in place by then.
+  *self_thread = std::thread([this, self_thread] { run_thread(self_thread); });
+}
+
+void ThreadPool::join_exited(std::unique_lock<std::mutex>& lock) {
+  if (exited_.empty()) return;
+  ThreadList exited;
+  exited.swap(exited_);
+  lock.unlock();
+  for (std::thread& thread : exited) thread.join();
+  lock.lock();
 }
 
 void ThreadPool::submit(std::function<void()> job) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  join_exited(lock);
   queue_.push_back(std::move(job));
   if (!idle_.empty()) {
     Idler* idler = idle_.back();
@@ -46,7 +61,7 @@ void ThreadPool::submit(std::function<void()> job) {
   // Otherwise every thread is busy and the first to finish takes the job.
 }
 
-void ThreadPool::run_thread() {
+void ThreadPool::run_thread(ThreadList::iterator self_thread) {
   Idler self;
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -72,6 +87,7 @@ void ThreadPool::run_thread() {
     idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
     if (!stopping_ && threads_ > min_threads_) break;
   }
+  exited_.splice(exited_.end(), running_, self_thread);
   --threads_;
   if (threads_ == 0) all_exited_.notify_all();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,8 +32,11 @@ class ThreadPool {
     bool woken = false;
   };
 
+  using ThreadList = std::list<std::thread>;
+
   void spawn_locked();
-  void run_thread();
+  void run_thread(ThreadList::iterator self_thread);
+  void join_exited(std::unique_lock<std::mutex>& lock);
 
   std::string name_;
   std::size_t min_threads_;
@@ -46,6 +50,11 @@ class ThreadPool {
   // and are the first to leave.
   std::vector<Idler*> idle_;
   std::size_t threads_ = 0;
+  // Every thread is joined, not detached: a thread's own exit (its
+  // thread-local destructors, libcrypto's among them) must be over before
+  // the pool is gone and the process runs its exit handlers.
+  ThreadList running_;
+  ThreadList exited_;  // left the pool; joined by the next submit or the destructor
   bool stopping_ = false;
 };
 

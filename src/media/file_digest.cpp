@@ -1,6 +1,5 @@
 #include "media/file_digest.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -23,8 +22,11 @@ struct DigestContextFree {
 }  // namespace
 
 Result<std::string> hash_file_sha256(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return fail("Failed to open file for hashing: " + os_error_text(errno));
+  // Callers pass a canonical path or a file of the program's own: a name
+  // swapped since for a link, a FIFO or a device is refused, not followed.
+  auto opened = open_regular_file(path, FinalLink::Refuse);
+  if (!opened) return fail("Failed to open file for hashing: " + os_error_text(opened.error()));
+  const UniqueFd fd = std::move(opened).value();
   std::unique_ptr<EVP_MD_CTX, DigestContextFree> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
     return fail("Failed to read file for hashing: " + os_error_text(ENOMEM));

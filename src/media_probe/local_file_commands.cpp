@@ -37,13 +37,11 @@ Outcome get_local_file_bytes_command(CommandContext& ctx) {
     const std::string too_large =
         std::string(kFailed) + "file is larger than " + std::to_string(kLocalFileBytesLimit) + " bytes";
     try {
-      auto st = file_metadata(canonical, kFailed);
-      if (!st) return Reply::error(std::move(st).error());
-      if (static_cast<std::uint64_t>(st->st_size) > kLocalFileBytesLimit) return Reply::error(too_large);
-      auto bytes = read_file_bytes(canonical);
+      // The bound holds while the file is read: one that grows past it is
+      // refused after the bound and one byte more, not read to its end.
+      auto bytes = read_file_bytes(canonical, FinalLink::Refuse, kLocalFileBytesLimit);
+      if (!bytes && bytes.error() == std::errc::file_too_large) return Reply::error(too_large);
       if (!bytes) return Reply::error(kFailed + os_error_text(bytes.error()));
-      // A file that grew while it was read is refused too.
-      if (bytes->size() > kLocalFileBytesLimit) return Reply::error(too_large);
       return Reply::byte_array(Bytes(bytes->begin(), bytes->end()));
     } catch (...) {
       return Reply::error(std::string(kFailed) + "background task failed");

@@ -28,6 +28,12 @@ const std::vector<MpvOption>& player_options() {
       {"osd-level", "0"},
       {"keep-open", "yes"},
       {"idle", "yes"},
+      // The player opens the local file it is given and nothing that file
+      // names: no playlist expansion or other references, no nested stream
+      // over another protocol, no URL resolver.
+      {"access-references", "no"},
+      {"demuxer-lavf-o", "protocol_whitelist=file"},
+      {"ytdl", "no"},
   };
   return options;
 }

@@ -10,10 +10,10 @@ struct MpvOption {
   std::string value;
 };
 
-// The eight options of the program's player.
+// The options of the program's player: rendering off-screen, local files only.
 const std::vector<MpvOption>& player_options();
 
-// Options set after those eight; empty unless a test installs some (for
+// Options set after those; empty unless a test installs some (for
 // example ao=null, or an option libmpv rejects). The program never calls this.
 std::vector<MpvOption> extra_options_for_testing();
 void set_extra_options_for_testing(std::vector<MpvOption> options);

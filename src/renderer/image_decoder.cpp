@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
@@ -17,6 +15,8 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include "lib/file_io.hpp"
+#include "media/custom_input.hpp"
 #include "renderer/av_util.hpp"
 #include "renderer/local_media_path.hpp"
 
@@ -152,10 +152,22 @@ struct MemoryReader {
   }
 };
 
-struct IoFreer {
-  void operator()(AVIOContext* io) const {
-    if (io != nullptr) av_freep(&io->buffer);
-    avio_context_free(&io);
+// Refuses a picture over the limit when the decoder asks for its buffer,
+// which it does once it has read the header's dimensions and before it
+// decodes any pixel.
+struct PictureGuard {
+  int refused_width = 0;
+  int refused_height = 0;
+
+  static int get_buffer(AVCodecContext* context, AVFrame* frame, int flags) {
+    auto* guard = static_cast<PictureGuard*>(context->opaque);
+    if (rgba_byte_count(static_cast<std::uint32_t>(std::max(frame->width, 0)),
+                        static_cast<std::uint32_t>(std::max(frame->height, 0))) > kMaxPictureBytes) {
+      guard->refused_width = context->width;
+      guard->refused_height = context->height;
+      return AVERROR(ENOMEM);
+    }
+    return avcodec_default_get_buffer2(context, frame, flags);
   }
 };
 
@@ -163,34 +175,26 @@ Result<RgbaImage, std::string> decode_ffmpeg(const std::string& bytes, const cha
   const AVInputFormat* input_format = av_find_input_format(demuxer);
   if (input_format == nullptr) return fail(std::string("No decoder for this image format"));
   MemoryReader reader{&bytes};
-  constexpr int kBufferSize = 64 * 1024;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-  if (buffer == nullptr) return fail(av_error_text(AVERROR(ENOMEM)));
-  std::unique_ptr<AVIOContext, IoFreer> io(
-      avio_alloc_context(buffer, kBufferSize, 0, &reader, &MemoryReader::read, nullptr, &MemoryReader::seek));
-  if (!io) {
-    av_free(buffer);
-    return fail(av_error_text(AVERROR(ENOMEM)));
-  }
-  AVFormatContext* raw = avformat_alloc_context();
-  if (raw == nullptr) return fail(av_error_text(AVERROR(ENOMEM)));
-  raw->pb = io.get();
-  raw->flags |= AVFMT_FLAG_CUSTOM_IO;
-  int rc = avformat_open_input(&raw, nullptr, input_format, nullptr);
-  if (rc < 0) return fail(av_error_text(rc));
-  FormatPtr input(raw);
-  rc = avformat_find_stream_info(input.get(), nullptr);
-  if (rc < 0) return fail(av_error_text(rc));
+  TL_TRY(media::CustomInput opened,
+         media::open_custom_input(&reader, &MemoryReader::read, &MemoryReader::seek, input_format));
+  const FormatPtr& input = opened.format;
+  // No stream-information pass: it would decode the whole picture with a
+  // decoder of its own, unguarded, before the size could be checked.
   int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (index < 0) return fail(av_error_text(index));
   TL_TRY(CodecPtr decoder, open_stream_decoder(input->streams[index], "", "", false));
+  PictureGuard guard;
+  decoder->opaque = &guard;
+  decoder->get_buffer2 = &PictureGuard::get_buffer;
   FramePtr frame(av_frame_alloc());
   PacketPtr packet(av_packet_alloc());
   if (!frame || !packet) return fail(av_error_text(AVERROR(ENOMEM)));
   bool flushed = false;
+  int rc = 0;
   for (;;) {
     rc = avcodec_receive_frame(decoder.get(), frame.get());
     if (rc >= 0) break;
+    if (guard.refused_width != 0) return fail(too_large(guard.refused_width, guard.refused_height));
     if (rc != AVERROR(EAGAIN) || flushed) return fail(av_error_text(rc == AVERROR_EOF ? AVERROR_INVALIDDATA : rc));
     rc = av_read_frame(input.get(), packet.get());
     if (rc < 0) {
@@ -201,6 +205,7 @@ Result<RgbaImage, std::string> decode_ffmpeg(const std::string& bytes, const cha
     if (packet->stream_index == index) {
       int sent = avcodec_send_packet(decoder.get(), packet.get());
       av_packet_unref(packet.get());
+      if (guard.refused_width != 0) return fail(too_large(guard.refused_width, guard.refused_height));
       if (sent < 0 && sent != AVERROR(EAGAIN)) return fail(av_error_text(sent));
     } else {
       av_packet_unref(packet.get());
@@ -238,12 +243,11 @@ Result<RgbaImage, ImageError> open_image_file(const std::string& path) {
   using Error = Unexpected<ImageError>;
   auto checked = local_media_file(path);
   if (!checked) return Error{{ImageError::Kind::Open, checked.error()}};
-  std::ifstream in(*checked, std::ios::binary);
-  if (!in) return Error{{ImageError::Kind::Open, std::generic_category().message(errno)}};
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (in.bad()) return Error{{ImageError::Kind::Open, std::generic_category().message(errno)}};
-  auto decoded = decode_image_bytes(path, contents.str());
+  auto contents = read_file_bytes(*checked, FinalLink::Refuse, kMaxImageFileBytes);
+  if (!contents && contents.error() == std::errc::file_too_large)
+    return Error{{ImageError::Kind::Decode, "Image file exceeds the 1 GiB reading limit"}};
+  if (!contents) return Error{{ImageError::Kind::Open, os_error_text(contents.error())}};
+  auto decoded = decode_image_bytes(path, *contents);
   if (!decoded) return Error{{ImageError::Kind::Decode, std::move(decoded).error()}};
   return std::move(decoded).value();
 }

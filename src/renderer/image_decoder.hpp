@@ -1,6 +1,7 @@
 #pragma once
 // Still images by file-name extension: stb_image for the common formats,
 // FFmpeg's image decoders for the rest, farbfeld read here.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,13 @@ inline constexpr const char* kUnknownImageFormat = "The image format could not b
 // True when the extension (any case) names a format we decode.
 bool is_known_image_extension(std::string_view path);
 
+// Files past this size are refused unread: it holds the largest picture
+// decoded at 16 bits per sample (farbfeld's 8 bytes a pixel) and its header.
+inline constexpr std::uint64_t kMaxImageFileBytes = 2 * kMaxPictureBytes + 4096;
+
 // Reads and decodes a file into RGBA. The format comes from the extension,
-// never from the content; decoded pictures over 512 MiB are refused.
+// never from the content; pictures over 512 MiB are refused from the
+// dimensions in their header, before their pixels are decoded.
 Result<RgbaImage, ImageError> open_image_file(const std::string& path);
 
 // The same for bytes already in memory, named by `path` for its extension.

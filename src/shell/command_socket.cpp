@@ -4,16 +4,33 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+
 #include "shell/carrier_trace.hpp"
 #include "shell/sealed_memory_file.hpp"
 #include "shell/socket_record.hpp"
 
 namespace tessaline::shell {
 
+// Replies made on the reader thread (commands answered inline) wait here for
+// the socket's writer thread: the reader never blocks on a page that is
+// slow to read, so it keeps taking the page's calls.
+struct InlineReplies {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::pair<std::uint32_t, Reply>> queue;
+  bool stopping = false;
+};
+
 struct CommandSocket::State {
   UniqueFd fd{-1};
   Caller caller;
   std::atomic<bool> open{true};
+  std::thread::id reader;
+  InlineReplies inline_replies;
 };
 
 namespace {
@@ -57,7 +74,23 @@ void send_reply(const CommandSocket::State& state, std::uint32_t call, Reply rep
   send_body(state, call, kRecordError, json_text(reply.error_json()));
 }
 
+// Sends the replies made on the reader thread, as a worker sends its own.
+void write_inline_replies(CommandSocket::State& state) {
+  InlineReplies& replies = state.inline_replies;
+  std::unique_lock lock(replies.mutex);
+  for (;;) {
+    replies.ready.wait(lock, [&] { return replies.stopping || !replies.queue.empty(); });
+    if (replies.queue.empty()) return;
+    auto [call, reply] = std::move(replies.queue.front());
+    replies.queue.pop_front();
+    lock.unlock();
+    send_reply(state, call, std::move(reply));
+    lock.lock();
+  }
+}
+
 void read_commands(const std::shared_ptr<CommandSocket::State>& state, const CommandSocket::Route& route) {
+  state->reader = std::this_thread::get_id();
   std::string buffer;
   for (;;) {
     SocketRecord record;
@@ -68,6 +101,13 @@ void read_commands(const std::shared_ptr<CommandSocket::State>& state, const Com
     const std::uint32_t call = record.call;
     Responder responder([state, call](Reply reply) {
       carrier_trace("reply-ready");
+      if (std::this_thread::get_id() == state->reader) {
+        InlineReplies& replies = state->inline_replies;
+        std::lock_guard lock(replies.mutex);
+        replies.queue.emplace_back(call, std::move(reply));
+        replies.ready.notify_one();
+        return;
+      }
       send_reply(*state, call, std::move(reply));
       carrier_trace("reply-sent");
     });
@@ -92,6 +132,7 @@ CommandSocket::CommandSocket(UniqueFd end, Caller caller, Route route) : state_(
   carrier_trace("socket-opened", std::to_string(inode_));
   timeval timeout{kSendTimeoutSeconds, 0};
   setsockopt(state_->fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  writer_ = std::thread([state = state_] { write_inline_replies(*state); });
   reader_ = std::thread([state = state_, route = std::move(route)] { read_commands(state, route); });
 }
 
@@ -101,6 +142,12 @@ CommandSocket::~CommandSocket() {
   // the last reply in flight.
   shutdown(state_->fd.get(), SHUT_RDWR);
   if (reader_.joinable()) reader_.join();
+  {
+    std::lock_guard lock(state_->inline_replies.mutex);
+    state_->inline_replies.stopping = true;
+    state_->inline_replies.ready.notify_one();
+  }
+  if (writer_.joinable()) writer_.join();
   carrier_trace("socket-closed", std::to_string(inode_));
 }
 

@@ -3,8 +3,9 @@
 // writes each invocation to it; a reader thread of ours (never the toolkit's
 // main loop) takes it and routes it with the caller fixed when the socket was
 // handed out, and the thread that finishes the command writes the reply
-// straight back. Events go the same way, so an event sent before a reply is
-// read before it.
+// straight back; a reply made on the reader thread itself goes out through
+// the socket's writer thread, so the reader never waits on the page. Events go the same way, so an event sent before a
+// reply is read before it.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,7 @@ class CommandSocket {
  private:
   std::shared_ptr<State> state_;
   std::uint64_t inode_ = 0;
+  std::thread writer_;  // sends the replies made on the reader thread
   std::thread reader_;
 };
 

@@ -35,8 +35,12 @@ std::uint64_t saturating_add(std::uint64_t left, std::uint64_t right) {
 
 AlignCutSearch::AlignCutSearch(const std::vector<std::uint64_t>& prefix,
                                const std::vector<BoundaryCandidate>& candidates)
+    : AlignCutSearch(prefix, prefix.empty() ? 0 : prefix.size() - 1, candidates) {}
+
+AlignCutSearch::AlignCutSearch(const std::vector<std::uint64_t>& prefix, std::size_t unit_count,
+                               const std::vector<BoundaryCandidate>& candidates)
     : prefix_(prefix) {
-  const std::size_t gaps = prefix.size() >= 2 ? prefix.size() - 2 : 0;
+  const std::size_t gaps = unit_count >= 1 ? unit_count - 1 : 0;
   // Candidates in gap order need no table per gap to be found.
   const bool in_order = one_candidate_per_gap(candidates, gaps);
   std::vector<const BoundaryCandidate*> by_gap(in_order ? 0 : gaps, nullptr);
@@ -191,19 +195,21 @@ std::vector<std::string> align_to_count(std::string_view text, std::uint64_t tar
   const std::size_t last_unit = unit_count - 1;
   if (target_count == 1 || unit_count == 1) return {join_unit_range(units, 0, last_unit)};
 
-  // Only counts from the first unit on are needed: no per-cluster table.
-  const std::vector<std::uint64_t> clusters_before = prefix_grapheme_counts(units);
-  const std::uint64_t total = clusters_before[unit_count];
-  if (total == 0) return {join_unit_range(units, 0, last_unit)};
-
   const std::uint64_t capacity = cue_capacity(config);
   const std::uint64_t cuts_wanted = target_count - 1;
   const std::uint64_t gaps = unit_count - 1;
   std::vector<std::size_t> cuts;
+  // Only counts from the first unit on are needed: no per-cluster table.
+  std::vector<std::uint64_t> clusters_before;
   {
     // The search keeps what it needs of the candidates, which go before the
-    // cuts; the search itself goes before the pieces are joined.
-    const AlignCutSearch search(clusters_before, find_boundary_candidates(units, config));
+    // counts are made (a text of short words has a unit for every two bytes,
+    // and each of these lists is eight bytes a unit); the search itself goes
+    // before the pieces are joined.
+    const AlignCutSearch search(clusters_before, unit_count, find_boundary_candidates(units, config));
+    clusters_before = prefix_grapheme_counts(units);
+    const std::uint64_t total = clusters_before[unit_count];
+    if (total == 0) return {join_unit_range(units, 0, last_unit)};
     std::optional<std::size_t> previous_cut;
     for (std::uint64_t piece = 1; piece <= cuts_wanted; ++piece) {
       const std::uint64_t cuts_after = cuts_wanted - piece;

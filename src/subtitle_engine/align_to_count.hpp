@@ -30,6 +30,10 @@ class AlignCutSearch {
  public:
   // prefix[k] = clusters of units 0..k-1; gap j ends a piece with unit j.
   AlignCutSearch(const std::vector<std::uint64_t>& prefix, const std::vector<BoundaryCandidate>& candidates);
+  // The same before `prefix` is filled: it must hold unit_count + 1 counts
+  // by the first choose().
+  AlignCutSearch(const std::vector<std::uint64_t>& prefix, std::size_t unit_count,
+                 const std::vector<BoundaryCandidate>& candidates);
 
   struct Limits {
     std::size_t lo, hi;           // gaps to consider

@@ -125,19 +125,33 @@ double capped_word_end(std::string_view text, double start, double end, std::opt
 // of their own; a word made only of such marks stays one punctuation token.
 void split_attached_punctuation(std::string_view text, std::optional<std::string> speaker, double start, double end,
                                 std::vector<NormalizedToken>& out) {
-  const auto chars = decode_utf8(text);
-  const std::size_t n = chars.size();
-  std::size_t lead = 0;
-  while (lead < n && is_opening_bracket(chars[lead].value)) ++lead;
-  std::size_t trail = 0;
-  while (trail < n && is_closing_mark(chars[n - 1 - trail].value)) ++trail;
+  // One pass, no list of the characters (a long word's would be many times
+  // its size): the run of opening brackets at the start and the run of
+  // closing marks at the end, by count and by where they end and begin.
+  std::size_t n = 0, lead = 0, trail = 0;
+  std::size_t core_begin = 0, core_end = text.size();
+  bool leading = true;
+  for_each_char(text, [&](const DecodedChar& c) {
+    ++n;
+    if (leading && is_opening_bracket(c.value)) {
+      ++lead;
+    } else if (leading) {
+      leading = false;
+      core_begin = c.offset;
+    }
+    if (is_closing_mark(c.value)) {
+      if (trail++ == 0) core_end = c.offset;
+    } else {
+      trail = 0;
+    }
+    return true;
+  });
   if (lead + trail >= n) {
     out.push_back(
         {.text = std::string(text), .speaker = std::move(speaker), .start = start, .end = end, .is_punctuation = true});
     return;
   }
-  const std::size_t core_begin = lead == 0 ? 0 : chars[lead].offset;
-  const std::size_t core_end = trail == 0 ? text.size() : chars[n - trail].offset;
+  if (trail == 0) core_end = text.size();
   if (lead > 0) {
     out.push_back({.text = std::string(text.substr(0, core_begin)),
                    .speaker = speaker,

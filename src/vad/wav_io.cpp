@@ -1,6 +1,5 @@
 #include "vad/wav_io.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -65,11 +63,12 @@ Result<void> read_exact(int fd, std::uint64_t offset, void* into, std::size_t si
 // The header and every chunk header are checked before the sample bytes
 // are read, and only the data chunk's bytes that the file holds are read.
 Result<std::vector<float>> read_wav_16k_mono(const std::filesystem::path& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return fail(read_error());
+  // The WAVs read here are the program's own: a link or FIFO at the name is refused.
+  auto opened = open_regular_file(path, FinalLink::Refuse);
+  if (!opened) return fail("Failed to read WAV file: " + os_error_text(opened.error()));
+  const UniqueFd fd = std::move(opened).value();
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail(read_error());
-  if (S_ISDIR(st.st_mode)) return fail("Failed to read WAV file: " + os_error_text(EISDIR));
   const auto file_size = static_cast<std::uint64_t>(st.st_size);
   if (file_size < 44) return fail("WAV file too small");
 
@@ -142,12 +141,10 @@ Result<void> write_wav_16k_mono(const std::filesystem::path& path, std::span<con
   put_u32(out, 2 * n);
   for (float x : samples) put_u16(out, static_cast<std::uint16_t>(wav_sample_from_float(x)));
 
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return fail("Failed to write WAV chunk: " + os_error_text(errno));
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  file.flush();
-  if (!file) return fail("Failed to write WAV chunk: " + os_error_text(errno));
-  return {};
+  // Replaced whole through a temporary file of its own, never written through a link.
+  static constexpr AtomicWriteMessages kMessages{
+      "Failed to write WAV chunk: ", "Failed to write WAV chunk: ", "Failed to write WAV chunk: "};
+  return write_file_atomically(path, out, kMessages);
 }
 
 }  // namespace tessaline::vad

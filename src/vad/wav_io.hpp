@@ -18,7 +18,8 @@ inline constexpr std::uint64_t kMaxWavSamples = 2147483629ULL;
 // chunk headers are checked before any sample is converted.
 Result<std::vector<float>> read_wav_16k_mono(const std::filesystem::path& path);
 
-// Writes the samples as a 44-byte header and 16-bit samples (x * 32767, clamped, truncated).
+// Writes the samples as a 44-byte header and 16-bit samples (x * 32767,
+// clamped, truncated), replacing the file whole (write_file_atomically).
 Result<void> write_wav_16k_mono(const std::filesystem::path& path, std::span<const float> samples);
 
 // The 16-bit value the writer stores for one sample.

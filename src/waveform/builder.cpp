@@ -1,6 +1,5 @@
 #include "waveform/builder.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,9 +63,17 @@ Result<BuiltWaveform> build_waveform_file(const std::filesystem::path& wav, cons
                                           std::uint16_t bucket_ms, std::uint32_t samples_per_bucket,
                                           const std::string& media_id, const EventEmitter& emit) {
   TL_TRY(std::vector<float> samples, vad::read_wav_16k_mono(wav));
-  UniqueFd fd(::open(waveform.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!fd.valid()) return fail("Failed to create waveform file: " + os_error_text(errno));
+  // The build writes a file of its own, published under the waveform's name
+  // at once so that windows can be read while it grows: a link or FIFO
+  // there is replaced, never written through, and a second build of the
+  // same file publishes its own file instead of writing into this one.
+  auto created = FileReplacement::create(waveform);
+  if (!created) return fail("Failed to create waveform file: " + os_error_text(created.error()));
+  FileReplacement file = std::move(created).value();
+  const UniqueFd& fd = file.fd();
   TL_CHECK(write_waveform_header(fd.get(), 0, kSampleRate, bucket_ms, 0));
+  if (auto published = file.publish(); !published)
+    return fail("Failed to create waveform file: " + os_error_text(published.error()));
 
   LevelWriter levels(fd.get());
   std::uint32_t bucket_count = 0;
@@ -94,10 +101,13 @@ Result<BuiltWaveform> build_waveform_file(const std::filesystem::path& wav, cons
     ++bucket_count;
   }
   TL_CHECK(levels.flush("Failed to write final bucket: "));
+  // The levels reach the disk before the header that vouches for them.
+  if (::fsync(fd.get()) != 0) return fail("Failed to write final bucket: " + os_error_text(errno));
   const auto duration_ms = static_cast<std::uint64_t>(static_cast<double>(all.size()) / 16000.0 * 1000.0);
   TL_CHECK(seek(fd.get(), 0, "Failed to seek to header: "));
   TL_CHECK(write_waveform_header(fd.get(), duration_ms, kSampleRate, bucket_ms, bucket_count));
-  if (fd.close() != 0) return fail("Failed to write final bucket: " + os_error_text(errno));
+  if (auto closed = file.close(); !closed)
+    return fail("Failed to write final bucket: " + os_error_text(closed.error()));
   return BuiltWaveform{duration_ms, bucket_count, waveform};
 }
 

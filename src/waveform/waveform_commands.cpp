@@ -1,7 +1,6 @@
 // generate_waveform, read_waveform_window and delete_waveform.
 #include "waveform/waveform_commands.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,9 +63,9 @@ Outcome generate(CommandContext& ctx) {
 
   AppHandle& app = ctx.app();
   if (is_waveform_reusable(waveform, bucket_ms, source, canonical_wav)) {
-    UniqueFd fd(::open(waveform.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return fail("Failed to open existing waveform: " + os_error_text(errno));
-    TL_TRY(WaveformHeader header, read_waveform_header(fd.get()));
+    auto fd = open_regular_file(waveform, FinalLink::Refuse);
+    if (!fd) return fail("Failed to open existing waveform: " + os_error_text(fd.error()));
+    TL_TRY(WaveformHeader header, read_waveform_header(fd->get()));
     app.emit("waveform_progress",
              waveform_progress(media_id, static_cast<double>(header.duration_ms) / 1000.0, "ready"));
     return Result<Json>(Json(path_text(waveform)));

@@ -1,6 +1,5 @@
 #include "waveform/window.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,10 +23,13 @@ std::uint32_t bucket_index(double value) {
 }  // namespace
 
 Result<Bytes> read_waveform_window(const std::filesystem::path& waveform, double start_sec, double end_sec) {
-  struct stat st {};
-  if (::stat(waveform.c_str(), &st) != 0) return Bytes{};
-  UniqueFd fd(::open(waveform.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return fail("Failed to open waveform file: " + os_error_text(errno));
+  auto opened = open_regular_file(waveform, FinalLink::Refuse);
+  if (!opened) {
+    const std::error_code& error = opened.error();
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return Bytes{};
+    return fail("Failed to open waveform file: " + os_error_text(error));
+  }
+  const UniqueFd fd = std::move(opened).value();
   TL_TRY(WaveformHeader header, read_waveform_header(fd.get()));
 
   struct stat now {};
@@ -42,8 +44,9 @@ Result<Bytes> read_waveform_window(const std::filesystem::path& waveform, double
   std::uint64_t end = bucket_index(std::ceil(end_sec / bucket_sec));
   end = std::min(end, readable);
   if (end <= first) return Bytes{};
-  // A header may vouch for more buckets than the file holds: size the buffer by the file.
-  const std::uint64_t wanted = std::min(end - first, held > first ? held - first : 0);
+  // A header may vouch for more buckets than the file holds: size the buffer
+  // by the file, and by the window bound whatever either says.
+  const std::uint64_t wanted = std::min({end - first, held > first ? held - first : 0, kMaxWindowBytes});
   if (wanted == 0) return Bytes{};
   if (::lseek(fd.get(), static_cast<off_t>(kHeaderSize + first), SEEK_SET) < 0)
     return fail("Failed to seek waveform: " + os_error_text(errno));

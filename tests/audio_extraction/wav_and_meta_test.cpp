@@ -1,5 +1,6 @@
 // The WAV length from its chunks, and reading the sidecar back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -7,6 +8,7 @@
 #include "audio_extraction/canonical_audio_meta.hpp"
 #include "audio_extraction/wav_duration.hpp"
 #include "support/temp_dir.hpp"
+#include "support/time_limit.hpp"
 
 namespace tessaline::media {
 namespace {
@@ -55,6 +57,18 @@ TEST(WavDuration, WalksTheChunks) {
   auto missing = wav_duration_ms(dir.path() / "none.wav");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "Failed to stat canonical WAV: No such file or directory");
+
+  // What else can stand at a canonical WAV's name is refused at once.
+  const fs::path fifo = dir.path() / "fifo.wav";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(dir.path() / "x.wav", dir.path() / "link.wav");
+  for (const auto& [path, error] : std::vector<std::pair<fs::path, std::string>>{
+           {fifo, "Failed to open canonical WAV: not a regular file"},
+           {dir.path() / "link.wav", "Failed to open canonical WAV: Too many levels of symbolic links"}}) {
+    auto ms = testing::within_time_limit(path.string(), [&] { return wav_duration_ms(path); });
+    ASSERT_FALSE(ms.ok()) << path;
+    EXPECT_EQ(ms.error(), error);
+  }
 }
 
 TEST(CanonicalAudioMetaReader, AcceptsObjectsAndArraysOfTheFourMembers) {
@@ -96,6 +110,21 @@ TEST_F(CanonicalAudioMetaFile, ReadingMetadataNeverExtracts) {
   meta = read_canonical_audio_meta("u1", "p1", "m1");
   ASSERT_FALSE(meta.ok());
   EXPECT_EQ(meta.error().rfind("Failed to parse canonical audio sidecar: ", 0), 0u) << meta.error();
+
+  // Bytes after the JSON are refused, a NUL among them too (the parser
+  // alone would take a NUL for the end of the text).
+  for (const std::string& tail : {"\0garbage"s, " x"s, "\0"s}) {
+    std::ofstream(audio_dir() / "m1.wav.meta.json", std::ios::binary | std::ios::trunc)
+        << R"({"durationMs":1,"syncOffsetMs":0.0,"sampleRate":16000,"channels":1})" << tail;
+    meta = read_canonical_audio_meta("u1", "p1", "m1");
+    ASSERT_FALSE(meta.ok()) << tail.size();
+    EXPECT_EQ(meta.error().rfind("Failed to parse canonical audio sidecar: ", 0), 0u) << meta.error();
+  }
+  fs::remove(audio_dir() / "m1.wav.meta.json");
+  ASSERT_EQ(::mkfifo((audio_dir() / "m1.wav.meta.json").c_str(), 0600), 0);
+  meta = testing::within_time_limit("a FIFO sidecar", [] { return read_canonical_audio_meta("u1", "p1", "m1"); });
+  ASSERT_FALSE(meta.ok());
+  EXPECT_EQ(meta.error(), "Failed to read canonical audio sidecar: not a regular file");
 
   auto bad_ids = read_canonical_audio_meta("u1", "", "m 1");
   ASSERT_FALSE(bad_ids.ok());

@@ -45,25 +45,39 @@ const AtomicWriteMessages kMessages{"temp: ", "replace: ", "finalize: "};
 
 }  // namespace
 
-TEST(file_io, ReadsOnlyRegularFilesAndNeverWaitsOnAFifo) {
+TEST(file_io, ReadsOnlyRegularFilesNeverWaitOnAFifoAndStopAtTheirBound) {
   tessaline::testing::TempDir dir;
   const fs::path fifo = dir.path() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directory(dir.path() / "folder");
   write_text(dir.path() / "plain", "bytes");
   fs::create_symlink("plain", dir.path() / "link");
+  fs::create_symlink("/dev/zero", dir.path() / "zero");
+  fs::create_symlink("fifo", dir.path() / "to-fifo");
+  constexpr FinalLink kFollow = FinalLink::Follow, kRefuse = FinalLink::Refuse;
+  const std::string loop = "Too many levels of symbolic links";
   struct Case {
     fs::path path;
     std::string error;  // empty: the bytes "bytes"
+    FinalLink link = FinalLink::Follow;
+    std::uint64_t bound = kNoReadLimit;
   };
+  // /proc files say 0 bytes and hold more: a file that grows while it is read.
   for (const auto& c : std::vector<Case>{{fifo, "not a regular file"},
                                          {"/dev/zero", "not a regular file"},
                                          {"/dev/null", "not a regular file"},
                                          {dir.path() / "folder", "Is a directory"},
                                          {dir.path() / "missing", "No such file or directory"},
                                          {dir.path() / "link", ""},
-                                         {dir.path() / "plain", ""}}) {
-    auto bytes = read_file_bytes(c.path);
+                                         {dir.path() / "plain", ""},
+                                         {dir.path() / "link", loop, kRefuse},
+                                         {dir.path() / "zero", "not a regular file", kFollow},
+                                         {dir.path() / "zero", loop, kRefuse},
+                                         {dir.path() / "to-fifo", "not a regular file", kFollow},
+                                         {dir.path() / "plain", "", kRefuse, 5},
+                                         {dir.path() / "plain", "File too large", kRefuse, 4},
+                                         {"/proc/self/maps", "File too large", kFollow, 10}}) {
+    auto bytes = read_file_bytes(c.path, c.link, c.bound);
     if (c.error.empty()) {
       ASSERT_TRUE(bytes.ok()) << c.path;
       EXPECT_EQ(*bytes, "bytes");
@@ -72,6 +86,63 @@ TEST(file_io, ReadsOnlyRegularFilesAndNeverWaitsOnAFifo) {
       EXPECT_EQ(os_error_text(bytes.error()), c.error) << c.path;
     }
   }
+  auto fd = open_regular_file(dir.path() / "plain", FinalLink::Refuse);
+  ASSERT_TRUE(fd.ok());
+  EXPECT_EQ(::fcntl(fd->get(), F_GETFL) & O_NONBLOCK, 0);
+}
+
+TEST(file_io, AReplacementIsPublishedWholeOverWhateverStandsAtTheName) {
+  tessaline::testing::TempDir dir;
+  write_text(dir.path() / "outside", "untouched");
+  const fs::path target = dir.path() / "w.bin";
+  for (bool fifo : {false, true}) {
+    fs::remove(target);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(dir.path() / "outside", target);
+    }
+    auto first = FileReplacement::create(target);
+    ASSERT_TRUE(first.ok());
+    ASSERT_EQ(::write(first->fd().get(), "one", 3), 3);
+    ASSERT_TRUE(first->publish().ok());
+    // A second writer of the same name publishes a file of its own; the
+    // first one's later writes never reach it.
+    auto second = FileReplacement::create(target);
+    ASSERT_TRUE(second.ok());
+    ASSERT_EQ(::write(second->fd().get(), "two", 3), 3);
+    ASSERT_TRUE(second->publish().ok());
+    ASSERT_EQ(::write(first->fd().get(), "-late", 5), 5);
+    ASSERT_TRUE(first->close().ok());
+    ASSERT_TRUE(second->close().ok());
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(read_text(target), "two");
+    EXPECT_EQ(read_text(dir.path() / "outside"), "untouched");
+  }
+  {
+    auto dropped = FileReplacement::create(target);
+    ASSERT_TRUE(dropped.ok());
+    ASSERT_EQ(::write(dropped->fd().get(), "never", 5), 5);
+  }
+  EXPECT_EQ(read_text(target), "two");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"outside", "w.bin"}));
+}
+
+TEST(file_io, OnlyAnOldFileThatNobodyHoldsIsAbandoned) {
+  tessaline::testing::TempDir dir;
+  for (const char* name : {"old", "held", "new"}) write_text(dir.path() / name, name);
+  fs::create_symlink(dir.path() / "old", dir.path() / "link");
+  for (const char* name : {"old", "held"}) age(dir.path() / name, kStaleTemporaryAge + std::chrono::seconds(5));
+  const int held = ::open((dir.path() / "held").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  for (const char* name : {"link", "held", "new"}) remove_if_abandoned(dir.path() / name);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"held", "link", "new", "old"}));
+  remove_if_abandoned(dir.path() / "old");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"held", "link", "new"}));
+  ::close(held);
+  remove_if_abandoned(dir.path() / "held");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"link", "new"}));
 }
 
 TEST(file_io, AtomicWritesNeverFollowALinkAtAnyTemporaryName) {

@@ -94,3 +94,44 @@ TEST(ThreadPoolTest, ThreadsBeyondTheMinimumLeaveWhenIdleAndTheRestStillServe) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (int i = 0; i < 5; ++i) EXPECT_NE(run_and_wait(pool), std::thread::id());
 }
+
+namespace {
+
+// Stands for libcrypto's per-thread state: its clean-up runs as the thread
+// itself ends, after the thread's last job.
+struct ThreadExit {
+  std::atomic<int>* ended = nullptr;
+  ~ThreadExit() {
+    if (ended == nullptr) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ended->fetch_add(1);
+  }
+};
+thread_local ThreadExit thread_exit;
+
+}  // namespace
+
+TEST(ThreadPoolTest, EveryThreadHasEndedWhollyWhenThePoolIsGone) {
+  std::atomic<int> ended{0};
+  {
+    // One thread that leaves when idle, one that stays until the pool stops.
+    ThreadPool pool("exit", 1, 2, 50);
+    std::latch both_running(2);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < 2; ++i) {
+      pool.submit([&, released] {
+        thread_exit.ended = &ended;
+        both_running.count_down();
+        released.wait();
+      });
+    }
+    both_running.wait();
+    release.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    run_and_wait(pool);  // joins the thread that left
+    EXPECT_EQ(ended.load(), 1);
+  }
+  // The exit handlers that follow must not meet a thread still ending.
+  EXPECT_EQ(ended.load(), 2);
+}

@@ -1,12 +1,15 @@
 // The media fingerprint: SHA-256 of the file's bytes, as sha256sum gives it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "media/file_digest.hpp"
 #include "media/sidecar.hpp"
 #include "support/invoke_process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/time_limit.hpp"
 
 namespace tessaline::media {
 namespace {
@@ -39,6 +42,30 @@ TEST(Fingerprint, EqualsSha256sum) {
   auto missing = hash_file_sha256(dir.path() / "missing.bin");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "Failed to open file for hashing: No such file or directory");
+}
+
+// The path the command checked, swapped before the hash opens it.
+TEST(Fingerprint, APathSwappedAfterItsCheckIsRefusedAtOnce) {
+  TempDir dir;
+  const fs::path at = dir.path() / "media.mp4";
+  struct Case {
+    const char* name;
+    std::function<void()> swap_in;
+    std::string error;
+  } cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+       "Failed to open file for hashing: not a regular file"},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", at); },
+       "Failed to open file for hashing: Too many levels of symbolic links"},
+      {"folder", [&] { fs::create_directory(at); }, "Failed to open file for hashing: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(at);
+    c.swap_in();
+    auto digest = testing::within_time_limit(c.name, [&] { return hash_file_sha256(at); });
+    ASSERT_FALSE(digest.ok()) << c.name;
+    EXPECT_EQ(digest.error(), c.error) << c.name;
+  }
 }
 
 TEST(Fingerprint, CommandHashesTheCanonicalFile) {

@@ -1,6 +1,12 @@
 // A real libmpv player on clips made at test time: frames, events, teardown.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 #include "mpv/mpv_player.hpp"
@@ -202,4 +208,38 @@ TEST_F(Player, RejectedOptionLeavesNoInstance) {
   ASSERT_FALSE(created);
   EXPECT_EQ(created.error(), "no-such-option: option not found");
   EXPECT_TRUE(threads_settle_to(baseline)) << thread_count() << " threads, " << baseline << " before";
+}
+
+// A local file that is really a playlist naming an address: the player
+// opens the file and nothing it names.
+TEST_F(Player, OpensTheLocalFileAndNothingItNames) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  struct Case {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"pl.mp4", "#EXTM3U\n" + url + "/clip.mp4\n"},
+      {"hls.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" + url + "/part.ts\n#EXT-X-ENDLIST\n"},
+      {"list.pls", "[playlist]\nFile1=" + url + "/a.mp3\nNumberOfEntries=1\n"},
+  };
+  ASSERT_EQ(run("mpv_init"), Json());
+  for (const auto& c : cases) {
+    const std::filesystem::path file = dir.path() / c.name;
+    std::ofstream(file) << c.text;
+    const std::size_t from = log.size();
+    run("mpv_load_file", {{"filePath", file.string()}});
+    ASSERT_GE(log.wait_for("mpv:end-file", from), 0) << c.name;
+    pollfd waiting{listener, POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 500), 0) << c.name << " made the player connect to " << url;
+  }
+  ::close(listener);
 }

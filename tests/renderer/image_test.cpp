@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "lib/managed_state.hpp"
 #include "media_fixtures.hpp"
@@ -98,6 +102,86 @@ TEST(ImageCache, PictureOfExactlyTheBudgetIsKeptOneMoreColumnIsNot) {
   std::lock_guard lock(state.image_cache_mutex);
   EXPECT_EQ(state.image_cache.size(), 1u);
   EXPECT_EQ(state.image_cache.bytes_used(), 134217728u);
+}
+
+// Growth of this process's peak memory since `before`, in MiB.
+long peak_growth_mib(long before_kib) {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_maxrss - before_kib) / 1024;
+}
+
+long peak_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::string be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string le16(std::uint16_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+
+std::string le32(std::uint32_t v) {
+  return le16(static_cast<std::uint16_t>(v)) + le16(static_cast<std::uint16_t>(v >> 16));
+}
+
+// A QOI header of width x height, then a few pixels and the end marker.
+std::string qoi_bomb(std::uint32_t width, std::uint32_t height) {
+  std::string bytes = "qoif" + be32(width) + be32(height) + std::string("\x04\x00", 2);  // RGBA, sRGB
+  bytes += std::string(4096, static_cast<char>(0xfd));                                   // runs of the previous pixel
+  bytes += std::string(7, '\0') + std::string(1, '\1');
+  return bytes;
+}
+
+// A little-endian TIFF of width x height, 16-bit RGB, whose one strip is a
+// few bytes long.
+std::string tiff_bomb(std::uint32_t width, std::uint32_t height) {
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  const std::uint32_t ifd = 8, entries = 9, bits_at = ifd + 2 + entries * 12 + 4, strip_at = bits_at + 6;
+  const Entry list[entries] = {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 3, bits_at},
+                               {259, 3, 1, 1},     {262, 3, 1, 2},      {273, 4, 1, strip_at},
+                               {277, 3, 1, 3},     {278, 4, 1, height}, {279, 4, 1, 64}};
+  std::string bytes = "II" + le16(42) + le32(ifd) + le16(entries);
+  for (const Entry& e : list) bytes += le16(e.tag) + le16(e.type) + le32(e.count) + le32(e.value);
+  bytes += le32(0) + le16(16) + le16(16) + le16(16) + std::string(64, '\0');
+  return bytes;
+}
+
+TEST(ImageDecoder, BombsAreRefusedFromTheirHeaderBeforeAnyPixelIsDecoded) {
+  testing::TempDir dir;
+  auto write = [&](const char* name, const std::string& bytes) {
+    const std::string path = (dir.path() / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  const std::string too_large = "Image of 16000x16000 exceeds the 512 MiB decoding limit";
+  const std::string png = (dir.path() / "tail.png").string();
+  ASSERT_TRUE(testing::make_with_ffmpeg("-f lavfi -i color=c=red:s=64x48 -frames:v 1 " + png));
+  // A real picture followed by a 2 GB hole: nothing of the tail is read.
+  std::filesystem::resize_file(png, 2'000'000'000ull);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {write("bomb.qoi", qoi_bomb(16000, 16000)), too_large},
+      {write("bomb.tiff", tiff_bomb(16000, 16000)), too_large},
+      {write("bomb.ff", "farbfeld" + be32(16000) + be32(16000)), too_large},
+      {png, "Image file exceeds the 1 GiB reading limit"},
+  };
+  for (const auto& [path, error] : cases) {
+    const long before = peak_kib();
+    auto image = open_image_file(path);
+    ASSERT_FALSE(image.ok()) << path;
+    EXPECT_EQ(image.error().kind, ImageError::Kind::Decode) << path;
+    EXPECT_EQ(image.error().message, error) << path;
+    EXPECT_LT(peak_growth_mib(before), 64) << path;
+  }
+  // Pictures of the same kinds within the limit still decode.
+  auto small = open_image_file(write("small.qoi", qoi_bomb(64, 48)));
+  ASSERT_TRUE(small.ok()) << small.error().message;
+  EXPECT_EQ(small->width, 64u);
 }
 
 TEST(ImageCache, FailuresNameThePath) {

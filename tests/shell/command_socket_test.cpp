@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "shell/socket_record.hpp"
+#include "support/time_limit.hpp"
 
 namespace tessaline::shell {
 namespace {
@@ -111,11 +116,11 @@ TEST(CommandSocket, AnswersEachCallByItsNumberInEveryKind) {
   ASSERT_TRUE(send_record(pair.page.get(), 9, kRecordInvoke, std::string("slow") + '\0' + "{}"));
   close(spare[0]);
   close(spare[1]);
-  SocketRecord later = next(pair);
-  EXPECT_EQ(later.call, 7u);  // descriptors on requests are closed, the request itself still served
-  // The two slow calls are answered from threads of their own, in either order.
-  std::set<std::uint32_t> slow{next(pair).call, next(pair).call};
-  EXPECT_EQ(slow, (std::set<std::uint32_t>{8u, 9u}));
+  // Descriptors on requests are closed, the requests themselves still served.
+  // The inline reply goes out through the socket's writer and the slow ones
+  // from threads of their own, so the three may arrive in any order.
+  std::set<std::uint32_t> answered{next(pair).call, next(pair).call, next(pair).call};
+  EXPECT_EQ(answered, (std::set<std::uint32_t>{7u, 8u, 9u}));
 }
 
 TEST(CommandSocket, EventsSentBeforeAReplyArriveBeforeIt) {
@@ -171,6 +176,64 @@ TEST(CommandSocket, ClosingEndsThePeersSideAndDropsLateReplies) {
   EXPECT_EQ(record.kind, kRecordEvent);
   EXPECT_EQ(receive_record(pair.page.get(), buffer, record), ReceiveStatus::Closed);
   EXPECT_FALSE(send_record(pair.page.get(), 2, kRecordInvoke, std::string("x") + '\0'));
+}
+
+TEST(CommandSocket, ABurstOfCallsSettlesWhenHalfAreAnsweredOnTheReaderThread) {
+  // Odd calls are answered inline, on the reader thread; even ones by a worker.
+  std::mutex mutex;
+  std::condition_variable work;
+  std::deque<Responder> queued;
+  bool stopping = false;
+  std::thread worker([&] {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      work.wait(lock, [&] { return stopping || !queued.empty(); });
+      if (queued.empty()) return;
+      Responder next = std::move(queued.front());
+      queued.pop_front();
+      lock.unlock();
+      next.send(Reply::value(std::string(2000, 'w')));
+      lock.lock();
+    }
+  });
+  Pair pair = open_pair([&](Invocation invocation, const Caller&) {
+    if (invocation.name == "inline") return invocation.responder.send(Reply::value(std::string(2000, 'i')));
+    std::lock_guard lock(mutex);
+    queued.push_back(std::move(invocation.responder));
+    work.notify_one();
+  });
+  // The page writes every call before it reads a reply; its writes give up
+  // after a while instead of waiting for ever, and so do its reads.
+  timeval limit{10, 0};
+  ASSERT_EQ(setsockopt(pair.page.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit), 0);
+  ASSERT_EQ(setsockopt(pair.page.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
+  constexpr std::uint32_t kCalls = 3000;
+  testing::within_time_limit(
+      "the burst",
+      [&] {
+        for (std::uint32_t call = 1; call <= kCalls; ++call) {
+          const std::string name = call % 2 == 1 ? "inline" : "worker";
+          ASSERT_TRUE(send_record(pair.page.get(), call, kRecordInvoke, name + '\0' + "{}")) << "call " << call;
+        }
+        std::set<std::uint32_t> settled;
+        std::string buffer;
+        for (std::uint32_t i = 0; i < kCalls; ++i) {
+          SocketRecord record;
+          ASSERT_EQ(receive_record(pair.page.get(), buffer, record), ReceiveStatus::Record)
+              << settled.size() << " settled";
+          UniqueFd attached(record.fd);
+          EXPECT_EQ(record.kind, kRecordJson);
+          settled.insert(record.call);
+        }
+        EXPECT_EQ(settled.size(), kCalls);
+      },
+      std::chrono::seconds(30));
+  {
+    std::lock_guard lock(mutex);
+    stopping = true;
+    work.notify_one();
+  }
+  worker.join();
 }
 
 }  // namespace

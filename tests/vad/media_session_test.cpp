@@ -2,13 +2,17 @@
 // preparation then silence collapse, and a waveform build with its events
 // followed by a binary window read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 #include "dubbing_export/dub_media.hpp"
 #include "support/invoke_process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/time_limit.hpp"
 #include "vad/speech_audio.hpp"
 #include "vad/wav_io.hpp"
 
@@ -140,6 +144,75 @@ TEST_F(MediaSessionTest, WaveformEventsThenABinaryWindow) {
   for (const auto& l : run.lines())
     if (l.contains("event") && l["payload"]["status"] == "generating") ++generating_again;
   EXPECT_EQ(generating_again, total_ / 16000) << run.out;
+}
+
+// What stands at the artifacts' names when a command meets them: links
+// planted to files outside, and FIFOs that a blocking open would wait on.
+TEST_F(MediaSessionTest, HostileFilesAtTheArtifactsNames) {
+  const fs::path source = make_source();
+  const Json user{{"cmd", "set_current_user"}, {"args", {{"userId", "u1"}}}};
+  const Json prepare{{"cmd", "preprocess_subtitle_audio"},
+                     {"args", {{"projectId", "p1"}, {"mediaId", "m1"}, {"filePath", source.string()}}}};
+  auto session = [&](const char* what, const std::vector<Json>& requests) {
+    return testing::within_time_limit(what, [&] { return testing::invoke_session(requests, env()).lines(); });
+  };
+  auto lines = session("preparation", {user, prepare});
+  ASSERT_EQ(lines.size(), 2u);
+  const fs::path wav = lines[1]["audioFilePath"].get<std::string>();
+  const fs::path artifacts = wav.parent_path().parent_path();
+  const fs::path collapsed = artifacts / "subtitles" / "m1" / "collapsed.wav";
+  const fs::path waveform = artifacts / "waveforms" / "m1.tlwv";
+  const fs::path outside = dir_.path() / "outside";
+  const Json collapse{{"cmd", "vad_collapse_audio"},
+                      {"args", {{"projectId", "p1"}, {"mediaId", "m1"}, {"audioFilePath", wav.string()}}}};
+  const Json generate{{"cmd", "generate_waveform"},
+                      {"args", {{"projectId", "p1"}, {"mediaId", "m1"}, {"filePath", source.string()}}}};
+  const Json window{{"cmd", "read_waveform_window"},
+                    {"args", {{"projectId", "p1"}, {"mediaId", "m1"}, {"startTime", 0}, {"endTime", 1}}}};
+  auto replace_with = [](const fs::path& at, const std::function<void()>& plant) {
+    fs::create_directories(at.parent_path());
+    fs::remove(at);
+    plant();
+  };
+  auto fifo_at = [](const fs::path& at) { return [at] { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }; };
+  auto link_at = [&](const fs::path& at) {
+    return [at, &outside] {
+      std::ofstream(outside) << "untouched";
+      fs::create_symlink(outside, at);
+    };
+  };
+  // Each written file is replaced whole, never written through; the outside file stays as it was.
+  for (const auto& [name, at, plant, request] :
+       std::vector<std::tuple<std::string, fs::path, std::function<void()>, Json>>{
+           {"link at collapsed.wav", collapsed, link_at(collapsed), collapse},
+           {"FIFO at collapsed.wav", collapsed, fifo_at(collapsed), collapse},
+           {"link at the waveform", waveform, link_at(waveform), generate},
+           {"FIFO at the waveform", waveform, fifo_at(waveform), generate},
+       }) {
+    replace_with(at, plant);
+    lines = session(name.c_str(), {user, request});
+    ASSERT_GE(lines.size(), 2u) << name;
+    EXPECT_FALSE(lines.back().contains("error")) << name << ": " << lines.back().dump();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at))) << name;
+    if (fs::exists(outside)) {
+      std::ifstream in(outside);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched") << name;
+      fs::remove(outside);
+    }
+  }
+  // Each read file is refused, or made afresh, at once.
+  replace_with(waveform, fifo_at(waveform));
+  lines = session("window of a FIFO", {user, window});
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], (Json{{"error", "Failed to open waveform file: not a regular file"}}));
+  replace_with(wav, fifo_at(wav));
+  lines = session("collapse of a FIFO", {user, collapse});
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], (Json{{"error", "Failed to read WAV file: not a regular file"}}));
+  lines = session("preparation over a FIFO", {user, prepare});
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[1].contains("audioFilePath")) << lines[1].dump();
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(wav)));
 }
 
 }  // namespace

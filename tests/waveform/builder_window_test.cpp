@@ -1,16 +1,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "lib/unique_fd.hpp"
 #include "support/temp_dir.hpp"
+#include "support/time_limit.hpp"
 #include "vad/wav_io.hpp"
 #include "waveform/builder.hpp"
+#include "waveform/reuse.hpp"
 #include "waveform/waveform_file.hpp"
 #include "waveform/window.hpp"
 
@@ -39,6 +43,14 @@ void write_waveform(const fs::path& p, std::uint64_t duration_ms, std::uint16_t 
   std::vector<std::uint8_t> levels(level_bytes);
   for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = static_cast<std::uint8_t>(i);
   ASSERT_EQ(::write(fd.get(), levels.data(), levels.size()), static_cast<ssize_t>(levels.size()));
+}
+
+// True when no writer's temporary file is left in the folder.
+bool names_without_temporaries(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".tmp") return false;
+  }
+  return true;
 }
 
 struct Event {
@@ -194,6 +206,124 @@ TEST_F(BuilderTest, HugeBucketCountIsReadUnderASmallAddressSpace) {
         std::_Exit(bytes && bytes->size() == 500 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A clean build's bytes for `bucket_ms`, made in a folder of its own.
+std::string clean_build(const fs::path& in, std::uint16_t bucket_ms) {
+  testing::TempDir elsewhere;
+  auto built = build_waveform_file(in, elsewhere.path() / "w.tlwv", bucket_ms, bucket_ms * 16u, "m1", nullptr);
+  EXPECT_TRUE(built) << built.error();
+  return file_bytes(elsewhere.path() / "w.tlwv");
+}
+
+TEST_F(BuilderTest, ABuildReplacesWhateverStandsAtTheNameAndNeverWritesThroughIt) {
+  const fs::path in = wav(48000);
+  const std::string expected = clean_build(in, 50);
+  const fs::path outside = dir_.path() / "outside";
+  std::ofstream(outside) << "untouched";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"link to a file", [&] { fs::create_symlink(outside, out_); }},
+      {"dangling link", [&] { fs::create_symlink(dir_.path() / "created-outside", out_); }},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(out_.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(out_);
+    c.plant();
+    auto built =
+        testing::within_time_limit(c.name, [&] { return build_waveform_file(in, out_, 50, 800, "m1", nullptr); });
+    ASSERT_TRUE(built) << c.name << ": " << built.error();
+    EXPECT_FALSE(fs::is_symlink(out_)) << c.name;
+    EXPECT_EQ(file_bytes(out_), expected) << c.name;
+    EXPECT_EQ(file_bytes(outside), "untouched") << c.name;
+    EXPECT_FALSE(fs::exists(dir_.path() / "created-outside")) << c.name;
+  }
+}
+
+TEST_F(BuilderTest, TwoBuildsOfOneFileLeaveOneWholeFileThatIsReusable) {
+  const fs::path in = wav(16000 * 30);
+  const fs::path source = dir_.path() / "source.mp4";
+  std::ofstream(source) << "source";
+  fs::last_write_time(source, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const std::string ten_ms = clean_build(in, 10), fifty_ms = clean_build(in, 50);
+  // A 10 ms build pauses at its first progress report while a 50 ms build
+  // of the same file runs from start to end; then the first one goes on.
+  bool second_ran = false;
+  auto first = build_waveform_file(in, out_, 10, 160, "m1", [&](const std::string&, const Json&) {
+    if (second_ran) return;
+    second_ran = true;
+    ASSERT_TRUE(build_waveform_file(in, out_, 50, 800, "m1", nullptr));
+  });
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(second_ran);
+  const std::string now = file_bytes(out_);
+  EXPECT_TRUE(now == fifty_ms || now == ten_ms) << "a mix of two builds: " << now.size() << " bytes";
+  const std::uint16_t bucket_ms = now == fifty_ms ? 50 : 10;
+  const fs::path no_wav = dir_.path() / "no.wav";
+  EXPECT_TRUE(is_waveform_reusable(out_, bucket_ms, source, no_wav));
+  EXPECT_TRUE(names_without_temporaries(dir_.path()));
+}
+
+TEST_F(BuilderTest, OnlyAWholeFileIsReusable) {
+  const fs::path in = wav(16000 * 3);
+  const fs::path source = dir_.path() / "source.mp4";
+  std::ofstream(source) << "source";
+  fs::last_write_time(source, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const fs::path no_wav = dir_.path() / "no.wav";
+  const std::string whole = clean_build(in, 50);
+  const fs::path elsewhere = dir_.path() / "whole.tlwv";
+  std::ofstream(elsewhere, std::ios::binary) << whole;
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool reusable;
+  } cases[] = {
+      {"whole", [&] { std::ofstream(out_, std::ios::binary) << whole; }, true},
+      {"one level short", [&] { std::ofstream(out_, std::ios::binary) << whole.substr(0, whole.size() - 1); }, false},
+      {"one byte more", [&] { std::ofstream(out_, std::ios::binary) << whole << 'x'; }, false},
+      {"link to a whole file", [&] { fs::create_symlink(elsewhere, out_); }, false},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(out_.c_str(), 0600), 0); }, false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(out_);
+    c.make();
+    EXPECT_EQ(testing::within_time_limit(c.name, [&] { return is_waveform_reusable(out_, 50, source, no_wav); }),
+              c.reusable)
+        << c.name;
+  }
+}
+
+TEST_F(BuilderTest, HostileFilesForTheWindowReader) {
+  write_waveform(dir_.path() / "real.tlwv", 5000, 50, 100, 100);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string error;
+  } cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(out_.c_str(), 0600), 0); }, "Failed to open waveform file: not a regular file"},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", out_); },
+       "Failed to open waveform file: Too many levels of symbolic links"},
+      {"link to a waveform", [&] { fs::create_symlink(dir_.path() / "real.tlwv", out_); },
+       "Failed to open waveform file: Too many levels of symbolic links"},
+      {"folder", [&] { fs::create_directory(out_); }, "Failed to open waveform file: Is a directory"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(out_);
+    c.make();
+    auto window = testing::within_time_limit(c.name, [&] { return read_waveform_window(out_, 0, 10); });
+    ASSERT_FALSE(window) << c.name;
+    EXPECT_EQ(window.error(), c.error) << c.name;
+  }
+  // A 3 GB sparse file still being built (bucketCount 0): the window is
+  // bounded, whatever the file's length.
+  fs::remove(out_);
+  write_waveform(out_, 0, 10, 0, 0);
+  fs::resize_file(out_, 3'000'000'000ull);
+  auto huge = testing::within_time_limit("a 3 GB window", [&] { return read_waveform_window(out_, 0, 1e9); });
+  ASSERT_TRUE(huge) << huge.error();
+  EXPECT_EQ(huge->size(), kMaxWindowBytes);
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 """The editor core in the real program, reached through the services chunk: a
 project from a made 1280x720 video with a tone opens into the core, edits are
-undone, redone and autosaved, the waveform builds, the thumbnail renders, the
-player paints and plays, and audio clips of six formats decode through the
-asset protocol.
+undone, redone and autosaved, the waveform builds, the thumbnail renders, and
+the player paints and plays. Clip audio has its own test (clip_decode_e2e.py).
 
 Run under xvfb-run and dbus-run-session (see CMakeLists.txt):
   editor_core_e2e.py <program> <artifact folder>
 """
-import json
 import os
 import subprocess
 import sys
@@ -20,15 +18,6 @@ PROGRAM, ARTIFACTS = sys.argv[1:3]
 del sys.argv[1:3]
 
 FFMPEG = ["ffmpeg", "-hide_banner", "-loglevel", "error", "-y"]
-CLIP_CODECS = {
-    "wav": ["-c:a", "pcm_s16le"],
-    "mp3": ["-c:a", "libmp3lame"],
-    "m4a": ["-c:a", "aac"],
-    "opus": ["-c:a", "libopus"],
-    "flac": ["-c:a", "flac"],
-    "ogg": ["-c:a", "libvorbis"],
-}
-
 # Loads the services chunk and the editor services; `s`, `ed` and `platform`
 # are then at hand, and window.__e keeps what later steps share.
 PRELUDE = """
@@ -79,7 +68,6 @@ const core = new ed.EditorCore({
           updateAsset: (id, patch) => { Object.assign(e.asset, patch); }, clear: () => {}},
   trackMap: {getTrackMap: () => map, setTrackMapping: (k, m) => { map = {...map, [k]: m}; }},
   toast: () => {},
-  assetUrl: ed.createAssetUrl(platform),
 });
 e.core = core;
 core.project.setActiveProject(e.project);
@@ -169,34 +157,6 @@ e.core.dispose();
 return null;
 """
 
-DECODE = PRELUDE + """
-const [name, path] = args;
-e.context ??= new AudioContext();
-const url = platform.convertFileSrc(path);
-let out;
-try {
-  const decoder = await ed.openClipDecoder({id: name, sourceKey: name, url, startTime: 0, duration: 2,
-                                            trimStart: 0, trimEnd: 0, muted: false}, e.context);
-  if (!decoder) {
-    out = {error: 'no audio track'};
-  } else {
-    let seconds = 0, peak = 0;
-    for await (const {buffer} of decoder.buffers(0)) {
-      seconds += buffer.duration;
-      const channel = buffer.getChannelData(0);
-      for (let i = 0; i < channel.length; i += 7) peak = Math.max(peak, Math.abs(channel[i]));
-    }
-    decoder.dispose();
-    out = {seconds, peak};
-  }
-} catch (error) {
-  out = {error: String(error)};
-}
-// NaN and infinities do not pass through WebDriver: send the text.
-return JSON.stringify(out);
-"""
-
-
 class EditorCoreInWindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -211,12 +171,6 @@ class EditorCoreInWindowTest(unittest.TestCase):
                                  "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0,format=yuv420p[v]",
                                  "-map", "[v]", "-map", "2:a", "-c:v", "libx264", "-preset", "ultrafast",
                                  "-c:a", "aac", "-shortest", cls.video], check=True, stdin=subprocess.DEVNULL)
-        cls.clips = {}
-        for ext, codec in CLIP_CODECS.items():
-            path = os.path.join(media, f"tone.{ext}")
-            subprocess.run(FFMPEG + ["-f", "lavfi", "-i", "sine=frequency=660:duration=2:sample_rate=48000",
-                                     *codec, path], check=True, stdin=subprocess.DEVNULL)
-            cls.clips[ext] = path
 
     @classmethod
     def tearDownClass(cls):
@@ -257,14 +211,6 @@ class EditorCoreInWindowTest(unittest.TestCase):
         self.assertGreater(got["brightShare"], 0.3, "the frame at 4 s is mostly black")
         self.assertGreater(got["during"] - got["before"], 0.5, got)
         self.s.value(CLOSE_PLAYER)
-
-    def test_5_clips_decode_through_the_asset_protocol(self):
-        for ext in CLIP_CODECS:
-            with self.subTest(ext):
-                got = json.loads(self.s.value(DECODE, [ext, self.clips[ext]]))
-                self.assertNotIn("error", got, got)
-                self.assertAlmostEqual(got["seconds"], 2, delta=0.15)
-                self.assertGreater(got["peak"], 0.1)
 
 
 if __name__ == "__main__":

@@ -69,10 +69,8 @@ const core = new ed.EditorCore({
   trackMap: {getTrackMap: () => jobs.getState().subtitleTrackMap,
              setTrackMapping: (k, m) => jobs.getState().setEntry('subtitleTrackMap', k, m)},
   toast: () => {},
-  assetUrl: ed.createAssetUrl(platform),
 });
 core.project.setActiveProject(await services.storage.loadProject('p1'));
-// The test stands in for the application, which hands the pipeline its open editor.
 services.openProject = {editor: core};
 const groups = () => core.subtitle.getClauseGroupsForMedia('m1').map((r) => ({
   id: r.id, start: Math.round(r.envelope.start * 1000), end: Math.round(r.envelope.end * 1000)}));
@@ -81,7 +79,7 @@ services.subtitleStores.segmentation.getState().setMaxLines(2);
 const rebuilt = await services.subtitles.reSegmentProject('p1');
 const trackId = jobs.getState().getTrackMapping('p1', 'm1').trackId;
 const lines = core.subtitle.getCuesForTrack(trackId).map((c) => c.content.split('\\n').length);
-services.openProject = {editor: null};
+services.openProject = undefined;
 core.dispose();
 return {before, after: groups(), rebuilt, lines};
 """

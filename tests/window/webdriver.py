@@ -93,6 +93,42 @@ class Driver:
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))
 
+    # Key values of the W3C key table for the keys the editor binds.
+    KEYS = {"enter": "\ue007", "escape": "\ue00c", "space": " ", "left": "\ue012", "right": "\ue014",
+            "up": "\ue013", "down": "\ue015", "home": "\ue011", "end": "\ue010", "tab": "\ue004",
+            "shift": "\ue008", "ctrl": "\ue009", "alt": "\ue00a"}
+
+    def find(self, css):
+        """The WebDriver reference of the first element matching `css`."""
+        found = self._session("POST", "/element", {"using": "css selector", "value": css})
+        return next(iter(found.values()))
+
+    def press(self, combo):
+        """Presses a key string such as "k", "space" or "shift+right" through real key events."""
+        *mods, key = combo.split("+")
+        value = self.KEYS.get(key, key)
+        downs = [{"type": "keyDown", "value": self.KEYS[m]} for m in mods]
+        ups = [{"type": "keyUp", "value": self.KEYS[m]} for m in reversed(mods)]
+        actions = downs + [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}] + ups
+        self._session("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+        self._session("DELETE", "/actions")
+
+    def drag(self, start, end, steps=10, pause_ms=20):
+        """A mouse drag from (x, y) to (x, y) in viewport pixels, pressed at start and released at end."""
+        moves = [{"type": "pointerMove", "duration": 0, "origin": "viewport", "x": int(start[0]), "y": int(start[1])},
+                 {"type": "pointerDown", "button": 0}]
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i / steps
+            y = start[1] + (end[1] - start[1]) * i / steps
+            moves.append({"type": "pointerMove", "duration": pause_ms, "origin": "viewport", "x": int(x), "y": int(y)})
+        moves.append({"type": "pointerUp", "button": 0})
+        self._session("POST", "/actions", {"actions": [
+            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": moves}]})
+        self._session("DELETE", "/actions")
+
+    def click_at(self, x, y):
+        self.drag((x, y), (x, y), steps=0)
+
     def descendants(self):
         """Process ids started below the driver (the program and its helpers)."""
         children = {}

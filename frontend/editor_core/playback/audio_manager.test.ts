@@ -15,7 +15,7 @@ function clip(id: string, startTime: number, extra: Partial<ClipSource> = {}): C
   return {
     id,
     sourceKey: id,
-    file: new Blob(["x"]),
+    path: `/media/${id}.wav`,
     startTime,
     duration: 3,
     trimStart: 0,
@@ -25,16 +25,12 @@ function clip(id: string, startTime: number, extra: Partial<ClipSource> = {}): C
   };
 }
 
-function setup(clips: ClipSource[], tracks: TimelineTrack[] = [mainTrack()], refuseAddresses = false) {
+function setup(clips: ClipSource[], tracks: TimelineTrack[] = [mainTrack()]) {
   const context = new FakeAudioContext();
   const clock = new FakeFrameClock();
   const playback = new PlaybackManager(() => 20, clock);
   const decodedFrom: [string, number][] = [];
-  const fallbacks: string[] = [];
-  const openDecoder = async (c: ClipSource): Promise<ClipDecoder> => {
-    if (refuseAddresses && c.url) throw new Error("403 Forbidden");
-    return decoder(c);
-  };
+  const openDecoder = async (c: ClipSource): Promise<ClipDecoder> => decoder(c);
   const decoder = (c: ClipSource): ClipDecoder => ({
     async *buffers(from: number) {
       decodedFrom.push([c.id, from]);
@@ -52,16 +48,12 @@ function setup(clips: ClipSource[], tracks: TimelineTrack[] = [mainTrack()], ref
     subscribeChanges: () => [],
     createContext: () => context as unknown as AudioContext,
     openDecoder: openDecoder as never,
-    readFallback: async (c) => {
-      fallbacks.push(c.sourcePath as string);
-      return new Blob(["bytes"]);
-    },
   });
   audio.setClipCollector(async ({ excludeMediaIds }) => {
     collected.push(excludeMediaIds);
     return clips;
   });
-  return { audio, context, playback, decodedFrom, collected, fallbacks };
+  return { audio, context, playback, decodedFrom, collected };
 }
 
 async function advance(context: FakeAudioContext, seconds: number) {
@@ -99,18 +91,6 @@ describe("AudioManager", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(decodedFrom).toEqual([["a", 3]]);
     expect([...collected[0]]).toEqual(["m1"]);
-  });
-
-  it("reads a file's bytes when its address cannot be served", async () => {
-    const { playback, decodedFrom, fallbacks } = setup(
-      [clip("a", 0, { file: undefined, url: "asset://localhost/%2Fmnt%2Fa.wav", sourcePath: "/mnt/a.wav" })],
-      [mainTrack()],
-      true,
-    );
-    playback.play();
-    await vi.advanceTimersByTimeAsync(0);
-    expect(fallbacks).toEqual(["/mnt/a.wav"]);
-    expect(decodedFrom).toEqual([["a", 0]]);
   });
 
   it("stops every queued node on pause and follows the volume", async () => {

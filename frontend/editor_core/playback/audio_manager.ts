@@ -18,8 +18,6 @@ export interface AudioManagerDeps {
   subscribeChanges(onChange: () => void): (() => void)[];
   createContext(): AudioContext;
   openDecoder: OpenClipDecoder;
-  /** The file behind an address the webview could not read (outside the served scope). */
-  readFallback?(clip: ClipSource): Promise<Blob | null>;
 }
 
 const LOOKAHEAD_SECONDS = 2;
@@ -173,17 +171,10 @@ export class AudioManager {
     let decoder = this.decoders.get(clip.sourceKey);
     if (!decoder) {
       const context = this.ensureContext();
-      decoder = this.deps
-        .openDecoder(clip, context)
-        .catch(async (error) => {
-          const file = clip.url ? await this.deps.readFallback?.(clip) : null;
-          if (!file) throw error;
-          return this.deps.openDecoder({ ...clip, url: undefined, file }, context);
-        })
-        .catch((error) => {
-          console.error("Failed to initialize audio sink:", error);
-          return null;
-        });
+      decoder = this.deps.openDecoder(clip, context).catch((error) => {
+        console.error("Failed to initialize audio sink:", error);
+        return null;
+      });
       this.decoders.set(clip.sourceKey, decoder);
     }
     return decoder;

@@ -1,13 +1,6 @@
-import {
-  ALL_FORMATS,
-  AudioBufferSink,
-  BlobSource,
-  Input,
-  PCM_AUDIO_CODECS,
-  UrlSource,
-  type AudioCodec,
-} from "mediabunny";
+import type { NativePort } from "../native_port";
 import type { ClipSource } from "./clip_sources";
+import { decodePcm, toAudioBuffer } from "./pcm_window";
 
 export interface TimedBuffer {
   buffer: AudioBuffer;
@@ -23,80 +16,64 @@ export interface ClipDecoder {
 
 export type OpenClipDecoder = (clip: ClipSource, context: BaseAudioContext) => Promise<ClipDecoder | null>;
 
-export const WHOLE_FILE_DECODE_TIMEOUT_MS = 15_000;
+/**
+ * Seconds of audio the program decodes per request. Only the window being
+ * played is held; it is handed out in short buffers, so the audio graph holds
+ * little more than the engine's lookahead.
+ */
+export const WINDOW_SECONDS = 5;
+export const BUFFER_SECONDS = 0.5;
+
+const NO_AUDIO = "No audio stream in media file";
+
+/** Frames [from, to) of a file, read into `spent` when it fits; null when the file has no audio. */
+async function decodeWindow(
+  port: NativePort,
+  filePath: string,
+  rate: number,
+  from: number,
+  to: number,
+  spent?: ArrayBuffer,
+) {
+  try {
+    return await decodePcm(port, { filePath }, rate, { startTime: from / rate, endTime: to / rate }, spent);
+  } catch (error) {
+    if ((error as Error | undefined)?.message === NO_AUDIO) return null;
+    throw error;
+  }
+}
 
 /**
- * Codecs streamed through the webview's audio decoder. Measured in WebKitGTK
- * with GStreamer: MP3 and Opus crash the web process, Vorbis hangs and FLAC
- * fails; the webview's whole-file decoder handles all of them.
+ * Clip audio decoded by the program's own FFmpeg (`decode_audio_window`),
+ * window by window as playback reaches it, at the audio context's rate:
+ * never by the webview's decoders, whose codecs depend on the desktop.
  */
-export function streamsInWebview(codec: AudioCodec | null): boolean {
-  return codec === "aac" || (codec !== null && (PCM_AUDIO_CODECS as readonly string[]).includes(codec));
-}
-
-async function sourceBytes(clip: ClipSource): Promise<ArrayBuffer> {
-  if (clip.file) return clip.file.arrayBuffer();
-  const response = await fetch(clip.url as string);
-  if (!response.ok) throw new Error(`Failed to read ${clip.url}: ${response.status}`);
-  return response.arrayBuffer();
-}
-
-/** Whole-file decoding by the webview, for formats the container library cannot decode here. */
-async function wholeFileDecoder(clip: ClipSource, context: BaseAudioContext): Promise<ClipDecoder> {
-  const bytes = await sourceBytes(clip);
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const decoded = await Promise.race([
-    context.decodeAudioData(bytes),
-    new Promise<never>((_, reject) => {
-      timer = setTimeout(() => reject(new Error("Audio decoding timed out")), WHOLE_FILE_DECODE_TIMEOUT_MS);
-    }),
-  ]).finally(() => clearTimeout(timer));
-  return {
-    async *buffers(from: number) {
-      if (from >= decoded.duration) return;
-      const offset = Math.max(0, Math.floor(from * decoded.sampleRate));
-      if (offset === 0) {
-        yield { buffer: decoded, timestamp: 0 };
-        return;
-      }
-      const length = decoded.length - offset;
-      const part = context.createBuffer(decoded.numberOfChannels, length, decoded.sampleRate);
-      for (let ch = 0; ch < decoded.numberOfChannels; ch++)
-        part.copyToChannel(decoded.getChannelData(ch).subarray(offset), ch);
-      yield { buffer: part, timestamp: offset / decoded.sampleRate };
-    },
-    dispose() {},
+export function nativeClipDecoder(port: NativePort): OpenClipDecoder {
+  return async (clip, context) => {
+    let disposed = false;
+    return {
+      async *buffers(from: number) {
+        const rate = context.sampleRate;
+        const windowFrames = Math.round(WINDOW_SECONDS * rate);
+        const bufferFrames = Math.round(BUFFER_SECONDS * rate);
+        let next = Math.max(0, Math.round(from * rate));
+        // The buffers handed out are copies, so a window's body is free once they are made.
+        let spent: ArrayBuffer | undefined;
+        while (!disposed) {
+          const window = await decodeWindow(port, clip.path, rate, next, next + windowFrames, spent);
+          if (!window) return;
+          for (let at = 0; at < window.frames && !disposed; at += bufferFrames) {
+            const count = Math.min(bufferFrames, window.frames - at);
+            yield { buffer: toAudioBuffer(window, context, at, count), timestamp: (window.firstFrame + at) / rate };
+          }
+          if (window.ended) return;
+          next = Math.max(next + windowFrames, window.firstFrame + window.frames);
+          spent = window.samples.buffer as ArrayBuffer;
+        }
+      },
+      dispose() {
+        disposed = true;
+      },
+    };
   };
 }
-
-/** Streams a clip's primary audio track through the container library, range-reading addresses. */
-export const openClipDecoder: OpenClipDecoder = async (clip, context) => {
-  const input = new Input({
-    formats: ALL_FORMATS,
-    source: clip.file ? new BlobSource(clip.file) : new UrlSource(clip.url as string),
-  });
-  let track;
-  try {
-    track = await input.getPrimaryAudioTrack();
-  } catch (error) {
-    input.dispose();
-    // An address the webview may not read fails here too; let the caller fall back to bytes.
-    if (clip.url) throw error;
-    return wholeFileDecoder(clip, context);
-  }
-  if (!track) {
-    input.dispose();
-    return null;
-  }
-  if (!streamsInWebview(track.codec) || !(await track.canDecode())) {
-    input.dispose();
-    return wholeFileDecoder(clip, context);
-  }
-  const sink = new AudioBufferSink(track);
-  return {
-    async *buffers(from: number) {
-      for await (const wrapped of sink.buffers(from)) yield { buffer: wrapped.buffer, timestamp: wrapped.timestamp };
-    },
-    dispose: () => input.dispose(),
-  };
-};

@@ -19,15 +19,27 @@ const el = (id: string, type: "audio" | "video", extra: Record<string, unknown> 
   }) as TimelineTrack["elements"][number];
 
 describe("ClipSources", () => {
-  it("collects library audio first, reads served files by address and others by bytes", async () => {
-    const port = fakePort((command) => (command === "fetch_remote_file_bytes" ? [1, 2] : [9, 9, 9]));
-    const sources = new ClipSources({
-      port,
-      assetUrl: (p) => (p.startsWith("/home/") ? `asset://localhost/${encodeURIComponent(p)}` : null),
+  it("collects library audio first and hands the program files, writing out content only the page holds", async () => {
+    const port = fakePort((command, args) => {
+      if (command === "fetch_remote_file_bytes") return [1, 2];
+      if (command === "write_temp_upload_file") return `/cache/uploads/${args.fileName as string}`;
+      throw new Error(`unexpected ${command}`);
+    });
+    const sources = new ClipSources({ port });
+    // jsdom's files cannot read themselves; the webview's can.
+    const inMemory = Object.assign(new File([new Uint8Array([7, 8, 9])], "b.wav"), {
+      arrayBuffer: async () => new Uint8Array([7, 8, 9]).buffer,
     });
     const assets: MediaAsset[] = [
       mediaAsset({ id: "m1", name: "a.wav", type: "audio", sourcePath: "/home/u/a.wav" }),
-      mediaAsset({ id: "m2", name: "b.wav", type: "audio", sourcePath: "/mnt/b.wav" }),
+      mediaAsset({
+        id: "m2",
+        name: "b.wav",
+        type: "audio",
+        sourcePath: undefined,
+        sourceStatus: "unresolved",
+        file: inMemory,
+      }),
       mediaAsset({ id: "silent", name: "s.mp4", type: "video", sourcePath: "/home/u/s.mp4", audioStreamCount: 0 }),
     ];
     const tracks: TimelineTrack[] = [
@@ -44,15 +56,24 @@ describe("ClipSources", () => {
         ],
       },
     ];
-    const clips = await sources.collectAudioClips({ tracks, mediaAssets: assets, excludeMediaIds: new Set() });
-    expect(clips.map((c) => [c.id, c.muted, c.url ?? (c.file as File).name])).toEqual([
-      ["lib", true, "lib.mp3"],
-      ["up1", true, "asset://localhost/%2Fhome%2Fu%2Fa.wav"],
-      ["up2", true, "b.wav"],
+    const collect = () => sources.collectAudioClips({ tracks, mediaAssets: assets, excludeMediaIds: new Set() });
+    const clips = await collect();
+    expect(clips.map((c) => [c.id, c.muted, c.path])).toEqual([
+      ["lib", true, "/cache/uploads/lib.mp3"],
+      ["up1", true, "/home/u/a.wav"],
+      ["up2", true, "/cache/uploads/b.wav"],
     ]);
-    expect((clips[2].file as File).size).toBe(3);
-    await sources.collectAudioClips({ tracks, mediaAssets: assets, excludeMediaIds: new Set() });
-    expect(port.calls.map(([c]) => c)).toEqual(["get_local_file_bytes", "fetch_remote_file_bytes"]);
+    await collect();
+    // Each download and each write happens once; the caches hold paths, not bytes.
+    expect(port.calls).toHaveLength(3);
+    expect(port.calls).toEqual(
+      expect.arrayContaining([
+        ["fetch_remote_file_bytes", { url: "https://x/y.mp3" }],
+        ["write_temp_upload_file", { fileName: "lib.mp3", data: [1, 2] }],
+        ["write_temp_upload_file", { fileName: "b.wav", data: [7, 8, 9] }],
+      ]),
+    );
+    expect([sources.mediaFiles.weight, sources.libraryFiles.weight]).toEqual([0, 0]);
   });
 
   it("drops a failed local audio file from its cache so the next request tries again", async () => {
@@ -60,13 +81,14 @@ describe("ClipSources", () => {
     let fail = true;
     const port = fakePort(() => {
       if (fail) throw "Failed to read file";
-      return [1];
+      return { size: 1 };
     });
-    const sources = new ClipSources({ port, assetUrl: () => null });
+    const sources = new ClipSources({ port });
     await expect(sources.localAudio({ path: "/tmp/take.wav" })).rejects.toBe("Failed to read file");
     await Promise.resolve();
     fail = false;
-    const file = (await sources.localAudio({ path: "/tmp/take.wav" })) as File;
-    expect([file.name, file.type]).toEqual(["take.wav", "audio/wav"]);
+    expect(await sources.localAudio({ path: "/tmp/take.wav" })).toBe("/tmp/take.wav");
+    expect(await sources.localAudio({ path: "/tmp/take.wav" })).toBe("/tmp/take.wav");
+    expect(port.calls.map(([c]) => c)).toEqual(["get_local_file_info", "get_local_file_info"]);
   });
 });

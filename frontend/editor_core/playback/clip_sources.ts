@@ -1,22 +1,12 @@
 import { LruCache } from "../lru_cache";
-import {
-  fileLastModified,
-  hasSound,
-  isResolved,
-  type AudioElement,
-  type MediaAsset,
-  type TimelineTrack,
-} from "../model";
+import { hasSound, isResolved, type AudioElement, type MediaAsset, type TimelineTrack } from "../model";
 import type { NativePort } from "../native_port";
 
-/** One playable audio clip: a file in memory or an address the webview can range-read. */
+/** One playable audio clip: a local file that the program decodes. */
 export interface ClipSource {
   id: string;
   sourceKey: string;
-  file?: Blob;
-  url?: string;
-  /** The local file behind `url`, read natively when the address cannot be served. */
-  sourcePath?: string;
+  path: string;
   startTime: number;
   duration: number;
   trimStart: number;
@@ -25,113 +15,77 @@ export interface ClipSource {
 }
 
 const CACHE_ENTRIES = 64;
-// Bytes held in memory per cache; addresses weigh nothing.
-const CACHE_BYTES = 256 * 1024 * 1024;
-
-const weigh = (value: Blob | Uint8Array | string) =>
-  typeof value === "string" ? 0 : value instanceof Uint8Array ? value.byteLength : value.size;
 
 export interface ClipSourceDeps {
   port: NativePort;
-  /** The asset-protocol address of a local file, or null outside the served scope. */
-  assetUrl(path: string): string | null;
 }
 
-/** Where clip audio comes from, with small caches in front of the native reads. */
+/**
+ * Where clip audio comes from, with small caches in front of the native
+ * calls. They hold file paths, never media bytes: the program reads and
+ * decodes the files, so the page holds only the window being played.
+ */
 export class ClipSources {
-  readonly mediaFiles = new LruCache<string, Blob | string>(CACHE_ENTRIES, CACHE_BYTES, weigh);
-  readonly mediaBytes = new LruCache<string, Uint8Array>(CACHE_ENTRIES, CACHE_BYTES, weigh);
-  readonly libraryFiles = new LruCache<string, Blob>(CACHE_ENTRIES, CACHE_BYTES, weigh);
-  readonly localFiles = new LruCache<string, Promise<Blob | string>>(CACHE_ENTRIES);
+  /** Media id: the file the program decodes (the source, or a copy of content held in memory). */
+  readonly mediaFiles = new LruCache<string, Promise<string>>(CACHE_ENTRIES);
+  /** Source address: the downloaded library file. */
+  readonly libraryFiles = new LruCache<string, Promise<string>>(CACHE_ENTRIES);
+  /** Path: the checked local audio file (dub takes). */
+  readonly localFiles = new LruCache<string, Promise<string>>(CACHE_ENTRIES);
 
   constructor(private readonly deps: ClipSourceDeps) {}
 
-  async assetBytes(asset: MediaAsset): Promise<Uint8Array> {
-    const cached = this.mediaBytes.get(asset.id);
-    if (cached) return cached;
-    const bytes = Uint8Array.from(
-      await this.deps.port.invoke("get_local_file_bytes", { path: asset.sourcePath ?? "" }),
-    );
-    this.mediaBytes.set(asset.id, bytes);
-    return bytes;
+  /** Content that exists only in the page, written to a file of the program's upload folder. */
+  private async writeFile(name: string, bytes: Uint8Array | number[]): Promise<string> {
+    return this.deps.port.invoke("write_temp_upload_file", { fileName: name, data: Array.from(bytes) });
   }
 
-  /** The asset's audio: its file in memory, its served address, else its bytes read natively. */
-  async assetMedia(asset: MediaAsset): Promise<Blob | string | null> {
-    if (asset.file && asset.file.size > 0) return asset.file;
-    const cached = this.mediaFiles.get(asset.id);
+  /** Caches `load` under `key`; a failure is dropped, so the next request tries again. */
+  private remember(cache: LruCache<string, Promise<string>>, key: string, load: () => Promise<string>) {
+    const cached = cache.get(key);
     if (cached) return cached;
-    if (!isResolved(asset) || !asset.sourcePath) return null;
-    const url = asset.url ?? this.deps.assetUrl(asset.sourcePath);
-    if (url) {
-      this.mediaFiles.set(asset.id, url);
-      return url;
-    }
-    let bytes: Uint8Array;
+    const loading = load();
+    cache.set(key, loading);
+    loading.catch(() => {
+      if (cache.get(key) === loading) cache.delete(key);
+    });
+    return loading;
+  }
+
+  /** The file of an asset's audio: its source when resolved, else its in-memory content written out. */
+  async assetMedia(asset: MediaAsset): Promise<string | null> {
+    if (isResolved(asset) && asset.sourcePath) return asset.sourcePath;
+    const file = asset.file;
+    if (!file || file.size === 0) return null;
     try {
-      bytes = await this.assetBytes(asset);
+      return await this.remember(this.mediaFiles, asset.id, async () =>
+        this.writeFile(asset.name, new Uint8Array(await file.arrayBuffer())),
+      );
     } catch (error) {
       console.error("Failed to read media bytes:", error);
       return null;
     }
-    try {
-      const file = new File([bytes as BlobPart], asset.name, {
-        type: asset.file?.type || "application/octet-stream",
-        lastModified: fileLastModified(asset) ?? Date.now(),
-      });
-      this.mediaFiles.set(asset.id, file);
-      return file;
-    } catch (error) {
-      console.error("Failed to hydrate media file from source path:", error);
-      return null;
-    }
   }
 
-  async libraryAudio(element: AudioElement): Promise<Blob | null> {
+  async libraryAudio(element: AudioElement): Promise<string | null> {
     const url = element.sourceUrl as string;
-    const cached = this.libraryFiles.get(url);
-    if (cached) return cached;
     try {
-      const bytes = await this.deps.port.invoke("fetch_remote_file_bytes", { url });
-      const file = new File([Uint8Array.from(bytes)], `${element.name}.mp3`, { type: "audio/mpeg" });
-      this.libraryFiles.set(url, file);
-      return file;
+      return await this.remember(this.libraryFiles, url, async () =>
+        this.writeFile(`${element.name}.mp3`, await this.deps.port.invoke("fetch_remote_file_bytes", { url })),
+      );
     } catch (error) {
       console.error("Failed to fetch library audio:", error);
       return null;
     }
   }
 
-  /** The bytes of a clip's local file, for an address the webview could not read. */
-  async servedFallback(clip: ClipSource): Promise<Blob | null> {
-    if (!clip.sourcePath) return null;
-    try {
-      const bytes = await this.deps.port.invoke("get_local_file_bytes", { path: clip.sourcePath });
-      return new Blob([Uint8Array.from(bytes)]);
-    } catch (error) {
-      console.error("Failed to read media bytes:", error);
-      return null;
-    }
-  }
-
-  /** A local audio file (dub takes): served address when possible, else its bytes. */
-  localAudio(args: { path: string; name?: string; type?: string }): Promise<Blob | string> {
-    const cached = this.localFiles.get(args.path);
-    if (cached) return cached;
-    const url = this.deps.assetUrl(args.path);
-    const loading: Promise<Blob | string> = url
-      ? Promise.resolve(url)
-      : this.deps.port.invoke("get_local_file_bytes", { path: args.path }).then(
-          (bytes) =>
-            new File([Uint8Array.from(bytes)], args.name ?? args.path.split(/[\\/]/).pop() ?? "audio", {
-              type: args.type ?? "audio/wav",
-            }),
-        );
-    this.localFiles.set(args.path, loading);
-    loading.catch((error) => {
-      console.error("Failed to read local audio file:", error);
-      if (this.localFiles.get(args.path) === loading) this.localFiles.delete(args.path);
+  /** A local audio file (dub takes), once the program has found it to be a readable file. */
+  localAudio(args: { path: string }): Promise<string> {
+    const loading = this.remember(this.localFiles, args.path, async () => {
+      await this.deps.port.invoke("get_local_file_info", { path: args.path });
+      return args.path;
     });
+    loading.catch((error) => console.error("Failed to read local audio file:", error));
     return loading;
   }
 
@@ -141,7 +95,6 @@ export class ClipSources {
 
   clear(): void {
     this.mediaFiles.clear();
-    this.mediaBytes.clear();
     this.libraryFiles.clear();
     this.localFiles.clear();
   }
@@ -163,15 +116,13 @@ export class ClipSources {
       trimEnd: e.trimEnd,
       muted: trackMuted || e.muted === true,
     });
-    const withSource = (source: Blob | string): Pick<ClipSource, "file" | "url"> =>
-      typeof source === "string" ? { url: source } : { file: source };
     for (const track of args.tracks) {
       if (track.type === "text") continue;
       const trackMuted = track.muted === true;
       for (const element of track.elements) {
         if (element.type === "audio" && element.sourceType === "library" && element.sourceUrl) {
-          const file = await this.libraryAudio(element);
-          if (file) library.push({ ...base(element, trackMuted), sourceKey: element.id, file });
+          const path = await this.libraryAudio(element);
+          if (path) library.push({ ...base(element, trackMuted), sourceKey: element.id, path });
           continue;
         }
         const audible =
@@ -181,14 +132,8 @@ export class ClipSources {
         const asset = assets.get(element.mediaId as string);
         if (!asset) continue;
         if (element.type === "video" && !hasSound(asset)) continue;
-        const source = await this.assetMedia(asset);
-        if (source)
-          media.push({
-            ...base(element, trackMuted),
-            sourceKey: asset.id,
-            sourcePath: asset.sourcePath,
-            ...withSource(source),
-          });
+        const path = await this.assetMedia(asset);
+        if (path) media.push({ ...base(element, trackMuted), sourceKey: asset.id, path });
       }
     }
     return [...library, ...media];

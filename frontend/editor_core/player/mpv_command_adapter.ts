@@ -44,6 +44,8 @@ export class MpvCommandAdapter {
   private removeSubscribed: (() => void) | null = null;
   private extraUnlisteners = new Set<() => void>();
   private image: ImageData | null = null;
+  // The last frame's reply, copied out and handed back for the next frame to be read into.
+  private spare: ArrayBuffer | undefined;
   private scratch: (ReturnType<ScratchCanvasFactory> & { width?: number; height?: number }) | null = null;
 
   constructor(
@@ -119,15 +121,21 @@ export class MpvCommandAdapter {
     canvas: FrameTarget,
     shouldPaint?: () => boolean,
   ): Promise<boolean> {
-    const reply = await this.port.invoke("mpv_render_frame", { width, height });
-    if (shouldPaint && !shouldPaint()) return false;
+    const spare = this.spare;
+    this.spare = undefined;
+    const reply = await this.port.invoke("mpv_render_frame", { width, height }, spare ? { reuse: spare } : undefined);
     if (!(reply instanceof ArrayBuffer) || reply.byteLength < 8) return false;
+    if (shouldPaint && !shouldPaint()) {
+      this.spare = reply;
+      return false;
+    }
     const view = new DataView(reply);
     const w = view.getUint32(0, true);
     const h = view.getUint32(4, true);
     if (w === 0 || h === 0 || reply.byteLength < 8 + w * h * 4) return false;
     if (!this.image || this.image.width !== w || this.image.height !== h) this.image = new ImageData(w, h);
     this.image.data.set(new Uint8ClampedArray(reply, 8, w * h * 4));
+    this.spare = reply;
     const ctx = canvas.getContext("2d");
     if (!ctx) return false;
     if (w === canvas.width && h === canvas.height) {

@@ -24,6 +24,8 @@ export interface LoadRequest {
   tracks: TimelineTrack[];
   playback: PlaybackManager;
   isCancelled?(): boolean;
+  /** The original sound is silenced (dubbing mode); false when absent. */
+  muteOriginal?(): boolean;
 }
 
 export type LoadResult = { ready: false } | { ready: true; dispose(): Promise<void> };
@@ -190,7 +192,11 @@ export class MpvPlaybackController {
     if (stale()) return bail();
 
     await this.pause().catch(() => undefined);
-    await this.syncVolume({ playback, tracks: request.tracks, muteOriginal: false }).catch(() => undefined);
+    await this.syncVolume({
+      playback,
+      tracks: request.tracks,
+      muteOriginal: request.muteOriginal?.() ?? false,
+    }).catch(() => undefined);
     playback.setSubtitleOffsetMs(0);
     playback.setSubtitleScale(1);
     if (stale()) return bail();

@@ -31,7 +31,7 @@ function scriptedPlayer(
   const listeners = new Map<string, Set<(e: { payload: unknown }) => void>>();
   const emit = (event: string, payload: unknown = null) => listeners.get(event)?.forEach((l) => l({ payload }));
   const port: NativePort = {
-    async invoke<T>(command: string, args: Record<string, unknown> = {}) {
+    invoke: (async <T>(command: string, args: Record<string, unknown> = {}) => {
       calls.push([command, args]);
       if (command === "mpv_seek" && options.seekDelayMs) await new Promise((r) => setTimeout(r, options.seekDelayMs));
       // Like the player: loaded, then the load's own restart a little later.
@@ -48,7 +48,7 @@ function scriptedPlayer(
       }
       if (command === "mpv_get_time_pos") return 4.2 as T;
       return null as T;
-    },
+    }) as NativePort["invoke"],
     async listen(event, handler) {
       const set = listeners.get(event) ?? new Set();
       set.add(handler as never);
@@ -208,6 +208,25 @@ describe("MpvPlaybackController", () => {
     expect(calls.map(([c]) => c)).toContain("mpv_destroy");
   });
 
+  it("silences the player while the original sound is muted, from the load on", async () => {
+    const { controller, calls } = scriptedPlayer();
+    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+    let muteOriginal = true;
+    const session = new PrimaryVideoSession(
+      controller,
+      () => [],
+      () => muteOriginal,
+    );
+    const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
+    await vi.advanceTimersByTimeAsync(20);
+    expect((await state).status).toBe("ready");
+    const volumes = () => calls.filter(([c]) => c === "mpv_set_volume").map(([, a]) => a.volume);
+    expect(volumes()).toEqual([0]);
+    muteOriginal = false;
+    await session.syncVolume(playback);
+    expect(volumes()).toEqual([0, 100]);
+  });
+
   it("follows the clock: play seeks and plays, pause reads the position back", async () => {
     const { controller, calls, emit } = scriptedPlayer();
     const clock = new FakeFrameClock();
@@ -261,5 +280,48 @@ describe("MpvFramePainter", () => {
       ["mpv_seek", { time: 1 }],
       ["mpv_render_frame", { width: 1920, height: 1080 }],
     ]);
+  });
+});
+
+describe("MpvCommandAdapter frames", () => {
+  it("hands the last drawn frame's buffer back for the next frame, and keeps an unpainted one", async () => {
+    const frame = (w: number, h: number) => {
+      const b = new ArrayBuffer(8 + w * h * 4);
+      new DataView(b).setUint32(0, w, true);
+      new DataView(b).setUint32(4, h, true);
+      return b;
+    };
+    const replies = [frame(2, 2), frame(2, 2), frame(2, 2)];
+    const reuses: (ArrayBuffer | undefined)[] = [];
+    const port: NativePort = {
+      invoke: (async (_command: string, _args?: Record<string, unknown>, options?: { reuse?: ArrayBuffer }) => {
+        reuses.push(options?.reuse);
+        return replies.shift();
+      }) as NativePort["invoke"],
+      listen: async () => () => {},
+    };
+    vi.stubGlobal(
+      "ImageData",
+      class {
+        data: Uint8ClampedArray;
+        constructor(
+          readonly width: number,
+          readonly height: number,
+        ) {
+          this.data = new Uint8ClampedArray(width * height * 4);
+        }
+      },
+    );
+    const drawn: unknown[] = [];
+    const canvas = { width: 2, height: 2, getContext: () => ({ putImageData: (i: unknown) => drawn.push(i) }) };
+    const adapter = new MpvCommandAdapter(port);
+    const first = [replies[0], replies[1]];
+    expect(await adapter.renderToCanvas(2, 2, canvas as never)).toBe(true);
+    // A frame that arrives after its painter went stale is not drawn, but its buffer still serves.
+    expect(await adapter.renderToCanvas(2, 2, canvas as never, () => false)).toBe(false);
+    await adapter.renderToCanvas(2, 2, canvas as never);
+    expect(reuses).toEqual([undefined, first[0], first[1]]);
+    expect(drawn).toHaveLength(2);
+    vi.unstubAllGlobals();
   });
 });

@@ -31,9 +31,11 @@ export class PrimaryVideoSession {
   private unfollow: (() => void)[] = [];
   private generation = 0;
 
+  /** `muteOriginal`: the original sound is silenced (dubbing mode plays the dub). */
   constructor(
     readonly controller: MpvPlaybackController,
     private readonly getTracks: () => TimelineTrack[],
+    private readonly muteOriginal: () => boolean = () => false,
   ) {}
 
   async load(input: LoadRequest): Promise<PrimaryVideoState> {
@@ -47,6 +49,7 @@ export class PrimaryVideoSession {
     try {
       const result = await this.controller.loadPrimaryVideo({
         ...input,
+        muteOriginal: this.muteOriginal,
         isCancelled: () => generation !== this.generation || input.isCancelled?.() === true,
       });
       if (result.ready) {
@@ -73,8 +76,17 @@ export class PrimaryVideoSession {
       playback.onSeek(() => {
         if (!c.isSeekFromPlayer()) quiet(c.syncSeek());
       }),
-      playback.subscribe(() => quiet(c.syncVolume({ playback, tracks: this.getTracks(), muteOriginal: false }))),
+      playback.subscribe(() =>
+        quiet(c.syncVolume({ playback, tracks: this.getTracks(), muteOriginal: this.muteOriginal() })),
+      ),
     ];
+  }
+
+  /** Re-applies the volume after a change the clock does not announce (the dub A/B choice). */
+  syncVolume(playback: PlaybackManager): Promise<void> {
+    return this.controller
+      .syncVolume({ playback, tracks: this.getTracks(), muteOriginal: this.muteOriginal() })
+      .catch(() => undefined);
   }
 
   async dispose(bumpGeneration = true): Promise<void> {

@@ -92,6 +92,7 @@ export class ProjectManager extends Notifier {
     if (!active) return;
     this.active = { ...active, bookmarks, metadata: { ...active.metadata, updatedAt: new Date() } };
     this.notify();
+    this.deps.markDirty();
   }
 
   updateDubbingData(updater: (current: Record<string, unknown>) => Record<string, unknown>): void {

@@ -85,6 +85,62 @@ describe("SaveManager", () => {
     expect(core.save.getIsDirty()).toBe(false);
   });
 
+  it("flush during a running autosave waits for it, then writes the edit made meanwhile", async () => {
+    const releases: (() => void)[] = [];
+    const saved: Project[] = [];
+    const { core } = editorWith([textTrack("t", [cue("a", 0, 1)]), mainTrack()], {
+      saveProject: (p) =>
+        new Promise((resolve) => {
+          saved.push(p);
+          releases.push(resolve);
+        }),
+    });
+    edit(core, "before");
+    await vi.advanceTimersByTimeAsync(800);
+    expect(saved).toHaveLength(1);
+    edit(core, "typed at exit");
+    let result: boolean | null = null;
+    void core.save.flush().then((ok) => (result = ok));
+    await vi.advanceTimersByTimeAsync(0);
+    // Not a second write beside the running one: the two could land in either order.
+    expect(saved).toHaveLength(1);
+    expect(result).toBeNull();
+    releases[0]();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(saved).toHaveLength(2);
+    expect((saved[1].tracks[0].elements[0] as { content: string }).content).toBe("typed at exit");
+    releases[1]();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(result).toBe(true);
+    expect(core.save.getIsDirty()).toBe(false);
+  });
+
+  it("flush reports a failed write and leaves the project dirty without retrying on its own", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    let writes = 0;
+    const { core } = editorWith([textTrack("t", [cue("a", 0, 1)]), mainTrack()], {
+      saveProject: async () => {
+        writes++;
+        throw "Failed to acquire storage lock";
+      },
+    });
+    edit(core, "x");
+    expect(await core.save.flush()).toBe(false);
+    expect(core.save.getIsDirty()).toBe(true);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(writes).toBe(1);
+  });
+
+  it("a bookmark change is saved like any edit", async () => {
+    const { core, saved } = editorWith([textTrack("t", [cue("a", 0, 1)]), mainTrack()]);
+    await vi.advanceTimersByTimeAsync(1000);
+    saved.length = 0;
+    core.timeline.toggleBookmark({ time: 2 });
+    await vi.advanceTimersByTimeAsync(800);
+    expect(saved).toHaveLength(1);
+    expect(saved[0].bookmarks).toEqual([2]);
+  });
+
   it("holds changes while paused and saves them on resume", async () => {
     const { core, saved } = editorWith([textTrack("t", [cue("a", 0, 1)]), mainTrack()]);
     await vi.advanceTimersByTimeAsync(1000);

@@ -18,6 +18,7 @@ export class SaveManager {
   readonly debounceMs = AUTOSAVE_DEBOUNCE_MS;
   private isPaused = false;
   private isSaving = false;
+  private running: Promise<boolean> | null = null;
   private hasPendingSave = false;
   private failureShown = false;
   private timer: ReturnType<typeof setTimeout> | null = null;
@@ -51,9 +52,15 @@ export class SaveManager {
     this.queueSave();
   }
 
-  async flush(): Promise<void> {
+  /**
+   * Writes the project now, after a save already running (whose snapshot may
+   * predate the last edit). Answers whether everything is on disk.
+   */
+  async flush(): Promise<boolean> {
     this.hasPendingSave = true;
-    await this.saveNow();
+    this.cancelTimer();
+    while (this.running) await this.running;
+    return this.saveNow();
   }
 
   getIsDirty(): boolean {
@@ -69,20 +76,34 @@ export class SaveManager {
     }, this.debounceMs);
   }
 
-  private async saveNow(): Promise<void> {
-    if (this.isSaving || !this.hasPendingSave) return;
+  private saveNow(): Promise<boolean> {
+    if (this.running) return this.running;
+    if (!this.hasPendingSave) return Promise.resolve(true);
     if (!this.deps.hasActiveProject()) {
       this.hasPendingSave = false;
       this.cancelTimer();
-      return;
+      return Promise.resolve(true);
     }
-    if (this.deps.isProjectLoading()) return;
+    if (this.deps.isProjectLoading()) return Promise.resolve(true);
     this.hasPendingSave = false;
     this.cancelTimer();
     this.isSaving = true;
+    const run = this.write().then((ok) => {
+      this.running = null;
+      this.isSaving = false;
+      // An edit made during a good write goes out next; a failed one waits for the next change.
+      if (ok && this.hasPendingSave) this.queueSave();
+      return ok;
+    });
+    this.running = run;
+    return run;
+  }
+
+  private async write(): Promise<boolean> {
     try {
       await this.deps.saveCurrentProject();
       this.failureShown = false;
+      return true;
     } catch (error) {
       // Still dirty: the close guard asks, and the next change saves again.
       this.hasPendingSave = true;
@@ -90,11 +111,8 @@ export class SaveManager {
         this.failureShown = true;
         this.deps.reportSaveFailure(error);
       }
-      this.isSaving = false;
-      return;
+      return false;
     }
-    this.isSaving = false;
-    if (this.hasPendingSave) this.queueSave();
   }
 
   private cancelTimer(): void {

@@ -1,6 +1,7 @@
 /** The parts of an audio context the audio engine uses; jsdom and Node have none. */
 export class FakeAudioContext {
   currentTime = 0;
+  sampleRate = 48000;
   state: "running" | "suspended" | "closed" = "suspended";
   readonly destination = {};
   readonly started: { buffer: FakeBuffer; when: number; offset: number; duration: number }[] = [];
@@ -27,6 +28,10 @@ export class FakeAudioContext {
     return node;
   }
 
+  createBuffer(channels: number, length: number, sampleRate: number) {
+    return new FakePcmBuffer(channels, length, sampleRate);
+  }
+
   async resume() {
     this.state = "running";
   }
@@ -41,4 +46,22 @@ export class FakeBuffer {
     readonly duration: number,
     readonly label: string,
   ) {}
+}
+
+/** An audio buffer with real sample storage. */
+export class FakePcmBuffer {
+  private readonly data: Float32Array[];
+  constructor(
+    readonly numberOfChannels: number,
+    readonly length: number,
+    readonly sampleRate: number,
+  ) {
+    this.data = Array.from({ length: numberOfChannels }, () => new Float32Array(length));
+  }
+  get duration() {
+    return this.length / this.sampleRate;
+  }
+  getChannelData(channel: number) {
+    return this.data[channel];
+  }
 }

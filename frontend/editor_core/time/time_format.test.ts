@@ -21,6 +21,15 @@ describe("time format", () => {
     expect(wrong).toBe(0);
   });
 
+  it.each([
+    [0.99, 29.97, "00:00:00:29"],
+    [0.999, 30, "00:00:00:29"],
+    [1001 / 30000, 29.97, "00:00:00:01"],
+    [59.99, 23.976, "00:00:59:23"],
+  ])("%f s at %f fps shows a whole frame number", (t, fps, text) => {
+    expect(formatTime(t, "HH:MM:SS:FF", fps)).toBe(text);
+  });
+
   it("needs an fps for frames", () => {
     expect(() => formatTime(1, "HH:MM:SS:FF")).toThrow("FPS is required for HH:MM:SS:FF format");
   });

@@ -21,7 +21,10 @@ export function formatTime(seconds: number, format: TimeFormat = "HH:MM:SS:CS", 
     case "HH:MM:SS:CS":
       return `${two(hours)}:${two(minutes)}:${two(secs)}:${two(Math.min(99, Math.floor(fraction * 100 + FLOOR_EPSILON)))}`;
     case "HH:MM:SS:FF": {
-      const frames = Math.min((fps as number) - 1, Math.floor(fraction * (fps as number) + FLOOR_EPSILON));
+      // The last frame number of a second is ceil(fps) - 1: at 29.97 fps
+      // fps - 1 would cap the count at a fraction.
+      const last = Math.ceil(fps as number) - 1;
+      const frames = Math.min(last, Math.floor(fraction * (fps as number) + FLOOR_EPSILON));
       return `${two(hours)}:${two(minutes)}:${two(secs)}:${two(frames)}`;
     }
   }

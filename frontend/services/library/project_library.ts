@@ -15,7 +15,7 @@ import { messageOf } from "../../editor_core/error_text";
 export interface LibraryCore {
   project: ProjectManager;
   playback: { pause(): void; seek(args: { time: number }): void };
-  save: { pause(): void; resume(): void };
+  save: { pause(): void; resume(): void; flush(): Promise<boolean> };
 }
 
 export interface LibraryStorage {
@@ -311,8 +311,8 @@ export class ProjectLibrary extends Notifier {
 
   /**
    * Before the window closes: stop playback, rewind, refresh the picture and
-   * save. Answers whether the save succeeded, so the editor can keep the
-   * window open on a failure.
+   * save after any autosave still writing. Answers whether the save succeeded,
+   * so the editor can keep the window open on a failure.
    */
   async prepareExit(): Promise<boolean> {
     const project = this.project;
@@ -325,12 +325,8 @@ export class ProjectLibrary extends Notifier {
     } catch (error) {
       console.error("Failed to generate project thumbnail on exit:", error);
     }
-    try {
-      await project.saveCurrentProject();
-      return true;
-    } catch {
-      return false;
-    }
+    const save = this.deps.core()?.save;
+    return save ? save.flush() : true;
   }
 
   resetForUserChange(): void {

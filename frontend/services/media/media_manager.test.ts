@@ -110,3 +110,19 @@ describe("relink", () => {
     expect(manager.getAssets()).toEqual([]);
   });
 });
+
+describe("removal", () => {
+  it("tells the removal of one asset, deletes its record, and says nothing when the list is cleared", async () => {
+    const { manager, platform } = setup("unused");
+    const a = await withAsset(manager, "video");
+    const b = await withAsset(manager, "audio");
+    const removed: string[] = [];
+    manager.onAssetRemoved(({ mediaId }) => removed.push(mediaId));
+    await manager.removeMediaAsset("p1", a.id);
+    expect(removed).toEqual([a.id]);
+    expect(manager.getAssets().map((x) => x.id)).toEqual([b.id]);
+    expect(platform.calls.some((c) => c.command === "delete_media_metadata" && c.args.mediaId === a.id)).toBe(true);
+    manager.clearAllAssets();
+    expect(removed).toEqual([a.id]);
+  });
+});

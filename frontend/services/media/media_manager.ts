@@ -56,6 +56,7 @@ export class MediaManager {
   private loading = false;
   private readonly listeners = new Set<() => void>();
   private readonly relinkCallbacks = new Set<(event: AssetRelinked) => void | Promise<void>>();
+  private readonly removeCallbacks = new Set<(event: { projectId: string; mediaId: string }) => void>();
 
   constructor(
     private readonly commands: CommandInvoker,
@@ -87,6 +88,28 @@ export class MediaManager {
   onAssetRelinked(callback: (event: AssetRelinked) => void | Promise<void>): () => void {
     this.relinkCallbacks.add(callback);
     return () => this.relinkCallbacks.delete(callback);
+  }
+
+  /** Called after one asset was removed from the project (not when the whole list is cleared). */
+  onAssetRemoved(callback: (event: { projectId: string; mediaId: string }) => void): () => void {
+    this.removeCallbacks.add(callback);
+    return () => this.removeCallbacks.delete(callback);
+  }
+
+  async removeMediaAsset(projectId: string, mediaId: string): Promise<void> {
+    const asset = this.assets.find((a) => a.id === mediaId);
+    if (!asset) return;
+    await this.storage.deleteMediaAsset(projectId, mediaId);
+    for (const url of [asset.url, asset.thumbnailUrl]) if (url?.startsWith("blob:")) URL.revokeObjectURL(url);
+    this.assets = this.assets.filter((a) => a !== asset);
+    this.notify();
+    for (const callback of [...this.removeCallbacks]) {
+      try {
+        callback({ projectId, mediaId });
+      } catch (error) {
+        console.error("Asset removal callback failed:", error);
+      }
+    }
   }
 
   async loadProjectMedia(projectId: string): Promise<void> {

@@ -49,6 +49,10 @@ export class DesktopStorageService {
     await this.commands("clear_media_metadata", { projectId });
   }
 
+  async deleteMediaAsset(projectId: string, mediaId: string): Promise<void> {
+    await this.commands("delete_media_metadata", { projectId, mediaId });
+  }
+
   saveMediaAsset(projectId: string, asset: MediaAsset): Promise<void> {
     return saveMediaAsset(this.commands, projectId, asset);
   }

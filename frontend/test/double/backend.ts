@@ -62,6 +62,8 @@ export interface BackendDouble {
   failures: Failure[];
   /** Translation groups answered as failed, by group index. */
   failedGroups: Set<number>;
+  /** The audio every dub segment answers; null: silent MP3 as long as the segment's slot. */
+  dubAudio: { audio: Buffer; durationMs: number } | null;
   /** Added before every translation answer, to show how callers overlap their requests. */
   latencyMs: number;
   /** Translation requests being answered now, and the most seen at once, by batch (several groups) or single group. */
@@ -324,6 +326,8 @@ export function createBackendDouble(options: {
       if (job.state !== "completed") throw new HttpError(409, `Job is ${job.state}, not completed`);
       const segment = job.segments.get(decodeURIComponent(m[2]));
       if (!segment) throw new HttpError(404, "Segment not found");
+      if (double.dubAudio)
+        return { audioBase64: double.dubAudio.audio.toString("base64"), durationMs: double.dubAudio.durationMs };
       const audio = silentMp3(segment.targetDurationMs);
       return { audioBase64: audio.toString("base64"), durationMs: mp3DurationMs(audio.length) };
     }
@@ -340,6 +344,7 @@ export function createBackendDouble(options: {
     stepMs: options.stepMs === undefined ? null : options.stepMs,
     failures: [] as Failure[],
     failedGroups: new Set<number>(),
+    dubAudio: null as BackendDouble["dubAudio"],
     latencyMs: 0,
     translateInFlight: { batches: 0, singles: 0, maxBatches: 0, maxSingles: 0 },
     usage,

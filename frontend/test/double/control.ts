@@ -57,6 +57,19 @@ export async function handleControl(double: AccountDouble, req: IncomingMessage,
       return json(res, 200, {});
     case "POST /advance":
       return json(res, 200, { moved: backend.advance(String(body.jobId)) });
+    case "POST /dub-audio": {
+      // {audioBase64, durationMs} sets the audio of every dub segment; {} goes back to silence.
+      if (body.audioBase64 === undefined) {
+        backend.dubAudio = null;
+        return json(res, 200, {});
+      }
+      const audio = typeof body.audioBase64 === "string" ? Buffer.from(body.audioBase64, "base64") : Buffer.alloc(0);
+      const durationMs = body.durationMs;
+      if (audio.length === 0 || typeof durationMs !== "number" || !(durationMs > 0))
+        throw new HttpError(400, "audioBase64 and a positive durationMs are required");
+      backend.dubAudio = { audio, durationMs };
+      return json(res, 200, {});
+    }
     case "POST /fail":
       backend.failures.push(body as unknown as Failure);
       return json(res, 200, {});

@@ -58,7 +58,7 @@ export interface AccountDouble {
   addUser(email: string, password: string, id?: string): DoubleUser;
   /** Ends every session of the user: refresh tokens refused, tokens issued so far rejected. */
   revokeSessions(userId: string): void;
-  /** Pushes an UPDATE of `table` row `id` to every channel joined on it. */
+  /** Pushes an UPDATE of `table` row `id` to every channel joined on it with the token of the row's `user_id`. */
   pushUpdate(table: string, record: Record<string, unknown>): number;
   close(): Promise<void>;
 }
@@ -69,6 +69,13 @@ export interface LogEntry {
   origin?: string;
   /** A sign-out's scope: "global" or "local". */
   scope?: string;
+}
+
+/** A joined realtime channel; `userId` is the owner of the access token it was joined (or last updated) with. */
+interface Channel {
+  joinRef: string | null;
+  bindings: Binding[];
+  userId?: string;
 }
 
 interface Binding {
@@ -91,7 +98,7 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
   const profiles = new Map<string, Record<string, unknown>>();
   const subscriptions = new Map<string, Record<string, unknown>>();
   const log: LogEntry[] = [];
-  const sockets = new Set<{ ws: WebSocket; topics: Map<string, { joinRef: string; bindings: Binding[] }> }>();
+  const sockets = new Set<{ ws: WebSocket; topics: Map<string, Channel> }>();
   let nextBinding = 1;
 
   const userJson = (u: DoubleUser) => ({
@@ -131,13 +138,17 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
   const authError = (res: ServerResponse, status: number, code: string, msg: string, origin?: string) =>
     json(res, status, { code: status, error_code: code, msg }, origin);
 
-  const bearerUser = (req: IncomingMessage) => {
-    const token = (req.headers.authorization ?? "").replace(/^Bearer /, "");
+  const liveSubject = (token: string): string | undefined => {
     const claims = verifyJwt(secret, token);
     if (!claims || typeof claims.sub !== "string") return undefined;
     const revoked = revokedAt.get(claims.sub);
     if (revoked !== undefined && Number(claims.iat ?? 0) * 1000 <= revoked) return undefined;
-    return users.find((u) => u.id === claims.sub);
+    return claims.sub;
+  };
+
+  const bearerUser = (req: IncomingMessage) => {
+    const subject = liveSubject((req.headers.authorization ?? "").replace(/^Bearer /, ""));
+    return subject === undefined ? undefined : users.find((u) => u.id === subject);
   };
 
   const server = createServer((req, res) => {
@@ -269,6 +280,10 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
     return json(res, 404, { error: "not found" }, origin);
   }
 
+  /** The user whose unexpired, unrevoked access token this is; the public key and anything else name nobody. */
+  const tokenUser = (token: unknown): string | undefined =>
+    typeof token === "string" ? liveSubject(token) : undefined;
+
   const wss = new WebSocketServer({ noServer: true });
   server.on("upgrade", (req, socket, head) => {
     const url = new URL(req.url ?? "/", "http://127.0.0.1");
@@ -277,17 +292,14 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
       return;
     }
     wss.handleUpgrade(req, socket, head, (ws) => {
-      const state = { ws, topics: new Map<string, { joinRef: string; bindings: Binding[] }>() };
+      const state = { ws, topics: new Map<string, Channel>() };
       sockets.add(state);
       ws.on("close", () => sockets.delete(state));
       ws.on("message", (raw) => {
-        const [joinRef, ref, topic, event, payload] = JSON.parse(String(raw)) as [
-          string,
-          string,
-          string,
-          string,
-          Record<string, unknown>,
-        ];
+        // A frame that is not a Phoenix message is ignored; the socket keeps serving.
+        const frame = parseFrame(String(raw));
+        if (!frame) return;
+        const { joinRef, ref, topic, event, payload } = frame;
         const reply = (status: string, response: unknown) =>
           ws.send(JSON.stringify([joinRef, ref, topic, "phx_reply", { status, response }]));
         if (event === "heartbeat") return reply("ok", {});
@@ -295,12 +307,18 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
           state.topics.delete(topic);
           return reply("ok", {});
         }
+        if (event === "access_token") {
+          const channel = state.topics.get(topic);
+          if (channel) channel.userId = tokenUser(payload.access_token);
+          return reply("ok", {});
+        }
         if (event !== "phx_join") return reply("ok", {});
         if (double.joinAnswer === "never") return;
         if (double.joinAnswer === "error") return reply("error", { reason: "join refused" });
-        const config = (payload.config ?? {}) as { postgres_changes?: Omit<Binding, "id">[] };
-        const bindings = (config.postgres_changes ?? []).map((b) => ({ ...b, id: nextBinding++ }));
-        state.topics.set(topic, { joinRef, bindings });
+        const config = isRecord(payload.config) ? payload.config : {};
+        const wanted = Array.isArray(config.postgres_changes) ? config.postgres_changes.filter(isRecord) : [];
+        const bindings = wanted.map((b) => ({ ...(b as Omit<Binding, "id">), id: nextBinding++ }));
+        state.topics.set(topic, { joinRef, bindings, userId: tokenUser(payload.access_token) });
         reply("ok", { postgres_changes: bindings });
       });
     });
@@ -345,7 +363,9 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
     pushUpdate(table, record) {
       let sent = 0;
       for (const { ws, topics } of sockets) {
-        for (const [topic, { joinRef, bindings }] of topics) {
+        for (const [topic, { joinRef, bindings, userId }] of topics) {
+          // A row goes only to channels joined with its owner's token, as the HTTP routes answer only the owner.
+          if (userId === undefined || record.user_id !== userId) continue;
           const ids = bindings
             .filter(
               (b) => b.table === table && b.event === "UPDATE" && (!b.filter || b.filter === `id=eq.${record.id}`),
@@ -376,4 +396,29 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
     },
   };
   return double;
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** A Phoenix (vsn 2.0.0) frame: [joinRef, ref, topic, event, payload]; null for anything else. */
+function parseFrame(text: string): {
+  joinRef: string | null;
+  ref: string | null;
+  topic: string;
+  event: string;
+  payload: Record<string, unknown>;
+} | null {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (!Array.isArray(parsed) || parsed.length !== 5) return null;
+  const [joinRef, ref, topic, event, payload] = parsed as unknown[];
+  const refOrNull = (v: unknown) => (typeof v === "string" ? v : null);
+  if (typeof topic !== "string" || typeof event !== "string") return null;
+  return { joinRef: refOrNull(joinRef), ref: refOrNull(ref), topic, event, payload: isRecord(payload) ? payload : {} };
 }

@@ -70,6 +70,7 @@ describe("account client against the double", () => {
   });
 
   it("job channels: SUBSCRIBED then an UPDATE then CLOSED; CHANNEL_ERROR; TIMED_OUT", async () => {
+    const ann = double.users.find((u) => u.email === "ann@example.test")!;
     const account = client();
     await account.signInWithPassword("ann@example.test", "right");
     const statuses: ChannelStatus[] = [];
@@ -81,7 +82,7 @@ describe("account client against the double", () => {
       (s) => statuses.push(s),
     );
     await expect.poll(() => statuses).toContain("SUBSCRIBED");
-    expect(double.pushUpdate("subtitle_jobs", { id: "job-1", state: "transcribing" })).toBe(1);
+    expect(double.pushUpdate("subtitle_jobs", { id: "job-1", user_id: ann.id, state: "transcribing" })).toBe(1);
     await expect.poll(() => changes).toBe(1);
     stop();
     await expect.poll(() => statuses).toContain("CLOSED");
@@ -109,6 +110,63 @@ describe("account client against the double", () => {
     stopSilent();
     await account.client.removeAllChannels();
     account.client.realtime.disconnect();
+  });
+
+  it("realtime ignores malformed frames and sends a row only to channels joined with its owner's token", async () => {
+    const ann = double.users.find((u) => u.email === "ann@example.test")!;
+    const account = client();
+    await account.signInWithPassword("ann@example.test", "right");
+    const annToken = (await account.getSession())!.access_token;
+    const address = `${double.url.replace(/^http/, "ws")}/realtime/v1/websocket?apikey=${double.anonKey}&vsn=2.0.0`;
+    const connect = async () => {
+      const ws = new WebSocket(address);
+      const frames: unknown[][] = [];
+      ws.on("message", (data) => frames.push(JSON.parse(String(data)) as unknown[]));
+      await new Promise((resolve, reject) => ws.once("open", resolve).once("error", reject));
+      return { ws, frames };
+    };
+    const join = (ref: string, accessToken: string) =>
+      JSON.stringify([
+        ref,
+        ref,
+        "realtime:jobs",
+        "phx_join",
+        {
+          config: { postgres_changes: [{ event: "UPDATE", schema: "public", table: "subtitle_jobs" }] },
+          access_token: accessToken,
+        },
+      ]);
+    const answered = (frames: unknown[][], ref: string) => frames.some((f) => f[1] === ref && f[3] === "phx_reply");
+    const changes = (frames: unknown[][]) => frames.filter((f) => f[3] === "postgres_changes").length;
+
+    const stranger = await connect();
+    const malformed = [
+      "this is not json",
+      "5",
+      "[]",
+      "null",
+      JSON.stringify(["1", "1", "realtime:jobs", "phx_join", null]),
+      JSON.stringify([null, null, null, null, null]),
+      JSON.stringify(["1", "1", "realtime:jobs", "phx_join", { config: { postgres_changes: "all" } }]),
+    ];
+    for (const frame of malformed) stranger.ws.send(frame);
+    // Joined with the public key alone: a channel, but nobody's rows.
+    stranger.ws.send(join("2", double.anonKey));
+    await expect.poll(() => answered(stranger.frames, "2")).toBe(true);
+    const owner = await connect();
+    owner.ws.send(join("3", annToken));
+    await expect.poll(() => answered(owner.frames, "3")).toBe(true);
+
+    expect(double.pushUpdate("subtitle_jobs", { id: "job-7", user_id: ann.id, state: "done" })).toBe(1);
+    expect(double.pushUpdate("subtitle_jobs", { id: "job-8", user_id: "someone-else", state: "done" })).toBe(0);
+    await expect.poll(() => changes(owner.frames)).toBe(1);
+    expect(changes(stranger.frames)).toBe(0);
+    // The server still answers after all of it.
+    const late = await connect();
+    late.ws.send(JSON.stringify(["4", "4", "phoenix", "heartbeat", {}]));
+    await expect.poll(() => answered(late.frames, "4")).toBe(true);
+    for (const socket of [stranger, owner, late]) socket.ws.close();
+    await account.signOut();
   });
 
   it("the services hold one account client, made from the settings they were given", async () => {

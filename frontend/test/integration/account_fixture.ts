@@ -16,3 +16,15 @@ export function memoryStorage() {
 export function doubleClient(double: AccountDouble, storage = memoryStorage()): AccountClient {
   return createAccountClient(double.settings, { storage, webSocket: WebSocket, realtimeTimeoutMs: 500 });
 }
+
+/** Closes the client's realtime link, then the given sessions, then the double. */
+export async function closeDouble(
+  account: AccountClient,
+  double: AccountDouble,
+  ...sessions: { close(): Promise<void> }[]
+): Promise<void> {
+  await account.client.removeAllChannels();
+  account.client.realtime.disconnect();
+  for (const session of sessions) await session.close();
+  await double.close();
+}

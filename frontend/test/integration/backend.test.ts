@@ -10,7 +10,7 @@ import type { AccountClient } from "../../services/account/account_client";
 import { makeSecret, signJwt } from "../double/jwt";
 import { startAccountDouble, type AccountDouble } from "../double/server";
 import { MANIFEST_KEYS } from "../double/upload";
-import { doubleClient } from "./account_fixture";
+import { closeDouble, doubleClient } from "./account_fixture";
 import { openInvokeSession, type InvokeSession } from "./invoke_platform";
 
 let double: AccountDouble;
@@ -93,12 +93,7 @@ beforeAll(async () => {
   audio = await invoke("preprocess_subtitle_audio", { projectId: "p1", mediaId: "m1", filePath: source });
 }, 60_000);
 
-afterAll(async () => {
-  await account.client.removeAllChannels();
-  account.client.realtime.disconnect();
-  await session.close();
-  await double.close();
-});
+afterAll(() => closeDouble(account, double, session));
 
 describe("backend double through the real commands", () => {
   it("a subtitle job: create, upload, scripted states pushed as UPDATEs, status, result, words", async () => {

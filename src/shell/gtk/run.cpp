@@ -16,10 +16,13 @@
 #include "config/app_config.hpp"
 #include "lib/dispatcher.hpp"
 #include "media/ffmpeg_init.hpp"
+#include "media/interface_files.hpp"
+#include "shell/asset_service.hpp"
 #include "shell/core_plugins.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/plugins/plugins.hpp"
+#include "shell/sealed_memory_file.hpp"
 
 namespace tessaline::shell {
 namespace {
@@ -65,6 +68,18 @@ config::AppConfig assemble_config() {
   return std::move(*job.result).value();
 }
 
+// The media commands read the interface's own files (its sound effects) from
+// the embedded table, as the page is served them.
+Result<UniqueFd> open_interface_file(std::string_view path) {
+  // Only the file of that name: the page's fallback to /index.html is no sound.
+  const AssetService assets(config::embedded_assets());
+  const config::EmbeddedAsset* entry = assets.lookup(path);
+  if (entry == nullptr || entry->path != path) return fail("No such interface file: " + std::string(path));
+  TL_TRY(ServedAsset asset, assets.serve(path));
+  TL_TRY(std::unique_ptr<UniqueFd> file, sealed_memory_file(asset.body));
+  return std::move(*file);
+}
+
 }  // namespace
 
 int run(int argc, char** argv, const RunOptions& options) {
@@ -72,6 +87,7 @@ int run(int argc, char** argv, const RunOptions& options) {
     std::fprintf(stderr, "%s\n", media::kFfmpegInitFailed);
     return kStartFailure;
   }
+  media::set_interface_file_opener(open_interface_file);
   // The webview may be handed to WebKitWebDriver only when asked to on the command line.
   const bool automation = argc > 1 && std::strcmp(argv[1], "--automation") == 0;
   std::vector<char*> args(argv, argv + argc);

@@ -1,0 +1,110 @@
+// Opening the route's project: the services connected to the editor, the
+// project loaded, its waveforms and jobs resumed; and the teardown on leaving.
+import { useEffect, useMemo, useState } from "react";
+import { useNavigate } from "react-router";
+import type { EditorCore } from "../../editor_core/editor_core";
+import { forgetCanonicalAudioMeta } from "../../editor_core/player/mpv_playback_controller";
+import type { AppServices } from "../../services/app_services";
+import { MediaArtifactService } from "../../services/media_artifact_service";
+import type { Services } from "../../services/services";
+import { finishSound } from "./finish_sound";
+import { LOADED_MARK, OPEN_MARK } from "./panel_readiness";
+
+export type SessionState =
+  { status: "loading" } | { status: "error"; message: string } | { status: "loaded"; core: EditorCore };
+
+export interface ShortcutSwitch {
+  enableKeybindings(): void;
+  disableKeybindings(): void;
+}
+
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error ?? ""));
+
+/** Waveforms of the project's readable media that are neither built nor impossible. */
+function ensureArtifacts(app: AppServices, artifacts: MediaArtifactService, core: EditorCore, projectId: string) {
+  const bucketMs = core.project.getActiveOrNull()?.settings.waveformBucketMs;
+  for (const asset of app.media.getAssets()) {
+    if (asset.sourceStatus === "unresolved") continue;
+    if (asset.waveformStatus === "ready" || asset.waveformStatus === "not_available") continue;
+    artifacts.ensureSubtitleMediaArtifacts({ projectId, mediaAsset: asset, bucketMs });
+  }
+}
+
+export function useEditorSession(
+  projectId: string | undefined,
+  app: AppServices,
+  services: Services,
+  shortcuts: ShortcutSwitch,
+): { state: SessionState; artifacts: MediaArtifactService } {
+  const navigate = useNavigate();
+  const [state, setState] = useState<SessionState>({ status: "loading" });
+  const artifacts = useMemo(() => new MediaArtifactService(), []);
+
+  useEffect(() => {
+    if (!projectId) return;
+    let left = false;
+    setState({ status: "loading" });
+    performance.mark?.(OPEN_MARK);
+    shortcuts.disableKeybindings();
+    void (async () => {
+      const core = await app.core();
+      if (left) return;
+      artifacts.setWaveformGateway(app.waveforms);
+      artifacts.setEditorGateway(() => core);
+      services.subtitles.setOnJobApplied(finishSound((address) => app.playSound(address)));
+      try {
+        await app.library.loadProject(projectId);
+      } catch (error) {
+        if (left) return;
+        const message = messageOf(error);
+        if (!/not found|does not exist/i.test(message)) {
+          setState({ status: "error", message: message || "Failed to load project" });
+          return;
+        }
+        try {
+          const id = await app.library.createNewProject("Untitled Project");
+          if (!left) navigate(`/editor/${id}`, { replace: true });
+        } catch {
+          if (!left) setState({ status: "error", message: "Failed to create project" });
+        }
+        return;
+      }
+      if (left) return;
+      performance.mark?.(LOADED_MARK);
+      setState({ status: "loaded", core });
+      shortcuts.enableKeybindings();
+      await app.waveforms.init().catch(() => undefined);
+      if (left) return;
+      ensureArtifacts(app, artifacts, core, projectId);
+      services.subtitles.resumeActiveJobs().catch(() => undefined);
+    })();
+    return () => {
+      left = true;
+      artifacts.setEditorGateway(() => null);
+      services.subtitles.setOnJobApplied(() => {});
+    };
+  }, [projectId, app, services, artifacts, navigate, shortcuts]);
+
+  // While the page lives: a removed asset drops its audio timing and its waveform.
+  useEffect(
+    () =>
+      app.media.onAssetRemoved(({ projectId: project, mediaId }) => {
+        forgetCanonicalAudioMeta(project, mediaId);
+        artifacts.invalidateSubtitleMediaArtifacts({ projectId: project, mediaId });
+      }),
+    [app, artifacts],
+  );
+
+  // Leaving the page closes the project; the subtitle jobs keep being followed
+  // (they belong to the session, and other projects' jobs would go unwatched).
+  useEffect(
+    () => () => {
+      app.library.closeProject();
+      void app.core().then((core) => core.clipSources.clear());
+      app.waveforms.destroy();
+    },
+    [app, services],
+  );
+
+  return { state, artifacts };
+}

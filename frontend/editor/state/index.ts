@@ -1,0 +1,5 @@
+// The editor's view state: the memory stores and the hooks over the core's
+// selection and playback mode.
+export * from "./view_stores";
+export { useIsSelected, useSelectedElements } from "./use_selection";
+export { usePlaybackMode, type PlaybackModeView } from "./use_playback_mode";

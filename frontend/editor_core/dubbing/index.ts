@@ -1,0 +1,8 @@
+// Dubbing's data model: takes derived from clause groups, matched to stored
+// ones, checked for staleness, and changed through the dubbing manager.
+export type * from "./types";
+export { buildDesiredTakes } from "./take_derivation";
+export { reconcileTakes, takeMatchKey, membershipKey, takeSpan } from "./take_matching";
+export { detectStaleTakes, takeContentHash, type TakePatch } from "./take_staleness";
+export { takesToGenerate, staleTakes, isGenerating, stuckTakeIds } from "./take_selection";
+export { DubbingManager, readMediaData } from "./dubbing_manager";
