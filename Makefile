@@ -16,7 +16,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	bash scripts/run.sh $(BUILD)
+	bash scripts/run.sh $(BUILD) $(if $(FRESH),--fresh)
 
 test: build
 	bash scripts/test.sh $(BUILD)

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # `make run`: the development server (the loopback double of the account
 # service, the backend and the website, on 127.0.0.1) and the development
-# program pointed at it. The server prints the account to sign in with.
+# program pointed at it. The server prints the account to sign in with; the
+# account, its id and signing secret are kept in a state folder of the user's
+# (TESSALINE_DEV_STATE, else $XDG_STATE_HOME/tessaline/dev-server), so
+# yesterday's projects and a remembered session are there today. --fresh (or
+# removing the folder) starts with a new account.
 # Without a window program, the command tool's ping.
 set -euo pipefail
 BUILD=${1:-build}
+shift || true
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+STATE=${TESSALINE_DEV_STATE:-${XDG_STATE_HOME:-$HOME/.local/state}/tessaline/dev-server}
+if [ "${1:-}" = "--fresh" ]; then
+  shift
+  rm -rf "$STATE"
+fi
 if [ ! -x "$BUILD/tessaline-dev" ]; then
   exec "$BUILD/tools/tessaline-invoke" ping
 fi
@@ -20,7 +30,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 chmod 700 "$work"
 
-node "$ROOT/frontend/scripts/double.mjs" --settings-file "$work/settings.json" &
+node "$ROOT/frontend/scripts/double.mjs" --settings-file "$work/settings.json" --state-dir "$STATE" &
 server_pid=$!
 for _ in $(seq 1 300); do
   [ -s "$work/settings.json" ] && break

@@ -34,6 +34,8 @@ import { WaveformManager } from "./waveform_manager";
 export interface Toaster {
   error(title: string, description?: string): void;
   success(title: string, description?: string): void;
+  /** Closes every toast shown (on a user change). */
+  dismissAll?(): void;
 }
 
 export interface AppServices {
@@ -208,17 +210,43 @@ export function createAppServices(options: AppServicesOptions): AppServices {
     backendRequest: (args) => commands("backend_json_request", args),
     openExternalUrl: async (url) => void (await commands("open_external_url", { url })),
     settings,
-    userReady: (userId) => subtitleSession.userReady(userId),
-    resetForUserChange: () => {
-      subtitleSession.signedOut();
-      // An editor core not yet loaded holds nothing of the user's.
-      editorCore?.resetForUserChange();
-      library.resetForUserChange();
+    scopeUserState: async (userId) => {
+      // Another user without a sign-out between (a sign-in over a session): forget the first.
+      if (scopedUser !== null && scopedUser !== userId) resetForUserChange();
+      scopedUser = userId;
+      // The stores kept per user followed the native user; a reset above returned them to nobody.
+      await subtitleStores.jobs.setUser(userId);
     },
+    userReady: (userId) => {
+      subtitleSession.userReady(userId);
+      // The list is read while the library screen's code loads, not after.
+      if (!library.isInitialized()) void library.loadAllProjects();
+    },
+    resetForUserChange,
     toastError: (title, description) => toaster.error(title, description),
     listen: (event, handler) => platform.listen(event, (e) => handler(e.payload)),
     getCurrentLinks: () => platform.invokePlugin<string[] | null>("deep-link", "get_current"),
   });
+
+  // Everything held in memory for the signed-in user goes with them.
+  let scopedUser: string | null = null;
+  function resetForUserChange(): void {
+    scopedUser = null;
+    subtitleSession.signedOut();
+    void subtitleStores.jobs.setUser(null);
+    // An editor core not yet loaded holds nothing of the user's.
+    editorCore?.resetForUserChange();
+    library.resetForUserChange();
+    folders.resetForUserChange();
+    queue.clear();
+    statuses.setState({ projectStatuses: {} });
+    viewMode.getState().setCurrentFolder(null);
+    viewMode.getState().setSearchQuery("");
+    viewMode.getState().clearSelection();
+    toaster.dismissAll?.();
+  }
+
+  services.onBackendFailure(() => void auth.verifySession());
 
   const importDeps = {
     commands,

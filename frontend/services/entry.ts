@@ -6,3 +6,4 @@ export * from "./settings/app_settings";
 export * from "./account/account_client";
 export * from "./media/media_manager";
 export * from "./media/relink_error";
+export { placeMedia } from "./library/creation_queue";

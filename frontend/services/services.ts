@@ -8,7 +8,7 @@ import { createCommandInvoker } from "./native_commands";
 import { createPreferences, type Preferences } from "./storage/preferences";
 import { createUserScope, DesktopStorageService, type UserScope } from "./storage/storage_service";
 import { UNSET_SETTINGS, type AppSettings } from "./settings/app_settings";
-import { createSubtitleStores, type SubtitleStores } from "./subtitle_stores";
+import { createSubtitleStores, trackMediaLookup, type SubtitleStores } from "./subtitle_stores";
 import {
   createBackendJobService,
   createSubtitleService,
@@ -38,6 +38,8 @@ export interface Services {
   readonly subtitles: SubtitleService;
   /** What the application hands the pipeline (the open editor, its media, the library's reload); set by `createAppServices`. */
   openProject?: OpenSubtitleProject;
+  /** Calls `listener` after every failed backend request; returns the removal. */
+  onBackendFailure(listener: () => void): () => void;
 }
 
 export interface ServicesOptions {
@@ -46,9 +48,20 @@ export interface ServicesOptions {
   account?: AccountClientOptions;
 }
 
+const BACKEND_COMMANDS: ReadonlySet<string> = new Set(["backend_json_request", "post_backend_form_data"]);
+
 export function createServices(platform: Platform, options: ServicesOptions = {}): Services {
-  const commands = createCommandInvoker(platform);
+  const backendFailureListeners = new Set<() => void>();
+  const native = createCommandInvoker(platform);
+  // A failed backend request may mean the account's session was refused; the
+  // sign-in side checks (the reply's status does not reach the interface).
+  const commands: CommandInvoker = (command, ...args) => {
+    const reply = native(command, ...args);
+    if (BACKEND_COMMANDS.has(command)) reply.catch(() => backendFailureListeners.forEach((l) => l()));
+    return reply;
+  };
   const settings = options.settings ?? UNSET_SETTINGS;
+  const nativeScope = createUserScope(commands);
   let account: AccountService | undefined;
   let subtitleStores: SubtitleStores | undefined;
   let subtitles: SubtitleService | undefined;
@@ -59,13 +72,31 @@ export function createServices(platform: Platform, options: ServicesOptions = {}
       return account;
     },
     commands,
+    onBackendFailure(listener) {
+      backendFailureListeners.add(listener);
+      return () => void backendFailureListeners.delete(listener);
+    },
     appShell: createAppShellService(platform),
     editorShell: createEditorShellService(platform),
     storage: new DesktopStorageService(commands, (path) => platform.convertFileSrc(path)),
-    userScope: createUserScope(commands),
+    userScope: {
+      ...nativeScope,
+      // What the interface keeps per user follows the native side's current user.
+      setCurrentUser: async (userId) => {
+        await nativeScope.setCurrentUser(userId);
+        await services.subtitleStores.jobs.setUser(userId);
+      },
+      clearCurrentUser: async () => {
+        await nativeScope.clearCurrentUser();
+        // The stores forget the user at once; no need to wait for a read still on its way.
+        void services.subtitleStores.jobs.setUser(null);
+      },
+    },
     preferences: createPreferences(commands),
     get subtitleStores() {
-      subtitleStores ??= createSubtitleStores(services.preferences);
+      subtitleStores ??= createSubtitleStores(services.preferences, async (projectId) => {
+        return (await commands("load_project_record", { projectId })) !== null;
+      });
       return subtitleStores;
     },
     backendJobs: createBackendJobService(commands, () => settings.backendUrl, {
@@ -91,5 +122,7 @@ export function createServices(platform: Platform, options: ServicesOptions = {}
       return subtitles;
     },
   };
+  // Every load path migrates stored records with the mappings at hand.
+  services.storage.trackMediaLookup = () => trackMediaLookup(services.subtitleStores.jobs);
   return services;
 }

@@ -26,6 +26,7 @@ const app = createAppServices({
   toaster: {
     error: (title, description) => void toast.error(title, { description }),
     success: (title, description) => void toast.success(title, { description }),
+    dismissAll: () => void toast.dismiss(),
   },
 });
 void app.auth.bootstrap();

@@ -34,6 +34,8 @@ export function fakeSession(id = "user-1", email = "ann@example.test"): Session 
 
 export interface FakeAccount extends AccountPort {
   session: Session | null;
+  /** Whether the account service refuses the session's token. */
+  rejected: boolean;
   emit(event: AuthChangeEvent, session: Session | null): void;
   signOutScopes: string[];
   exchanged: string[];
@@ -43,6 +45,8 @@ export function fakeAccount(initial: Session | null = null): FakeAccount {
   const listeners = new Set<(event: AuthChangeEvent, session: Session | null) => void>();
   const account: FakeAccount = {
     session: initial,
+    rejected: false,
+    sessionRejected: async () => account.rejected,
     signOutScopes: [],
     exchanged: [],
     emit: (event, session) => listeners.forEach((l) => l(event, session)),

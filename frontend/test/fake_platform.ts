@@ -59,3 +59,12 @@ export function fakePlatform(handler: CommandHandler = () => null): FakePlatform
     updater: {} as Platform["updater"],
   };
 }
+
+/** The preference commands over a map, as the program keeps them (one file for the machine). */
+export function answerPreference(prefs: Map<string, string>, command: string, args: Record<string, unknown>): unknown {
+  const key = String(args.key);
+  if (command === "get_preference") return prefs.get(key) ?? null;
+  if (command === "set_preference") prefs.set(key, String(args.value));
+  if (command === "remove_preference") prefs.delete(key);
+  return null;
+}

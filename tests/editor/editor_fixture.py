@@ -133,6 +133,8 @@ project.clauseGroups = {[mediaId]: groups};
 project.metadata.duration = Math.max(__SECONDS__, ...cues.map((c) => c.endTime));
 await services.storage.saveProject(project);
 const jobs = services.subtitleStores.jobs;
+// The mappings are kept per user: scope these services to the signed-in one.
+await services.userScope.setCurrentUser((await services.account.getSession()).user.id);
 await jobs.hydrated;
 jobs.getState().setTrackMapping(projectId, mediaId, {
   trackId: sourceTrack.id, translationTrackId: translationTrack?.id, jobId: 'fixture-job', mediaId, projectId,

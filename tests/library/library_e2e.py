@@ -3,7 +3,6 @@ loopback double (account service, backend, website), through WebKitWebDriver.
 
   library_e2e.py <tessaline-scripted> <frontend folder> <artifact folder>
 """
-import json
 import os
 import re
 import shutil
@@ -19,125 +18,17 @@ sys.path.insert(0, os.path.join(HERE, "..", "window"))
 sys.path.insert(0, os.path.join(HERE, "..", "shell_plugins"))
 from update_feed import UpdateFeed, program_pids, stop, window_ids  # noqa: E402
 from double_server import DevServer  # noqa: E402
-from page_client import CALL  # noqa: E402
-from webdriver import Driver, wait_until  # noqa: E402
+from library_session import KEEP_WEBSITE_DATA, Session, make_clip  # noqa: E402
+from webdriver import wait_until  # noqa: E402
 
 PROGRAM, FRONTEND, ARTIFACTS = sys.argv[1:4]
 del sys.argv[1:4]
-
-# Page helpers: set a React-controlled field, click by text, read texts.
-HELPERS = """
-window.__t = {
-  set(selector, value) {
-    const el = document.querySelector(selector);
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
-    el.dispatchEvent(new Event('input', {bubbles: true}));
-  },
-  button(text) {
-    // A button's visible label may be one of its spans (the narrow and wide labels).
-    const shown = (b) => [...b.querySelectorAll('span')].some((s) => s.textContent.trim() === text
-      && getComputedStyle(s).display !== 'none');
-    return [...document.querySelectorAll('button, [role=menuitem], a')].find((b) => b.textContent.trim() === text
-      || b.getAttribute('aria-label') === text || shown(b));
-  },
-  click(text) {
-    const b = window.__t.button(text);
-    if (!b) return false;
-    b.dispatchEvent(new PointerEvent('pointerdown', {bubbles: true, button: 0, pointerType: 'mouse'}));
-    b.click();
-    return true;
-  },
-  text() { return document.body.innerText; },
-};
-return true;
-"""
-
-
-class Session:
-    """One program under WebDriver in the given home, with a fake browser."""
-
-    def __init__(self, root, settings, program=PROGRAM, extra_env=None, args=()):
-        self.root = root
-        self.home = os.path.join(root, "home")
-        os.makedirs(self.home, exist_ok=True)
-        self.opened = os.path.join(root, "opened.txt")
-        self.env = dict(os.environ, HOME=self.home,
-                        XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                        XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
-                        TESSALINE_TEST_DIALOG_SCRIPT=os.path.join(root, "dialog-script.json"),
-                        TESSALINE_TEST_DIALOG_LOG=os.path.join(root, "dialog-log.jsonl"),
-                        TESSALINE_TEST_SETTINGS_FILE=settings,
-                        GIO_USE_VFS="local", GTK_USE_PORTAL="0")
-        self.env.update(extra_env or {})
-        self._fake_browser()
-        self.driver = Driver(program, ["--automation", *args], env=self.env)
-        self.driver.wait_for("return document.body && document.body.dataset.ready === 'true'")
-
-    def _fake_browser(self):
-        handler = os.path.join(self.root, "fake-browser.sh")
-        with open(handler, "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened}"\n')
-        os.chmod(handler, 0o755)
-        apps = os.path.join(self.env["XDG_DATA_HOME"], "applications")
-        os.makedirs(apps, exist_ok=True)
-        with open(os.path.join(apps, "fake-browser.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Fake Browser\n"
-                    f"Exec={handler} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n")
-        os.makedirs(self.env["XDG_CONFIG_HOME"], exist_ok=True)
-        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\n"
-                    "x-scheme-handler/http=fake-browser.desktop\n")
-
-    def js(self, script, *args):
-        self.driver.execute(HELPERS)
-        return self.driver.execute(script, *args)
-
-    def invoke(self, name, args=None):
-        """A command through the page's platform client: {"ok": reply} or {"error": reason}."""
-        return self.driver.execute_async(CALL, "return await p.invoke(args.name, args.args);",
-                                         {"name": name, "args": args or {}})
-
-    def wait_text(self, text, timeout=60):
-        wait_until(lambda: text in self.js("return window.__t.text()"), timeout, f"text {text!r}")
-
-    def opened_links(self):
-        try:
-            with open(self.opened) as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
-
-    def script_dialogs(self, answers):
-        with open(self.env["TESSALINE_TEST_DIALOG_SCRIPT"], "w") as f:
-            json.dump(answers, f)
-
-    def sign_in(self, email, password):
-        self.driver.wait_for("return location.pathname === '/auth' && !!document.querySelector('#email')", 30)
-        self.js("window.__t.set('#email', arguments[0]); window.__t.set('#password', arguments[1]);", email, password)
-        self.js("window.__t.click('Sign in')")
-        self.driver.wait_for("return location.pathname === '/projects'", 30)
-
-    def close(self):
-        self.driver.quit()
-
 
 def callback_link(authorize):
     """What the website's callback page hands the program, once the browser followed the authorize address."""
     with urllib.request.urlopen(authorize) as r:
         page = r.read().decode()
     return re.search(r'href="(tessaline://auth/callback\?code=[^"]+)"', page).group(1).replace("&amp;", "&")
-
-
-# Website data kept in the home folder: a sign-in started before the program closed can end after it.
-KEEP_WEBSITE_DATA = {"TESSALINE_TEST_KEEP_WEBSITE_DATA": "1"}
-
-
-def make_clip(path):
-    """A 12 s video with a tone, made here."""
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=12",
-                    "-f", "lavfi", "-i", "sine=frequency=440:duration=12", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                    "-c:a", "aac", "-shortest", path], check=True)
 
 
 class LibraryFlowTest(unittest.TestCase):
@@ -147,7 +38,7 @@ class LibraryFlowTest(unittest.TestCase):
         account = double.info["account"]
         clip = os.path.join(root, "holiday.final.mp4")
         make_clip(clip)
-        s = Session(root, double.settings_file, extra_env=KEEP_WEBSITE_DATA)
+        s = Session(root, double.settings_file, PROGRAM, extra_env=KEEP_WEBSITE_DATA)
         try:
             # "/" lands on "/auth" when nobody is signed in.
             s.driver.wait_for("return location.pathname === '/auth'", 30)
@@ -247,7 +138,7 @@ class LibraryFlowTest(unittest.TestCase):
             s.js("window.__t.click('Continue with Google')")
             authorize = wait_until(lambda: s.opened_links()[before:], 20, "the fake browser")[0]
             s.close()
-            s = Session(root, double.settings_file, extra_env=KEEP_WEBSITE_DATA, args=[callback_link(authorize)])
+            s = Session(root, double.settings_file, PROGRAM, extra_env=KEEP_WEBSITE_DATA, args=[callback_link(authorize)])
             s.driver.wait_for("return location.pathname === '/projects'", 60)
             initials = wait_until(lambda: s.js("return document.querySelector('[aria-label^=\"Open profile menu\"]')"
                                                "?.textContent"), 30, "the profile menu")

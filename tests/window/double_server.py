@@ -27,12 +27,14 @@ const services = window.__services;
 class DevServer:
     """The double (frontend/scripts/double.mjs), with jobs moved on by the test."""
 
-    def __init__(self, node, frontend):
+    def __init__(self, node, frontend, state_dir=None):
+        """`state_dir`: where the server keeps its account across starts, as `make run` passes it."""
         self.folder = tempfile.mkdtemp(prefix="tl-double-")
         self.settings_file = os.path.join(self.folder, "settings.json")
+        state = ["--state-dir", state_dir] if state_dir else []
         self.process = subprocess.Popen(
             [node, os.path.join(frontend, "scripts/double.mjs"), "--json", "--step-ms", "manual",
-             "--settings-file", self.settings_file],
+             "--settings-file", self.settings_file, *state],
             stdout=subprocess.PIPE, text=True)
         self.info = json.loads(self.process.stdout.readline())
 

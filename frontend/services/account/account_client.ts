@@ -85,6 +85,12 @@ export function createAccountClient(settings: AppSettings, options: AccountClien
       const { data } = await client.auth.getSession();
       return data.session;
     },
+    /** Whether the account service refuses the stored session's token (a network failure is no refusal). */
+    async sessionRejected(): Promise<boolean> {
+      const { error } = await client.auth.getUser();
+      if (!error) return false;
+      return error.status === 401 || error.status === 403 || error.name === "AuthSessionMissingError";
+    },
     onAuthStateChange(callback: (event: AuthChangeEvent, session: Session | null) => void) {
       const { data } = client.auth.onAuthStateChange(callback);
       return () => data.subscription.unsubscribe();

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { EditorCore } from "../../editor_core/editor_core";
 import { createTestApp, fakeAccount, fakeSession, type TestApp } from "../../test/fake_app";
 import { REMEMBER_KEY } from "./auth_preferences";
+import { SESSION_ENDED } from "./auth_service";
 import { readCallbackLink } from "./deep_link";
 
 const commandsOf = (t: TestApp) => t.platform.calls.map((c) => c.command).filter((c) => !c.endsWith("_preference"));
@@ -126,6 +127,39 @@ describe("session changes", () => {
     releaseA();
     await new Promise((r) => setTimeout(r, 0));
     expect(t.app.authStore.getState().profile).toBeNull();
+  });
+});
+
+describe("a refused session", () => {
+  const usageFails = (command: string) => {
+    if (command === "backend_json_request") throw new Error("Invalid or missing access token");
+    return null;
+  };
+  it.each([
+    ["a backend request fails and the account service refuses the token", usageFails, true, "bootstrap", true],
+    ["a backend request fails while the token is still good", usageFails, false, "bootstrap", false],
+    ["the account service refuses the refresh (it signs out by itself)", () => null, false, "refresh", true],
+    ["the user signs out", () => null, false, "user", false],
+  ] as const)("%s", async (_label, handler, rejected, how, ended) => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const account = fakeAccount(fakeSession("u1"));
+    account.rejected = rejected;
+    const t = createTestApp(handler, account);
+    await t.app.auth.bootstrap();
+    if (how === "refresh") account.emit("SIGNED_OUT", null);
+    if (how === "user") await t.app.auth.signOut();
+    await new Promise((r) => setTimeout(r, 20));
+    const state = t.app.authStore.getState();
+    expect(state.isAuthenticated).toBe(!ended && how === "bootstrap");
+    expect(state.notice).toBe(ended ? SESSION_ENDED : null);
+    if (how !== "refresh") expect(account.signOutScopes).toEqual(ended ? ["local"] : how === "user" ? ["global"] : []);
+    if (ended) expect(commandsOf(t)).toContain("clear_current_user");
+
+    // Signing in again clears the message.
+    account.session = fakeSession("u1");
+    account.emit("SIGNED_IN", account.session);
+    await vi.waitFor(() => expect(t.app.authStore.getState().isAuthenticated).toBe(true));
+    expect(t.app.authStore.getState().notice).toBeNull();
   });
 });
 

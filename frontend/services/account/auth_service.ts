@@ -10,6 +10,7 @@ import { readCallbackLink, redactLink } from "./deep_link";
 import { messageOf } from "../../editor_core/error_text";
 
 export const AUTH_WATCHDOG_MS = 8000;
+export const SESSION_ENDED = "Your session has ended. Please sign in again.";
 export const DEEP_LINK_EVENT = "deep-link://new-url";
 
 /** What the interface asks of the account client. */
@@ -24,7 +25,8 @@ export type AccountPort = Pick<
   | "signOut"
   | "fetchProfile"
   | "fetchSubscription"
->;
+> &
+  Partial<Pick<AccountClient, "sessionRejected">>;
 
 export interface AuthServiceDeps {
   store: AuthStore;
@@ -47,6 +49,8 @@ export interface AuthServiceDeps {
   settings: { backendUrl: string; websiteUrl: string };
   /** The editor core's, the library's and the folders' reset on sign-out. */
   resetForUserChange(): void;
+  /** Switches what the interface keeps per user (stores, lists) to this user; awaited before `userReady`. */
+  scopeUserState?(userId: string): Promise<void>;
   /** Told once the user's storage scope is set (at start and on every session event with a user). */
   userReady?(userId: string): void;
   toastError(title: string, description?: string): void;
@@ -61,6 +65,9 @@ export class AuthService {
   private bootstrapped: Promise<void> | null = null;
   /** Links already handled: a link given at start and again as an event is exchanged once. */
   private readonly handledLinks = new Set<string>();
+  /** Set while the interface itself signs out, so that sign-out is not taken for a refused session. */
+  private signingOut = false;
+  private checkingSession: Promise<void> | null = null;
 
   constructor(private readonly deps: AuthServiceDeps) {}
 
@@ -93,7 +100,7 @@ export class AuthService {
         session = await account.getSession();
       } else {
         // Only this device forgets the session; other devices stay signed in.
-        const error = await account.signOut("local");
+        const error = await this.ownSignOut(() => account.signOut("local"));
         if (error) console.warn("Sign-out at start failed:", error);
       }
       const user = session?.user ?? null;
@@ -117,17 +124,22 @@ export class AuthService {
     } catch (error) {
       console.error("Legacy storage migration failed:", messageOf(error));
     }
+    await this.deps.scopeUserState?.(userId);
     this.deps.userReady?.(userId);
   }
 
   async onSessionChange(event: AuthChangeEvent, session: Session | null): Promise<void> {
     const { store, preferences } = this.deps;
     if (event === "SIGNED_OUT") {
+      // A sign-out the interface did not ask for: the account service refused the session.
+      const ended = !this.signingOut;
       await this.deps.userScope.clearCurrentUser();
       this.deps.resetForUserChange();
       store.getState().reset();
+      if (ended) store.getState().setNotice(SESSION_ENDED);
       return;
     }
+    if (event === "SIGNED_IN") store.getState().setNotice(null);
     const user = session?.user ?? null;
     store.getState().setSession(session);
     store.getState().setUser(user);
@@ -252,11 +264,43 @@ export class AuthService {
     }
   }
 
+  /**
+   * After a backend request failed: when the account service refuses the
+   * session's token, the session has ended; sign out here so the sign-in
+   * screen says so, rather than showing a library whose every request fails.
+   * The user's jobs stay stored and resume at the next sign-in.
+   */
+  verifySession(): Promise<void> {
+    const { store, account } = this.deps;
+    if (!store.getState().user || !account.sessionRejected || this.checkingSession)
+      return this.checkingSession ?? Promise.resolve();
+    const check = account.sessionRejected;
+    this.checkingSession = (async () => {
+      try {
+        if (await check()) await account.signOut("local");
+      } catch (error) {
+        console.error("Failed to check the session:", messageOf(error));
+      } finally {
+        this.checkingSession = null;
+      }
+    })();
+    return this.checkingSession;
+  }
+
+  private async ownSignOut(call: () => Promise<string | null>): Promise<string | null> {
+    this.signingOut = true;
+    try {
+      return await call();
+    } finally {
+      this.signingOut = false;
+    }
+  }
+
   async signOut(): Promise<string | null> {
     const { store } = this.deps;
     store.getState().setLoading(true);
     try {
-      const error = await this.deps.account.signOut();
+      const error = await this.ownSignOut(() => this.deps.account.signOut());
       if (!error) store.getState().reset();
       return error;
     } finally {

@@ -17,6 +17,8 @@ export interface AuthData {
   usage: Usage | null;
   isLoading: boolean;
   isAuthenticated: boolean;
+  /** Shown on the sign-in screen: why the last session ended, when the user did not end it. */
+  notice: string | null;
 }
 
 export interface AuthState extends AuthData {
@@ -26,6 +28,7 @@ export interface AuthState extends AuthData {
   setSubscription(subscription: SubscriptionRow | null): void;
   setUsage(usage: Usage | null): void;
   setLoading(isLoading: boolean): void;
+  setNotice(notice: string | null): void;
   reset(): void;
 }
 
@@ -37,6 +40,7 @@ const initial: AuthData = {
   usage: null,
   isLoading: true,
   isAuthenticated: false,
+  notice: null,
 };
 
 export function createAuthStore() {
@@ -48,6 +52,7 @@ export function createAuthStore() {
     setSubscription: (subscription) => set({ subscription }),
     setUsage: (usage) => set({ usage }),
     setLoading: (isLoading) => set({ isLoading }),
+    setNotice: (notice) => set({ notice }),
     reset: () => set({ ...initial, isLoading: false }),
   }));
 }

@@ -47,6 +47,7 @@ export function lazyAccountClient(settings: AppSettings, options: AccountClientO
     exchangeCode: async (...args) => (await loaded()).exchangeCode(...args),
     signOut: async (...args) => (await loaded()).signOut(...args),
     getSession: async (...args) => (await loaded()).getSession(...args),
+    sessionRejected: async () => (await loaded()).sessionRejected(),
     fetchProfile: async (...args) => (await loaded()).fetchProfile(...args),
     fetchSubscription: async (...args) => (await loaded()).fetchSubscription(...args),
     onAuthStateChange: (callback) => subscribe((account) => account.onAuthStateChange(callback)),

@@ -58,12 +58,18 @@ export function placeMedia(project: Project, asset: MediaAsset): Project {
   let tracks: TimelineTrack[];
   let settings = project.settings;
   if (asset.type === "audio") {
-    const element: AudioElement = { ...base, type: "audio", sourceType: "upload" };
+    const element: AudioElement = { ...base, type: "audio", sourceType: "upload", volume: 1, muted: false };
     const track = { ...newTrack("audio", "Audio track"), elements: [element] };
     tracks = [...project.tracks, track];
   } else {
     const main = findMainTrack(project.tracks);
-    const element: VideoElement = { ...base, type: "video" };
+    const element: VideoElement = {
+      ...base,
+      type: "video",
+      muted: false,
+      transform: { scale: 1, position: { x: 0, y: 0 }, rotate: 0 },
+      opacity: 1,
+    };
     tracks = project.tracks.map((t) => (t === main ? { ...t, elements: [...t.elements, element] } : t));
     if (asset.width && asset.height) {
       const size = { width: asset.width, height: asset.height };
@@ -88,6 +94,11 @@ export class CreationQueue {
   enqueue(jobs: CreationJob[]): void {
     this.jobs.push(...jobs);
     setTimeout(() => this.fill(), QUEUE_START_DELAY_MS);
+  }
+
+  /** Drops the jobs not yet started (their user signed out). */
+  clear(): void {
+    this.jobs = [];
   }
 
   private fill(): void {

@@ -11,6 +11,8 @@ export interface FolderStorage {
 export class FolderManager extends Notifier {
   private folders: FolderRecord[] = [];
   private loaded = false;
+  /** Raised on a user change, so a listing read for the previous user is dropped. */
+  private generation = 0;
 
   constructor(private readonly storage: FolderStorage) {
     super();
@@ -29,8 +31,11 @@ export class FolderManager extends Notifier {
   }
 
   async loadFolders(): Promise<void> {
+    const generation = this.generation;
     try {
-      this.folders = await this.storage.loadFolders();
+      const folders = await this.storage.loadFolders();
+      if (generation !== this.generation) return;
+      this.folders = folders;
       this.loaded = true;
       this.notify();
     } catch (error) {
@@ -54,6 +59,7 @@ export class FolderManager extends Notifier {
   }
 
   resetForUserChange(): void {
+    this.generation += 1;
     this.folders = [];
     this.loaded = false;
     this.notify();

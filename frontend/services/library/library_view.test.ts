@@ -3,10 +3,12 @@ import { createStore } from "zustand/vanilla";
 import { emptySubtitleJobs } from "../../editor_core/stores/subtitle_jobs";
 import type { ProjectSummary } from "../storage/project_types";
 import {
+  cardLayout,
   firstName,
   formatDuration,
   projectBadge,
   viewModeCreator,
+  visibleCardRange,
   visibleProjects,
   type ViewModeState,
 } from "./library_view";
@@ -163,5 +165,29 @@ describe("texts", () => {
     [null, null, ""],
   ])("first name of %j / %j", (display, email, name) => {
     expect(firstName(display, email)).toBe(name);
+  });
+});
+
+describe("card layout", () => {
+  it.each([
+    // width, mode, columns, row height
+    [1000, "grid", 4, Math.ceil(((1000 - 48) / 4) * (9 / 16)) + 58 + 16],
+    [219, "grid", 1, Math.ceil(219 * (9 / 16)) + 58 + 16],
+    [472, "grid", 2, Math.ceil(228 * (9 / 16)) + 58 + 16],
+    [1000, "list", 1, 62],
+  ] as const)("%i px in %s view: %i columns, rows of %i px", (width, mode, columns, rowHeight) => {
+    expect(cardLayout(width, mode)).toMatchObject({ columns, rowHeight });
+  });
+
+  it.each([
+    // scrollTop, viewport height, first, last (1,000 cards, 4 columns, 100 px rows, 2 rows overscan)
+    [0, 500, 0, 28],
+    [5000, 500, 192, 228],
+    [24_000, 500, 952, 988],
+    [99_000, 500, 972, 1000], // past the end (the list just got shorter): its last rows
+    [0, 0, 0, 40], // unmeasured: the first eight rows
+  ])("at %i with %i px shows cards %i to %i", (top, height, first, last) => {
+    const layout = { columns: 4, cardWidth: 200, rowHeight: 100, gap: 16 };
+    expect(visibleCardRange(1000, layout, { top, height })).toEqual({ first, last });
   });
 });

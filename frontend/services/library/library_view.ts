@@ -177,3 +177,46 @@ export function firstName(displayName: string | null | undefined, email: string 
   const piece = source.split(/[\s._-]+/).find((p) => p.length > 0) ?? "";
   return piece ? piece[0].toUpperCase() + piece.slice(1) : "";
 }
+
+/** Where the library's cards go: the grid's columns and each row's height (gap included). */
+export interface CardLayout {
+  columns: number;
+  cardWidth: number;
+  rowHeight: number;
+  gap: number;
+}
+
+export const GRID_MIN_CARD = 220;
+export const GRID_GAP = 16;
+/** A grid card below its 16:9 picture: name and date (two lines with padding) and the border. */
+export const GRID_CARD_TEXT = 58;
+export const LIST_ROW = 54;
+export const LIST_GAP = 8;
+
+/** The grid as `repeat(auto-fill, minmax(220px, 1fr))` with a 16 px gap lays it out; the list one per row. */
+export function cardLayout(width: number, mode: ViewMode): CardLayout {
+  if (mode === "list") return { columns: 1, cardWidth: width, rowHeight: LIST_ROW + LIST_GAP, gap: LIST_GAP };
+  const columns = Math.max(1, Math.floor((width + GRID_GAP) / (GRID_MIN_CARD + GRID_GAP)));
+  const cardWidth = Math.max(0, (width - GRID_GAP * (columns - 1)) / columns);
+  return { columns, cardWidth, rowHeight: Math.ceil((cardWidth * 9) / 16) + GRID_CARD_TEXT + GRID_GAP, gap: GRID_GAP };
+}
+
+/**
+ * The cards to render for a viewport: whole rows from the one at the top to
+ * the one at the bottom, with `overscan` rows either side. An unmeasured
+ * viewport (height 0) gets its first rows.
+ */
+export function visibleCardRange(
+  count: number,
+  layout: CardLayout,
+  viewport: { top: number; height: number },
+  overscan = 2,
+): { first: number; last: number } {
+  const rows = Math.ceil(count / layout.columns);
+  const height = viewport.height > 0 ? viewport.height : 8 * layout.rowHeight;
+  // A list that just got shorter may still be scrolled past its end: show its last rows.
+  const top = Math.min(viewport.top, Math.max(0, rows * layout.rowHeight - height));
+  const firstRow = Math.max(0, Math.floor(top / layout.rowHeight) - overscan);
+  const lastRow = Math.min(rows, Math.ceil((top + height) / layout.rowHeight) + overscan);
+  return { first: firstRow * layout.columns, last: Math.min(count, lastRow * layout.columns) };
+}

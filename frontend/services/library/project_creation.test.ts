@@ -4,7 +4,7 @@ import { createTestApp } from "../../test/fake_app";
 import { registerFileDescriptor } from "../storage/file_descriptors";
 import { createProject, serializeProject } from "../storage/project_record";
 import { makeFile, type MediaAsset } from "../storage/media_storage";
-import { CreationQueue, type CreationJob, type CreationQueueDeps } from "./creation_queue";
+import { CreationQueue, placeMedia, type CreationJob, type CreationQueueDeps } from "./creation_queue";
 import { addDialogFiles } from "./dialog_files";
 import { fileFromPath } from "./file_objects";
 import { fitThumbnail } from "./media_import";
@@ -244,6 +244,19 @@ describe("queue", () => {
     expect(project.metadata.duration).toBe(12);
     await new Promise((r) => setTimeout(r, 10));
     expect(requests).toEqual([]); // no audio streams: no transcription
+  });
+
+  it.each([
+    [
+      "video",
+      { type: "video", muted: false, transform: { scale: 1, position: { x: 0, y: 0 }, rotate: 0 }, opacity: 1 },
+    ],
+    ["audio", { type: "audio", sourceType: "upload", volume: 1, muted: false }],
+  ] as const)("a placed %s element carries the creation defaults", (type, defaults) => {
+    const asset = { id: "m", name: `a.${type}`, type, file: new File([], "a"), sourceStatus: "resolved", duration: 3 };
+    const placed = placeMedia(createProject({ name: "p" }), asset as MediaAsset);
+    const element = placed.tracks.flatMap((t) => t.elements).find((e) => e.mediaId === "m");
+    expect(element).toMatchObject({ ...defaults, startTime: 0, duration: 3, trimStart: 0, trimEnd: 0 });
   });
 });
 

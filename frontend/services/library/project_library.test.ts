@@ -12,6 +12,13 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+/** The library acts for a signed-in user, whose subtitle mappings the record migrations read. */
+function signedInApp(...args: Parameters<typeof createTestApp>) {
+  const t = createTestApp(...args);
+  void t.app.subtitleStores.jobs.setUser("user-1");
+  return t;
+}
+
 const record = (p: Project) => JSON.parse(JSON.stringify(serializeProject(p)));
 
 /** A store of project records behind the fake platform's storage commands. */
@@ -71,7 +78,7 @@ describe("project library", () => {
     const store = recordStore([a, b]);
     let releaseA: () => void = () => undefined;
     store.gates.set(a.metadata.id, new Promise((r) => (releaseA = r)));
-    const t = createTestApp(store.handler);
+    const t = signedInApp(store.handler);
     const shown: (string | undefined)[] = [];
     const core = await t.app.core();
     core.project.subscribe(() => shown.push(core.project.getActiveOrNull()?.metadata.name));
@@ -89,7 +96,7 @@ describe("project library", () => {
     const getInstance = vi.spyOn(EditorCore, "getInstance");
     const a = createProject({ name: "A" });
     const store = recordStore([a]);
-    const t = createTestApp(store.handler);
+    const t = signedInApp(store.handler);
     await t.app.library.loadAllProjects();
     await t.app.library.renameProject(a.metadata.id, "Renamed");
     expect(store.records.get(a.metadata.id).metadata.name).toBe("Renamed");
@@ -104,7 +111,7 @@ describe("project library", () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => undefined);
     const a = createProject({ name: "A" });
     const store = recordStore([a]);
-    const t = createTestApp(async (command, args) => {
+    const t = signedInApp(async (command, args) => {
       if (command === "backend_json_request") throw new Error("Backend request failed: offline");
       return store.handler(command, args);
     });
@@ -130,7 +137,7 @@ describe("project library", () => {
     const a = createProject({ name: "A" });
     const store = recordStore([a]);
     let failSaves = false;
-    const t = createTestApp(async (command, args) => {
+    const t = signedInApp(async (command, args) => {
       if (command === "save_project_record" && failSaves) throw new Error("disk full");
       return store.handler(command, args);
     });
@@ -145,7 +152,7 @@ describe("project library", () => {
   it("rename keeps the open project's live state and updates the list", async () => {
     const a = createProject({ name: "A" });
     const store = recordStore([a]);
-    const t = createTestApp(store.handler);
+    const t = signedInApp(store.handler);
     await t.app.library.loadAllProjects();
     await t.app.library.loadProject(a.metadata.id);
     await t.app.library.renameProject(a.metadata.id, "Renamed");
@@ -163,7 +170,7 @@ describe("folders", () => {
     const store = recordStore();
     let folders: unknown[] = [];
     let failSaves = false;
-    const t = createTestApp(async (command, args) => {
+    const t = signedInApp(async (command, args) => {
       if (command === "load_folders") return folders;
       if (command === "save_folders") {
         folders = args.folders as unknown[];

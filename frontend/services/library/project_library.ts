@@ -62,6 +62,9 @@ export class ProjectLibrary extends Notifier {
   private initialized = false;
   private guard: ProjectMigrationCoordinator;
   private currentLoad: LoadHandle | null = null;
+  /** Raised on a user change, so a listing read for the previous user is dropped. */
+  private generation = 0;
+  private loadingAll: Promise<void> | null = null;
 
   constructor(private readonly deps: ProjectLibraryDeps) {
     super();
@@ -140,18 +143,33 @@ export class ProjectLibrary extends Notifier {
     return project;
   }
 
-  async loadAllProjects(): Promise<void> {
+  /** Reads the list; until the first list is in, callers share one read (a later reload reads afresh). */
+  loadAllProjects(): Promise<void> {
+    if (!this.initialized && this.loadingAll) return this.loadingAll;
+    const read = this.readAllProjects().finally(() => {
+      if (this.loadingAll === read) this.loadingAll = null;
+    });
+    this.loadingAll = read;
+    return read;
+  }
+
+  private async readAllProjects(): Promise<void> {
     if (!this.initialized) {
       this.loading = true;
       this.notify();
     }
     let ok = false;
+    const generation = this.generation;
     try {
       await this.ensureMigrations();
-      this.savedProjects = await this.deps.storage.loadAllProjectSummaries();
+      const summaries = await this.deps.storage.loadAllProjectSummaries();
+      // A listing read for a user who has since signed out is not shown.
+      if (generation !== this.generation) return;
+      this.savedProjects = summaries;
       ok = true;
       this.notify();
     } catch (error) {
+      if (generation !== this.generation) return;
       console.error("Failed to load projects:", error);
     }
     this.loading = false;
@@ -312,6 +330,8 @@ export class ProjectLibrary extends Notifier {
   }
 
   resetForUserChange(): void {
+    this.generation += 1;
+    this.loadingAll = null;
     if (this.currentLoad) this.currentLoad.aborted = true;
     this.currentLoad = null;
     this.stopPlayback();

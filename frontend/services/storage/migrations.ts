@@ -86,6 +86,26 @@ function takesFromSegments(record: Obj): void {
   record.dubbingData = rebuilt;
 }
 
+const ORPHAN = "orphan:";
+
+/**
+ * Groups filed under "orphan:<trackId>" (a record migrated before the mappings
+ * were at hand, and saved so) go to the media the track's mapping names.
+ */
+function refileOrphanGroups(record: Obj, lookup: TrackMediaLookup | undefined): void {
+  if (!lookup || !isObject(record.clauseGroups)) return;
+  const groups = record.clauseGroups;
+  for (const key of Object.keys(groups)) {
+    if (!key.startsWith(ORPHAN)) continue;
+    const mediaId = lookup(key.slice(ORPHAN.length));
+    const list = groups[key];
+    if (!mediaId || !Array.isArray(list)) continue;
+    const moved = list.map((g) => (isObject(g) ? { ...g, mediaId } : g));
+    groups[mediaId] = [...(Array.isArray(groups[mediaId]) ? groups[mediaId] : []), ...moved];
+    delete groups[key];
+  }
+}
+
 /** Migrates a copy of the record; the stored file is not touched. */
 export function migrateProjectRecord(raw: unknown, lookup?: TrackMediaLookup): Obj {
   const record: Obj = structuredClone(isObject(raw) ? raw : {});
@@ -111,5 +131,6 @@ export function migrateProjectRecord(raw: unknown, lookup?: TrackMediaLookup): O
     version += 1;
     record.version = version;
   }
+  refileOrphanGroups(record, lookup);
   return record;
 }

@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 import records from "../../test/fixtures/project_records.json";
+import { fakePlatform } from "../../test/fake_platform";
+import { createServices } from "../services";
 import { migrateProjectRecord } from "./migrations";
 import { createProject, deserializeProject, serializeProject, summarizeRecord } from "./project_record";
 
@@ -53,6 +55,28 @@ describe("migration chain", () => {
     const entry = (migrateProjectRecord(frozen["8-segment-without-group"]).dubbingData as Obj).m1 as Obj;
     expect(entry.takes).toEqual([{ id: "seg-key", clauseGroupIds: [], origin: "auto", status: "ready" }]);
     expect("speakerNames" in entry).toBe(false);
+  });
+
+  it.each([
+    ["a version-3 record", "3", ["m1", "orphan:track-orphan"]],
+    ["a version-9 record saved with its groups under orphan:", "9-orphan-groups", ["orphan:track-other", "m1"]],
+  ])("files %s under the media the mapping names, on the library's load path", async (_label, name, keys) => {
+    const platform = fakePlatform((command) => (command === "load_project_record" ? frozen[name] : null));
+    const services = createServices(platform);
+    const jobs = services.subtitleStores.jobs;
+    await jobs.setUser("ann");
+    jobs.getState().setTrackMapping("p", "m1", {
+      trackId: "track-subs",
+      jobId: "j",
+      mediaId: "m1",
+      projectId: "p",
+      mediaFingerprint: "f",
+      sourceLanguage: "en",
+    });
+    const project = (await services.storage.loadProject("p"))!;
+    expect(Object.keys(project.clauseGroups)).toEqual(keys);
+    expect(project.clauseGroups.m1.every((g) => g.mediaId === "m1")).toBe(true);
+    if (name === "9-orphan-groups") expect(project.clauseGroups.m1.map((g) => g.id)).toEqual(["g1", "g2"]);
   });
 
   it("leaves a record of a later version alone", () => {

@@ -8,8 +8,11 @@ import type { FolderRecord, Project, ProjectSummary } from "./project_types";
 const newestFirst = <T extends { updatedAt: Date }>(a: T, b: T) => b.updatedAt.getTime() - a.updatedAt.getTime();
 
 export class DesktopStorageService {
-  /** Set once the subtitle-jobs store has hydrated, so old records file their groups under their media. */
-  trackMediaLookup: TrackMediaLookup | undefined;
+  /**
+   * The text tracks' media from the subtitle mappings, awaited by every load
+   * that migrates, so old records file their groups under their media.
+   */
+  trackMediaLookup: (() => Promise<TrackMediaLookup>) | undefined;
 
   constructor(
     private readonly commands: CommandInvoker,
@@ -23,12 +26,13 @@ export class DesktopStorageService {
 
   async loadProject(id: string): Promise<Project | null> {
     const raw = await this.commands("load_project_record", { projectId: id });
-    return raw === null ? null : deserializeProject(raw, this.trackMediaLookup);
+    return raw === null ? null : deserializeProject(raw, await this.trackMediaLookup?.());
   }
 
   async loadAllProjects(): Promise<Project[]> {
     const records = await this.commands("load_all_project_records", {});
-    const projects = records.map((r) => deserializeProject(r, this.trackMediaLookup));
+    const lookup = await this.trackMediaLookup?.();
+    const projects = records.map((r) => deserializeProject(r, lookup));
     return projects.sort((a, b) => newestFirst(a.metadata, b.metadata));
   }
 

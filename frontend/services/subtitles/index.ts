@@ -2,7 +2,6 @@
 import type { CommandInvoker } from "../../platform/commands";
 import type { AccountClient } from "../account/account_client";
 import type { SubtitleStores } from "../subtitle_stores";
-import { trackMediaLookup } from "../subtitle_stores";
 import type { DesktopStorageService } from "../storage/storage_service";
 import { BackendJobService } from "./backend_jobs";
 import type { SubtitleDeps } from "./subtitle_context";
@@ -46,12 +45,8 @@ export function createSubtitleService(setup: SubtitleServiceSetup): SubtitleServ
     segmentation: stores.segmentation,
     style: stores.style,
     storage: {
-      // Stored records are read with the mappings at hand for their migrations.
-      loadProject: async (id) => {
-        storage.trackMediaLookup ??= await trackMediaLookup(stores.jobs);
-        return (await storage.loadProject(id)) as never;
-      },
-      saveProject: (project) => storage.saveProject(project as never),
+      loadProject: (id) => storage.loadProject(id),
+      saveProject: (project) => storage.saveProject(project),
       loadMediaAsset: (projectId, id) => storage.loadMediaAsset(projectId, id),
       saveMediaAsset: (projectId, asset) => storage.saveMediaAsset(projectId, asset),
     },

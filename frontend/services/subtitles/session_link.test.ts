@@ -6,7 +6,7 @@ import { createServices } from "../services";
 import { serializeProject } from "../storage/project_record";
 import type { Project as StoredProject } from "../storage/project_types";
 import { fakeAccount, fakeSession, memoryLocalStorage, TEST_SETTINGS } from "../../test/fake_app";
-import { fakePlatform } from "../../test/fake_platform";
+import { answerPreference, fakePlatform } from "../../test/fake_platform";
 import { fakeEngine, tokensOf } from "./testing/fake_backend";
 
 const NO_USER = "No user is currently authenticated. Please log in.";
@@ -70,13 +70,8 @@ function restartedApp(jobState: string) {
     "GET /usage": () => ({ usage: { availableCredits: 10 - ++usageRequests, totalCredits: 10 } }),
   };
   const platform = fakePlatform((command, args) => {
+    if (command.endsWith("_preference")) return answerPreference(prefs, command, args);
     switch (command) {
-      case "get_preference":
-        return prefs.get(String(args.key)) ?? null;
-      case "set_preference":
-        return void prefs.set(String(args.key), String(args.value));
-      case "remove_preference":
-        return void prefs.delete(String(args.key));
       case "set_current_user":
         return void (user = String(args.userId));
       case "clear_current_user":
@@ -141,13 +136,15 @@ describe("subtitle jobs across a restart", () => {
     await t.app.auth.bootstrap();
     await settle();
     expect(t.backendCalls).toEqual([]);
-    expect(t.activeJobs()).toEqual(["j1"]);
+    // Nobody's jobs are in memory while signed out; the earlier version's shared entry waits for its owner.
+    expect(t.activeJobs()).toEqual([]);
+    expect(JSON.parse(t.prefs.get("tessaline:subtitle-jobs")!).state.activeJobs).toHaveLength(1);
 
     t.account.session = fakeSession();
     t.account.emit("SIGNED_IN", t.account.session);
+    await vi.waitFor(() => expect(t.stored()!.tracks.map((track) => track.name)).toEqual(["Subtitles", "Main Track"]));
     await vi.waitFor(() => expect(t.activeJobs()).toEqual([]));
     const record = t.stored()!;
-    expect(record.tracks.map((track) => track.name)).toEqual(["Subtitles", "Main Track"]);
     expect(Object.keys(record.clauseGroups ?? {})).toEqual(["m1"]);
     expect(t.services.subtitleStores.jobs.getState().getTrackMapping("p1", "m1")).toMatchObject({ jobId: "j1" });
     // The profile menu's credits follow the apply (the sign-in's own request came first).
@@ -171,7 +168,14 @@ describe("subtitle jobs across a restart", () => {
     await settle();
     expect(t.services.subtitles.poller.isTracking("j1")).toBe(false);
     expect(t.channels[0].removed).toBe(true);
+    expect(t.activeJobs()).toEqual([]);
+    expect(t.prefs.has("tessaline:subtitle-jobs")).toBe(false);
+    expect(JSON.parse(t.prefs.get("tessaline:user:user-1:subtitle-jobs")!).state.activeJobs).toHaveLength(1);
+
+    // The same user signs in again: the job is followed again.
+    t.account.session = fakeSession();
+    t.account.emit("SIGNED_IN", t.account.session);
+    await vi.waitFor(() => expect(t.channels.filter((c) => !c.removed).map((c) => c.jobId)).toEqual(["j1"]));
     expect(t.activeJobs()).toEqual(["j1"]);
-    expect(JSON.parse(t.prefs.get("tessaline:subtitle-jobs")!).state.activeJobs).toHaveLength(1);
   });
 });

@@ -54,20 +54,32 @@ export function NameDialog(props: {
   );
 }
 
-export function DeleteDialog(props: { open: boolean; names: string[]; onClose(): void; onConfirm(): void }) {
+/** Deletes projects, or a folder (whose projects move to the root, none deleted). */
+export function DeleteDialog(props: {
+  open: boolean;
+  names: string[];
+  folder?: boolean;
+  onClose(): void;
+  onConfirm(): void;
+}) {
   const one = props.names.length === 1;
   const title = one ? `Delete '${props.names[0]}'?` : `Delete ${props.names.length} projects?`;
   const what = one ? `"${props.names[0]}"` : `${props.names.length} projects`;
+  const warning = props.folder
+    ? `This will permanently delete the ${props.names[0] ?? "folder"}. Its projects are not deleted: they move to the root.`
+    : `This will permanently delete ${what} and all associated files.`;
   return (
     <DialogFrame
       open={props.open}
       onOpenChange={(open) => !open && props.onClose()}
       title={title}
-      description="Confirm permanent deletion of selected project data."
+      description={
+        props.folder ? "Confirm deletion of the folder." : "Confirm permanent deletion of selected project data."
+      }
       footer={
         <DialogButtons
           onCancel={props.onClose}
-          label="Delete project"
+          label={props.folder ? "Delete folder" : "Delete project"}
           onConfirm={props.onConfirm}
           variant="destructive"
         />
@@ -75,7 +87,7 @@ export function DeleteDialog(props: { open: boolean; names: string[]; onClose():
     >
       <div className="border-destructive/40 bg-destructive/10 rounded-md border p-3 text-sm">
         <div className="text-destructive font-medium">Warning</div>
-        <div>This will permanently delete {what} and all associated files.</div>
+        <div>{warning}</div>
       </div>
     </DialogFrame>
   );

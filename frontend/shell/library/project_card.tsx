@@ -7,6 +7,7 @@ import type { ProjectBadge, ViewMode } from "../../services/library/library_view
 import { formatDate, formatDuration } from "../../services/library/library_view";
 import { displayProjectName } from "../../services/library/media_kind";
 import type { ProjectSummary } from "../../services/storage/project_types";
+import { CardThumbnail } from "./card_thumbnail";
 import { LazyMenu, MenuItem } from "./lazy_menu";
 
 /** One stable set of handlers for all cards, so a card re-renders only when its own data changes. */
@@ -56,7 +57,7 @@ export const ProjectCard = memo(function ProjectCard(props: ProjectCardProps) {
   const busy = badge?.busy ?? false;
   const badgeLabel = badge ? (view === "list" && badge.listLabel ? badge.listLabel : badge.label) : null;
   const picture = p.thumbnail ? (
-    <img src={p.thumbnail} alt="Project thumbnail" className="size-full object-cover" />
+    <CardThumbnail id={p.id} src={p.thumbnail} />
   ) : (
     <Film className="text-muted-foreground size-8" />
   );
@@ -86,7 +87,7 @@ export const ProjectCard = memo(function ProjectCard(props: ProjectCardProps) {
             <span className="absolute right-2 bottom-2 rounded bg-black/70 px-1.5 text-xs text-white">{duration}</span>
           )}
         </div>
-        <div className="px-3 py-2">
+        <div className="h-14 px-3 py-2">
           <div className="truncate text-sm font-medium">{name}</div>
           <div className="text-muted-foreground text-xs">Created {formatDate(p.createdAt)}</div>
         </div>

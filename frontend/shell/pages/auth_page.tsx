@@ -247,6 +247,7 @@ function SignupForm({ onLogin }: { onLogin(): void }) {
 export default function AuthPage() {
   const { authStore } = useAppServices();
   const isAuthenticated = useAppStore(authStore, (s) => s.isAuthenticated);
+  const notice = useAppStore(authStore, (s) => s.notice);
   const { platform } = usePlatformName();
   const [mode, setMode] = useState<"login" | "signup">("login");
   if (isAuthenticated) return <Navigate to="/projects" replace />;
@@ -269,6 +270,11 @@ export default function AuthPage() {
           <p className="text-muted-foreground mb-5 text-sm">
             {mode === "login" ? "Sign in to continue to your projects" : "Get started with Tessaline in seconds"}
           </p>
+          {notice && (
+            <p data-notice="session" role="status" className="bg-muted mb-4 rounded-md px-3 py-2 text-sm">
+              {notice}
+            </p>
+          )}
           {mode === "login" ? (
             <LoginForm onSignup={() => setMode("signup")} />
           ) : (

@@ -1,10 +1,11 @@
-import { act, configure, fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createProject, serializeProject } from "../../services/storage/project_record";
 import { createTestApp, fakeAccount, fakeSession, renderWithApp, resetEditorCore } from "../../test/fake_app";
 import { ProfileMenu } from "../account/profile_menu";
+import { DeleteDialog } from "../library/library_dialogs";
 import { UpdateButton } from "../update_button";
 import AuthPage from "./auth_page";
 import ProjectsPage from "./projects_page";
@@ -149,6 +150,15 @@ describe("library screen", () => {
     expect(screen.queryByText("done")).toBeNull();
     await userEvent.setup().click(screen.getByRole("button", { name: "All projects" }));
     expect(await screen.findByText("done")).toBeTruthy();
+  });
+
+  it("the folder delete dialog says its projects move to the root, on a Delete folder button", () => {
+    render(
+      <DeleteDialog open folder names={['folder "Trips"']} onClose={() => undefined} onConfirm={() => undefined} />,
+    );
+    expect(screen.getByRole("button", { name: "Delete folder" })).toBeTruthy();
+    expect(screen.getByText(/Its projects are not deleted: they move to the root/)).toBeTruthy();
+    expect(screen.queryByText(/all associated files/)).toBeNull();
   });
 
   it("greets a new user by first name", async () => {

@@ -1,6 +1,6 @@
 // "/projects": the signed-in user's projects and folders.
 import { ArrowDownAZ, ArrowUpAZ, FolderPlus, LayoutGrid, List, Plus, Search, Trash2 } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { deleteFolderWithProjects } from "../../services/library/folder_deletion";
@@ -21,6 +21,7 @@ import { buttonClass, inputClass } from "../library/dialog_frame";
 import { FolderCard } from "../library/folder_card";
 import { DeleteDialog, InfoDialog, MoveDialog, NameDialog } from "../library/library_dialogs";
 import { ProjectCard, type ProjectCardHandlers } from "../library/project_card";
+import { VirtualCards } from "../library/virtual_cards";
 import { usePlatformName } from "../platform_info";
 import { ThemeToggle } from "../theme_toggle";
 import { UpdateButton } from "../update_button";
@@ -98,6 +99,8 @@ export default function ProjectsPage() {
   const initialized = useManager(library, () => library.isInitialized());
   const folderList = useManager(folders, () => folders.getFolders());
   const [pending, setPending] = useState<Pending>({ kind: "none" });
+  const scroller = useRef<HTMLElement>(null);
+  const cardBox = useRef<HTMLDivElement>(null);
   const [creating, setCreating] = useState(false);
 
   useEffect(() => {
@@ -107,7 +110,13 @@ export default function ProjectsPage() {
   }, [userId, library, folders]);
 
   const folderIds = useMemo(() => new Set(folderList.map((f) => f.id)), [folderList]);
-  const projects = useMemo(() => visibleProjects(saved, view, folderIds), [saved, view, folderIds]);
+  // The field follows each key at once; the grid follows in an interruptible render.
+  const searchQuery = useDeferredValue(view.searchQuery);
+  const { currentFolderId, sortKey, sortOrder } = view;
+  const projects = useMemo(
+    () => visibleProjects(saved, { currentFolderId, sortKey, sortOrder, searchQuery }, folderIds),
+    [saved, currentFolderId, sortKey, sortOrder, searchQuery, folderIds],
+  );
   const folderCards = visibleFolders(folderList, saved, view.currentFolderId);
   const visibleIds = projects.map((p) => p.id);
   const selected = new Set(view.selectedProjectIds);
@@ -172,30 +181,40 @@ export default function ProjectsPage() {
     const layout =
       view.viewMode === "grid" ? "grid grid-cols-[repeat(auto-fill,minmax(220px,1fr))] gap-4" : "flex flex-col gap-2";
     return (
-      <div className={layout} data-view={view.viewMode}>
-        {folderCards.map(({ folder, count }) => (
-          <FolderCard
-            key={folder.id}
-            folder={folder}
-            count={count}
-            onOpen={() => view.setCurrentFolder(folder.id)}
-            onRename={() => setPending({ kind: "rename-folder", id: folder.id, name: folder.name })}
-            onDelete={() => setPending({ kind: "delete-folder", id: folder.id, name: folder.name })}
-          />
-        ))}
-        {projects.map((p) => (
-          <ProjectCard
-            key={p.id}
-            project={p}
-            badge={projectBadge(p.id, creation[p.id] ?? null, jobs)}
-            view={view.viewMode}
-            selected={selected.has(p.id)}
-            showMenu={view.selectedProjectIds.length < 2}
-            canRetry={Boolean(jobs.failedTranslations[p.id])}
-            handlers={handlers}
-          />
-        ))}
-      </div>
+      <>
+        {folderCards.length > 0 && (
+          <div className={`${layout} mb-4`} data-folders="">
+            {folderCards.map(({ folder, count }) => (
+              <FolderCard
+                key={folder.id}
+                folder={folder}
+                count={count}
+                onOpen={() => view.setCurrentFolder(folder.id)}
+                onRename={() => setPending({ kind: "rename-folder", id: folder.id, name: folder.name })}
+                onDelete={() => setPending({ kind: "delete-folder", id: folder.id, name: folder.name })}
+              />
+            ))}
+          </div>
+        )}
+        <VirtualCards
+          items={projects}
+          mode={view.viewMode}
+          scroller={scroller}
+          box={cardBox}
+          query={searchQuery}
+          render={(p) => (
+            <ProjectCard
+              project={p}
+              badge={projectBadge(p.id, creation[p.id] ?? null, jobs)}
+              view={view.viewMode}
+              selected={selected.has(p.id)}
+              showMenu={view.selectedProjectIds.length < 2}
+              canRetry={Boolean(jobs.failedTranslations[p.id])}
+              handlers={handlers}
+            />
+          )}
+        />
+      </>
     );
   };
 
@@ -314,7 +333,9 @@ export default function ProjectsPage() {
           </button>
         )}
       </div>
-      <section className="flex-1 overflow-auto px-5 pb-6">{content()}</section>
+      <section ref={scroller} className="flex-1 overflow-auto px-5 pb-6">
+        {content()}
+      </section>
 
       <CreateProjectDialog open={creating} onClose={() => setCreating(false)} onCreated={() => undefined} />
       <NameDialog
@@ -342,6 +363,7 @@ export default function ProjectsPage() {
       />
       <DeleteDialog
         open={pending.kind === "delete-projects" || pending.kind === "delete-folder"}
+        folder={pending.kind === "delete-folder"}
         names={
           pending.kind === "delete-projects"
             ? pending.ids.map(nameOf)

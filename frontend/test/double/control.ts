@@ -37,6 +37,12 @@ export async function handleControl(double: AccountDouble, req: IncomingMessage,
       const user = double.addUser(String(body.email ?? ""), String(body.password ?? ""));
       return json(res, 200, { id: user.id, email: user.email });
     }
+    case "POST /revoke": {
+      const user = double.users.find((u) => u.email === body.email);
+      if (!user) throw new HttpError(404, "No such user");
+      double.revokeSessions(user.id);
+      return json(res, 200, {});
+    }
     case "POST /push":
       return json(res, 200, {
         sent: double.pushUpdate(String(body.table), (body.record ?? {}) as Record<string, unknown>),

@@ -29,6 +29,12 @@ export interface DoubleOptions {
   /** Time between two scripted job states; null (the default): `backend.advance` moves jobs. */
   stepMs?: number | null;
   port?: number;
+  /** The signing secret (a fresh one when absent): kept, tokens issued before stay valid. */
+  secret?: Buffer;
+  /** Refresh tokens to honour (token to user id); kept in step as they are issued and used. */
+  refreshTokens?: Map<string, string>;
+  /** Called after the refresh tokens changed, so a caller can keep them. */
+  onRefreshTokensChanged?(tokens: Map<string, string>): void;
 }
 
 export interface AccountDouble {
@@ -42,12 +48,16 @@ export interface AccountDouble {
   /** The interface's /settings.json for this double. */
   settings: { accountUrl: string; accountKey: string; backendUrl: string; websiteUrl: string };
   users: DoubleUser[];
+  /** The signing secret of every token. */
+  secret: Buffer;
   profiles: Map<string, Record<string, unknown>>;
   subscriptions: Map<string, Record<string, unknown>>;
   log: LogEntry[];
   /** How realtime joins are answered from now on. */
   joinAnswer: JoinAnswer;
-  addUser(email: string, password: string): DoubleUser;
+  addUser(email: string, password: string, id?: string): DoubleUser;
+  /** Ends every session of the user: refresh tokens refused, tokens issued so far rejected. */
+  revokeSessions(userId: string): void;
   /** Pushes an UPDATE of `table` row `id` to every channel joined on it with the token of the row's `user_id`. */
   pushUpdate(table: string, record: Record<string, unknown>): number;
   close(): Promise<void>;
@@ -77,10 +87,13 @@ interface Binding {
 }
 
 export async function startAccountDouble(options: DoubleOptions = {}): Promise<AccountDouble> {
-  const secret = makeSecret();
+  const secret = options.secret ?? makeSecret();
   const anonKey = signJwt(secret, { role: "anon", iss: "tessaline-double" });
   const users: DoubleUser[] = [];
-  const refreshTokens = new Map<string, string>();
+  const refreshTokens = options.refreshTokens ?? new Map<string, string>();
+  const refreshChanged = () => options.onRefreshTokensChanged?.(refreshTokens);
+  /** When each user's sessions were revoked (ms); tokens issued before are refused. */
+  const revokedAt = new Map<string, number>();
   const pkceCodes = new Map<string, { userId: string; challenge: string }>();
   const profiles = new Map<string, Record<string, unknown>>();
   const subscriptions = new Map<string, Record<string, unknown>>();
@@ -102,6 +115,7 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
   const session = (u: DoubleUser) => {
     const refresh = randomUUID();
     refreshTokens.set(refresh, u.id);
+    refreshChanged();
     const expiresIn = 3600;
     return {
       access_token: signJwt(secret, {
@@ -109,6 +123,8 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
         email: u.email,
         role: "authenticated",
         aud: "authenticated",
+        // In ms precision (a NumericDate may be fractional), so a revocation tells tokens apart within a second.
+        iat: Date.now() / 1000,
         exp: Math.floor(Date.now() / 1000) + expiresIn,
       }),
       token_type: "bearer",
@@ -122,10 +138,17 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
   const authError = (res: ServerResponse, status: number, code: string, msg: string, origin?: string) =>
     json(res, status, { code: status, error_code: code, msg }, origin);
 
-  const bearerUser = (req: IncomingMessage) => {
-    const token = (req.headers.authorization ?? "").replace(/^Bearer /, "");
+  const liveSubject = (token: string): string | undefined => {
     const claims = verifyJwt(secret, token);
-    return claims && typeof claims.sub === "string" ? users.find((u) => u.id === claims.sub) : undefined;
+    if (!claims || typeof claims.sub !== "string") return undefined;
+    const revoked = revokedAt.get(claims.sub);
+    if (revoked !== undefined && Number(claims.iat ?? 0) * 1000 <= revoked) return undefined;
+    return claims.sub;
+  };
+
+  const bearerUser = (req: IncomingMessage) => {
+    const subject = liveSubject((req.headers.authorization ?? "").replace(/^Bearer /, ""));
+    return subject === undefined ? undefined : users.find((u) => u.id === subject);
   };
 
   const server = createServer((req, res) => {
@@ -198,6 +221,7 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
         if (grant === "refresh_token") {
           const userId = refreshTokens.get(String(body.refresh_token ?? ""));
           refreshTokens.delete(String(body.refresh_token ?? ""));
+          refreshChanged();
           const user = users.find((u) => u.id === userId);
           if (!user) return authError(res, 400, "refresh_token_not_found", "Invalid Refresh Token", origin);
           return json(res, 200, session(user), origin);
@@ -256,11 +280,9 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
     return json(res, 404, { error: "not found" }, origin);
   }
 
-  /** The user whose unexpired access token this is; the public key and anything else name nobody. */
-  const tokenUser = (token: unknown): string | undefined => {
-    const claims = typeof token === "string" ? verifyJwt(secret, token) : null;
-    return claims && typeof claims.sub === "string" ? claims.sub : undefined;
-  };
+  /** The user whose unexpired, unrevoked access token this is; the public key and anything else name nobody. */
+  const tokenUser = (token: unknown): string | undefined =>
+    typeof token === "string" ? liveSubject(token) : undefined;
 
   const wss = new WebSocketServer({ noServer: true });
   server.on("upgrade", (req, socket, head) => {
@@ -323,14 +345,20 @@ export async function startAccountDouble(options: DoubleOptions = {}): Promise<A
     backend,
     settings: { accountUrl: url, accountKey: anonKey, backendUrl: `${url}/api`, websiteUrl: url },
     users,
+    secret,
     profiles,
     subscriptions,
     log,
     joinAnswer: "ok",
-    addUser(email, password) {
-      const user = { id: randomUUID(), email, password, confirmed: true };
+    addUser(email, password, id = randomUUID()) {
+      const user = { id, email, password, confirmed: true };
       users.push(user);
       return user;
+    },
+    revokeSessions(userId) {
+      revokedAt.set(userId, Date.now());
+      for (const [token, owner] of refreshTokens) if (owner === userId) refreshTokens.delete(token);
+      refreshChanged();
     },
     pushUpdate(table, record) {
       let sent = 0;

@@ -17,6 +17,7 @@ beforeAll(async () => {
   session = await openInvokeSession();
   services = createServices(session.platform);
   await services.userScope.setCurrentUser("user-1");
+  await services.subtitleStores.jobs.setUser("user-1");
   await services.userScope.ensureLayout();
   media = mkdtempSync(join(tmpdir(), "tl-media-"));
 });

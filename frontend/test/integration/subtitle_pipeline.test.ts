@@ -111,8 +111,11 @@ beforeAll(async () => {
   ]);
 
   storage = new DesktopStorageService(first, (p) => p);
-  stores = createSubtitleStores(createPreferences(first));
-  await stores.jobs.hydrated;
+  stores = createSubtitleStores(
+    createPreferences(first),
+    async (projectId) => (await storage.loadProject(projectId)) !== null,
+  );
+  await stores.jobs.setUser("ann");
   stores.segmentation.getState().setMaxLines(1);
   service = createSubtitleService({
     commands: ((command: string, args: Record<string, unknown>) =>

@@ -1,0 +1,192 @@
+"""Library figures in the real window for 1,000 projects as the program writes
+them (each with its JPEG thumbnail rendered by render_frame), each beside its
+anchor from the same run:
+  start to first cards            | load_all_project_records alone
+  search keystroke to painted grid (p95) | a frame with nothing changed (p95)
+  clearing the search to painted grid, longest frame gap | longest frame gap while idle
+  idle memory, program and WebKit processes | the same program on an empty library
+
+Run through library_bench.sh (virtual display and session bus).
+usage: library_window_bench.py <tessaline-scripted> <frontend folder>
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "window"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "library"))
+import startup_figures  # noqa: E402
+from double_server import SERVICES, DevServer  # noqa: E402
+from library_session import KEEP_WEBSITE_DATA, Session  # noqa: E402
+
+PROGRAM, FRONTEND = sys.argv[1:3]
+COUNT = int(os.environ.get("LIBRARY_BENCH_PROJECTS", "1000"))
+IDLE_SECONDS = 8
+
+# Projects as creation makes them: the clip placed on the main track, its
+# media record saved, the thumbnail rendered from the scene, the record saved.
+MAKE_PROJECTS = SERVICES + """
+const editor = await s.loadEditorServices();
+const port = editor.createEditorPort(p.nativePlatform());
+const info = await services.commands('get_video_info', {filePath: args.clip});
+let bytes = 0;
+for (let i = args.from; i < args.to; i++) {
+  const project = s.createProject({name: `Project ${i} ${i % 7 === 0 ? 'Holiday' : 'Talk'}`});
+  const file = new File([], 'clip.mp4');
+  s.registerFileDescriptor(file, {path: args.clip, size: args.size, lastModified: args.mtime});
+  const asset = {id: s.newId(), name: 'clip.mp4', type: 'video', sourcePath: args.clip, sourceStatus: 'resolved',
+    duration: 10, width: 1280, height: 720, fps: 25, audioStreamCount: 0, waveformStatus: 'not_available', file};
+  await services.storage.saveMediaAsset(project.metadata.id, asset);
+  const placed = s.placeMedia(project, asset);
+  // A different frame for every project: the element starts into the clip.
+  const video = placed.tracks.find((t) => t.isMain).elements[0];
+  video.trimStart = (i * 37) % 600 / 100;
+  placed.metadata.thumbnail = await editor.renderProjectThumbnail(port,
+    {project: placed, tracks: placed.tracks, mediaAssets: [asset], duration: placed.metadata.duration});
+  bytes += placed.metadata.thumbnail.length;
+  await services.storage.saveProject(placed);
+}
+return {bytes, info: !!info};"""
+
+ANCHOR_LOAD = """
+const t = performance.now();
+const records = await p.invoke('load_all_project_records', {});
+return [performance.now() - t, records.length];"""
+
+CARDS = """
+const mark = performance.getEntriesByName('tessaline-library-cards')[0];
+return mark ? performance.timeOrigin + mark.startTime : null;"""
+
+# Types into the search field as a user does, and times each change to the
+# next painted frame (two animation frames: the one that renders it, then the paint).
+SEARCH = """
+const input = document.querySelector('input[type=search]');
+const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+const shows = (value) => document.querySelector('[data-query]')?.dataset.query === value;
+const type = async (value) => {
+  const t = performance.now();
+  setter.call(input, value);
+  input.dispatchEvent(new Event('input', {bubbles: true}));
+  // The grid follows the field in a render of its own: wait for it, then its paint.
+  while (!shows(value)) await new Promise((r) => requestAnimationFrame(r));
+  await frame();
+  return performance.now() - t;
+};
+const idle = async () => { const t = performance.now(); await frame(); return performance.now() - t; };
+// Frame gaps: the longest stretch the main thread gave no frame.
+const gaps = async (ms, during) => {
+  let last = performance.now(), longest = 0, running = true;
+  const tick = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now;
+                       if (running) requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
+  const value = during ? await during() : null;
+  await new Promise((r) => setTimeout(r, ms));
+  running = false;
+  return [longest, value];
+};
+await type('');
+await frame();
+const keys = [], still = [];
+for (let i = 0; i < 30; i++) still.push(await idle());
+for (const word of ['Holiday', 'Project 1', 'Talk', 'Project 99']) {
+  for (let n = 1; n <= word.length; n++) {
+    keys.push(await type(word.slice(0, n)));
+    await new Promise((r) => setTimeout(r, 120));  // a typist's pace
+  }
+  await type('');
+}
+await type('Project 99');
+await frame();
+const [idleGap] = await gaps(1000);
+const [clearGap, clearMs] = await gaps(1000, () => type(''));
+const cards = document.querySelectorAll('[data-project-id]').length;
+return {keys, still, idleGap, clearGap, clearMs, cards};"""
+
+
+def p95(values):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(0.95 * (len(ordered) - 1))))]
+
+
+def memory(session):
+    d = session.driver
+    pid = startup_figures.program_pid(d, PROGRAM)
+    helpers = startup_figures.webkit_helpers(d, pid)
+    alive = [pid, *[p for p in helpers.values() if os.path.exists(f"/proc/{p}")]]
+    return sum(startup_figures.memory_mib(p)["pss"] for p in alive), pid
+
+
+def signed_in_library(root, double, account):
+    s = Session(root, double.settings_file, PROGRAM, extra_env=KEEP_WEBSITE_DATA)
+    s.sign_in(account["email"], account["password"])
+    return s
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="tl-library-bench-")
+    double = DevServer("node", FRONTEND)
+    try:
+        account = double.info["account"]
+        clip = os.path.join(work, "clip.mp4")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1280x720:rate=25:duration=10",
+                        "-c:v", "libx264", "-pix_fmt", "yuv420p", clip], check=True)
+
+        # The same program on an empty library: idle memory.
+        empty = signed_in_library(os.path.join(work, "empty"), double, account)
+        empty.wait_text("let's create your first project")
+        time.sleep(IDLE_SECONDS)
+        empty_mib, _ = memory(empty)
+        empty.close()
+
+        # A second user's library of COUNT projects.
+        other = {"email": "library@tessaline.test", "password": "library-bench-1"}
+        double.control("/users", other)
+        root = os.path.join(work, "full")
+        s = signed_in_library(root, double, other)
+        stat = os.stat(clip)
+        t = time.monotonic()
+        text = 0
+        for first in range(0, COUNT, 50):
+            made = s.value(MAKE_PROJECTS, {"clip": clip, "from": first, "to": min(COUNT, first + 50),
+                                           "size": stat.st_size, "mtime": int(stat.st_mtime * 1000)})
+            text += made["bytes"]
+        print(f"made {COUNT} projects in {time.monotonic() - t:.0f} s; thumbnails {text / 1e6:.1f} MB of text")
+        s.close()
+
+        # Start again: the remembered session opens the library.
+        s = Session(root, double.settings_file, PROGRAM, extra_env=KEEP_WEBSITE_DATA)
+        started = startup_figures.start_epoch_ms(startup_figures.program_pid(s.driver, PROGRAM))
+        cards_at = s.driver.wait_for(CARDS, 60)
+        first_cards = cards_at - started
+        time.sleep(IDLE_SECONDS)
+        full_mib, _ = memory(s)
+        anchors = [s.value(ANCHOR_LOAD)[0] for _ in range(3)]
+        anchor = statistics.median(anchors)
+        search = s.value(SEARCH)
+        s.close()
+
+        print(f"start to first cards ({COUNT} projects): {first_cards:.0f} ms "
+              f"(anchor load_all_project_records alone {anchor:.0f} ms; goal 1500 ms)")
+        print(f"search keystroke to painted grid, p95 of {len(search['keys'])}: {p95(search['keys']):.1f} ms, "
+              f"median {statistics.median(search['keys']):.1f} ms "
+              f"(anchor a frame with nothing changed, idle, p95 {p95(search['still']):.1f} ms; goal 50 ms)")
+        print(f"clearing the search to painted grid: {search['clearMs']:.1f} ms, longest frame gap "
+              f"{search['clearGap']:.1f} ms (anchor longest frame gap idle {search['idleGap']:.1f} ms; "
+              f"goals 100 ms and no task over 50 ms); {search['cards']} cards rendered")
+        print(f"idle memory, program and WebKit processes (PSS): {full_mib:.0f} MiB "
+              f"(anchor the same program on an empty library {empty_mib:.0f} MiB; goal +150 MiB, "
+              f"here +{full_mib - empty_mib:.0f} MiB)")
+        print(f"machine load average during the run: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    finally:
+        double.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,97 @@
+// The library's project cards, only those in or near the viewport: a box as
+// tall as every row, and each rendered card placed at its row and column.
+// Cards keep their key (the project id) wherever they move, so a filter or a
+// scroll re-renders only the cards whose own data changed.
+import { useEffect, useLayoutEffect, useState, type ReactNode, type RefObject } from "react";
+import { cardLayout, visibleCardRange, type ViewMode } from "../../services/library/library_view";
+
+interface Viewport {
+  top: number;
+  height: number;
+  width: number;
+}
+
+/** The scroll box's position and size, and the width the cards may take. */
+function useViewport(scroller: RefObject<HTMLElement | null>, box: RefObject<HTMLElement | null>): Viewport {
+  const [viewport, setViewport] = useState<Viewport>({ top: 0, height: 0, width: 0 });
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    let frame = 0;
+    const read = () => {
+      frame = 0;
+      const offset = box.current ? box.current.offsetTop - element.offsetTop : 0;
+      const next = {
+        top: Math.max(0, element.scrollTop - offset),
+        height: element.clientHeight,
+        width: box.current?.clientWidth ?? element.clientWidth,
+      };
+      setViewport((v) => (v.top === next.top && v.height === next.height && v.width === next.width ? v : next));
+    };
+    const later = () => (frame ||= requestAnimationFrame(read));
+    read();
+    element.addEventListener("scroll", later, { passive: true });
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(later);
+    observer?.observe(element);
+    if (box.current) observer?.observe(box.current);
+    return () => {
+      element.removeEventListener("scroll", later);
+      observer?.disconnect();
+      if (frame) cancelAnimationFrame(frame);
+    };
+  }, [scroller, box]);
+  return viewport;
+}
+
+export function VirtualCards<T extends { id: string }>(props: {
+  items: T[];
+  mode: ViewMode;
+  scroller: RefObject<HTMLElement | null>;
+  box: RefObject<HTMLDivElement | null>;
+  /** The search the items were filtered by (for the window tests and figures). */
+  query?: string;
+  render(item: T): ReactNode;
+}) {
+  const viewport = useViewport(props.scroller, props.box);
+  const shown = props.items.length > 0;
+  useEffect(() => {
+    // The first cards on screen, for the start-up figures (as "tessaline-ready" for the first screen).
+    if (shown && !performance.getEntriesByName?.("tessaline-library-cards").length)
+      requestAnimationFrame(() => performance.mark?.("tessaline-library-cards"));
+  }, [shown]);
+  // Before the first measurement: the window's width, so the first rows are laid out as they will stay.
+  const width = viewport.width || (typeof window === "undefined" ? 1024 : window.innerWidth - 40);
+  const layout = cardLayout(width, props.mode);
+  const { first, last } = visibleCardRange(props.items.length, layout, viewport);
+  const rows = Math.ceil(props.items.length / layout.columns);
+  const cards: ReactNode[] = [];
+  for (let i = first; i < last; i++) {
+    const item = props.items[i];
+    const row = Math.floor(i / layout.columns);
+    const column = i % layout.columns;
+    cards.push(
+      <div
+        key={item.id}
+        style={{
+          position: "absolute",
+          top: row * layout.rowHeight,
+          left: column * (layout.cardWidth + layout.gap),
+          width: layout.cardWidth,
+        }}
+      >
+        {props.render(item)}
+      </div>,
+    );
+  }
+  return (
+    <div
+      ref={props.box}
+      data-view={props.mode}
+      data-cards={props.items.length}
+      data-query={props.query}
+      style={{ position: "relative", height: Math.max(0, rows * layout.rowHeight - layout.gap) }}
+    >
+      {cards}
+    </div>
+  );
+}
