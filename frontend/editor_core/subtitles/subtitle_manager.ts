@@ -42,13 +42,13 @@ export class SubtitleManager {
     }
     for (const [mediaId, records] of Object.entries(project.clauseGroups ?? {}))
       this.clauseGroupsByMedia.set(mediaId, [...records]);
-    this.emit({ kind: "structural", trackIds: this.getTrackIds() });
+    this.emit({ kind: "structural", trackIds: this.getTrackIds(), loaded: true });
     this.emit({ kind: "clause-groups-changed", mediaIds: [...this.clauseGroupsByMedia.keys()] });
   }
 
   reset(): void {
     this.clearIndex();
-    this.emit({ kind: "structural" });
+    this.emit({ kind: "structural", loaded: true });
     this.emit({ kind: "clause-groups-changed" });
   }
 
