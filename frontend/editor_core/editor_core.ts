@@ -92,7 +92,13 @@ export class EditorCore implements EditorContext {
       hasActiveProject: () => this.project.getActiveOrNull() !== null,
       isProjectLoading: () => deps.isProjectLoading?.() ?? false,
       saveCurrentProject: () => this.project.saveCurrentProject(),
-      subscribeChanges: (onChange) => [this.timeline.subscribe(onChange), this.subtitle.subscribe({}, onChange)],
+      // A load only brings in what is on disk already: nothing to write back.
+      subscribeChanges: (onChange) => [
+        this.timeline.subscribe(onChange),
+        this.subtitle.subscribe({}, (signal) => {
+          if (!signal.loaded) onChange();
+        }),
+      ],
       reportSaveFailure: (error) => deps.toast("Failed to save project", messageOf(error)),
     });
     this.clipSources = new ClipSources({ port: deps.port });

@@ -30,6 +30,16 @@ describe("SaveManager", () => {
     expect(core.save.getIsDirty()).toBe(false);
   });
 
+  it("writes nothing after opening a project, and the first edit once", async () => {
+    const { core, saved } = editorWith([textTrack("t", [cue("a", 0, 1)]), mainTrack()]);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(saved).toHaveLength(0);
+    expect(core.save.getIsDirty()).toBe(false);
+    edit(core, "one");
+    await vi.advanceTimersByTimeAsync(800);
+    expect(saved).toHaveLength(1);
+  });
+
   it("an edit during a running save leads to exactly one more save", async () => {
     let release: () => void = () => {};
     const saved: Project[] = [];

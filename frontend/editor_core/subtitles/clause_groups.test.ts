@@ -142,6 +142,44 @@ describe("ClauseGroupTextSync", () => {
     expect(g1).toMatchObject({ sourceText: "A B", revision: 4, translatedTextByLang: { es: "hola" } });
   });
 
+  it("joins nothing on load and only the edited group's changed side after an edit", async () => {
+    const subtitles = new SubtitleManager();
+    const calls: string[][] = [];
+    new ClauseGroupTextSync({
+      subtitles,
+      getTrackMap: () => ({ "p1:m": mapping }),
+      joinCueTexts: async (texts) => {
+        calls.push(texts);
+        return texts.join(" ");
+      },
+    });
+    const loaded = setup();
+    subtitles.hydrateFromProject(
+      project([textTrack("src", loaded.getCuesForTrack("src")), textTrack("tr", loaded.getCuesForTrack("tr"))], {
+        clauseGroups: loaded.serializeClauseGroups(),
+      }),
+    );
+    // A whole-track replace with the same texts (as the timeline's reconcile does) joins nothing either.
+    subtitles.replaceTrackCues({ trackId: "src", cues: subtitles.getCuesForTrack("src") });
+    await vi.advanceTimersByTimeAsync(300);
+    expect(calls).toEqual([]);
+
+    subtitles.patchCue({ id: "c", patch: { content: "C" }, committed: true });
+    await vi.advanceTimersByTimeAsync(200);
+    expect(calls).toEqual([["C"]]);
+    const [g1, g2] = subtitles.getClauseGroupsForMedia("m");
+    expect(g1).toMatchObject({ sourceText: "a b", revision: 3 });
+    expect(g2).toMatchObject({ sourceText: "C", revision: 2 });
+
+    // Back and forth again: both joins are known by their texts.
+    subtitles.patchCue({ id: "c", patch: { content: "c" }, committed: true });
+    await vi.advanceTimersByTimeAsync(200);
+    subtitles.patchCue({ id: "c", patch: { content: "C" }, committed: true });
+    await vi.advanceTimersByTimeAsync(200);
+    expect(calls).toEqual([["C"], ["c"]]);
+    expect(subtitles.getClauseGroupsForMedia("m")[1]).toMatchObject({ sourceText: "C", revision: 4 });
+  });
+
   it("writes no stale text when an edit lands during the joins", async () => {
     const held: (() => void)[] = [];
     let holding = true;

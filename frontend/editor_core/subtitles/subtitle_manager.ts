@@ -42,14 +42,14 @@ export class SubtitleManager {
     }
     for (const [mediaId, records] of Object.entries(project.clauseGroups ?? {}))
       this.clauseGroupsByMedia.set(mediaId, [...records]);
-    this.emit({ kind: "structural", trackIds: this.getTrackIds() });
-    this.emit({ kind: "clause-groups-changed", mediaIds: [...this.clauseGroupsByMedia.keys()] });
+    this.emit({ kind: "structural", trackIds: this.getTrackIds(), loaded: true });
+    this.emit({ kind: "clause-groups-changed", mediaIds: [...this.clauseGroupsByMedia.keys()], loaded: true });
   }
 
   reset(): void {
     this.clearIndex();
-    this.emit({ kind: "structural" });
-    this.emit({ kind: "clause-groups-changed" });
+    this.emit({ kind: "structural", loaded: true });
+    this.emit({ kind: "clause-groups-changed", loaded: true });
   }
 
   getCue(id: string): TextElement | null {

@@ -6,6 +6,8 @@ export interface SubtitleSignal {
   cueIds?: string[];
   mediaIds?: string[];
   committed?: boolean;
+  /** A project was loaded or closed: the cues and groups were replaced wholesale. */
+  loaded?: boolean;
 }
 
 const union = (a?: string[], b?: string[]): string[] | undefined => {
@@ -30,6 +32,7 @@ export function mergeSignals(queued: SubtitleSignal[]): SubtitleSignal[] {
     if (cueIds) merged.cueIds = cueIds;
     if (mediaIds) merged.mediaIds = mediaIds;
     if (prev.committed !== undefined || s.committed !== undefined) merged.committed = !!prev.committed || !!s.committed;
+    if (prev.loaded || s.loaded) merged.loaded = true;
     byKind.set(s.kind, merged);
   }
   return [...byKind.values()];
