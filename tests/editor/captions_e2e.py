@@ -11,18 +11,11 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from editor_fixture import EditorFixture  # noqa: E402
+from editor_fixture import CORE, EditorFixture  # noqa: E402
 from webdriver import wait_until  # noqa: E402
 
 PROGRAM, FRONTEND, ARTIFACTS = sys.argv[1:4]
 del sys.argv[1:4]
-
-CORE = """
-const link = document.querySelector('link[rel=modulepreload][href*="/service-"]');
-const s = await import(link.href);
-const ed = await s.loadEditorServices();
-const core = ed.EditorCore.getInstance();
-"""
 
 
 def shot(session, name):

@@ -26,6 +26,15 @@ from webdriver import Driver, wait_until  # noqa: E402
 
 CLIP_SECONDS = 30
 
+# The app's editor core, for page calls: the services chunk is one module
+# instance with the page's.
+CORE = """
+const link = document.querySelector('link[rel=modulepreload][href*="/service-"]');
+const s = await import(link.href);
+const ed = await s.loadEditorServices();
+const core = ed.EditorCore.getInstance();
+"""
+
 # Page helpers: set a React-controlled field, find and click by label or text, read texts.
 HELPERS = """
 window.__t = {

@@ -14,19 +14,11 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from editor_fixture import EditorFixture, make_clip  # noqa: E402
+from editor_fixture import CORE, EditorFixture, make_clip  # noqa: E402
 from webdriver import wait_until  # noqa: E402
 
 PROGRAM, FRONTEND, ARTIFACTS = sys.argv[1:4]
 del sys.argv[1:4]
-
-# The app's editor core: the services chunk is one module instance with the page's.
-CORE = """
-const link = document.querySelector('link[rel=modulepreload][href*="/service-"]');
-const s = await import(link.href);
-const ed = await s.loadEditorServices();
-const core = ed.EditorCore.getInstance();
-"""
 
 CANVAS_LIT = """
 const c = document.querySelector('[data-preview-canvas]');
