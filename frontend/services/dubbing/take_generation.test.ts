@@ -26,6 +26,20 @@ function completing(d: ReturnType<typeof dubbingHarness>, segment: (id: string) 
 
 const audio = (id: string) => ({ audioBase64: btoa(`mp3 of ${id}`), durationMs: 1400 });
 
+/**
+ * Moves the fake clock in small steps until the run settles. Take hashes are
+ * real asynchronous work, so on a busy machine one fixed advance can end
+ * before the run has scheduled its next timer.
+ */
+async function settle<T>(run: Promise<T>): Promise<T> {
+  let done = false;
+  const watched = run.finally(() => {
+    done = true;
+  });
+  for (let step = 0; !done && step < 100_000; step++) await vi.advanceTimersByTimeAsync(10);
+  return watched;
+}
+
 describe("take generation", () => {
   it("sends takes with text and voice in request order, stores their audio and marks them ready", async () => {
     const d = dubbingHarness([idleTake("a"), idleTake("b/1"), idleTake("blank"), idleTake("mute"), idleTake("c")]);
@@ -124,8 +138,7 @@ describe("take generation", () => {
       );
     });
     const run = d.generation.generate(d.target, ids);
-    await vi.advanceTimersByTimeAsync(1_000);
-    await run;
+    await settle(run);
     // The second slice starts after the first five were stored.
     expect(starts).toEqual([
       ["t1", 0],
@@ -194,8 +207,7 @@ describe("take generation", () => {
       return { state: "processing" };
     });
     const run = d.generation.generate(d.target, ["a", "b"]);
-    await vi.advanceTimersByTimeAsync(2_000);
-    await run;
+    await settle(run);
     expect(d.saved.map((s) => s.clauseGroupId)).toEqual(["a", "b"]);
     expect(d.core.dubbing.getMediaData("m").takes).toEqual([idleTake("a", { clauseGroupIds: ["a", "b"] })]);
 
