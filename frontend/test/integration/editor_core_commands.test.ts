@@ -4,23 +4,12 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { EditorCore } from "../../editor_core/editor_core";
 import type { Project, TextElement } from "../../editor_core/model";
 import { fakeMedia, fakeTrackMap } from "../../editor_core/testing/editor_harness";
-import { cue, mainTrack, project, textTrack } from "../../editor_core/testing/fixtures";
-import { CUE_TEMPLATE_STYLE } from "../../editor_core/stores/cue_style";
+import { mainTrack, project, textTrack } from "../../editor_core/testing/fixtures";
 import { createEditorPort } from "../../services/editor_port";
 import { createCommandInvoker } from "../../services/native_commands";
 import { DesktopStorageService } from "../../services/storage/storage_service";
 
-// A cue as the editor holds it: every field of the subtitle cue template.
-const fullCue = (id: string, start: number, content: string) =>
-  cue(id, start, 1, {
-    ...CUE_TEMPLATE_STYLE,
-    content,
-    clauseGroupId: "g1",
-    clauseGroupIndex: 0,
-    sentenceIndex: 0,
-    transform: { scale: 1, position: { x: 0, y: 378 }, rotate: 0 },
-    opacity: 1,
-  });
+import { fullCue } from "./full_cue";
 import { openInvokeSession, type InvokeSession } from "./invoke_platform";
 
 describe("editor core on the real commands", () => {
@@ -48,7 +37,7 @@ describe("editor core on the real commands", () => {
       createAudioContext: () => ({}) as AudioContext,
     });
     core.project.setActiveProject(
-      project([textTrack("t", [fullCue("a", 0, "Hello"), fullCue("b", 1, "world")]), mainTrack()]),
+      project([textTrack("t", [fullCue("a", 0, 1, "Hello"), fullCue("b", 1, 1, "world")]), mainTrack()]),
     );
     const result = await core.cueEdits.edit("t", (elements) =>
       core.native.mergeCueDown({ elements, targetCueId: "a" }),

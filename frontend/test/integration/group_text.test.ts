@@ -5,24 +5,13 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { EditorCore } from "../../editor_core/editor_core";
 import type { TextElement } from "../../editor_core/model";
 import { fakeMedia, fakeTrackMap } from "../../editor_core/testing/editor_harness";
-import { cue, mainTrack, project, textTrack } from "../../editor_core/testing/fixtures";
-import { CUE_TEMPLATE_STYLE } from "../../editor_core/stores/cue_style";
+import { mainTrack, project, textTrack } from "../../editor_core/testing/fixtures";
 import { toScalarPosition } from "../../editor/captions/text_positions";
 import { commitGroupTextEdits } from "../../editor/group_text/group_commit";
 import { applyProjectionPlan, nativeTextAdapter, planGroupTextProjection } from "../../editor/group_text/projection";
 import { createEditorPort } from "../../services/editor_port";
+import { fullCue } from "./full_cue";
 import { openInvokeSession, type InvokeSession } from "./invoke_platform";
-
-const fullCue = (id: string, start: number, duration: number, content: string) =>
-  cue(id, start, duration, {
-    ...CUE_TEMPLATE_STYLE,
-    content,
-    clauseGroupId: "g1",
-    clauseGroupIndex: 0,
-    sentenceIndex: 0,
-    transform: { scale: 1, position: { x: 0, y: 378 }, rotate: 0 },
-    opacity: 1,
-  });
 
 describe("group text on the real commands", () => {
   let session: InvokeSession;
