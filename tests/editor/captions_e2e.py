@@ -67,6 +67,8 @@ class CaptionsTest(unittest.TestCase):
                     "&& document.activeElement.getAttribute('aria-label') === 'Cue text'"):
                 break
         wait_until(lambda: s.js("return document.activeElement.tagName") == "TEXTAREA", 10, "cue field editing")
+        # Keys go in once the field holds the cue's draft, so no key lands before editing has begun.
+        wait_until(lambda: s.js("return document.activeElement.value") == before[0], 10, "cue draft in the field")
         s.driver.press("end")
         for key in " zz":
             s.driver.press(key)
