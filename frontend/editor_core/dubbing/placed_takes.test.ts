@@ -67,7 +67,10 @@ describe("placedTakes", () => {
   it.each([
     ["no dubbing data", undefined],
     ["an entry without takes", { m1: {} }],
-    ["only takes without audio", { m1: { takes: [take("a", { status: "generating" }), take("b", { status: "failed" })] } }],
+    [
+      "only takes without audio",
+      { m1: { takes: [take("a", { status: "generating" }), take("b", { status: "failed" })] } },
+    ],
   ])("%s: nothing to mix", (_, data) => {
     expect(hasReadyDub(data, groups)).toBe(false);
     expect(staleTakeCount(data)).toBe(0);

@@ -50,7 +50,11 @@ function setup(takes: DubTake[], unreadable: string[] = []) {
   );
   let audible = true;
   const collect = editorClipCollector(core, () => audible);
-  const args = { tracks: core.timeline.getTracks(), mediaAssets: core.media.getAssets(), excludeMediaIds: new Set<string>() };
+  const args = {
+    tracks: core.timeline.getTracks(),
+    mediaAssets: core.media.getAssets(),
+    excludeMediaIds: new Set<string>(),
+  };
   return { core, port, collect: () => collect(args), setAudible: (v: boolean) => (audible = v) };
 }
 

@@ -25,7 +25,11 @@ export interface DubMixDeps {
   /** The open project as it stands, or null. */
   input(): DubMixInput | null;
   pickSavePath(options: { defaultPath: string; filters: FileFilter[] }): Promise<string | null>;
-  exportAudio(args: { segments: ReturnType<typeof mixSegments>; totalDurationMs: number; outputPath: string }): Promise<unknown>;
+  exportAudio(args: {
+    segments: ReturnType<typeof mixSegments>;
+    totalDurationMs: number;
+    outputPath: string;
+  }): Promise<unknown>;
   toast(kind: "success" | "warning" | "error", title: string, description?: string): void;
 }
 
