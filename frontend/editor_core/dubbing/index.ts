@@ -8,3 +8,4 @@ export { takesToGenerate, staleTakes, isGenerating, stuckTakeIds } from "./take_
 export { DubbingManager, readMediaData } from "./dubbing_manager";
 export { placedTakes, mixSegments, staleTakeCount, type PlacedTake } from "./placed_takes";
 export { hasReadyDub } from "./has_ready_dub";
+export { collectDubClips, type DubClipInput } from "./dub_clips";

@@ -2,7 +2,7 @@
 // (dubbing mode, A/B on "dub"), else the timeline's own clips.
 import type { EditorCore } from "../../../editor_core/editor_core";
 import type { ClipCollector } from "../../../editor_core/playback/audio_manager";
-import { collectDubClips } from "./dub_clips";
+import { collectDubClips } from "../../../editor_core/dubbing/dub_clips";
 
 type CollectorCore = Pick<EditorCore, "project" | "subtitle" | "clipSources">;
 

@@ -1,3 +1,2 @@
-export { collectDubClips, type DubClipInput } from "./dub_clips";
 export { editorClipCollector } from "./audio_collector";
 export { useClipCollector } from "./use_clip_collector";

@@ -1,8 +1,8 @@
 // The preview's dub: every take with audio as a clip of the audio engine,
 // placed where its first clause group starts.
-import type { ClauseGroupMap } from "../../../editor_core/model";
-import { placedTakes } from "../../../editor_core/dubbing/placed_takes";
-import type { ClipSource } from "../../../editor_core/playback/clip_sources";
+import type { ClauseGroupMap } from "../model";
+import { placedTakes } from "./placed_takes";
+import type { ClipSource } from "../playback/clip_sources";
 
 export interface DubClipInput {
   dubbingData: Record<string, unknown> | undefined;
