@@ -5,7 +5,8 @@ The project holds an ffmpeg-made 30 s 1280x720 60 fps clip with a tone on its
 main track, a "Subtitles" track of cues made by the program's own engine (with
 their clause groups) and its subtitle track mapping, and optionally a
 translation track with one cue per source cue in the same clause group. The
-cue count is a parameter: the engine is fed one short sentence per cue.
+cue count and spacing (2.4 s) are parameters: the engine is fed one short
+sentence per cue.
 
 The data is written in a first program run after signing in (through the
 page's services, as the interface itself writes it), then the program starts
