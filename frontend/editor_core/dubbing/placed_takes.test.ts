@@ -1,25 +1,12 @@
 import { describe, expect, it } from "vitest";
-import type { ClauseGroupRecord } from "../model";
+import { clauseGroup, voicedTake } from "../testing/fixtures";
 import { hasReadyDub } from "./has_ready_dub";
 import { mixSegments, placedTakes, staleTakeCount } from "./placed_takes";
 import type { DubTake } from "./types";
 
-const group = (id: string, start: number, mediaId = "m1"): ClauseGroupRecord => ({
-  id,
-  mediaId,
-  envelope: { start, end: start + 1 },
-  sentenceIndex: 0,
-  revision: 0,
-});
-const take = (id: string, extra: Partial<DubTake> = {}): DubTake => ({
-  id,
-  clauseGroupIds: [id],
-  origin: "auto",
-  status: "ready",
-  targetDurationMs: 1000,
-  audioArtifactPath: `/data/dubbing/${id}.mp3`,
-  ...extra,
-});
+const group = clauseGroup;
+const take = (id: string, extra: Partial<DubTake> = {}) =>
+  voicedTake(id, { audioArtifactPath: `/data/dubbing/${id}.mp3`, ...extra });
 
 describe("placedTakes", () => {
   const groups = { m1: [group("a", 4.2), group("b", 1.2345), group("c", 7), group("d", 9)], m2: [group("x", 3, "m2")] };

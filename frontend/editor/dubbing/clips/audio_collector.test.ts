@@ -1,27 +1,18 @@
 import { describe, expect, it, vi } from "vitest";
 import type { DubTake } from "../../../editor_core/dubbing/types";
-import type { ClauseGroupRecord, TimelineTrack } from "../../../editor_core/model";
+import type { TimelineTrack } from "../../../editor_core/model";
 import { editorWith, fakePort } from "../../../editor_core/testing/editor_harness";
-import { mainTrack, mediaAsset, project } from "../../../editor_core/testing/fixtures";
+import { clauseGroup, mainTrack, mediaAsset, project, voicedTake } from "../../../editor_core/testing/fixtures";
 import { editorClipCollector } from "./audio_collector";
 
-const group = (id: string, start: number): ClauseGroupRecord => ({
-  id,
-  mediaId: "m1",
-  envelope: { start, end: start + 2 },
-  sentenceIndex: 0,
-  revision: 0,
-});
-const take = (id: string, extra: Partial<DubTake> = {}): DubTake => ({
-  id,
-  clauseGroupIds: [id],
-  origin: "auto",
-  status: "ready",
-  targetDurationMs: 2000,
-  actualDurationMs: 1500,
-  audioArtifactPath: `/data/dub/${id}.mp3`,
-  ...extra,
-});
+const group = (id: string, start: number) => ({ ...clauseGroup(id, start), envelope: { start, end: start + 2 } });
+const take = (id: string, extra: Partial<DubTake> = {}) =>
+  voicedTake(id, {
+    targetDurationMs: 2000,
+    actualDurationMs: 1500,
+    audioArtifactPath: `/data/dub/${id}.mp3`,
+    ...extra,
+  });
 
 function setup(takes: DubTake[], unreadable: string[] = []) {
   // The first take's check answers last: the clips still come in take order.

@@ -1,24 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { DubTake } from "../../../editor_core/dubbing/types";
-import type { ClauseGroupRecord } from "../../../editor_core/model";
+import { clauseGroup, voicedTake } from "../../../editor_core/testing/fixtures";
 import { canExportDubMix, exportDubMix, type DubMixDeps, type DubMixInput } from "./export_dub_mix";
 
-const group = (id: string, start: number): ClauseGroupRecord => ({
-  id,
-  mediaId: "m1",
-  envelope: { start, end: start + 1 },
-  sentenceIndex: 0,
-  revision: 0,
-});
-const take = (id: string, extra: Partial<DubTake> = {}): DubTake => ({
-  id,
-  clauseGroupIds: [id],
-  origin: "auto",
-  status: "ready",
-  targetDurationMs: 1000,
-  audioArtifactPath: `/data/${id}.mp3`,
-  ...extra,
-});
+const group = clauseGroup;
+const take = voicedTake;
 const input = (takes: DubTake[], extra: Partial<DubMixInput> = {}): DubMixInput => ({
   projectName: "Harbour",
   dubbingData: { m1: { speakerVoices: {}, takes } },
