@@ -6,6 +6,7 @@
 #include "lib/json_text.hpp"
 #include "lib/json_view.hpp"
 #include "lib/json_write.hpp"
+#include "storage/card_picture.hpp"
 #include "storage/project_listing.hpp"
 #include "storage/record_file.hpp"
 #include "storage/record_paths.hpp"
@@ -94,22 +95,19 @@ Result<std::string> load_summaries(const std::string& user) {
   return out.take();
 }
 
-Result<std::string> load_thumbnail(const std::string& user, const std::string& project_id) {
+// The stored picture, or none.
+Result<std::optional<std::string>> load_thumbnail(const std::string& user, const std::string& project_id) {
   TL_TRY(std::filesystem::path file, project_record_path(user, project_id));
   TL_TRY(std::optional<std::string> text, read_record_text(file));
-  if (!text) return std::string("null");
-  std::string reply;
+  if (!text) return std::optional<std::string>{};
   if (auto parsed = ParsedJson::parse_in_place(*text)) {
     auto metadata = parsed->root().is_object() ? parsed->root().find("metadata") : std::nullopt;
-    if (!metadata || !metadata->is_object() || !has_thumbnail(*metadata)) return std::string("null");
-    append_json_string(reply, metadata->find("thumbnail")->string());
-    return reply;
+    if (!metadata || !metadata->is_object() || !has_thumbnail(*metadata)) return std::optional<std::string>{};
+    return std::optional<std::string>{std::string(metadata->find("thumbnail")->string())};
   }
   TL_TRY(Json record, parse_json_text(*text));
-  const Json summary = summary_of(record);
-  if (!summary["hasThumbnail"].get<bool>()) return std::string("null");
-  append_json_string(reply, record["metadata"]["thumbnail"].get_ref<const std::string&>());
-  return reply;
+  if (!summary_of(record)["hasThumbnail"].get<bool>()) return std::optional<std::string>{};
+  return std::optional<std::string>{record["metadata"]["thumbnail"].get<std::string>()};
 }
 
 }  // namespace
@@ -120,7 +118,15 @@ void add_project_summary_commands(CommandRegistry& registry) {
   });
   registry.add_task("load_project_thumbnail", [](CommandContext& ctx) -> Outcome {
     TL_TRY(std::string project_id, ctx.args().required<std::string>("projectId"));
-    return run_storage_text_command(ctx, [&](const std::string& user) { return load_thumbnail(user, project_id); });
+    TL_TRY(std::optional<std::uint32_t> width, ctx.args().optional<std::uint32_t>("width"));
+    TL_TRY(std::string user, require_current_user(ctx.app().user_state()));
+    auto picture = with_storage_lock([&] { return load_thumbnail(user, project_id); });
+    if (!picture) return Reply::error(std::move(picture).error());
+    if (!*picture) return Reply::value(Json());
+    // Made small after the lock is released: it is no file work.
+    std::string reply;
+    append_json_string(reply, card_picture(**picture, width.value_or(0)));
+    return Reply::json_text(std::move(reply));
   });
 }
 

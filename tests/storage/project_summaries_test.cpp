@@ -1,4 +1,7 @@
 // The library's listing without pictures, and one project's picture.
+#include <turbojpeg.h>
+
+#include "lib/base64.hpp"
 #include "storage_fixture.hpp"
 
 using namespace tessaline;
@@ -58,4 +61,56 @@ TEST_F(storage_project_summaries, ListsEveryRecordWithoutItsPicture) {
   Json failed = call("load_project_summaries");
   ASSERT_TRUE(failed.contains("error"));
   EXPECT_TRUE(failed["error"].get<std::string>().starts_with("Failed to parse JSON: ")) << failed;
+}
+
+namespace {
+
+std::string jpeg_data_url(int width, int height) {
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3, 128);
+  tjhandle encoder = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  tjCompress2(encoder, pixels.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
+  std::string url = "data:image/jpeg;base64," + base64_encode(Bytes(jpeg, jpeg + size));
+  tjFree(jpeg);
+  tjDestroy(encoder);
+  return url;
+}
+
+std::pair<int, int> jpeg_size(const std::string& url) {
+  auto bytes = decode_base64_strict(std::string_view(url).substr(std::string_view("data:image/jpeg;base64,").size()));
+  tjhandle decoder = tjInitDecompress();
+  int w = 0, h = 0, sub = 0, space = 0;
+  tjDecompressHeader3(decoder, bytes->data(), bytes->size(), &w, &h, &sub, &space);
+  tjDestroy(decoder);
+  return {w, h};
+}
+
+}  // namespace
+
+TEST_F(storage_project_summaries, APictureIsMadeNoSmallerThanItsCard) {
+  sign_in();
+  const std::string full = jpeg_data_url(1280, 720);
+  const auto save = [&](const std::string& id, const std::string& picture) {
+    Json record = {{"metadata", {{"id", id}, {"thumbnail", picture}, {"duration", 1}}}};
+    ASSERT_EQ(call("save_project_record", {{"projectId", id}, {"project", record}}), Json());
+  };
+  save("p1", full);
+  save("p2", "data:image/png;base64,QQ==");
+  save("p3", "data:image/jpeg;base64,QQ==");
+
+  // The decoder scales by eighths (1280: 640, 480, 320, 160): the smallest still as wide as asked.
+  const std::vector<std::pair<int, std::pair<int, int>>> cases = {
+      {440, {480, 270}}, {320, {320, 180}}, {300, {320, 180}}, {1, {160, 90}}};
+  for (const auto& [width, size] : cases) {
+    Json small = call("load_project_thumbnail", {{"projectId", "p1"}, {"width", width}});
+    ASSERT_TRUE(small.is_string()) << small;
+    EXPECT_EQ(jpeg_size(small.get<std::string>()), size) << width;
+  }
+  // No width, one wider than the picture, a picture that is not a JPEG or does not decode: as stored.
+  EXPECT_EQ(call("load_project_thumbnail", {{"projectId", "p1"}}), Json(full));
+  EXPECT_EQ(call("load_project_thumbnail", {{"projectId", "p1"}, {"width", 2000}}), Json(full));
+  EXPECT_EQ(call("load_project_thumbnail", {{"projectId", "p2"}, {"width", 100}}), Json("data:image/png;base64,QQ=="));
+  EXPECT_EQ(call("load_project_thumbnail", {{"projectId", "p3"}, {"width", 100}}), Json("data:image/jpeg;base64,QQ=="));
+  EXPECT_TRUE(call("load_project_thumbnail", {{"projectId", "p1"}, {"width", -1}}).contains("error"));
 }

@@ -8,6 +8,7 @@ import {
   formatDuration,
   projectBadge,
   viewModeCreator,
+  cardRingSize,
   visibleCardRange,
   visibleProjects,
   type ViewModeState,
@@ -16,6 +17,7 @@ import {
 const summary = (id: string, name: string, updated: number, extra: Partial<ProjectSummary> = {}): ProjectSummary => ({
   id,
   name,
+  hasThumbnail: false,
   folderId: null,
   duration: 0,
   createdAt: new Date(updated),
@@ -189,5 +191,21 @@ describe("card layout", () => {
   ])("at %i with %i px shows cards %i to %i", (top, height, first, last) => {
     const layout = { columns: 4, cardWidth: 200, rowHeight: 100, gap: 16 };
     expect(visibleCardRange(1000, layout, { top, height })).toEqual({ first, last });
+  });
+
+  it("keys cards by their place in a ring: no two in range share one, and scrolling keeps those still in range", () => {
+    const layout = { columns: 4, cardWidth: 200, rowHeight: 100, gap: 16 };
+    for (const height of [0, 1, 99, 100, 101, 450, 500, 777]) {
+      const ring = cardRingSize(layout, height);
+      let before = new Map<number, number>();
+      for (let top = 0; top < 30_000; top += 37) {
+        const { first, last } = visibleCardRange(1000, layout, { top, height });
+        const keys = new Map<number, number>();
+        for (let i = first; i < last; i++) keys.set(i % ring, i);
+        expect(keys.size).toBe(last - first);
+        for (const [key, card] of before) if (card >= first && card < last) expect(keys.get(key)).toBe(card);
+        before = keys;
+      }
+    }
   });
 });
