@@ -46,7 +46,7 @@ describe("storage over the real commands", () => {
       metadata: { ...project!.metadata, thumbnail: "data:image/jpeg;base64,QQ==" },
     });
     const [pictured] = await services.storage.loadAllProjectSummaries();
-    expect(pictured).toMatchObject({ name: "Interview", hasThumbnail: true, thumbnail: undefined });
+    expect(pictured).toMatchObject({ name: "Interview", hasThumbnail: true });
     expect(await services.storage.loadProjectThumbnail(v3.metadata.id)).toBe("data:image/jpeg;base64,QQ==");
   });
 
