@@ -46,6 +46,7 @@ import { contentWidth as contentWidthOf, minZoomForDuration } from "./zoom";
 import { ZoomBar } from "./zoom_bar";
 
 const MUTE_ACTION = "toggle-elements-muted-selected";
+const toggleSnapping = () => snappingStore.getState().toggleSnapping();
 
 function useTranslationTrackIds(): ReadonlySet<string> {
   const { services, projectId } = useEditorPage();
@@ -200,6 +201,17 @@ export function TimelinePanel() {
     [projectId, core, strip, app, artifacts, muteKey, gesture],
   );
 
+  // Stable, so the zoom bar and the label column skip the renders a scroll causes.
+  const labelActions = useMemo(
+    () => ({
+      toggleBookmark: () => emit("toggle-bookmark"),
+      toggleMute: (t: TimelineTrack) => core.timeline.toggleTrackMute({ trackId: t.id }),
+      toggleVisibility: (t: TimelineTrack) => core.timeline.toggleTrackVisibility({ trackId: t.id }),
+      clearSelection: () => core.selection.clearSelection(),
+    }),
+    [core, emit],
+  );
+
   const bodyHeight = Math.max(0, view.viewHeight - HEADER_HEIGHT);
   const insertionTop =
     dropTarget?.isNewTrack && dragState.isDragging
@@ -216,9 +228,9 @@ export function TimelinePanel() {
           minZoom={minZoom}
           setZoomLevel={setZoomLevel}
           snappingEnabled={snappingEnabled}
-          onToggleSnapping={() => snappingStore.getState().toggleSnapping()}
+          onToggleSnapping={toggleSnapping}
           bookmarked={bookmarked}
-          onToggleBookmark={() => emit("toggle-bookmark")}
+          onToggleBookmark={labelActions.toggleBookmark}
         />
         <div className="relative flex min-h-0 flex-1">
           <LabelColumn
@@ -228,9 +240,9 @@ export function TimelinePanel() {
             playbackMuted={playbackMuted}
             displayMode={displayMode}
             translationTrackIds={translationTrackIds}
-            onToggleMute={(t) => core.timeline.toggleTrackMute({ trackId: t.id })}
-            onToggleVisibility={(t) => core.timeline.toggleTrackVisibility({ trackId: t.id })}
-            onClick={() => core.selection.clearSelection()}
+            onToggleMute={labelActions.toggleMute}
+            onToggleVisibility={labelActions.toggleVisibility}
+            onClick={labelActions.clearSelection}
           />
           <div
             ref={tracksScrollRef}
