@@ -263,8 +263,11 @@ describe("audio files dropped on the timeline", () => {
   ] as const)("%s", async (_, paths, imported, failing, expected) => {
     const { core } = editorWith([mainTrack()]);
     const { d, toasts } = deps(core, imported, [...failing]);
+    const importSpy = vi.spyOn(d, "importMediaFiles");
     await dropAudioFiles(d, [...paths], below, () => 1);
     expect(toasts).toEqual(expected);
     expect(core.timeline.getTracks()).toHaveLength(1);
+    // A video is not even read or imported.
+    if (paths[0].endsWith(".mp4")) expect(importSpy).not.toHaveBeenCalled();
   });
 });
