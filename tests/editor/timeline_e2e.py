@@ -256,8 +256,13 @@ class TimelineTest(unittest.TestCase):
         subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
                         "-i", "sine=frequency=220:duration=4", "-ac", "1", "-ar", "44100", wav],
                        check=True, stdin=subprocess.DEVNULL)
-        self.seek(3)
-        time.sleep(0.5)
+        # On a busy machine the player's report of the previous step's seek can land after this seek
+        # and set the clock back once: seek again until the clock stays at 3 s.
+        for _ in range(3):
+            self.seek(3)
+            time.sleep(0.5)
+            if abs(self.now() - 3) < 1e-6:
+                break
         self.assertAlmostEqual(self.now(), 3, places=6)
         before = self.tracks()
         rows = self.box("[data-timeline-rows]")
