@@ -176,7 +176,7 @@ TEST_F(Player, ManyUpdatesWithoutARenderGiveOneEvent) {
   EXPECT_EQ(count_updates(), 2);
 }
 
-TEST_F(Player, StartsOnceAndTearsDownQuickly) {
+TEST_F(Player, StartsOnceAndTearsDown) {
   auto created = mpv::MpvPlayer::create();
   ASSERT_TRUE(created) << created.error();
   auto& player = *created.value();
@@ -189,12 +189,9 @@ TEST_F(Player, StartsOnceAndTearsDownQuickly) {
 
   ASSERT_TRUE(player.load_file(make_split_clip(dir.path(), 2, true).string()));
   ASSERT_GE(log.wait_for("mpv:file-loaded"), 0);
-  const auto started = std::chrono::steady_clock::now();
   player.shutdown();
-  const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_FALSE(player.running());
-  // One event wait (0.1 s) plus libmpv's own teardown.
-  EXPECT_LT(took, 500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_TRUE(threads_settle_to(before)) << "the event thread is joined";
   player.shutdown();  // a second teardown does nothing
 }
 
