@@ -295,7 +295,15 @@ export class MpvPlaybackController {
       });
       return;
     }
-    await this.seek(time);
+    // A position the player reports before this seek lands is older than the
+    // clock; until the seek's restart it must not pull the clock back.
+    this.syncing = true;
+    try {
+      await this.seek(time);
+    } catch (error) {
+      this.syncing = false;
+      throw error;
+    }
   }
 
   async syncVolume({

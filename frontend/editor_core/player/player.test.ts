@@ -251,6 +251,23 @@ describe("MpvPlaybackController", () => {
     ]);
     expect(playback.currentTime).toBe(4.2);
   });
+
+  it("keeps a paused seek's time when a position from before it arrives late", async () => {
+    const { controller, emit } = scriptedPlayer();
+    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+    const session = new PrimaryVideoSession(controller, () => []);
+    const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
+    await vi.advanceTimersByTimeAsync(20);
+    expect((await state).status).toBe("ready");
+    playback.seek({ time: 3 });
+    await vi.advanceTimersByTimeAsync(0);
+    emit("mpv:time-pos", 1.5);
+    expect(playback.currentTime).toBe(3);
+    emit("mpv:playback-restart");
+    // Once the seek has landed, the player's own position moves the clock again.
+    emit("mpv:time-pos", 7);
+    expect(playback.currentTime).toBe(7);
+  });
 });
 
 describe("MpvFramePainter", () => {
