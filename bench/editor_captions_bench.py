@@ -46,7 +46,8 @@ LIST = "[role=list][aria-label=Captions]"
 
 KEEP_CORE = CORE + "window.__core = core; return true;"
 
-# Keydown (first listener, capture) to the task after the next frame: the key's text painted.
+# Keydown (first listener, capture) to the task after the next frame: the key's text painted; and to the
+# next task, which a frame may precede but mostly shows the key's own script time.
 KEY_PROBE = """
 if (!window.__keys) {
   window.__keys = {on: false, samples: []};
@@ -55,9 +56,15 @@ if (!window.__keys) {
     if (!k.on) return;
     const t0 = performance.now();
     const field = document.activeElement;
+    const sample = {t0, ms: null, task: null, value: null};
+    k.samples.push(sample);
+    // The next task: the key's own work (its events and what they ran), before any frame.
+    const next = new MessageChannel();
+    next.port1.onmessage = () => { sample.task = performance.now() - t0; };
+    next.port2.postMessage(null);
     requestAnimationFrame(() => {
       const after = new MessageChannel();
-      after.port1.onmessage = () => k.samples.push({ms: performance.now() - t0, t0, value: field.value});
+      after.port1.onmessage = () => { sample.ms = performance.now() - t0; sample.value = field.value; };
       after.port2.postMessage(null);
     });
   }, true);
@@ -187,7 +194,7 @@ def type_keys(s, keys, pause_s=0.1):
 
 def landed(samples):
     """The samples of keys that all reached the field."""
-    if len(samples) != len(TYPED) or TYPED not in samples[-1]["value"]:
+    if len(samples) != len(TYPED) or TYPED not in (samples[-1]["value"] or ""):
         raise AssertionError(f"typed keys missing: {samples[-1:]}")
     return samples
 
@@ -407,8 +414,8 @@ def main():
         s.close()
         fixture.close()
 
-    p95 = lambda samples: percentile([k["ms"] for k in samples], 95)  # noqa: E731
-    p50 = lambda samples: percentile([k["ms"] for k in samples], 50)  # noqa: E731
+    p95 = lambda samples, key="ms": percentile([k[key] for k in samples if k[key] is not None], 95)  # noqa: E731
+    p50 = lambda samples, key="ms": percentile([k[key] for k in samples if k[key] is not None], 50)  # noqa: E731
     scroll_deltas = lambda runs: [d for r in runs for d in r["deltas"]]  # noqa: E731
     typed_bytes = sum(c["bytes"] for c in typed_calls)
     whole_track = max((c["bytes"] for c in focus_calls), default=0)
@@ -418,15 +425,18 @@ def main():
     print(f"  clause-group text upkeep after opening: {upkeep['count']} join_cue_texts calls,"
           f" done {upkeep['ms']:.0f} ms after the open mark")
     print(f"  keystroke to painted text in a cue field: p50 {p50(cue_keys):.1f} ms, p95 {p95(cue_keys):.1f} ms"
-          f" over {len(cue_keys)} keys (goal p95 <= 16 ms)")
+          f" over {len(cue_keys)} keys (goal p95 <= 16 ms); to the next task p50 {p50(cue_keys, 'task'):.1f} ms,"
+          f" p95 {p95(cue_keys, 'task'):.1f} ms")
     print(f"    anchor, the same keys in a plain textarea on the page: p50 {p50(plain_keys):.1f} ms,"
-          f" p95 {p95(plain_keys):.1f} ms over {len(plain_keys)} keys")
+          f" p95 {p95(plain_keys):.1f} ms over {len(plain_keys)} keys; to the next task"
+          f" p50 {p50(plain_keys, 'task'):.1f} ms, p95 {p95(plain_keys, 'task'):.1f} ms")
     print(f"  bytes sent to native per keystroke: {typed_bytes / max(1, keys_typed):.0f} B"
           f" ({len(typed_calls)} calls over {keys_typed} keys: {calls_line(typed_calls)})")
     print(f"    anchor, the whole-track call the row makes when its field takes the focus"
           f" (get_subtitle_cue_capabilities): {whole_track} B")
     print(f"  search, keystroke to painted list: p50 {p50(search_keys):.1f} ms, p95 {p95(search_keys):.1f} ms"
-          f" over {len(search_keys)} keys of {SEARCHED!r}, {listed} rows left (goal <= 16 ms)")
+          f" over {len(search_keys)} keys of {SEARCHED!r}, {listed} rows left (goal <= 16 ms);"
+          f" to the next task p50 {p50(search_keys, 'task'):.1f} ms, p95 {p95(search_keys, 'task'):.1f} ms")
     print(f"    anchor, the filter alone over the same cues: p50 {percentile(filter_alone, 50):.2f} ms,"
           f" p95 {percentile(filter_alone, 95):.2f} ms")
     ld, pd = scroll_deltas(list_runs), scroll_deltas(plain_runs)
