@@ -146,6 +146,33 @@ const visible = rows.filter((r) => { const b = r.getBoundingClientRect(); return
 return {rendered: rows.length, visible: visible.length};
 """
 
+# One key's live update as the row makes it (the cue's content in the core, outside the history), run
+# in a click so React renders at the end of it as it does for a key: the core's part (with the listeners
+# it calls) and the renders that follow; the cue's text is put back after.
+LIVE_UPDATE = """
+const core = window.__core;
+const before = core.subtitle.getCue(args.id).content;
+const set = (content) => core.timeline.updateElements({
+  updates: [{trackId: args.source, elementId: args.id, updates: {content}}], pushHistory: false});
+const button = document.createElement('button');
+document.body.append(button);
+let n = 0;
+button.onclick = () => set(before + ' harbour'.slice(0, 1 + (n++ % 8)));
+const samples = [];
+for (let i = 0; i < 16; i++) {
+  const t0 = performance.now();
+  button.click();
+  const t1 = performance.now();
+  await Promise.resolve();
+  await Promise.resolve();
+  samples.push({core: t1 - t0, render: performance.now() - t1});
+  await new Promise((r) => setTimeout(r, 100));
+}
+button.remove();
+set(before);
+return samples;
+"""
+
 FILTER_ALONE = """
 const cues = window.__core.subtitle.getCuesForTrack(args.source);
 const samples = [];
@@ -362,6 +389,9 @@ def main():
         typed_calls = [c for t0, t1, _ in typing for c in calls_between(s, t0, t1)]
         keys_typed = sum(n for _, _, n in typing)
 
+        live = s.page(LIVE_UPDATE, {"source": source_id, "id": fifth})
+        time.sleep(1)
+
         # Search: real keys in the search field, beside the filter alone.
         s.js("document.querySelector('input[aria-label=Search]').focus(); return true")
         time.sleep(0.3)
@@ -430,6 +460,9 @@ def main():
     print(f"    anchor, the same keys in a plain textarea on the page: p50 {p50(plain_keys):.1f} ms,"
           f" p95 {p95(plain_keys):.1f} ms over {len(plain_keys)} keys; to the next task"
           f" p50 {p50(plain_keys, 'task'):.1f} ms, p95 {p95(plain_keys, 'task'):.1f} ms")
+    print(f"    of which one key's live update: the editor core's updateElements with its listeners"
+          f" p50 {p50(live, 'core'):.1f} ms, p95 {p95(live, 'core'):.1f} ms; the renders that follow"
+          f" p50 {p50(live, 'render'):.1f} ms, p95 {p95(live, 'render'):.1f} ms")
     print(f"  bytes sent to native per keystroke: {typed_bytes / max(1, keys_typed):.0f} B"
           f" ({len(typed_calls)} calls over {keys_typed} keys: {calls_line(typed_calls)})")
     print(f"    anchor, the whole-track call the row makes when its field takes the focus"
