@@ -32,7 +32,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "editor"))
 sys.path.insert(0, HERE)
 PROGRAM, FRONTEND = sys.argv[1:3]
 from editor_fixture import CORE, EditorFixture  # noqa: E402
-from editor_figures import (FRAMES, STALL_PROBE, WRAP_INVOKE, frame_line, open_and_time,  # noqa: E402
+from editor_figures import (FRAME_LOOP, FRAMES, STALL_PROBE, WRAP_INVOKE, frame_line, open_and_time,  # noqa: E402
                             opening_lines, pause, percentile, play_frames, settle_upkeep)
 from webdriver import wait_until  # noqa: E402
 
@@ -99,18 +99,8 @@ const view = document.querySelector(selector);
 view.scrollTop = 0;
 await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 window.__stall.max = 0;
-const deltas = [];
-let last = null;
-const end = performance.now() + ms;
-await new Promise((resolve) => {
-  const frame = (t) => {
-    if (last !== null) deltas.push(t - last);
-    last = t;
-    view.scrollTop += step;
-    if (t < end) requestAnimationFrame(frame); else resolve();
-  };
-  requestAnimationFrame(frame);
-});
+const each = () => { view.scrollTop += step; };
+""" + FRAME_LOOP + """
 return {deltas, stall: window.__stall.max, top: view.scrollTop};
 """
 

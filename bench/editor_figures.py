@@ -22,6 +22,22 @@ if (!window.__bench) {
 return true;
 """
 
+# requestAnimationFrame intervals into `deltas` for `ms`, calling `each()` in every frame.
+FRAME_LOOP = """
+const deltas = [];
+let last = null;
+const end = performance.now() + ms;
+await new Promise((resolve) => {
+  const step = (t) => {
+    if (last !== null) deltas.push(t - last);
+    last = t;
+    each();
+    if (t < end) requestAnimationFrame(step); else resolve();
+  };
+  requestAnimationFrame(step);
+});
+"""
+
 # Frame intervals of requestAnimationFrame for `ms`, with the preview canvas's paints counted.
 FRAMES = """
 const [ms] = args;
@@ -31,17 +47,8 @@ let paints = 0;
 const put = ctx.putImageData, draw = ctx.drawImage;
 ctx.putImageData = function (...a) { paints++; return put.apply(this, a); };
 ctx.drawImage = function (...a) { paints++; return draw.apply(this, a); };
-const deltas = [];
-let last = null;
-const end = performance.now() + ms;
-await new Promise((resolve) => {
-  const step = (t) => {
-    if (last !== null) deltas.push(t - last);
-    last = t;
-    if (t < end) requestAnimationFrame(step); else resolve();
-  };
-  requestAnimationFrame(step);
-});
+const each = () => {};
+""" + FRAME_LOOP + """
 delete ctx.putImageData; delete ctx.drawImage;
 return {deltas, paints, seconds: ms / 1000};
 """
