@@ -5,7 +5,8 @@ The project holds an ffmpeg-made 30 s 1280x720 60 fps clip with a tone on its
 main track, a "Subtitles" track of cues made by the program's own engine (with
 their clause groups) and its subtitle track mapping, and optionally a
 translation track with one cue per source cue in the same clause group. The
-cue count is a parameter: the engine is fed one short sentence per cue.
+cue count and spacing (2.4 s) are parameters: the engine is fed one short
+sentence per cue.
 
 The data is written in a first program run after signing in (through the
 page's services, as the interface itself writes it), then the program starts
@@ -78,6 +79,7 @@ const services = s.createServices(platform, {settings});
 # clause groups, the media record, the translation track and the mapping.
 PREPARE = PRELUDE + """
 const {clip, cueCount, translation} = args;
+const spacing = args.spacing ?? 2.4;
 await platform.invoke('ensure_filesystem_layout');
 const info = await platform.invoke('get_local_file_info', {path: clip});
 const WORDS = ['morning', 'light', 'falls', 'across', 'the', 'quiet', 'harbour', 'boats', 'drift', 'slowly'];
@@ -88,8 +90,8 @@ for (let first = 0; first < cueCount; first += PER_CHUNK) {
   const push = (token, type, start, end) =>
     tokens.push({token, type, start, end, speakerId: 'speaker_0', confidence: 1, rawType: type});
   for (let i = first; i < Math.min(cueCount, first + PER_CHUNK); i++) {
-    // One sentence of four words per cue, 2.4 s apart.
-    let at = i * 2.4;
+    // One sentence of four words per cue, `spacing` (2.4 s) apart.
+    let at = i * spacing;
     for (let w = 0; w < 4; w++) {
       if (w > 0) push(' ', 'spacing', at - 0.05, at);
       push(WORDS[(i + w) % WORDS.length], 'word', at, at + 0.4);
@@ -225,7 +227,7 @@ class EditorSession:
 class EditorFixture:
     """One double, one home and one prepared project; `start()` runs the program on it."""
 
-    def __init__(self, program, frontend, cue_count=40, translation=True):
+    def __init__(self, program, frontend, cue_count=40, translation=True, spacing=2.4):
         self.program = program
         self.root = tempfile.mkdtemp(prefix="tl-editor-")
         self.clip = os.path.join(self.root, "harbour.mp4")
@@ -234,12 +236,12 @@ class EditorFixture:
         account = self.double.info["account"]
         self.email, self.password = account["email"], account["password"]
         try:
-            self._prepare(cue_count, translation)
+            self._prepare(cue_count, translation, spacing)
         except BaseException:
             self.close()
             raise
 
-    def _prepare(self, cue_count, translation):
+    def _prepare(self, cue_count, translation, spacing):
         s = self.start()
         try:
             s.driver.wait_for("return location.pathname === '/auth' && !!document.querySelector('#email')", 60)
@@ -247,7 +249,8 @@ class EditorFixture:
                  self.email, self.password)
             s.js("window.__t.click('Sign in')")
             s.driver.wait_for("return location.pathname === '/projects'", 60)
-            self.project = s.page(PREPARE, {"clip": self.clip, "cueCount": cue_count, "translation": translation})
+            self.project = s.page(PREPARE, {"clip": self.clip, "cueCount": cue_count, "translation": translation,
+                                           "spacing": spacing})
         finally:
             s.close()
 
