@@ -209,6 +209,11 @@ export function CaptionList() {
           const id = (e.target as HTMLElement).closest<HTMLElement>("[data-row-index]")?.dataset.rowIndex;
           focusedIndex.current = id === undefined ? null : Number(id);
         }}
+        onBlur={(e) => {
+          // Focus gone from the rows: the row that held it need not stay rendered.
+          const next = e.relatedTarget as HTMLElement | null;
+          if (!next?.closest("[data-row-index]")) focusedIndex.current = null;
+        }}
       >
         <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
           {virtualizer.getVirtualItems().map((row) => {
