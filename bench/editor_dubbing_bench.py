@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "editor"))
 sys.path.insert(0, HERE)
 PROGRAM, FRONTEND = sys.argv[1:3]
 from editor_fixture import CORE, EditorFixture  # noqa: E402
-from editor_page_bench import STALL_PROBE  # noqa: E402
+from editor_figures import STALL_PROBE  # noqa: E402
 from webdriver import wait_until  # noqa: E402
 
 GROUPS = 1500

@@ -23,89 +23,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "editor"))
 sys.path.insert(0, HERE)
 PROGRAM, FRONTEND = sys.argv[1:3]
-from editor_fixture import EditorFixture  # noqa: E402
+from editor_fixture import CORE, EditorFixture  # noqa: E402
 import editor_core_player_bench as player_bench  # noqa: E402
+from editor_figures import (FRAMES, STALL_PROBE, WRAP_INVOKE, frame_line, open_and_time,  # noqa: E402
+                            opening_lines, pause, play_frames, settle_upkeep,
+                            stall_reset)
 
 CUES = int(sys.argv[3]) if len(sys.argv) > 3 else 5000
 PLAY_SECONDS = 10
-FRAME_MS = 1000 / 60
-
-# Counts and times the program's commands by wrapping the page's invoke hook.
-WRAP_INVOKE = """
-if (!window.__bench) {
-  window.__bench = {calls: []};
-  const original = window.__TESSALINE_INVOKE__;
-  Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true, value(command, args, done, spare) {
-    const entry = {command, args: command === 'set_preference' ? JSON.parse(args).key : null, start: performance.now()};
-    window.__bench.calls.push(entry);
-    return original(command, args, (kind, body) => { entry.end = performance.now(); done(kind, body); }, spare);
-  }});
-}
-return true;
-"""
-
-# Frame intervals of requestAnimationFrame for `ms`, with the preview canvas's paints counted.
-FRAMES = """
-const [ms] = args;
-const canvas = document.querySelector('[data-preview-canvas]');
-const ctx = canvas.getContext('2d');
-let paints = 0;
-const put = ctx.putImageData, draw = ctx.drawImage;
-ctx.putImageData = function (...a) { paints++; return put.apply(this, a); };
-ctx.drawImage = function (...a) { paints++; return draw.apply(this, a); };
-const deltas = [];
-let last = null;
-const end = performance.now() + ms;
-await new Promise((resolve) => {
-  const step = (t) => {
-    if (last !== null) deltas.push(t - last);
-    last = t;
-    if (t < end) requestAnimationFrame(step); else resolve();
-  };
-  requestAnimationFrame(step);
-});
-delete ctx.putImageData; delete ctx.drawImage;
-return {deltas, paints, seconds: ms / 1000};
-"""
-
-# The longest gap between turns of a message-channel loop: the longest main-thread task.
-STALL_PROBE = """
-window.__stall = {max: 0, on: true};
-const channel = new MessageChannel();
-let last = performance.now();
-channel.port1.onmessage = () => {
-  const now = performance.now();
-  window.__stall.max = Math.max(window.__stall.max, now - last);
-  last = now;
-  if (window.__stall.on) channel.port2.postMessage(null);
-};
-channel.port2.postMessage(null);
-return true;
-"""
-
-CORE = """
-const link = document.querySelector('link[rel=modulepreload][href*="/service-"]');
-const s = await import(link.href);
-const ed = await s.loadEditorServices();
-const core = ed.EditorCore.getInstance();
-"""
-
-
-def percentile(values, p):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))] if ordered else 0.0
-
-
-def dropped(deltas):
-    return sum(max(0, round(d / FRAME_MS) - 1) for d in deltas)
-
-
-def frame_line(label, run):
-    d = run["deltas"]
-    expected = len(d) + dropped(d)
-    share = dropped(d) / expected * 100 if expected else 0
-    return (f"{label}: frame p50 {percentile(d, 50):.1f} ms, p95 {percentile(d, 95):.1f} ms, "
-            f"dropped {dropped(d)} of {expected} ({share:.2f} %)")
 
 
 def main():
@@ -118,42 +43,22 @@ def main():
         bare_fps = s.page(player_bench.BARE, [fixture.clip, player_bench.SECONDS])
 
         s.js(WRAP_INVOKE)
-        fixture.open_editor(s, timeout=120)
-        open_ms = s.driver.wait_for(
-            "const o = performance.getEntriesByName('tessaline-editor-open').pop();"
-            "const r = performance.getEntriesByName('tessaline-editor-ready').pop();"
-            "return o && r && r.startTime > o.startTime ? r.startTime - o.startTime : null", 120)
-        loaded_ms = s.js("const o = performance.getEntriesByName('tessaline-editor-open').pop();"
-                         "const l = performance.getEntriesByName('tessaline-editor-loaded').pop();"
-                         "return l.startTime - o.startTime")
-        load_ms = s.page("const t = performance.now();"
-                         "await p.invoke('load_project_record', {projectId: args.id});"
-                         "return performance.now() - t;", {"id": fixture.project["projectId"]})
-
-        # The clause-group text upkeep that follows an opening (a join per group) settles first.
-        upkeep = s.driver.wait_for(
-            "const joins = window.__bench.calls.filter((c) => c.command === 'join_cue_texts');"
-            "const last = joins.length ? Math.max(...joins.map((c) => c.end ?? performance.now())) : 0;"
-            "const open = performance.getEntriesByName('tessaline-editor-open').pop().startTime;"
-            "return performance.now() - last > 1500 ? {count: joins.length, ms: Math.max(0, last - open)} : null",
-            180)
+        opened = open_and_time(fixture, s)
+        # The clause-group text upkeep that follows an opening settles first.
+        upkeep = settle_upkeep(s)
         s.driver.press("home")
         time.sleep(1)
         bare_frames = s.page(FRAMES, [5000])
-        s.driver.press("space")
-        s.driver.wait_for("return !!document.querySelector('[aria-label=Pause]')", 10)
-        time.sleep(0.5)
-        playing = s.page(FRAMES, [PLAY_SECONDS * 1000])
+        playing = play_frames(s, PLAY_SECONDS)
         timeline_blocks = s.js("return document.querySelectorAll('[data-timeline-rows] [data-element-id]').length")
-        s.driver.press("space")
-        s.driver.wait_for("return !!document.querySelector('[aria-label=Play]')", 10)
+        pause(s)
         editor_fps = playing["paints"] / playing["seconds"]
 
         # Autosave: one edit, then the longest stall until its write has answered.
         time.sleep(2)
         s.js(STALL_PROBE)
         time.sleep(1)
-        idle_stall = s.js("const m = window.__stall.max; window.__stall.max = 0; return m")
+        idle_stall = stall_reset(s)
         before = s.js("return window.__bench.calls.filter((c) => c.command === 'save_project_record').length")
         s.page(CORE + """
             const track = core.timeline.getTracks().find((t) => t.id === args.trackId);
@@ -183,9 +88,8 @@ def main():
         fixture.close()
 
     print(f"Editor page, {fixture.project['cueCount']} cues with a {CUES}-cue translation track, 60 fps 720p clip")
-    print(f"  first paint after opening: {open_ms:.0f} ms (goal <= 1000 ms);"
-          f" of which the project load {loaded_ms:.0f} ms, the panels' first content {open_ms - loaded_ms:.0f} ms")
-    print(f"    anchor, load_project_record with its JSON read in the page: {load_ms:.0f} ms")
+    for line in opening_lines(opened, "all panels"):
+        print(line)
     print(f"  clause-group text upkeep after opening: {upkeep['count']} join_cue_texts calls,"
           f" done {upkeep['ms']:.0f} ms after the open mark")
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback with the overlay", playing) + " (goal dropped <= 1 %)")

@@ -25,8 +25,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "editor"))
 sys.path.insert(0, HERE)
 PROGRAM, FRONTEND = sys.argv[1:3]
-from editor_fixture import EditorFixture  # noqa: E402
-from editor_page_bench import CORE, FRAMES, STALL_PROBE, frame_line, percentile  # noqa: E402
+from editor_fixture import CORE, EditorFixture  # noqa: E402
+from editor_figures import (FRAMES, STALL_PROBE, frame_line, open_and_time, opening_lines, pause,  # noqa: E402
+                            percentile, play_frames, stall_reset)
 
 CUES = 5000
 PLAY_SECONDS = 10
@@ -71,22 +72,11 @@ return performance.now() - t;
 """
 
 
-def stall_reset(s):
-    return s.js("const m = window.__stall.max; window.__stall.max = 0; return m")
-
-
 def main():
     fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=CUES, translation=True)
     s = fixture.start()
     try:
-        fixture.open_editor(s, timeout=120)
-        open_ms = s.driver.wait_for(
-            "const o = performance.getEntriesByName('tessaline-editor-open').pop();"
-            "const r = performance.getEntriesByName('tessaline-editor-ready').pop();"
-            "return o && r && r.startTime > o.startTime ? r.startTime - o.startTime : null", 120)
-        load_ms = s.page("const t = performance.now();"
-                         "await p.invoke('load_project_record', {projectId: args.id});"
-                         "return performance.now() - t;", {"id": fixture.project["projectId"]})
+        opened = open_and_time(fixture, s)
         s.driver.wait_for("return !!document.querySelector('[data-timeline-rows] [data-element-id]')", 60)
         s.driver.press("home")
         time.sleep(2)
@@ -120,12 +110,9 @@ def main():
 
         # Playback with the timeline following the playhead.
         s.driver.press("home")
-        s.driver.press("space")
-        s.driver.wait_for("return !!document.querySelector('[aria-label=Pause]')", 10)
-        time.sleep(0.5)
-        playing = s.page(FRAMES, [PLAY_SECONDS * 1000])
+        playing = play_frames(s, PLAY_SECONDS)
         followed = s.js("return document.querySelector('[data-timeline-tracks]').scrollLeft")
-        s.driver.press("space")
+        pause(s)
         s.js("window.__stall.on = false; return true")
     finally:
         s.close()
@@ -147,8 +134,8 @@ def main():
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback, timeline following", playing)
           + f" (goal dropped <= 1 %); tracks scrolled to {followed:.0f} px")
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare))
-    print(f"  first paint after opening, timeline mounted: {open_ms:.0f} ms (goal <= 1000 ms)")
-    print(f"    anchor, load_project_record with its JSON read in the page: {load_ms:.0f} ms")
+    for line in opening_lines(opened, "timeline mounted"):
+        print(line)
 
 
 if __name__ == "__main__":

@@ -12,8 +12,8 @@ import { startGroupRetranslation, type GroupTextContext } from "../group_text";
 import { useSelectedElements } from "../state";
 import { CaptionRow } from "./caption_row";
 import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
-import { filterCueList } from "./cue_list";
-import { cueWarning, stepWarning, type Budgets } from "./cue_warnings";
+import { filterCueList, type CueListItem } from "./cue_list";
+import { cueWarning, stepWarning, type Budgets, type CueWarning } from "./cue_warnings";
 import { liveText, type RowContext } from "./row_context";
 import type { TimedTokens } from "./structural_edits";
 import { commitReplacements, replaceEvery, replaceFirst, replaceTarget } from "./search_replace";
@@ -57,11 +57,17 @@ export function CaptionList() {
       translation: first?.translationLanguage ? lines.getCharBudget(first.translationLanguage) : null,
     };
   }, [mappings, lines]);
-  const warnings = useMemo(
-    () => new Map(items.map((i) => [i.element.id, cueWarning(i, budgets, textOptions)])),
-    [items, budgets, textOptions],
-  );
-  const flagged = useMemo(() => items.filter((i) => warnings.get(i.element.id)?.hasWarning), [items, warnings]);
+  // Kept per item object: typing renews only the edited item, so only its warning is counted again and
+  // the other rows keep theirs (and do not re-render).
+  const warningOf = useMemo(() => {
+    const known = new WeakMap<CueListItem, CueWarning>();
+    return (item: CueListItem) => {
+      let warning = known.get(item);
+      if (!warning) known.set(item, (warning = cueWarning(item, budgets, textOptions)));
+      return warning;
+    };
+  }, [budgets, textOptions]);
+  const flagged = useMemo(() => items.filter((i) => warningOf(i).hasWarning), [items, warningOf]);
   useEffect(() => {
     if (flagged.length === 0) setWarningsOpen(false);
   }, [flagged.length]);
@@ -203,6 +209,11 @@ export function CaptionList() {
           const id = (e.target as HTMLElement).closest<HTMLElement>("[data-row-index]")?.dataset.rowIndex;
           focusedIndex.current = id === undefined ? null : Number(id);
         }}
+        onBlur={(e) => {
+          // Focus gone from the rows: the row that held it need not stay rendered.
+          const next = e.relatedTarget as HTMLElement | null;
+          if (!next?.closest("[data-row-index]")) focusedIndex.current = null;
+        }}
       >
         <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
           {virtualizer.getVirtualItems().map((row) => {
@@ -228,7 +239,7 @@ export function CaptionList() {
                   item={item}
                   ctx={ctx}
                   search={needle}
-                  warning={warnings.get(item.element.id)!}
+                  warning={warningOf(item)}
                   active={item.element.id === activeId}
                   selected={selectedIds.has(item.element.id)}
                   matched={needle !== ""}

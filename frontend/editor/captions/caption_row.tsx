@@ -149,18 +149,19 @@ function CaptionRowView({
   });
   const structural = useStructural(ctx, item, source);
 
-  // Capabilities send the whole track: asked only while the row is hovered or holds the focus.
+  // Capabilities send the whole track: asked only while the row is hovered or holds the focus, and
+  // again on a structural or timing change of the track, never on typing (a content edit renews `item`).
   const wantsCaps = engaged.hover || engaged.focus;
+  const trackId = item.trackId;
   useEffect(() => {
     if (!wantsCaps) return;
     let stale = false;
-    const t = editTarget(ctx, item);
     ctx.core.native
       .getCueCapabilities({
-        elements: ctx.core.subtitle.getCuesForTrack(item.trackId),
+        elements: ctx.core.subtitle.getCuesForTrack(trackId),
         targetCueId: cue.id,
-        frameDuration: t.frameDuration,
-        timelineEnd: t.timelineEnd,
+        frameDuration: ctx.frameDuration(),
+        timelineEnd: ctx.timelineEnd(),
       })
       .then(
         (answer) => !stale && setCaps({ canMergeDown: answer.canMergeDown, canAddLine: answer.canAddLine }),
@@ -169,7 +170,7 @@ function CaptionRowView({
     return () => {
       stale = true;
     };
-  }, [wantsCaps, ctx, item, cue.id, trackCues]);
+  }, [wantsCaps, ctx, trackId, cue.id, trackCues]);
 
   const onSourceKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key !== "Enter" || event.shiftKey) return;

@@ -1,0 +1,141 @@
+"""Measuring shared by the editor's window benchmarks (page, timeline,
+captions): the command log, frame intervals, the longest main-thread task, the
+opening of the 5,000-cue project and its playback.
+"""
+import time
+
+FRAME_MS = 1000 / 60
+
+# Counts and times the program's commands by wrapping the page's invoke hook;
+# `bytes` is the length of the JSON arguments sent.
+WRAP_INVOKE = """
+if (!window.__bench) {
+  window.__bench = {calls: []};
+  const original = window.__TESSALINE_INVOKE__;
+  Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true, value(command, args, done, spare) {
+    const entry = {command, args: command === 'set_preference' ? JSON.parse(args).key : null,
+                   bytes: typeof args === 'string' ? args.length : 0, start: performance.now()};
+    window.__bench.calls.push(entry);
+    return original(command, args, (kind, body) => { entry.end = performance.now(); done(kind, body); }, spare);
+  }});
+}
+return true;
+"""
+
+# requestAnimationFrame intervals into `deltas` for `ms`, calling `each()` in every frame.
+FRAME_LOOP = """
+const deltas = [];
+let last = null;
+const end = performance.now() + ms;
+await new Promise((resolve) => {
+  const step = (t) => {
+    if (last !== null) deltas.push(t - last);
+    last = t;
+    each();
+    if (t < end) requestAnimationFrame(step); else resolve();
+  };
+  requestAnimationFrame(step);
+});
+"""
+
+# Frame intervals of requestAnimationFrame for `ms`, with the preview canvas's paints counted.
+FRAMES = """
+const [ms] = args;
+const canvas = document.querySelector('[data-preview-canvas]');
+const ctx = canvas.getContext('2d');
+let paints = 0;
+const put = ctx.putImageData, draw = ctx.drawImage;
+ctx.putImageData = function (...a) { paints++; return put.apply(this, a); };
+ctx.drawImage = function (...a) { paints++; return draw.apply(this, a); };
+const each = () => {};
+""" + FRAME_LOOP + """
+delete ctx.putImageData; delete ctx.drawImage;
+return {deltas, paints, seconds: ms / 1000};
+"""
+
+# The longest gap between turns of a message-channel loop: the longest main-thread task.
+STALL_PROBE = """
+window.__stall = {max: 0, on: true};
+const channel = new MessageChannel();
+let last = performance.now();
+channel.port1.onmessage = () => {
+  const now = performance.now();
+  window.__stall.max = Math.max(window.__stall.max, now - last);
+  last = now;
+  if (window.__stall.on) channel.port2.postMessage(null);
+};
+channel.port2.postMessage(null);
+return true;
+"""
+
+OPEN_TO_READY = ("const o = performance.getEntriesByName('tessaline-editor-open').pop();"
+                 "const r = performance.getEntriesByName('tessaline-editor-ready').pop();"
+                 "return o && r && r.startTime > o.startTime ? r.startTime - o.startTime : null")
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))] if ordered else 0.0
+
+
+def dropped(deltas):
+    return sum(max(0, round(d / FRAME_MS) - 1) for d in deltas)
+
+
+def frame_line(label, run):
+    d = run["deltas"]
+    expected = len(d) + dropped(d)
+    share = dropped(d) / expected * 100 if expected else 0
+    return (f"{label}: frame p50 {percentile(d, 50):.1f} ms, p95 {percentile(d, 95):.1f} ms, "
+            f"dropped {dropped(d)} of {expected} ({share:.2f} %)")
+
+
+def stall_reset(s):
+    """The longest task since the last reset (STALL_PROBE running)."""
+    return s.js("const m = window.__stall.max; window.__stall.max = 0; return m")
+
+
+def open_and_time(fixture, s, timeout=120):
+    """Opens the fixture's project from the library: the open mark to every panel painted, the part that
+    loaded the project, and the anchor, one load_project_record call with its JSON read in the page."""
+    fixture.open_editor(s, timeout=timeout)
+    open_ms = s.driver.wait_for(OPEN_TO_READY, timeout)
+    loaded_ms = s.js("const o = performance.getEntriesByName('tessaline-editor-open').pop();"
+                     "const l = performance.getEntriesByName('tessaline-editor-loaded').pop();"
+                     "return l.startTime - o.startTime")
+    load_ms = s.page("const t = performance.now();"
+                     "await p.invoke('load_project_record', {projectId: args.id});"
+                     "return performance.now() - t;", {"id": fixture.project["projectId"]})
+    return {"open_ms": open_ms, "loaded_ms": loaded_ms, "load_ms": load_ms}
+
+
+def opening_lines(opened, what):
+    return [f"  first paint after opening, {what}: {opened['open_ms']:.0f} ms (goal <= 1000 ms);"
+            f" of which the project load {opened['loaded_ms']:.0f} ms,"
+            f" the panels' first content {opened['open_ms'] - opened['loaded_ms']:.0f} ms",
+            f"    anchor, load_project_record with its JSON read in the page: {opened['load_ms']:.0f} ms"]
+
+
+def play_frames(s, seconds):
+    """Plays from where the playhead is for `seconds` (Space on the page) and times its frames."""
+    s.driver.press("space")
+    s.driver.wait_for("return !!document.querySelector('[aria-label=Pause]')", 10)
+    time.sleep(0.5)
+    playing = s.page(FRAMES, [seconds * 1000])
+    return playing
+
+
+def pause(s):
+    s.driver.press("space")
+    s.driver.wait_for("return !!document.querySelector('[aria-label=Play]')", 10)
+
+
+def settle_upkeep(s, timeout=180):
+    """Waits out the clause-group text upkeep that follows an opening (a join per group, WRAP_INVOKE
+    installed): its join_cue_texts calls and when the last answered after the open mark."""
+    return s.driver.wait_for(
+        "const joins = window.__bench.calls.filter((c) => c.command === 'join_cue_texts');"
+        "const last = joins.length ? Math.max(...joins.map((c) => c.end ?? performance.now())) : 0;"
+        "const open = performance.getEntriesByName('tessaline-editor-open').pop().startTime;"
+        "return performance.now() - last > 1500 ? {count: joins.length, ms: Math.max(0, last - open)} : null",
+        timeout)
