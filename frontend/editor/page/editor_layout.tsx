@@ -39,7 +39,9 @@ export function EditorLayout({ mode }: { mode: EditorMode }) {
         orientation="horizontal"
         onLayoutChange={onLayoutChange}
         onLayoutChanged={onLayoutChanged}
-        className="min-h-0 flex-1 gap-[0.19rem] px-2 py-2"
+        // Each panel is sized by the group alone, so it bounds layout and paint: the
+        // preview's per-frame changes (time, scrub bar) do not lay out its neighbours.
+        className="min-h-0 flex-1 gap-[0.19rem] px-2 py-2 *:data-panel:[contain:strict]"
         data-editor-layout=""
       >
         <Panel

@@ -8,7 +8,6 @@ import { canvasBitmapSize, PLAYBACK_CAP, STILL_CAP } from "../../editor_core/pla
 import { blockReasonFor } from "../../editor_core/player/primary_video_session";
 import { formatTime } from "../../editor_core/time/time_format";
 import { timelineEnd } from "../../editor_core/timeline/track_rules";
-import { isDubAudible } from "../../editor_core/stores/editor_view";
 import { dubPreviewStore, editorModeStore, usePlaybackMode } from "../state";
 import { useActiveProject, useEditorPage, useTracks } from "../page/editor_context";
 import { usePanelReady } from "../page/panel_readiness";
@@ -162,7 +161,7 @@ function TransportControls({
 }
 
 export function PreviewPanel() {
-  const { core, services, projectId, fullscreen, readiness } = useEditorPage();
+  const { core, services, projectId, fullscreen, readiness, videoStart } = useEditorPage();
   const firstPaint = usePanelReady(readiness, "preview");
   const project = useActiveProject(core);
   const tracks = useTracks(core);
@@ -202,7 +201,7 @@ export function PreviewPanel() {
     canvasSize,
     displaySize: displayed,
     fps,
-    muteOriginal: () => isDubAudible(editorModeStore.getState().mode, dubPreviewStore.getState().ab),
+    early: videoStart,
     onFirstPaint: firstPaint,
     onMuteChange: subscribeDubAudible,
   });
