@@ -22,6 +22,13 @@ export interface ShortcutSwitch {
 
 /** The longest the background work of an opening waits for the first paint. */
 const PAINT_WAIT_MS = 3000;
+/**
+ * The longest the page's first render waits for the player to be asked for the
+ * file: sent before that render, the file opens while the panels are built.
+ */
+const FILE_REQUEST_WAIT_MS = 250;
+
+const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error ?? ""));
 
@@ -55,7 +62,7 @@ export function useEditorSession(
     // the first frame is what the user waits for.
     const firstPaint = new Promise<void>((resolve) => {
       painted.current = resolve;
-      setTimeout(resolve, PAINT_WAIT_MS);
+      void delay(PAINT_WAIT_MS).then(resolve);
     });
     setState({ status: "loading" });
     performance.mark?.(OPEN_MARK);
@@ -85,7 +92,13 @@ export function useEditorSession(
       }
       if (left) return;
       performance.mark?.(LOADED_MARK);
-      videoStart.start(core, primaryVideoOf(core.timeline.getTracks(), app.media.getAssets()), projectId);
+      const fileRequested = videoStart.start(
+        core,
+        primaryVideoOf(core.timeline.getTracks(), app.media.getAssets()),
+        projectId,
+      );
+      await Promise.race([fileRequested, delay(FILE_REQUEST_WAIT_MS)]);
+      if (left) return;
       setState({ status: "loaded", core });
       shortcuts.enableKeybindings();
       await firstPaint;

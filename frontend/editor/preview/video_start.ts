@@ -17,6 +17,8 @@ export interface StartedVideo {
   controller: MpvPlaybackController;
   session: PrimaryVideoSession;
   loaded: Promise<PrimaryVideoState>;
+  /** Settles once the player has been asked to open the file, or the load has ended. */
+  fileRequested: Promise<unknown>;
 }
 
 interface Key {
@@ -31,25 +33,30 @@ export function startVideo(core: EditorCore, key: Key): StartedVideo {
   const adapter = new MpvCommandAdapter(port);
   const controller = new MpvPlaybackController(adapter, port);
   const session = new PrimaryVideoSession(controller, () => core.timeline.getTracks(), muteOriginalNow);
+  let requested = () => {};
+  const fileRequested = new Promise<void>((resolve) => (requested = resolve));
   const loaded = session.load({
     filePath: key.sourcePath,
     projectId: key.projectId,
     mediaId: key.mediaId,
     tracks: core.timeline.getTracks(),
     playback: core.playback,
+    onFileRequested: requested,
   });
-  return { adapter, controller, session, loaded };
+  return { adapter, controller, session, loaded, fileRequested: Promise.race([fileRequested, loaded]) };
 }
 
 /** Holds at most one early start until the preview takes it, or the page leaves. */
 export class EarlyVideoStart {
   private started: (StartedVideo & Key) | null = null;
 
-  start(core: EditorCore, primary: PrimaryVideoSource | null, projectId: string): void {
+  /** Starts the player; settles once it has been asked to open the file (at once without a video). */
+  start(core: EditorCore, primary: PrimaryVideoSource | null, projectId: string): Promise<unknown> {
     this.dispose();
-    if (!primary) return;
+    if (!primary) return Promise.resolve();
     const key = { sourcePath: primary.sourcePath, projectId, mediaId: primary.mediaAsset.id };
     this.started = { ...key, ...startVideo(core, key) };
+    return this.started.fileRequested;
   }
 
   /** The started player when it plays this video; the preview owns it from then on. */
