@@ -71,6 +71,18 @@ function IconButton(props: {
   );
 }
 
+/** The playhead's time: the one part of the controls that follows every clock tick. */
+function CurrentTime({ duration, fps }: { duration: number; fps: number }) {
+  const { core } = useEditorPage();
+  const { currentTime, isPlaying } = usePlaybackSnapshot(core.playback);
+  const seek = useCallback(({ time }: { time: number }) => core.playback.seek({ time }), [core]);
+  return isPlaying ? (
+    <span className="px-1">{formatTime(currentTime, "HH:MM:SS:FF", fps)}</span>
+  ) : (
+    <TimeField time={currentTime} duration={duration} fps={fps} onTimeChange={seek} />
+  );
+}
+
 function TransportControls({
   duration,
   fps,
@@ -81,7 +93,7 @@ function TransportControls({
   hasTranslation: boolean;
 }) {
   const { core, emit } = useEditorPage();
-  const { currentTime, isPlaying } = usePlaybackSnapshot(core.playback);
+  const { isPlaying } = usePlaybackMode(core.playback);
   const muted = useSyncExternalStore(
     (l) => core.playback.subscribe(l),
     () => core.playback.muted,
@@ -92,18 +104,13 @@ function TransportControls({
   const fullscreenOn = useFullscreenOn();
   const { fullscreen } = useEditorPage();
   const rate = fps > 0 ? fps : 30;
-  const seek = useCallback(({ time }: { time: number }) => core.playback.seek({ time }), [core]);
 
   return (
     <div className="flex flex-col gap-1 px-3 pb-2" data-preview-controls="">
       <ScrubBar core={core} duration={duration} fps={fps} />
       <div className="grid grid-cols-3 items-center text-sm">
         <div className="flex items-center gap-1 font-mono tabular-nums" data-time-display="">
-          {isPlaying ? (
-            <span className="px-1">{formatTime(currentTime, "HH:MM:SS:FF", rate)}</span>
-          ) : (
-            <TimeField time={currentTime} duration={duration} fps={rate} onTimeChange={seek} />
-          )}
+          <CurrentTime duration={duration} fps={rate} />
           <span>/</span>
           <span>{formatTime(duration, "HH:MM:SS:FF", rate)}</span>
         </div>
