@@ -13,6 +13,7 @@ import { useActiveProject, useEditorPage, useTracks } from "../page/editor_conte
 import { usePanelReady } from "../page/panel_readiness";
 import { CanvasDrag, screenToCanvas } from "./canvas_drag";
 import { displayModeStore, displayModeTitle } from "./display_mode";
+import { useInAppFullscreen } from "./fullscreen";
 import { displayedCanvasSize, videoAreaSize } from "./fit_sizes";
 import { useContainerSize, usePlaybackSnapshot } from "./playback_hooks";
 import { primaryVideoOf } from "./primary_video";
@@ -179,10 +180,7 @@ export function PreviewPanel() {
     (l) => core.playback.subscribe(l),
     () => core.playback.primaryPlaybackBlockReason,
   );
-  const inApp = useSyncExternalStore(
-    (l) => fullscreen.subscribe(l),
-    () => fullscreen.inApp,
-  );
+  const inApp = useInAppFullscreen(fullscreen);
   const areaRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const area = useContainerSize(areaRef);
