@@ -7,7 +7,9 @@ printed beside its anchor, measured in the same run:
   playback: 10 s of the 60 fps clip with the overlay, frame times p50/p95 and
     dropped frames, beside a bare requestAnimationFrame loop on the paused page;
     video frames painted per second, beside the bare pull loop of
-    editor_core_player_bench.py;
+    editor_core_player_bench.py; the CPU time per rendered frame of the web
+    process and of the program, for playback and for the bare loop (wall
+    times follow the machine's load, so the load average is printed too);
   autosave: the longest main-thread stall while one autosave runs, beside the
     longest stall of the idle page;
   panel drag: preference writes and frame times during a 2 s handle drag.
@@ -33,6 +35,37 @@ CUES = int(sys.argv[3]) if len(sys.argv) > 3 else 5000
 PLAY_SECONDS = 10
 
 
+def tree_cpu_ms():
+    """CPU time of this script's descendants (the program, its web and network
+    processes), by process name: on a shared machine a frame's cost in CPU is
+    steadier than its wall time."""
+    children, ticks = {}, {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name, fields = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
+        children.setdefault(int(fields[1]), []).append(int(pid))
+        ticks[int(pid)] = (name, int(fields[11]) + int(fields[12]))
+    total, stack = {}, [os.getpid()]
+    while stack:
+        for child in children.get(stack.pop(), []):
+            name, t = ticks[child]
+            total[name] = total.get(name, 0) + t * 1000 / os.sysconf("SC_CLK_TCK")
+            stack.append(child)
+    return total
+
+
+def cpu_line(before, after, frames):
+    used = {k: after.get(k, 0) - before.get(k, 0) for k in after}
+    web = sum(v for k, v in used.items() if k.startswith("WebKitWebProces"))
+    program = sum(v for k, v in used.items() if not k.startswith("WebKit"))
+    return (f"CPU per rendered frame: web process {web / max(frames, 1):.1f} ms,"
+            f" program (player and window) {program / max(frames, 1):.1f} ms")
+
+
 def main():
     fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=CUES, translation=True)
     s = fixture.start()
@@ -48,8 +81,12 @@ def main():
         upkeep = settle_upkeep(s)
         s.driver.press("home")
         time.sleep(1)
+        cpu0 = tree_cpu_ms()
         bare_frames = s.page(FRAMES, [5000])
+        bare_cpu = cpu_line(cpu0, tree_cpu_ms(), len(bare_frames["deltas"]))
+        cpu0 = tree_cpu_ms()
         playing = play_frames(s, PLAY_SECONDS)
+        playing_cpu = cpu_line(cpu0, tree_cpu_ms(), len(playing["deltas"]))
         timeline_blocks = s.js("return document.querySelectorAll('[data-timeline-rows] [data-element-id]').length")
         pause(s)
         editor_fps = playing["paints"] / playing["seconds"]
@@ -94,7 +131,10 @@ def main():
           f" done {upkeep['ms']:.0f} ms after the open mark")
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback with the overlay", playing) + " (goal dropped <= 1 %)")
     print(f"    the timeline followed the playhead with {timeline_blocks} element blocks rendered")
+    print(f"    {playing_cpu}")
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare_frames))
+    print(f"      {bare_cpu}")
+    print(f"    machine load average at the end: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     print(f"  video frames painted: {editor_fps:.1f} frames/s (goal >= 0.95 x anchor)")
     print(f"    anchor, bare pull loop of editor_core_player_bench.py: {bare_fps:.1f} frames/s;"
           f" ratio {editor_fps / bare_fps:.2f}" if bare_fps > 0 else "    anchor: the bare loop drew nothing")

@@ -87,7 +87,19 @@ class Driver:
                 raise WebDriverError(f"timed out waiting for: {script}")
             time.sleep(0.05)
 
+    # Without GPU compositing (a software OpenGL, as under Xvfb) the web view paints
+    # only what changed, and WebKit's screenshot waits for the next paint: a
+    # pixel shown for a moment gives it one on a still page.
+    NUDGE_PAINT = """if (!document.body) return false;
+        const d = document.createElement('div');
+        d.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;'
+          + 'background:rgba(0,0,0,0.01);pointer-events:none;z-index:2147483647';
+        document.body.append(d);
+        setTimeout(() => d.remove(), 50);
+        return true;"""
+
     def screenshot(self, path):
+        self.execute(self.NUDGE_PAINT)
         data = self._session("GET", "/screenshot")
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:

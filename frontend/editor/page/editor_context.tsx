@@ -7,6 +7,7 @@ import type { AppServices } from "../../services/app_services";
 import type { MediaArtifactService } from "../../services/media_artifact_service";
 import type { Services } from "../../services/services";
 import type { PreviewFullscreen } from "../preview/fullscreen";
+import type { EarlyVideoStart } from "../preview/video_start";
 import type { PanelReadiness } from "./panel_readiness";
 
 export type EmitAction = (action: string, args?: Record<string, unknown>) => void;
@@ -23,6 +24,8 @@ export interface EditorPageContext {
   fullscreen: PreviewFullscreen;
   /** Each panel reports here when its first content is shown. */
   readiness: PanelReadiness;
+  /** The preview's player, started while the page first renders. */
+  videoStart?: EarlyVideoStart;
 }
 
 const Context = createContext<EditorPageContext | null>(null);

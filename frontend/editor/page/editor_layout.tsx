@@ -5,7 +5,9 @@ import { useState } from "react";
 import { Group, Panel, Separator, usePanelRef, type Layout } from "react-resizable-panels";
 import type { EditorMode } from "../../editor_core/stores/editor_view";
 import { useServices } from "../../services";
+import { useInAppFullscreen } from "../preview/fullscreen";
 import { PreviewPanel } from "../preview/preview_panel";
+import { useEditorPage } from "./editor_context";
 import { panelSizesStore } from "./panel_sizes";
 import { BottomSlot, PropertiesSlot, ToolsSlot } from "./slots";
 
@@ -23,6 +25,8 @@ export function EditorLayout({ mode }: { mode: EditorMode }) {
   const [initial] = useState(() => store.getState().panels);
   const tools = usePanelRef();
   const [collapsed, setCollapsed] = useState(false);
+  // A contained panel would hold the in-app fullscreen preview inside it.
+  const inApp = useInAppFullscreen(useEditorPage().fullscreen);
 
   // While a handle moves only the collapsed look follows; the sizes are written
   // once it is released (a write per pointer move cost frames).
@@ -39,7 +43,9 @@ export function EditorLayout({ mode }: { mode: EditorMode }) {
         orientation="horizontal"
         onLayoutChange={onLayoutChange}
         onLayoutChanged={onLayoutChanged}
-        className="min-h-0 flex-1 gap-[0.19rem] px-2 py-2"
+        // Each panel is sized by the group alone, so it bounds layout and paint: the
+        // preview's per-frame changes (time, scrub bar) do not lay out its neighbours.
+        className={`min-h-0 flex-1 gap-[0.19rem] px-2 py-2 ${inApp ? "" : "*:data-panel:[contain:strict]"}`}
         data-editor-layout=""
       >
         <Panel

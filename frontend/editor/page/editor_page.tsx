@@ -122,15 +122,26 @@ function LoadedEditor({
   core,
   projectId,
   artifacts,
+  videoStart,
+  onPainted,
 }: {
   core: EditorCore;
   projectId: string;
   artifacts: EditorPageContext["artifacts"];
+  videoStart: EditorPageContext["videoStart"];
+  onPainted(): void;
 }) {
   const app = useAppServices();
   const services = useServices();
   const fullscreen = useMemo(() => new PreviewFullscreen(services.editorShell), [services]);
-  const readiness = useMemo(() => new PanelReadiness(() => performance.mark?.(READY_MARK)), []);
+  const readiness = useMemo(
+    () =>
+      new PanelReadiness(() => {
+        performance.mark?.(READY_MARK);
+        onPainted();
+      }),
+    [onPainted],
+  );
   useEffect(() => services.editorShell.onResized(() => void fullscreen.windowResized()), [services, fullscreen]);
   const hasTranslation = useHasTranslation(services, projectId);
   const actionContext = useMemo<EditorActionContext>(
@@ -155,8 +166,9 @@ function LoadedEditor({
       emit: (action, args) => editorActionBus.emitAction(action, args),
       fullscreen,
       readiness,
+      videoStart,
     }),
-    [core, projectId, app, services, artifacts, fullscreen, readiness],
+    [core, projectId, app, services, artifacts, fullscreen, readiness, videoStart],
   );
   return <EditorScreen ctx={ctx} />;
 }
@@ -174,7 +186,7 @@ export default function EditorPage() {
     }),
     [keymap],
   );
-  const { state, artifacts } = useEditorSession(projectId, app, services, keybindings);
+  const { state, artifacts, videoStart, onPainted } = useEditorSession(projectId, app, services, keybindings);
   const sizes = panelSizesStore(services.preferences);
   const [sizesRead, setSizesRead] = useState(() => sizes.persist.hasHydrated());
   useEffect(() => {
@@ -188,5 +200,13 @@ export default function EditorPage() {
       </div>
     );
   if (state.status === "loading" || !sizesRead || !projectId) return <Spinner text="Loading project..." />;
-  return <LoadedEditor core={state.core} projectId={projectId} artifacts={artifacts} />;
+  return (
+    <LoadedEditor
+      core={state.core}
+      projectId={projectId}
+      artifacts={artifacts}
+      videoStart={videoStart}
+      onPainted={onPainted}
+    />
+  );
 }

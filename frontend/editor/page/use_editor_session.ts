@@ -1,12 +1,14 @@
 // Opening the route's project: the services connected to the editor, the
 // project loaded, its waveforms and jobs resumed; and the teardown on leaving.
-import { useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import type { EditorCore } from "../../editor_core/editor_core";
 import { forgetCanonicalAudioMeta } from "../../editor_core/player/mpv_playback_controller";
 import type { AppServices } from "../../services/app_services";
 import { MediaArtifactService } from "../../services/media_artifact_service";
 import type { Services } from "../../services/services";
+import { primaryVideoOf } from "../preview/primary_video";
+import { EarlyVideoStart } from "../preview/video_start";
 import { finishSound } from "./finish_sound";
 import { LOADED_MARK, OPEN_MARK } from "./panel_readiness";
 
@@ -17,6 +19,16 @@ export interface ShortcutSwitch {
   enableKeybindings(): void;
   disableKeybindings(): void;
 }
+
+/** The longest the background work of an opening waits for the first paint. */
+const PAINT_WAIT_MS = 3000;
+/**
+ * The longest the page's first render waits for the player to be asked for the
+ * file: sent before that render, the file opens while the panels are built.
+ */
+const FILE_REQUEST_WAIT_MS = 250;
+
+const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error ?? ""));
 
@@ -35,14 +47,23 @@ export function useEditorSession(
   app: AppServices,
   services: Services,
   shortcuts: ShortcutSwitch,
-): { state: SessionState; artifacts: MediaArtifactService } {
+): { state: SessionState; artifacts: MediaArtifactService; videoStart: EarlyVideoStart; onPainted(): void } {
   const navigate = useNavigate();
   const [state, setState] = useState<SessionState>({ status: "loading" });
   const artifacts = useMemo(() => new MediaArtifactService(), []);
+  const videoStart = useMemo(() => new EarlyVideoStart(), []);
+  const painted = useRef<() => void>(() => {});
+  const onPainted = useCallback(() => painted.current(), []);
 
   useEffect(() => {
     if (!projectId) return;
     let left = false;
+    // Waveforms and job upkeep start once the panels have painted, not before:
+    // the first frame is what the user waits for.
+    const firstPaint = new Promise<void>((resolve) => {
+      painted.current = resolve;
+      void delay(PAINT_WAIT_MS).then(resolve);
+    });
     setState({ status: "loading" });
     performance.mark?.(OPEN_MARK);
     shortcuts.disableKeybindings();
@@ -71,8 +92,17 @@ export function useEditorSession(
       }
       if (left) return;
       performance.mark?.(LOADED_MARK);
+      const fileRequested = videoStart.start(
+        core,
+        primaryVideoOf(core.timeline.getTracks(), app.media.getAssets()),
+        projectId,
+      );
+      await Promise.race([fileRequested, delay(FILE_REQUEST_WAIT_MS)]);
+      if (left) return;
       setState({ status: "loaded", core });
       shortcuts.enableKeybindings();
+      await firstPaint;
+      if (left) return;
       await app.waveforms.init().catch(() => undefined);
       if (left) return;
       ensureArtifacts(app, artifacts, core, projectId);
@@ -80,10 +110,11 @@ export function useEditorSession(
     })();
     return () => {
       left = true;
+      videoStart.dispose();
       artifacts.setEditorGateway(() => null);
       services.subtitles.setOnJobApplied(() => {});
     };
-  }, [projectId, app, services, artifacts, navigate, shortcuts]);
+  }, [projectId, app, services, artifacts, videoStart, navigate, shortcuts]);
 
   // While the page lives: a removed asset drops its audio timing and its waveform.
   useEffect(
@@ -106,5 +137,5 @@ export function useEditorSession(
     [app, services],
   );
 
-  return { state, artifacts };
+  return { state, artifacts, videoStart, onPainted };
 }

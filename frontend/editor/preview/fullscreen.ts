@@ -1,5 +1,6 @@
 // The preview's two fullscreens: the panel over the whole window (in-app) and
 // the window's own; leaving one leaves both.
+import { useSyncExternalStore } from "react";
 import { Notifier } from "../../editor_core/notifier";
 
 export interface FullscreenWindow {
@@ -60,4 +61,12 @@ export class PreviewFullscreen extends Notifier {
     if (!system && !this.leaving) this.inApp = false;
     this.notify();
   }
+}
+
+/** Whether the preview covers the window (re-renders when that changes). */
+export function useInAppFullscreen(fullscreen: PreviewFullscreen): boolean {
+  return useSyncExternalStore(
+    (l) => fullscreen.subscribe(l),
+    () => fullscreen.inApp,
+  );
 }

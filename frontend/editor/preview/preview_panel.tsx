@@ -8,12 +8,12 @@ import { canvasBitmapSize, PLAYBACK_CAP, STILL_CAP } from "../../editor_core/pla
 import { blockReasonFor } from "../../editor_core/player/primary_video_session";
 import { formatTime } from "../../editor_core/time/time_format";
 import { timelineEnd } from "../../editor_core/timeline/track_rules";
-import { isDubAudible } from "../../editor_core/stores/editor_view";
 import { dubPreviewStore, editorModeStore, usePlaybackMode } from "../state";
 import { useActiveProject, useEditorPage, useTracks } from "../page/editor_context";
 import { usePanelReady } from "../page/panel_readiness";
 import { CanvasDrag, screenToCanvas } from "./canvas_drag";
 import { displayModeStore, displayModeTitle } from "./display_mode";
+import { useInAppFullscreen } from "./fullscreen";
 import { displayedCanvasSize, videoAreaSize } from "./fit_sizes";
 import { useContainerSize, usePlaybackSnapshot } from "./playback_hooks";
 import { primaryVideoOf } from "./primary_video";
@@ -72,6 +72,18 @@ function IconButton(props: {
   );
 }
 
+/** The playhead's time: the one part of the controls that follows every clock tick. */
+function CurrentTime({ duration, fps }: { duration: number; fps: number }) {
+  const { core } = useEditorPage();
+  const { currentTime, isPlaying } = usePlaybackSnapshot(core.playback);
+  const seek = useCallback(({ time }: { time: number }) => core.playback.seek({ time }), [core]);
+  return isPlaying ? (
+    <span className="px-1">{formatTime(currentTime, "HH:MM:SS:FF", fps)}</span>
+  ) : (
+    <TimeField time={currentTime} duration={duration} fps={fps} onTimeChange={seek} />
+  );
+}
+
 function TransportControls({
   duration,
   fps,
@@ -82,7 +94,7 @@ function TransportControls({
   hasTranslation: boolean;
 }) {
   const { core, emit } = useEditorPage();
-  const { currentTime, isPlaying } = usePlaybackSnapshot(core.playback);
+  const { isPlaying } = usePlaybackMode(core.playback);
   const muted = useSyncExternalStore(
     (l) => core.playback.subscribe(l),
     () => core.playback.muted,
@@ -93,18 +105,13 @@ function TransportControls({
   const fullscreenOn = useFullscreenOn();
   const { fullscreen } = useEditorPage();
   const rate = fps > 0 ? fps : 30;
-  const seek = useCallback(({ time }: { time: number }) => core.playback.seek({ time }), [core]);
 
   return (
     <div className="flex flex-col gap-1 px-3 pb-2" data-preview-controls="">
       <ScrubBar core={core} duration={duration} fps={fps} />
       <div className="grid grid-cols-3 items-center text-sm">
         <div className="flex items-center gap-1 font-mono tabular-nums" data-time-display="">
-          {isPlaying ? (
-            <span className="px-1">{formatTime(currentTime, "HH:MM:SS:FF", rate)}</span>
-          ) : (
-            <TimeField time={currentTime} duration={duration} fps={rate} onTimeChange={seek} />
-          )}
+          <CurrentTime duration={duration} fps={rate} />
           <span>/</span>
           <span>{formatTime(duration, "HH:MM:SS:FF", rate)}</span>
         </div>
@@ -162,7 +169,7 @@ function TransportControls({
 }
 
 export function PreviewPanel() {
-  const { core, services, projectId, fullscreen, readiness } = useEditorPage();
+  const { core, services, projectId, fullscreen, readiness, videoStart } = useEditorPage();
   const firstPaint = usePanelReady(readiness, "preview");
   const project = useActiveProject(core);
   const tracks = useTracks(core);
@@ -173,10 +180,7 @@ export function PreviewPanel() {
     (l) => core.playback.subscribe(l),
     () => core.playback.primaryPlaybackBlockReason,
   );
-  const inApp = useSyncExternalStore(
-    (l) => fullscreen.subscribe(l),
-    () => fullscreen.inApp,
-  );
+  const inApp = useInAppFullscreen(fullscreen);
   const areaRef = useRef<HTMLDivElement>(null);
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const area = useContainerSize(areaRef);
@@ -202,7 +206,7 @@ export function PreviewPanel() {
     canvasSize,
     displaySize: displayed,
     fps,
-    muteOriginal: () => isDubAudible(editorModeStore.getState().mode, dubPreviewStore.getState().ab),
+    early: videoStart,
     onFirstPaint: firstPaint,
     onMuteChange: subscribeDubAudible,
   });

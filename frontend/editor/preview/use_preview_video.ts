@@ -3,12 +3,11 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import type { EditorCore } from "../../editor_core/editor_core";
 import { browserFrameClock } from "../../editor_core/playback/frame_clock";
-import { MpvCommandAdapter } from "../../editor_core/player/mpv_command_adapter";
 import { MpvFramePainter } from "../../editor_core/player/mpv_frame_painter";
-import { MpvPlaybackController } from "../../editor_core/player/mpv_playback_controller";
-import { PrimaryVideoSession, type PrimaryVideoStatus } from "../../editor_core/player/primary_video_session";
+import type { PrimaryVideoStatus } from "../../editor_core/player/primary_video_session";
 import type { Size } from "../../editor_core/player/render_sizes";
 import type { PrimaryVideoSource } from "./primary_video";
+import { startVideo, type EarlyVideoStart } from "./video_start";
 
 export interface PreviewVideoInput {
   core: EditorCore;
@@ -18,7 +17,8 @@ export interface PreviewVideoInput {
   canvasSize: Size;
   displaySize: Size;
   fps: number;
-  muteOriginal(): boolean;
+  /** The player the page started while it rendered, taken over when it plays this video. */
+  early?: EarlyVideoStart;
   /** Called once the first frame is on the canvas, or at once without a video to show. */
   onFirstPaint(): void;
   /** Calls back when what `muteOriginal` answers may have changed; returns the removal. */
@@ -42,20 +42,15 @@ export function usePreviewVideo(input: PreviewVideoInput): { repaint(): void; st
 
   useEffect(() => {
     if (!sourcePath) {
+      latest.current.early?.dispose();
       core.playback.setPrimaryPlaybackBlockReason(null);
       setStatus("idle");
       latest.current.onFirstPaint();
       return;
     }
     setStatus("loading");
-    const port = core.deps.port;
-    const adapter = new MpvCommandAdapter(port);
-    const controller = new MpvPlaybackController(adapter, port);
-    const session = new PrimaryVideoSession(
-      controller,
-      () => core.timeline.getTracks(),
-      () => latest.current.muteOriginal(),
-    );
+    const key = { sourcePath, projectId, mediaId };
+    const { adapter, controller, session, loaded } = latest.current.early?.take(key) ?? startVideo(core, key);
     let ready = false;
     let disposed = false;
     const painter = new MpvFramePainter({
@@ -98,22 +93,14 @@ export function usePreviewVideo(input: PreviewVideoInput): { repaint(): void; st
         stopPump = null;
       }
     });
-    void session
-      .load({
-        filePath: sourcePath,
-        projectId,
-        mediaId,
-        tracks: core.timeline.getTracks(),
-        playback: core.playback,
-      })
-      .then((state) => {
-        if (disposed) return;
-        setStatus(state.status);
-        if (state.status !== "ready") return latest.current.onFirstPaint();
-        ready = true;
-        void painter.paintStillFrame().finally(() => latest.current.onFirstPaint());
-        if (core.playback.isPlaying()) stopPump = painter.startPrimaryMpvFramePump(renderUpdates);
-      });
+    void loaded.then((state) => {
+      if (disposed) return;
+      setStatus(state.status);
+      if (state.status !== "ready") return latest.current.onFirstPaint();
+      ready = true;
+      void painter.paintStillFrame().finally(() => latest.current.onFirstPaint());
+      if (core.playback.isPlaying()) stopPump = painter.startPrimaryMpvFramePump(renderUpdates);
+    });
     return () => {
       disposed = true;
       ready = false;

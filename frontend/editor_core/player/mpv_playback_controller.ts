@@ -26,6 +26,8 @@ export interface LoadRequest {
   isCancelled?(): boolean;
   /** The original sound is silenced (dubbing mode); false when absent. */
   muteOriginal?(): boolean;
+  /** Called once the player has been asked to open the file. */
+  onFileRequested?(): void;
 }
 
 export type LoadResult = { ready: false } | { ready: true; dispose(): Promise<void> };
@@ -154,6 +156,7 @@ export class MpvPlaybackController {
     if (stale()) return bail();
 
     waiter = fileLoadWaiter();
+    let loadRestarted = false;
     this.wavDurationMs = null;
     this.playerDurationMs = null;
     this.syncOffsetMs = 0;
@@ -166,6 +169,7 @@ export class MpvPlaybackController {
       },
       onPlaybackRestart: () => {
         this.syncing = false;
+        loadRestarted = true;
       },
       onEndFile: (reason) => {
         if (reason === "eof") playback.pause();
@@ -179,11 +183,16 @@ export class MpvPlaybackController {
     if (stale()) return bail();
 
     try {
-      await this.enqueue("loadFile", () => this.adapter.loadFile(request.filePath));
+      await this.enqueue("loadFile", () => {
+        const sent = this.adapter.loadFile(request.filePath);
+        request.onFileRequested?.();
+        return sent;
+      });
       await waiter.promise;
       // The load ends with a restart of its own; taken here, it cannot release the
-      // next seek's wait before that seek's frame is ready.
-      await this.adapter.waitForPlaybackRestart(SEEK_RESTART_WAIT_MS);
+      // next seek's wait before that seek's frame is ready. On a busy page it may
+      // have come already, with the file-loaded event, before the command's reply.
+      if (!loadRestarted) await this.adapter.waitForPlaybackRestart(SEEK_RESTART_WAIT_MS);
     } catch (error) {
       waiter.cancel();
       await dispose();

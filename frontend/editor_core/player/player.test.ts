@@ -24,6 +24,8 @@ function scriptedPlayer(
     meta?: unknown;
     restartAfterSeekMs?: number;
     loadRestartMs?: number;
+    /** The load's events reach the page before the command's reply (its main thread was busy). */
+    loadEventsFirst?: boolean;
   } = {},
 ) {
   const calls: [string, Record<string, unknown>][] = [];
@@ -35,7 +37,10 @@ function scriptedPlayer(
       calls.push([command, args]);
       if (command === "mpv_seek" && options.seekDelayMs) await new Promise((r) => setTimeout(r, options.seekDelayMs));
       // Like the player: loaded, then the load's own restart a little later.
-      if (command === "mpv_load_file" && options.loads !== false) {
+      if (command === "mpv_load_file" && options.loadEventsFirst) {
+        emit("mpv:file-loaded");
+        emit("mpv:playback-restart");
+      } else if (command === "mpv_load_file" && options.loads !== false) {
         setTimeout(() => emit("mpv:file-loaded"), 10);
         setTimeout(() => emit("mpv:playback-restart"), options.loadRestartMs ?? 15);
       }
@@ -191,6 +196,15 @@ describe("MpvPlaybackController", () => {
     await painting;
     expect(renders).toHaveLength(1);
     expect(renders[0] - seekAt).toBeGreaterThanOrEqual(100);
+  });
+
+  it("is ready at once when the load's restart came before the command's reply", async () => {
+    const { controller } = scriptedPlayer({ loadEventsFirst: true });
+    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+    let ready = false;
+    void controller.loadPrimaryVideo({ filePath: "/v.mp4", tracks: [], playback }).then((r) => (ready = r.ready));
+    await vi.advanceTimersByTimeAsync(50);
+    expect(ready).toBe(true);
   });
 
   it("fails a load that never reports loaded after 10 s with the error state", async () => {

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "shell/caller.hpp"
+#include "shell/gtk/gl_renderer.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/render_mode.hpp"
 
 namespace tessaline::shell::gtk {
 namespace {
@@ -68,6 +70,15 @@ MainWindow::MainWindow(GtkApplication* app, const config::WindowConfig& config, 
   WebKitSettings* settings = webkit_web_view_get_settings(webview_);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Without graphics hardware, GPU compositing runs on the CPU and reads each
+  // frame back: painting only what changed is several times faster there.
+  std::string renderer = gl_renderer_of(GTK_WIDGET(window_));
+  if (renderer.empty() || is_software_renderer(renderer)) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    std::fprintf(stderr,
+                 "[shell] OpenGL renderer \"%s\" draws on the CPU: the web view paints without GPU compositing\n",
+                 renderer.empty() ? "none" : renderer.c_str());
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview_));
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
