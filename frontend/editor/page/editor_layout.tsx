@@ -5,6 +5,7 @@ import { useState } from "react";
 import { Group, Panel, Separator, usePanelRef, type Layout } from "react-resizable-panels";
 import type { EditorMode } from "../../editor_core/stores/editor_view";
 import { useServices } from "../../services";
+import { DubbingStateProvider } from "../dubbing/state";
 import { PreviewPanel } from "../preview/preview_panel";
 import { panelSizesStore } from "./panel_sizes";
 import { BottomSlot, PropertiesSlot, ToolsSlot } from "./slots";
@@ -33,8 +34,9 @@ export function EditorLayout({ mode }: { mode: EditorMode }) {
       store.getState().setPanels(sizes);
   };
 
+  // The provider stays mounted so the layout is not rebuilt on a mode change; its state exists in dubbing mode only.
   return (
-    <>
+    <DubbingStateProvider active={mode === "dubbing"}>
       <Group
         orientation="horizontal"
         onLayoutChange={onLayoutChange}
@@ -75,6 +77,6 @@ export function EditorLayout({ mode }: { mode: EditorMode }) {
         </Panel>
       </Group>
       <BottomSlot mode={mode} />
-    </>
+    </DubbingStateProvider>
   );
 }

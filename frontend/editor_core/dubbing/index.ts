@@ -6,3 +6,4 @@ export { reconcileTakes, takeMatchKey, membershipKey, takeSpan } from "./take_ma
 export { detectStaleTakes, takeContentHash, type TakePatch } from "./take_staleness";
 export { takesToGenerate, staleTakes, isGenerating, stuckTakeIds } from "./take_selection";
 export { DubbingManager, readMediaData } from "./dubbing_manager";
+export { staleWarningText } from "./stale_warning";
