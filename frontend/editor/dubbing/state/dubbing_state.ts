@@ -200,13 +200,15 @@ export class DubbingStateController {
   recompute(): void {
     const { core, projectId } = this.deps;
     const project = core.project.getActiveOrNull();
-    const mediaId = project ? chooseMedia(project.clauseGroups) : null;
+    // The subtitle manager holds the live clause groups; the project's copy is written on save.
+    const clauseGroups = core.subtitle.getAllClauseGroups();
+    const mediaId = project ? chooseMedia(clauseGroups) : null;
     if (!project || !mediaId) {
       this.derived = null;
       this.publish();
       return;
     }
-    const groups = [...(project.clauseGroups?.[mediaId] ?? [])].sort(byStart);
+    const groups = [...(clauseGroups[mediaId] ?? [])].sort(byStart);
     const groupsById = new Map(groups.map((g) => [g.id, g]));
     const tracks = dubTracks(this.deps.jobs.getState().subtitleTrackMap, projectId, mediaId);
     const cuesOf = (trackId: string | null) =>

@@ -15,7 +15,8 @@ export function insertSlot(prev: Span | null, next: Span | null): Span | null {
   if (prev && next) slot = { start: prev.end, end: next.start };
   else if (next) slot = { start: Math.max(0, next.start - EDGE_INSERT_SEC), end: next.start };
   else if (prev) return { start: prev.end, end: prev.end + EDGE_INSERT_SEC };
-  return slot && slot.end - slot.start >= MIN_INSERT_SEC ? slot : null;
+  // Compared with a 1 µs tolerance, so that 2.4 - 2 counts as 0.4.
+  return slot && slot.end - slot.start >= MIN_INSERT_SEC - 1e-6 ? slot : null;
 }
 
 /** The first source cue of the previous take's last group, else of the next take's first group. */

@@ -8,7 +8,7 @@ import type { ClauseGroupRecord } from "../../../editor_core/model";
 import { createDubPreviewStore, createEditorModeStore } from "../../../editor_core/stores/editor_view";
 import { createSubtitleJobsStore } from "../../../editor_core/stores/subtitle_jobs";
 import { createSubtitleSegmentationStore } from "../../../editor_core/stores/subtitle_segmentation";
-import { editorWith, fakePort } from "../../../editor_core/testing/editor_harness";
+import { editorWith, fakePort, fakeTrackMap } from "../../../editor_core/testing/editor_harness";
 import { cue, mainTrack, project, settle, textTrack } from "../../../editor_core/testing/fixtures";
 import type { DubVoice, GenerationTarget } from "../../../services/dubbing";
 import { fakeTextCommands } from "../../group_text/testing";
@@ -60,7 +60,16 @@ export function dubbingStateHarness(
     cue(`t-${g.id}`, g.start, g.end - g.start, { content: g.translation ?? "", clauseGroupId: g.id }),
   );
   const tracks = [textTrack("src", src), ...(translation ? [textTrack("tr", tr)] : []), mainTrack()];
-  const { core } = editorWith(tracks, { port });
+  const mapping = {
+    trackId: "src",
+    ...(translation ? { translationTrackId: "tr", translationLanguage: "es" } : {}),
+    jobId: "j",
+    mediaId: "m",
+    projectId: "p1",
+    mediaFingerprint: "f",
+    sourceLanguage: "en",
+  };
+  const { core } = editorWith(tracks, { port, trackMap: fakeTrackMap({ "p1:m": mapping }) });
   const records: ClauseGroupRecord[] = groups.map((g) => ({
     id: g.id,
     mediaId: "m",
@@ -77,15 +86,7 @@ export function dubbingStateHarness(
     }),
   );
   const jobs = createSubtitleJobsStore();
-  jobs.getState().setEntry("subtitleTrackMap", "p1:m", {
-    trackId: "src",
-    ...(translation ? { translationTrackId: "tr", translationLanguage: "es" } : {}),
-    jobId: "j",
-    mediaId: "m",
-    projectId: "p1",
-    mediaFingerprint: "f",
-    sourceLanguage: "en",
-  });
+  jobs.getState().setEntry("subtitleTrackMap", "p1:m", mapping);
   const mode = createEditorModeStore();
   mode.getState().setMode("dubbing");
   const preview = createDubPreviewStore();
