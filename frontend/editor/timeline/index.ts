@@ -27,6 +27,7 @@ export { ZoomBar } from "./zoom_bar";
 export { TimelineRuler } from "./timeline_ruler";
 export { BookmarkRow } from "./bookmark_row";
 export { Playhead } from "./playhead";
+export { TimelineHeader } from "./timeline_header";
 export { WaveformCanvas, drawWaveform, visiblePart } from "./waveform_canvas";
 export * from "./context_menu";
 export { TimelinePanel } from "./timeline_panel";

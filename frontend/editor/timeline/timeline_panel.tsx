@@ -11,7 +11,6 @@ import { usePanelReady } from "../page/panel_readiness";
 import { displayModeStore } from "../preview/display_mode";
 import { useSubtitleDisplay } from "../presentation";
 import { snappingStore, useSnapping } from "../state";
-import { BookmarkRow } from "./bookmark_row";
 import type { BlockCallbacks, BlockOverride, BlockView } from "./element_block";
 import { carriesAudio, mediaOf } from "./element_sound";
 import {
@@ -25,9 +24,8 @@ import {
 } from "./geometry";
 import type { TimelineInteraction } from "./interaction_context";
 import { LabelColumn } from "./label_column";
-import { Playhead } from "./playhead";
 import type { SnapPoint } from "./snapping";
-import { TimelineRuler } from "./timeline_ruler";
+import { TimelineHeader } from "./timeline_header";
 import { TimelineScrollContext } from "./timeline_scroll_context";
 import { TrackRow, type RowCallbacks } from "./track_row";
 import { useClickToSeek } from "./use_click_to_seek";
@@ -269,35 +267,20 @@ export function TimelinePanel() {
             tabIndex={-1}
           >
             <div ref={contentRef} className="relative" style={{ width, minHeight: "100%" }}>
-              <div className="bg-card sticky top-0 z-20" style={{ height: HEADER_HEIGHT }}>
-                <TimelineRuler
-                  zoomLevel={zoomLevel}
-                  fps={fps}
-                  drawnDuration={drawnDuration}
-                  scrollLeft={view.scrollLeft}
-                  viewWidth={view.viewWidth}
-                  onMouseDown={onScrubMouseDown}
-                />
-                <BookmarkRow
-                  bookmarks={project?.bookmarks ?? []}
-                  zoomLevel={zoomLevel}
-                  fps={fps}
-                  duration={duration}
-                  seek={port.seek}
-                  onMouseDown={onScrubMouseDown}
-                />
-                <Playhead
-                  playback={core.playback}
-                  zoomLevel={zoomLevel}
-                  fps={fps}
-                  duration={duration}
-                  height={(view.viewHeight > 0 ? view.viewHeight : 400) - 4}
-                  scrubTime={scrubTime}
-                  scrollRefs={scrollRefs}
-                  onMouseDown={onScrubMouseDown}
-                  seek={port.seek}
-                />
-              </div>
+              <TimelineHeader
+                playback={core.playback}
+                port={port}
+                bookmarks={project?.bookmarks ?? []}
+                zoomLevel={zoomLevel}
+                fps={fps}
+                duration={duration}
+                drawnDuration={drawnDuration}
+                view={view}
+                fallbackHeight={400}
+                scrubTime={scrubTime}
+                scrollRefs={scrollRefs}
+                onScrubMouseDown={onScrubMouseDown}
+              />
               <div
                 ref={rowsRef}
                 className="relative"

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { render } from "@testing-library/react";
-import { group, dubbingStateHarness } from "./testing";
+import { dubbingStateHarness, group, storedTake } from "./testing";
 import { FALLBACK_VOICES } from "./catalog";
 import { useDubbingStateContext } from "./dubbing_state_provider";
 
@@ -78,16 +78,11 @@ describe("DubbingStateController", () => {
       dubbing: {
         speakerVoices: {},
         takes: [
-          {
-            id: "a",
-            clauseGroupIds: ["a"],
-            origin: "auto",
-            status: "ready",
-            targetDurationMs: 2000,
+          storedTake("a", "ready", {
             lastGeneratedRevision: 3,
             audioArtifactPath: "/dub/a.mp3",
             actualDurationMs: 1900,
-          },
+          }),
         ],
       },
     });

@@ -3,7 +3,7 @@
 // the native joins faked with " / " so a join is told from the one-space
 // fallback, and a generation that records what it was asked.
 import { vi } from "vitest";
-import type { DubbingMediaData } from "../../../editor_core/dubbing";
+import type { DubbingMediaData, DubTake } from "../../../editor_core/dubbing";
 import type { ClauseGroupRecord } from "../../../editor_core/model";
 import { createDubPreviewStore, createEditorModeStore } from "../../../editor_core/stores/editor_view";
 import { createSubtitleJobsStore } from "../../../editor_core/stores/subtitle_jobs";
@@ -31,6 +31,17 @@ export const group = (id: string, start: number, end: number, extra: Partial<Gro
   end,
   source: `source ${id}`,
   translation: `texto ${id}`,
+  ...extra,
+});
+
+/** A stored take of one group, generated at revision 1 unless told otherwise. */
+export const storedTake = (id: string, status: DubTake["status"], extra: Partial<DubTake> = {}): DubTake => ({
+  id,
+  clauseGroupIds: [id],
+  origin: "auto",
+  status,
+  targetDurationMs: 2000,
+  lastGeneratedRevision: 1,
   ...extra,
 });
 

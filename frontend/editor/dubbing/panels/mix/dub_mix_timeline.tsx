@@ -7,25 +7,23 @@ import { useCallback, useMemo, useRef, useState } from "react";
 import { useActiveProject, useEditorPage } from "../../../page/editor_context";
 import { usePanelReady } from "../../../page/panel_readiness";
 import {
-  BookmarkRow,
   DEFAULT_FPS,
   editorViewPort,
   HEADER_HEIGHT,
   minZoomForDuration,
   pixelsPerSecond,
-  Playhead,
-  TimelineRuler,
+  TimelineHeader,
   useScrollSync,
   useScrollView,
   useTimelineZoom,
   useVisibleTimeWindow,
   ZoomBar,
   contentWidth as contentWidthOf,
+  usePlayheadScrub,
 } from "../../../timeline";
 import { useDubbingStateContext } from "../../state";
 import { Badge, SpeakerAvatar } from "../badge";
 import { selectAndSeek } from "../takes/select_take";
-import { usePlayheadScrub } from "../../../timeline";
 import { LANE_HEIGHT, mixLanes } from "./mix_geometry";
 import { MixBlock } from "./mix_block";
 
@@ -130,35 +128,20 @@ export function DubMixTimeline() {
         </div>
         <div ref={tracksScrollRef} className="relative min-w-0 flex-1 overflow-auto" data-mix-tracks="" tabIndex={-1}>
           <div ref={contentRef} className="relative" style={{ width, minHeight: "100%" }}>
-            <div className="bg-card sticky top-0 z-20" style={{ height: HEADER_HEIGHT }}>
-              <TimelineRuler
-                zoomLevel={zoomLevel}
-                fps={fps}
-                drawnDuration={drawnDuration}
-                scrollLeft={view.scrollLeft}
-                viewWidth={view.viewWidth}
-                onMouseDown={onScrubMouseDown}
-              />
-              <BookmarkRow
-                bookmarks={project?.bookmarks ?? []}
-                zoomLevel={zoomLevel}
-                fps={fps}
-                duration={duration}
-                seek={port.seek}
-                onMouseDown={onScrubMouseDown}
-              />
-              <Playhead
-                playback={core.playback}
-                zoomLevel={zoomLevel}
-                fps={fps}
-                duration={duration}
-                height={(view.viewHeight > 0 ? view.viewHeight : 200) - 4}
-                scrubTime={scrubTime}
-                scrollRefs={scrollRefs}
-                onMouseDown={onScrubMouseDown}
-                seek={port.seek}
-              />
-            </div>
+            <TimelineHeader
+              playback={core.playback}
+              port={port}
+              bookmarks={project?.bookmarks ?? []}
+              zoomLevel={zoomLevel}
+              fps={fps}
+              duration={duration}
+              drawnDuration={drawnDuration}
+              view={view}
+              fallbackHeight={200}
+              scrubTime={scrubTime}
+              scrollRefs={scrollRefs}
+              onScrubMouseDown={onScrubMouseDown}
+            />
             <div className="relative" style={{ height: Math.max(lanes.length * LANE_HEIGHT, bodyHeight) }}>
               {lanes.map((lane, i) => (
                 <div

@@ -3,7 +3,7 @@
 // are rendered; while playing, the list follows the take under the playhead.
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { AlertTriangle, Redo2, Search, Undo2 } from "lucide-react";
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { useEditorPage } from "../../../page/editor_context";
 import { PanelFrame } from "../../../page/panel_frame";
 import { usePanelReady } from "../../../page/panel_readiness";
@@ -15,7 +15,27 @@ import { TakesFooter } from "./takes_footer";
 
 const ROW_ESTIMATE = 96;
 const USER_SCROLL_HOLD_MS = 3000;
-const ICON_BUTTON = "hover:bg-accent inline-flex size-7 items-center justify-center rounded-md disabled:opacity-40";
+
+function HeaderButton(props: {
+  title: string;
+  disabled?: boolean;
+  onClick?(): void;
+  className?: string;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      title={props.title}
+      aria-label={props.title}
+      disabled={props.disabled}
+      onClick={props.onClick}
+      className={`hover:bg-accent inline-flex size-7 items-center justify-center rounded-md disabled:opacity-40 ${props.className ?? ""}`}
+    >
+      {props.children}
+    </button>
+  );
+}
 
 export function DubTakesPanel() {
   const state = useDubbingStateContext();
@@ -43,39 +63,21 @@ export function DubTakesPanel() {
   const noteUserScroll = () => (lastUserScroll.current = performance.now());
   const attention = readiness.stale > 0 || readiness.attention > 0;
 
+  const warning = `${readiness.stale} stale · ${readiness.attention} need attention`;
   const actions = (
     <>
-      <button
-        type="button"
-        className={ICON_BUTTON}
-        title="Undo (Ctrl+Z)"
-        aria-label="Undo (Ctrl+Z)"
-        disabled={!state.canUndo}
-        onClick={state.undo}
-      >
+      <HeaderButton title="Undo (Ctrl+Z)" disabled={!state.canUndo} onClick={state.undo}>
         <Undo2 className="size-4" />
-      </button>
-      <button
-        type="button"
-        className={ICON_BUTTON}
-        title="Redo (Ctrl+Shift+Z)"
-        aria-label="Redo (Ctrl+Shift+Z)"
-        disabled={!state.canRedo}
-        onClick={state.redo}
-      >
+      </HeaderButton>
+      <HeaderButton title="Redo (Ctrl+Shift+Z)" disabled={!state.canRedo} onClick={state.redo}>
         <Redo2 className="size-4" />
-      </button>
-      <button type="button" className={ICON_BUTTON} title="Search" aria-label="Search">
+      </HeaderButton>
+      <HeaderButton title="Search">
         <Search className="size-4" />
-      </button>
-      <button
-        type="button"
-        className={`${ICON_BUTTON} ${attention ? "text-destructive" : ""}`}
-        title={`${readiness.stale} stale · ${readiness.attention} need attention`}
-        aria-label={`${readiness.stale} stale · ${readiness.attention} need attention`}
-      >
+      </HeaderButton>
+      <HeaderButton title={warning} className={attention ? "text-destructive" : ""}>
         <AlertTriangle className="size-4" />
-      </button>
+      </HeaderButton>
     </>
   );
   const last = takes[takes.length - 1];

@@ -1,17 +1,10 @@
 import { describe, expect, it } from "vitest";
-import type { DubTake } from "../../../../editor_core/dubbing";
-import { dubbingStateHarness, group } from "../../state/testing";
+import { dubbingStateHarness, group, storedTake } from "../../state/testing";
 import { generateAll, generateAllLabel } from "./generate_all";
 import { regenerateStale } from "./regenerate_stale";
 import { regenerateTake } from "./regenerate_take";
 
-const take = (id: string, status: DubTake["status"]): DubTake => ({
-  id,
-  clauseGroupIds: [id],
-  origin: "auto",
-  status,
-  targetDurationMs: 2000,
-});
+const take = storedTake;
 
 describe("the generation buttons", () => {
   it("are disabled while a take generates; a single take's regenerate is not", async () => {

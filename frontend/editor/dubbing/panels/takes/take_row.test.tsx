@@ -1,19 +1,11 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import type { DubTake } from "../../../../editor_core/dubbing";
-import { dubbingStateHarness, group } from "../../state/testing";
+import { dubbingStateHarness, group, storedTake } from "../../state/testing";
 import { TakeRow } from "./take_row";
 import { TakesFooter } from "./takes_footer";
 
-const stored = (id: string, status: DubTake["status"], extra: Partial<DubTake> = {}): DubTake => ({
-  id,
-  clauseGroupIds: [id],
-  origin: "auto",
-  status,
-  targetDurationMs: 2000,
-  lastGeneratedRevision: 1,
-  ...extra,
-});
+const stored = storedTake;
 
 async function rowOf(take: DubTake) {
   const h = dubbingStateHarness([group(take.id, 1, 3)], { dubbing: { speakerVoices: {}, takes: [take] } });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { dubbingStateHarness, group } from "../../state/testing";
+import { dubbingStateHarness, group, storedTake } from "../../state/testing";
 import { autoFit } from "./auto_fit";
 
 describe("auto-fit", () => {
@@ -7,17 +7,7 @@ describe("auto-fit", () => {
     const h = dubbingStateHarness([group("a", 0, 2)], {
       dubbing: {
         speakerVoices: {},
-        takes: [
-          {
-            id: "a",
-            clauseGroupIds: ["a"],
-            origin: "auto",
-            status: "ready",
-            targetDurationMs: 2000,
-            actualDurationMs: 4100,
-            lastGeneratedRevision: 1,
-          },
-        ],
+        takes: [storedTake("a", "ready", { actualDurationMs: 4100 })],
       },
     });
     await h.start();

@@ -1,17 +1,8 @@
 import { describe, expect, it } from "vitest";
-import type { DubTake } from "../../../../editor_core/dubbing";
-import { dubbingStateHarness, group } from "../../state/testing";
+import { dubbingStateHarness, group, storedTake } from "../../state/testing";
 import { castVoice } from "./cast_voice";
 
-const ready = (id: string): DubTake => ({
-  id,
-  clauseGroupIds: [id],
-  origin: "auto",
-  status: "ready",
-  targetDurationMs: 2000,
-  lastGeneratedRevision: 1,
-  audioArtifactPath: `/dub/${id}.mp3`,
-});
+const ready = (id: string) => storedTake(id, "ready", { audioArtifactPath: `/dub/${id}.mp3` });
 
 describe("casting a voice", () => {
   it("turns that speaker's ready takes stale in the same undo step; undo restores both", async () => {

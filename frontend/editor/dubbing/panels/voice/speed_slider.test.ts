@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { dubbingStateHarness, group } from "../../state/testing";
+import { dubbingStateHarness, group, storedTake } from "../../state/testing";
 import { speedSlider } from "./speed_slider";
 
 describe("the speed slider", () => {
@@ -7,17 +7,7 @@ describe("the speed slider", () => {
     const h = dubbingStateHarness([group("a", 0, 2), group("b", 3, 5)], {
       dubbing: {
         speakerVoices: {},
-        takes: [
-          {
-            id: "a",
-            clauseGroupIds: ["a"],
-            origin: "auto",
-            status: "idle",
-            targetDurationMs: 2000,
-            autoFit: true,
-            speed: 1.1,
-          },
-        ],
+        takes: [storedTake("a", "idle", { autoFit: true, speed: 1.1 })],
       },
     });
     await h.start();
@@ -41,9 +31,7 @@ describe("the speed slider", () => {
     const h = dubbingStateHarness([group("a", 0, 2)], {
       dubbing: {
         speakerVoices: {},
-        takes: [
-          { id: "a", clauseGroupIds: ["a"], origin: "auto", status: "idle", targetDurationMs: 2000, autoFit: true },
-        ],
+        takes: [storedTake("a", "idle", { autoFit: true })],
       },
     });
     await h.start();
