@@ -1,7 +1,7 @@
 // "Speakers & casting": a card per speaker with its avatar, name (editable
 // when it has an id) and voice, then "Add speaker".
 import { Pencil, Plus } from "lucide-react";
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Badge, SpeakerAvatar } from "../badge";
 import type { DubbingState, DubSpeakerView } from "../../state";
 import { castVoice } from "./cast_voice";
@@ -10,6 +10,8 @@ import { VoicePicker } from "./voice_picker";
 
 function SpeakerName({ state, speaker }: { state: DubbingState; speaker: DubSpeakerView }) {
   const [draft, setDraft] = useState<string | null>(null);
+  // Escape closes the field; a blur that follows must not commit it.
+  const cancelled = useRef(false);
   if (draft !== null)
     return (
       <input
@@ -18,12 +20,15 @@ function SpeakerName({ state, speaker }: { state: DubbingState; speaker: DubSpea
         value={draft}
         onChange={(e) => setDraft(e.target.value)}
         onBlur={() => {
-          void renameSpeaker.perform(state, speaker.speakerId, draft);
+          if (!cancelled.current) void renameSpeaker.perform(state, speaker.speakerId, draft);
           setDraft(null);
         }}
         onKeyDown={(e) => {
           if (e.key === "Enter") e.currentTarget.blur();
-          else if (e.key === "Escape") setDraft(null);
+          else if (e.key === "Escape") {
+            cancelled.current = true;
+            e.currentTarget.blur();
+          }
         }}
         className="bg-background h-6 min-w-0 flex-1 rounded border px-1 text-sm"
       />
@@ -36,7 +41,10 @@ function SpeakerName({ state, speaker }: { state: DubbingState; speaker: DubSpea
           type="button"
           title="Rename speaker"
           aria-label="Rename speaker"
-          onClick={() => setDraft(speaker.label)}
+          onClick={() => {
+            cancelled.current = false;
+            setDraft(speaker.label);
+          }}
           className="hover:bg-accent rounded p-0.5"
         >
           <Pencil className="size-3" />
