@@ -168,8 +168,11 @@ class DubbingTest(unittest.TestCase):
             self.assertAlmostEqual(block["bottom"], boxes["lane"]["bottom"] - 5, delta=1.5)
 
     def take_files(self, s):
-        record = self.fixture.record(s)
-        stored = record["dubbingData"][self.media]["takes"]
+        def saved():
+            takes = (self.fixture.record(s).get("dubbingData") or {}).get(self.media, {}).get("takes", [])
+            return takes if takes and all(t.get("audioArtifactPath") for t in takes) else None
+        # The autosave writes the ready takes a moment after they turn ready.
+        stored = wait_until(saved, 30, "the ready takes saved")
         for take in stored:
             path = take["audioArtifactPath"]
             self.assertTrue(os.path.isfile(path), path)
