@@ -12,6 +12,7 @@ export * from "./pointer_rules";
 export * from "./track_toggles";
 export { editorViewPort, type TimelineViewPort } from "./view_port";
 export { useTimelineZoom, type TimelineZoom } from "./use_timeline_zoom";
+export { useTimelineView } from "./use_timeline_view";
 export { useScrollSync } from "./use_scroll_sync";
 export { useScrollView, type ScrollView } from "./use_scroll_view";
 export { useVisibleTimeWindow } from "./use_visible_time_window";

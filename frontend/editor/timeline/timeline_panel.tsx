@@ -13,15 +13,7 @@ import { useSubtitleDisplay } from "../presentation";
 import { snappingStore, useSnapping } from "../state";
 import type { BlockCallbacks, BlockOverride, BlockView } from "./element_block";
 import { carriesAudio, mediaOf } from "./element_sound";
-import {
-  DEFAULT_FPS,
-  HEADER_HEIGHT,
-  LABEL_COLUMN_WIDTH,
-  pixelsPerSecond,
-  timeToX,
-  totalTracksHeight,
-  trackTops,
-} from "./geometry";
+import { DEFAULT_FPS, HEADER_HEIGHT, LABEL_COLUMN_WIDTH, timeToX, totalTracksHeight, trackTops } from "./geometry";
 import type { TimelineInteraction } from "./interaction_context";
 import { LabelColumn } from "./label_column";
 import type { SnapPoint } from "./snapping";
@@ -34,13 +26,8 @@ import { useElementDrag } from "./use_element_drag";
 import { useElementResize } from "./use_element_resize";
 import { useMarqueeSelection } from "./use_marquee_selection";
 import { usePlayheadScrub } from "./use_playhead_scrub";
-import { useScrollSync } from "./use_scroll_sync";
-import { useScrollView } from "./use_scroll_view";
 import { useTimelineFileDrop, type FileDropDeps } from "./use_timeline_file_drop";
-import { useTimelineZoom } from "./use_timeline_zoom";
-import { useVisibleTimeWindow } from "./use_visible_time_window";
-import { editorViewPort } from "./view_port";
-import { contentWidth as contentWidthOf, minZoomForDuration } from "./zoom";
+import { useTimelineView } from "./use_timeline_view";
 import { ZoomBar } from "./zoom_bar";
 
 const MUTE_ACTION = "toggle-elements-muted-selected";
@@ -97,25 +84,8 @@ export function TimelinePanel() {
 
   const fps = project?.settings.fps && project.settings.fps > 0 ? project.settings.fps : DEFAULT_FPS;
   const duration = useMemo(() => timelineEnd(tracks), [tracks]);
-  const view = useScrollView(tracksScrollRef);
-  const viewWidth = view.viewWidth || null;
-  const minZoom = minZoomForDuration({ duration, containerWidth: viewWidth });
-  const port = useMemo(() => editorViewPort(core), [core]);
-  const [saved] = useState(() => core.project.getActiveOrNull()?.timelineViewState);
-  const { zoomLevel, setZoomLevel, saveScrollPosition } = useTimelineZoom({
-    containerRef,
-    minZoom,
-    initialZoom: saved?.zoomLevel,
-    initialScrollLeft: saved?.scrollLeft,
-    initialPlayheadTime: saved?.playheadTime,
-    tracksScrollRef,
-    port,
-  });
-  useScrollSync({ tracksScrollRef, trackLabelsScrollRef: labelsScrollRef });
-  const timeWindow = useVisibleTimeWindow({ tracksScrollRef, zoomLevel });
-
-  const width = contentWidthOf({ duration, containerWidth: viewWidth, zoomLevel, minZoom });
-  const drawnDuration = Math.max(duration, width / pixelsPerSecond(zoomLevel));
+  const { view, minZoom, port, zoomLevel, setZoomLevel, saveScrollPosition, timeWindow, width, drawnDuration } =
+    useTimelineView({ core, duration, containerRef, tracksScrollRef, labelsScrollRef });
   const tracksHeight = totalTracksHeight(tracks);
   const tops = useMemo(() => trackTops(tracks), [tracks]);
 

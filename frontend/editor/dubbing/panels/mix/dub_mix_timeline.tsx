@@ -3,23 +3,16 @@
 // the ruler, the playhead and the blocks move the playhead; blocks outside the
 // view are not rendered.
 import { VolumeX } from "lucide-react";
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useMemo, useRef } from "react";
 import { useActiveProject, useEditorPage } from "../../../page/editor_context";
 import { usePanelReady } from "../../../page/panel_readiness";
 import {
   DEFAULT_FPS,
-  editorViewPort,
   HEADER_HEIGHT,
-  minZoomForDuration,
-  pixelsPerSecond,
   TimelineHeader,
-  useScrollSync,
-  useScrollView,
-  useTimelineZoom,
-  useVisibleTimeWindow,
-  ZoomBar,
-  contentWidth as contentWidthOf,
   usePlayheadScrub,
+  useTimelineView,
+  ZoomBar,
 } from "../../../timeline";
 import { useDubbingStateContext } from "../../state";
 import { Badge, SpeakerAvatar } from "../badge";
@@ -42,24 +35,8 @@ export function DubMixTimeline() {
 
   const fps = project?.settings.fps && project.settings.fps > 0 ? project.settings.fps : DEFAULT_FPS;
   const duration = state.duration;
-  const view = useScrollView(tracksScrollRef);
-  const viewWidth = view.viewWidth || null;
-  const minZoom = minZoomForDuration({ duration, containerWidth: viewWidth });
-  const port = useMemo(() => editorViewPort(core), [core]);
-  const [saved] = useState(() => core.project.getActiveOrNull()?.timelineViewState);
-  const { zoomLevel, setZoomLevel, saveScrollPosition } = useTimelineZoom({
-    containerRef,
-    minZoom,
-    initialZoom: saved?.zoomLevel,
-    initialScrollLeft: saved?.scrollLeft,
-    initialPlayheadTime: saved?.playheadTime,
-    tracksScrollRef,
-    port,
-  });
-  useScrollSync({ tracksScrollRef, trackLabelsScrollRef: labelsScrollRef });
-  const timeWindow = useVisibleTimeWindow({ tracksScrollRef, zoomLevel });
-  const width = contentWidthOf({ duration, containerWidth: viewWidth, zoomLevel, minZoom });
-  const drawnDuration = Math.max(duration, width / pixelsPerSecond(zoomLevel));
+  const { view, minZoom, port, zoomLevel, setZoomLevel, saveScrollPosition, timeWindow, width, drawnDuration } =
+    useTimelineView({ core, duration, containerRef, tracksScrollRef, labelsScrollRef });
   const { scrubTime, onScrubMouseDown } = usePlayheadScrub({
     port,
     contentRef,
