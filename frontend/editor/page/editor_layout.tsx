@@ -5,6 +5,7 @@ import { useState } from "react";
 import { Group, Panel, Separator, usePanelRef, type Layout } from "react-resizable-panels";
 import type { EditorMode } from "../../editor_core/stores/editor_view";
 import { useServices } from "../../services";
+import { DubbingStateProvider } from "../dubbing/state";
 import { useInAppFullscreen } from "../preview/fullscreen";
 import { PreviewPanel } from "../preview/preview_panel";
 import { useEditorPage } from "./editor_context";
@@ -37,8 +38,9 @@ export function EditorLayout({ mode }: { mode: EditorMode }) {
       store.getState().setPanels(sizes);
   };
 
+  // The provider stays mounted so the layout is not rebuilt on a mode change; its state exists in dubbing mode only.
   return (
-    <>
+    <DubbingStateProvider active={mode === "dubbing"}>
       <Group
         orientation="horizontal"
         onLayoutChange={onLayoutChange}
@@ -81,6 +83,6 @@ export function EditorLayout({ mode }: { mode: EditorMode }) {
         </Panel>
       </Group>
       <BottomSlot mode={mode} />
-    </>
+    </DubbingStateProvider>
   );
 }

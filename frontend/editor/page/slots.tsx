@@ -1,6 +1,7 @@
 // Where the other areas of the editor mount: the tools and properties panels,
 // the area below them and the project's entries in the top bar. An area not
 // built yet shows a placeholder.
+import type { ReactNode } from "react";
 import type { EditorMode } from "../../editor_core/stores/editor_view";
 import { TimelinePanel } from "../timeline";
 import { CaptionList } from "../captions";
@@ -8,6 +9,8 @@ import { DubMixItem } from "../dubbing/mix_export";
 import { ExportMenu } from "../export/export_menu";
 import { FormatSettingsButton } from "../settings/format_settings_dialog";
 import { TranslateMenu } from "../settings/translate_menu";
+import { DubMixTimeline, DubTakesPanel, ModeSwitch, VoicePanel } from "../dubbing/panels";
+import { useDubbingStateOrNull } from "../dubbing/state";
 import { useEditorPage } from "./editor_context";
 import { PanelFrame } from "./panel_frame";
 import { usePanelReady } from "./panel_readiness";
@@ -21,8 +24,18 @@ function Placeholder({ name }: { name: string }) {
   );
 }
 
+/** Dubbing mode's panel once its state is there; a frame until then. */
+function Dubbing({ children, frame }: { children: ReactNode; frame: ReactNode }) {
+  return useDubbingStateOrNull() ? children : frame;
+}
+
 export function ToolsSlot({ mode, onCollapse }: { mode: EditorMode; onCollapse(): void }) {
-  if (mode === "dubbing") return <PanelFrame title="Dubbing" onCollapse={onCollapse} />;
+  if (mode === "dubbing")
+    return (
+      <Dubbing frame={<PanelFrame title="Voice" onCollapse={onCollapse} />}>
+        <VoicePanel onCollapse={onCollapse} />
+      </Dubbing>
+    );
   return (
     <PanelFrame title="Captions" onCollapse={onCollapse} collapseTitle="Hide captions panel">
       <Placeholder name="Caption style" />
@@ -31,9 +44,15 @@ export function ToolsSlot({ mode, onCollapse }: { mode: EditorMode; onCollapse()
 }
 
 export function PropertiesSlot({ mode }: { mode: EditorMode }) {
+  if (mode === "dubbing")
+    return (
+      <Dubbing frame={<PanelFrame title="Dub takes" />}>
+        <DubTakesPanel />
+      </Dubbing>
+    );
   return (
     <PanelFrame scroll={false}>
-      {mode === "dubbing" ? <Placeholder name="Dubbing inspector" /> : <CaptionList />}
+      <CaptionList />
     </PanelFrame>
   );
 }
@@ -44,15 +63,22 @@ export function BottomSlot({ mode }: { mode: EditorMode }) {
       aria-label={mode === "dubbing" ? "Dubbing timeline" : "Timeline"}
       className="bg-card mx-2 mb-2 h-56 shrink-0 overflow-hidden rounded-lg border"
     >
-      {mode === "dubbing" ? <Placeholder name="Dubbing timeline" /> : <TimelinePanel />}
+      {mode === "dubbing" ? (
+        <Dubbing frame={null}>
+          <DubMixTimeline />
+        </Dubbing>
+      ) : (
+        <TimelinePanel />
+      )}
     </section>
   );
 }
 
-/** Format settings, Translate and Export, then the shortcuts dialog's button. */
+/** The mode switch, Format settings, Translate and Export, then the shortcuts dialog's button. */
 export function TopBarEntries() {
   return (
     <>
+      <ModeSwitch />
       <FormatSettingsButton />
       <TranslateMenu />
       <ExportMenu extraItems={<DubMixItem />} />

@@ -11,23 +11,14 @@ import { usePanelReady } from "../page/panel_readiness";
 import { displayModeStore } from "../preview/display_mode";
 import { useSubtitleDisplay } from "../presentation";
 import { snappingStore, useSnapping } from "../state";
-import { BookmarkRow } from "./bookmark_row";
 import type { BlockCallbacks, BlockView } from "./element_block";
 import { carriesAudio, mediaOf } from "./element_sound";
-import {
-  DEFAULT_FPS,
-  HEADER_HEIGHT,
-  LABEL_COLUMN_WIDTH,
-  pixelsPerSecond,
-  totalTracksHeight,
-  trackTops,
-} from "./geometry";
+import { DEFAULT_FPS, HEADER_HEIGHT, LABEL_COLUMN_WIDTH, totalTracksHeight, trackTops } from "./geometry";
 import { createGestureStore, showGesture } from "./gesture_view";
 import type { TimelineInteraction } from "./interaction_context";
 import { LabelColumn } from "./label_column";
-import { Playhead } from "./playhead";
 import { SnapIndicator } from "./snap_indicator";
-import { TimelineRuler } from "./timeline_ruler";
+import { TimelineHeader } from "./timeline_header";
 import { TimelineScrollContext } from "./timeline_scroll_context";
 import { TrackRow, type RowCallbacks } from "./track_row";
 import { useClickToSeek } from "./use_click_to_seek";
@@ -36,13 +27,8 @@ import { useElementDrag } from "./use_element_drag";
 import { useElementResize } from "./use_element_resize";
 import { useMarqueeSelection } from "./use_marquee_selection";
 import { usePlayheadScrub } from "./use_playhead_scrub";
-import { useScrollSync } from "./use_scroll_sync";
-import { useScrollView } from "./use_scroll_view";
 import { useTimelineFileDrop, type FileDropDeps } from "./use_timeline_file_drop";
-import { useTimelineZoom } from "./use_timeline_zoom";
-import { useVisibleTimeWindow } from "./use_visible_time_window";
-import { editorViewPort } from "./view_port";
-import { contentWidth as contentWidthOf, minZoomForDuration } from "./zoom";
+import { useTimelineView } from "./use_timeline_view";
 import { ZoomBar } from "./zoom_bar";
 
 const MUTE_ACTION = "toggle-elements-muted-selected";
@@ -100,25 +86,8 @@ export function TimelinePanel() {
 
   const fps = project?.settings.fps && project.settings.fps > 0 ? project.settings.fps : DEFAULT_FPS;
   const duration = useMemo(() => timelineEnd(tracks), [tracks]);
-  const view = useScrollView(tracksScrollRef);
-  const viewWidth = view.viewWidth || null;
-  const minZoom = minZoomForDuration({ duration, containerWidth: viewWidth });
-  const port = useMemo(() => editorViewPort(core), [core]);
-  const [saved] = useState(() => core.project.getActiveOrNull()?.timelineViewState);
-  const { zoomLevel, setZoomLevel, saveScrollPosition } = useTimelineZoom({
-    containerRef,
-    minZoom,
-    initialZoom: saved?.zoomLevel,
-    initialScrollLeft: saved?.scrollLeft,
-    initialPlayheadTime: saved?.playheadTime,
-    tracksScrollRef,
-    port,
-  });
-  useScrollSync({ tracksScrollRef, trackLabelsScrollRef: labelsScrollRef });
-  const timeWindow = useVisibleTimeWindow({ tracksScrollRef, zoomLevel });
-
-  const width = contentWidthOf({ duration, containerWidth: viewWidth, zoomLevel, minZoom });
-  const drawnDuration = Math.max(duration, width / pixelsPerSecond(zoomLevel));
+  const { view, minZoom, port, zoomLevel, setZoomLevel, saveScrollPosition, timeWindow, width, drawnDuration } =
+    useTimelineView({ core, duration, containerRef, tracksScrollRef, labelsScrollRef });
   const tracksHeight = totalTracksHeight(tracks);
   const tops = useMemo(() => trackTops(tracks), [tracks]);
 
@@ -251,35 +220,20 @@ export function TimelinePanel() {
             tabIndex={-1}
           >
             <div ref={contentRef} className="relative" style={{ width, minHeight: "100%" }}>
-              <div className="bg-card sticky top-0 z-20" style={{ height: HEADER_HEIGHT }}>
-                <TimelineRuler
-                  zoomLevel={zoomLevel}
-                  fps={fps}
-                  drawnDuration={drawnDuration}
-                  scrollLeft={view.scrollLeft}
-                  viewWidth={view.viewWidth}
-                  onMouseDown={onScrubMouseDown}
-                />
-                <BookmarkRow
-                  bookmarks={project?.bookmarks ?? []}
-                  zoomLevel={zoomLevel}
-                  fps={fps}
-                  duration={duration}
-                  seek={port.seek}
-                  onMouseDown={onScrubMouseDown}
-                />
-                <Playhead
-                  playback={core.playback}
-                  zoomLevel={zoomLevel}
-                  fps={fps}
-                  duration={duration}
-                  height={(view.viewHeight > 0 ? view.viewHeight : 400) - 4}
-                  scrubTime={scrubTime}
-                  scrollRefs={scrollRefs}
-                  onMouseDown={onScrubMouseDown}
-                  seek={port.seek}
-                />
-              </div>
+              <TimelineHeader
+                playback={core.playback}
+                port={port}
+                bookmarks={project?.bookmarks ?? []}
+                zoomLevel={zoomLevel}
+                fps={fps}
+                duration={duration}
+                drawnDuration={drawnDuration}
+                view={view}
+                fallbackHeight={400}
+                scrubTime={scrubTime}
+                scrollRefs={scrollRefs}
+                onScrubMouseDown={onScrubMouseDown}
+              />
               <div
                 ref={rowsRef}
                 className="relative"

@@ -9,3 +9,4 @@ export { DubbingManager, readMediaData } from "./dubbing_manager";
 export { placedTakes, mixSegments, staleTakeCount, type PlacedTake } from "./placed_takes";
 export { hasReadyDub } from "./has_ready_dub";
 export { collectDubClips, type DubClipInput } from "./dub_clips";
+export { staleWarningText } from "./stale_warning";

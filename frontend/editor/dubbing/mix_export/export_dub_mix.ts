@@ -3,6 +3,7 @@
 import { messageOf } from "../../../editor_core/error_text";
 import { hasReadyDub } from "../../../editor_core/dubbing/has_ready_dub";
 import { mixSegments, placedTakes, staleTakeCount } from "../../../editor_core/dubbing/placed_takes";
+import { staleWarningText } from "../../../editor_core/dubbing/stale_warning";
 import type { ClauseGroupMap } from "../../../editor_core/model";
 import type { FileFilter } from "../../../services/editor_shell";
 
@@ -37,10 +38,6 @@ export interface DubMixDeps {
 export const canExportDubMix = (input: DubMixInput | null) =>
   input !== null && hasReadyDub(input.dubbingData, input.clauseGroups);
 
-export function staleWarning(count: number): string {
-  return `${count} take${count === 1 ? "" : "s"} stale — regenerate for up-to-date audio`;
-}
-
 export async function exportDubMix(deps: DubMixDeps): Promise<void> {
   const input = deps.input();
   if (!input) return;
@@ -48,7 +45,7 @@ export async function exportDubMix(deps: DubMixDeps): Promise<void> {
   if (segments.length === 0) return deps.toast("error", NO_DUB_AUDIO);
   // Stale takes still go into the mix with the audio they have.
   const stale = staleTakeCount(input.dubbingData);
-  if (stale > 0) deps.toast("warning", staleWarning(stale));
+  if (stale > 0) deps.toast("warning", staleWarningText(stale));
   try {
     const outputPath = await deps.pickSavePath({
       defaultPath: `${input.projectName || "dub"}-dub.wav`,
