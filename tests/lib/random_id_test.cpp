@@ -21,12 +21,13 @@ namespace {
 
 TEST(RandomId, ShapesOfIdsAndTokens) {
   const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-  const std::regex hex("[0-9a-f]*");
   for (int i = 0; i < 200; ++i) EXPECT_TRUE(std::regex_match(random_uuid_v4(), uuid));
   for (std::size_t bytes : {0u, 1u, 8u, 16u, 63u, 64u, 65u, 5000u}) {
     std::string text = random_hex(bytes);
     EXPECT_EQ(text.size(), 2 * bytes);
-    EXPECT_TRUE(std::regex_match(text, hex)) << bytes;
+    // libstdc++'s regex recurses once per character: a 10,000-character match
+    // overflows the stack in the sanitizer build.
+    EXPECT_EQ(text.find_first_not_of("0123456789abcdef"), std::string::npos) << bytes;
   }
 }
 

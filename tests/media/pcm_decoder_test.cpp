@@ -63,7 +63,7 @@ class DecodeAudioWindow : public ::testing::Test {
     d.ended = (flags & 1) != 0;
     EXPECT_EQ(body.size(), 24 + std::size_t{d.frames} * d.channels * 4);
     d.samples.resize((body.size() - 24) / 4);
-    std::memcpy(d.samples.data(), body.data() + 24, d.samples.size() * 4);
+    if (!d.samples.empty()) std::memcpy(d.samples.data(), body.data() + 24, d.samples.size() * 4);
     return d;
   }
 
