@@ -5,6 +5,7 @@ import type { EditorMode } from "../../editor_core/stores/editor_view";
 import { TimelinePanel } from "../timeline";
 import { CaptionList } from "../captions";
 import { ExportMenu } from "../export/export_menu";
+import { CaptionStylePanel } from "../settings/caption_style/caption_style_panel";
 import { FormatSettingsButton } from "../settings/format_settings_dialog";
 import { TranslateMenu } from "../settings/translate_menu";
 import { useEditorPage } from "./editor_context";
@@ -24,7 +25,7 @@ export function ToolsSlot({ mode, onCollapse }: { mode: EditorMode; onCollapse()
   if (mode === "dubbing") return <PanelFrame title="Dubbing" onCollapse={onCollapse} />;
   return (
     <PanelFrame title="Captions" onCollapse={onCollapse} collapseTitle="Hide captions panel">
-      <Placeholder name="Caption style" />
+      <CaptionStylePanel />
     </PanelFrame>
   );
 }
