@@ -202,7 +202,7 @@ function CaptionRowView({
 
   return (
     <div
-      className="group/row px-2 py-0.5"
+      className="group/row relative px-2 py-0.5"
       onMouseEnter={() => setEngaged((e) => ({ ...e, hover: true }))}
       onMouseLeave={() => setEngaged((e) => ({ ...e, hover: false }))}
       onFocus={() => setEngaged((e) => (e.focus ? e : { ...e, focus: true }))}
@@ -317,12 +317,13 @@ function CaptionRowView({
           </div>
         </div>
       </div>
+      {/* On the edge to the next row, over the two rows' padding: shown on hover, they must not move the rows below. */}
       {showDividers && (
-        <div className="flex justify-center gap-2 py-0.5 text-xs">
+        <div className="absolute inset-x-0 -bottom-2.5 flex justify-center gap-2 text-[11px] leading-4">
           {caps.canMergeDown && (
             <button
               type="button"
-              className="hover:bg-accent rounded border px-2 py-0.5"
+              className="bg-background hover:bg-accent rounded border px-2"
               onClick={() => {
                 const mapping = ctx.mappingOf(item.trackId);
                 const config = mapping?.translationLanguage ? ctx.configFor(mapping.translationLanguage) : null;
@@ -335,7 +336,7 @@ function CaptionRowView({
           {caps.canAddLine && (
             <button
               type="button"
-              className="hover:bg-accent rounded border px-2 py-0.5"
+              className="bg-background hover:bg-accent rounded border px-2"
               onClick={() => void structural(() => addCueBelow(editTarget(ctx, item)))}
             >
               Add blank cue here
