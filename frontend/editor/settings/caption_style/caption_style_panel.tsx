@@ -59,6 +59,7 @@ function StyleSlider(props: {
         </span>
       </div>
       <Slider.Root
+        data-style-slider={props.ariaLabel ?? props.label}
         className="relative flex h-4 w-full touch-none items-center select-none"
         min={props.min}
         max={props.max}
