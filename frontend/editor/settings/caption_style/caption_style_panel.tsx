@@ -21,7 +21,10 @@ import {
   positionYOfPercent,
   type FontChoice,
 } from "./style_rules";
+import "./web_fonts";
 
+const STRIP_LABEL = "Strip trailing clause punctuation";
+const MERGE_LABEL = "Merge short cues in preview and export";
 const STRIP_TIP = "Hide trailing commas, semicolons, and colons in the preview and exported files.";
 const MERGE_TIP =
   "Merge cues shorter than 1.0s with their neighbor in the preview and exported files when the combined text fits the line budget. Cross-speaker merges use “ / ”. Skipped when text would overflow. Canonical cues on the timeline are untouched.";
@@ -38,12 +41,24 @@ function Section(props: { title: string; aside?: ReactNode; children?: ReactNode
   );
 }
 
+/** A section with a switch in its header; its controls show while it is on. */
+function SwitchedSection(props: { title: string; on: boolean; onChange(on: boolean): void; children: ReactNode }) {
+  return (
+    <Section
+      title={props.title}
+      aside={<LabelledSwitch ariaLabel={props.title} checked={props.on} onChange={props.onChange} />}
+    >
+      {props.on && props.children}
+    </Section>
+  );
+}
+
 function StyleSlider(props: {
   label: string;
   ariaLabel?: string;
   min: number;
   max: number;
-  step: number;
+  step?: number;
   value: number;
   unit?: string;
   onDrag(value: number): void;
@@ -63,7 +78,7 @@ function StyleSlider(props: {
         className="relative flex h-4 w-full touch-none items-center select-none"
         min={props.min}
         max={props.max}
-        step={props.step}
+        step={props.step ?? 1}
         value={[props.value]}
         onValueChange={([v]) => props.onDrag(v)}
         onValueCommit={() => props.onRelease()}
@@ -180,8 +195,6 @@ export function CaptionStylePanel() {
   const height = core.project.getActiveOrNull()?.settings.canvasSize.height ?? 1080;
   const drag = (patch: Partial<SubtitleStyle>) => editor.drag(patch);
   const release = () => editor.release();
-  const outlineOn = style.strokeWidth > 0;
-  const backgroundOn = style.backgroundColor !== "transparent";
 
   return (
     <div className="flex flex-col" data-caption-style="">
@@ -196,7 +209,6 @@ export function CaptionStylePanel() {
           label="Position Y"
           min={POSITION_PERCENT.min}
           max={POSITION_PERCENT.max}
-          step={1}
           unit="%"
           value={positionPercent(style.positionY, height)}
           onDrag={(p) => drag({ positionY: positionYOfPercent(p, height) })}
@@ -240,63 +252,63 @@ export function CaptionStylePanel() {
           label="Size"
           min={FONT_SIZE.min}
           max={FONT_SIZE.max}
-          step={1}
           value={style.fontSize}
           onDrag={(fontSize) => drag({ fontSize })}
           onRelease={release}
         />
       </Section>
-      <Section
-        title="Outline"
-        aside={<LabelledSwitch ariaLabel="Outline" checked={outlineOn} onChange={(on) => editor.setOutline(on)} />}
-      >
-        {outlineOn && (
-          <StyleSlider
-            label="Width"
-            ariaLabel="Outline width"
-            min={1}
-            max={6}
-            step={1}
-            value={style.strokeWidth}
-            onDrag={(strokeWidth) => drag({ strokeWidth })}
-            onRelease={release}
-          />
-        )}
-      </Section>
-      <Section
+      <SwitchedSection title="Outline" on={style.strokeWidth > 0} onChange={(on) => editor.setOutline(on)}>
+        <StyleSlider
+          label="Width"
+          ariaLabel="Outline width"
+          min={1}
+          max={6}
+          value={style.strokeWidth}
+          onDrag={(strokeWidth) => drag({ strokeWidth })}
+          onRelease={release}
+        />
+      </SwitchedSection>
+      <SwitchedSection
         title="Background"
-        aside={
-          <LabelledSwitch ariaLabel="Background" checked={backgroundOn} onChange={(on) => editor.setBackground(on)} />
-        }
+        on={style.backgroundColor !== "transparent"}
+        onChange={(on) => editor.setBackground(on)}
       >
-        {backgroundOn && (
-          <StyleSlider
-            label="Opacity"
-            min={0}
-            max={100}
-            step={1}
-            unit="%"
-            value={Math.round(style.opacity * 100)}
-            onDrag={(p) => drag({ opacity: p / 100 })}
-            onRelease={release}
-          />
-        )}
-      </Section>
+        <StyleSlider
+          label="Opacity"
+          min={0}
+          max={100}
+          unit="%"
+          value={Math.round(style.opacity * 100)}
+          onDrag={(p) => drag({ opacity: p / 100 })}
+          onRelease={release}
+        />
+      </SwitchedSection>
       <Section title="Formatting">
-        <LabelledSwitch
-          label="Strip ending"
-          ariaLabel="Strip trailing clause punctuation"
-          title={STRIP_TIP}
-          checked={strip}
-          onChange={(on) => display.getState().setStripTrailingClausePunctuation(on)}
-        />
-        <LabelledSwitch
-          label="Merge short"
-          ariaLabel="Merge short cues in preview and export"
-          title={MERGE_TIP}
-          checked={merge}
-          onChange={(on) => display.getState().setPresentationMergeEnabled(on)}
-        />
+        {[
+          {
+            label: "Strip ending",
+            aria: STRIP_LABEL,
+            tip: STRIP_TIP,
+            on: strip,
+            set: display.getState().setStripTrailingClausePunctuation,
+          },
+          {
+            label: "Merge short",
+            aria: MERGE_LABEL,
+            tip: MERGE_TIP,
+            on: merge,
+            set: display.getState().setPresentationMergeEnabled,
+          },
+        ].map((f) => (
+          <LabelledSwitch
+            key={f.label}
+            label={f.label}
+            ariaLabel={f.aria}
+            title={f.tip}
+            checked={f.on}
+            onChange={f.set}
+          />
+        ))}
       </Section>
     </div>
   );

@@ -1,22 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { createStore } from "zustand/vanilla";
 import { subtitleStyleCreator, type SubtitleStyleState } from "../../../editor_core/stores/subtitle_style";
-import type { SubtitleTrackMapping } from "../../../editor_core/stores/subtitle_jobs";
 import { editorWith } from "../../../editor_core/testing/editor_harness";
-import { cue, mainTrack, textTrack } from "../../../editor_core/testing/fixtures";
+import { cue, mainTrack, textTrack, trackMapping } from "../../../editor_core/testing/fixtures";
 import { positionYOfPercent } from "./style_rules";
 import { createStyleEditor } from "./style_editor";
-
-const mapping: SubtitleTrackMapping = {
-  trackId: "s",
-  translationTrackId: "t",
-  jobId: "j",
-  mediaId: "m",
-  projectId: "p1",
-  mediaFingerprint: "f",
-  sourceLanguage: "en",
-  translationLanguage: "es",
-};
 
 function setup(withCues = true) {
   const styled = {
@@ -34,7 +22,7 @@ function setup(withCues = true) {
     : [mainTrack()];
   const { core } = editorWith(tracks);
   const styles = createStore<SubtitleStyleState>()(subtitleStyleCreator);
-  const target = { core, styles, projectId: "p1", mappings: withCues ? [mapping] : [] };
+  const target = { core, styles, projectId: "p1", mappings: withCues ? [trackMapping()] : [] };
   const editor = createStyleEditor(() => target);
   const on = (trackId: string) => core.subtitle.getCuesForTrack(trackId);
   return { core, styles, editor, on, stored: () => styles.getState().projectStyles.p1 };
