@@ -53,12 +53,14 @@ class CaptionsTest(unittest.TestCase):
                       {"t": self.source_track, "f": field})
 
     def edit_cue(self, s, index, typed):
-        """Clicks the cue's text, types at its end and commits with Escape."""
-        cue_id = s.page(CORE + "return core.subtitle.getCuesForTrack(args.t)[args.i].id;",
-                        {"t": self.source_track, "i": index})
-        box = s.js("return window.__t.box(`[data-cue-row=\"${arguments[0]}\"] [aria-label=\"Cue text\"]`)", cue_id)
-        s.driver.click_at(box["left"] + 10, box["top"] + box["height"] / 2)
-        wait_until(lambda: s.js("return document.activeElement.tagName") == "TEXTAREA", 10, "cue field editing")
+        """Tabs from the cue's row into its text, types at its end and commits with Escape."""
+        cue = s.page(CORE + "const c = core.subtitle.getCuesForTrack(args.t)[args.i]; return [c.id, c.content];",
+                     {"t": self.source_track, "i": index})
+        s.js("document.querySelector(`[data-cue-row=\"${arguments[0]}\"]`).focus()", cue[0])
+        s.driver.press("tab")
+        wait_until(lambda: s.js("const a = document.activeElement; return a.tagName === 'TEXTAREA' "
+                                "&& a.getAttribute('aria-label') === 'Cue text' && a.value") == cue[1],
+                   10, "cue field editing")
         s.driver.press("end")
         for key in typed:
             s.driver.press(key)
@@ -148,8 +150,8 @@ class CaptionsTest(unittest.TestCase):
         row = s.page(CORE + "return core.subtitle.getCuesForTrack(args.t)[2].id;", {"t": self.source_track})
         translation = f'[data-cue-row="{row}"] [aria-label="Translation text"]'
         before = s.js("return document.querySelector(arguments[0]).textContent", translation)
-        box = s.js("return window.__t.box(arguments[0])", f'[data-cue-row="{row}"] button[aria-label="Re-translate this cue"]')
-        s.driver.click_at(box["left"] + box["width"] / 2, box["top"] + box["height"] / 2)
+        s.js("document.querySelector(arguments[0]).focus()", f'[data-cue-row="{row}"] button[aria-label="Re-translate this cue"]')
+        s.driver.press("enter")
         # The double answers the group's text marked with its language.
         wait_until(lambda: s.js("return document.querySelector(arguments[0]).textContent", translation).startswith("[es] "),
                    20, "re-translated cue")
