@@ -4,10 +4,12 @@ double. Each figure is printed beside its anchor, measured in the same run:
 
   cue drag: frame times p50/p95 and the longest main-thread task over a
     scripted 2 s drag of a cue, beside a bare requestAnimationFrame loop of the
-    same 2 s on the idle page and its longest task;
+    same 2 s on the idle page and its longest task, and beside the same loop
+    moving one small box each frame (what painting any change costs in this
+    web view);
   rendered blocks: element blocks in the page, beside the project's elements;
   zoom step: one "Zoom in" press until the next frame is painted, beside two
-    bare animation frames;
+    bare animation frames and two frames that move one small box;
   playback with the timeline following: 10 s of the clip, frame times and
     dropped frames, beside the bare loop; and the first paint after opening
     with the timeline mounted, beside one load_project_record call.
@@ -34,12 +36,35 @@ DRAG_MS = 2000
 BACKGROUND_FRAMES = "window.__frames = null; (async () => {" + FRAMES.replace(
     "const [ms] = args;", "const ms = arguments[0];").replace("return {deltas", "window.__frames = {deltas") + "})();"
 
+# A frame loop that moves one 20-pixel box on each frame: every frame paints.
+PAINTED_FRAMES = """
+const box = document.createElement('div');
+box.style.cssText = 'position:fixed;left:0;top:0;width:20px;height:20px;background:#888;z-index:9999';
+document.body.appendChild(box);
+let i = 0, on = true;
+const move = () => { if (!on) return; box.style.transform = `translateX(${(i++ % 50) * 2}px)`; requestAnimationFrame(move); };
+requestAnimationFrame(move);
+try {
+""" + FRAMES + """
+} finally { on = false; box.remove(); }
+"""
+
 ZOOM_STEP = """
 const button = [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === args.label);
 const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
 await frame();
 const t = performance.now();
 if (button) button.click();
+if (args.label === 'paint') {
+  const box = document.createElement('div');
+  box.style.cssText = 'position:fixed;left:0;top:0;width:20px;height:20px;background:#888;z-index:9999';
+  document.body.appendChild(box);
+  await frame();
+  box.style.transform = 'translateX(10px)';
+  await frame();
+  box.remove();
+  return performance.now() - t;
+}
 await frame();
 await frame();
 return performance.now() - t;
@@ -74,6 +99,8 @@ def main():
         s.js(STALL_PROBE)
         bare = s.page(FRAMES, [DRAG_MS])
         idle_stall = stall_reset(s)
+        painted = s.page(PAINTED_FRAMES, [DRAG_MS])
+        painted_stall = stall_reset(s)
 
         # A 2 s drag of the third source cue, frames counted meanwhile.
         cue = s.page(CORE + "const t = core.timeline.getTracks().find((x) => x.id === args.id);"
@@ -88,6 +115,7 @@ def main():
 
         # One zoom step beside two bare frames.
         bare_step = s.page(ZOOM_STEP, {"label": "none"})
+        painted_step = s.page(ZOOM_STEP, {"label": "paint"})
         zoom_ms = [s.page(ZOOM_STEP, {"label": "Zoom in"}) for _ in range(3)]
 
         # Playback with the timeline following the playhead.
@@ -109,10 +137,13 @@ def main():
           f" longest main-thread task {drag_stall:.1f} ms (goal <= 50 ms)")
     print(f"    anchor, bare requestAnimationFrame loop over 2 s: p50 {percentile(bare['deltas'], 50):.1f} ms,"
           f" p95 {percentile(bare['deltas'], 95):.1f} ms; longest task {idle_stall:.1f} ms")
+    print(f"    anchor, the same loop moving one 20-px box each frame: p50 {percentile(painted['deltas'], 50):.1f} ms,"
+          f" p95 {percentile(painted['deltas'], 95):.1f} ms; longest task {painted_stall:.1f} ms")
     print(f"  rendered element blocks: {blocks}")
     print(f"    anchor, elements in the project: {elements}")
     print(f"  one zoom step to the next painted frame: {percentile(zoom_ms, 50):.1f} ms (median of 3)")
-    print(f"    anchor, two bare animation frames: {bare_step:.1f} ms")
+    print(f"    anchor, two bare animation frames: {bare_step:.1f} ms; two frames moving one 20-px box:"
+          f" {painted_step:.1f} ms")
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback, timeline following", playing)
           + f" (goal dropped <= 1 %); tracks scrolled to {followed:.0f} px")
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Library figures for 1,000 projects in the real window (start to first cards,
 # search keystroke, clearing the search, idle memory), each beside its anchor:
-#   bash bench/library_bench.sh [build]   (LIBRARY_BENCH_PROJECTS changes the count)
+#   bash bench/library_bench.sh [build]   (LIBRARY_BENCH_PROJECTS changes the count;
+#   LIBRARY_BENCH_KEEP=<folder> keeps the made library there for later runs)
 set -euo pipefail
 BUILD=$(realpath "${1:-build}")
 cd "$(dirname "$0")"

@@ -8,6 +8,8 @@ anchor from the same run:
 
 Run through library_bench.sh (virtual display and session bus).
 usage: library_window_bench.py <tessaline-scripted> <frontend folder>
+LIBRARY_BENCH_KEEP=<folder> keeps the made library and the double's account
+there, so a later run with the same folder measures without making it again.
 """
 import os
 import shutil
@@ -57,6 +59,11 @@ ANCHOR_LOAD = """
 const t = performance.now();
 const records = await p.invoke('load_all_project_records', {});
 return [performance.now() - t, records.length];"""
+
+# Where the start went: the page's navigation and its first screen, beside the cards.
+START_PARTS = """
+const ready = performance.getEntriesByName('tessaline-ready')[0];
+return {origin: performance.timeOrigin, ready: ready ? ready.startTime : null};"""
 
 CARDS = """
 const mark = performance.getEntriesByName('tessaline-library-cards')[0];
@@ -129,41 +136,57 @@ def signed_in_library(root, double, account):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="tl-library-bench-")
-    double = DevServer("node", FRONTEND)
+    kept = os.environ.get("LIBRARY_BENCH_KEEP")
+    work = os.path.realpath(kept) if kept else tempfile.mkdtemp(prefix="tl-library-bench-")
+    os.makedirs(work, exist_ok=True)
+    double = DevServer("node", FRONTEND, state_dir=os.path.join(work, "double") if kept else None)
     try:
+        # The double's own account holds the library; an account made afresh each run is the empty one.
         account = double.info["account"]
         clip = os.path.join(work, "clip.mp4")
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1280x720:rate=25:duration=10",
-                        "-c:v", "libx264", "-pix_fmt", "yuv420p", clip], check=True)
+        root = os.path.join(work, "full")
+        made_mark = os.path.join(root, f"made-{COUNT}")
+        if not os.path.exists(clip):
+            subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=1280x720:rate=25:duration=10",
+                            "-c:v", "libx264", "-pix_fmt", "yuv420p", clip], check=True)
 
         # The same program on an empty library: idle memory.
-        empty = signed_in_library(os.path.join(work, "empty"), double, account)
+        other = {"email": f"empty-{os.getpid()}@tessaline.test", "password": "library-bench-1"}
+        double.control("/users", other)
+        empty_root = os.path.join(work, "empty")
+        shutil.rmtree(empty_root, ignore_errors=True)
+        empty = signed_in_library(empty_root, double, other)
         empty.wait_text("let's create your first project")
         time.sleep(IDLE_SECONDS)
         empty_mib, _ = memory(empty)
         empty.close()
 
-        # A second user's library of COUNT projects.
-        other = {"email": "library@tessaline.test", "password": "library-bench-1"}
-        double.control("/users", other)
-        root = os.path.join(work, "full")
-        s = signed_in_library(root, double, other)
-        stat = os.stat(clip)
-        t = time.monotonic()
-        text = 0
-        for first in range(0, COUNT, 50):
-            made = s.value(MAKE_PROJECTS, {"clip": clip, "from": first, "to": min(COUNT, first + 50),
-                                           "size": stat.st_size, "mtime": int(stat.st_mtime * 1000)})
-            text += made["bytes"]
-        print(f"made {COUNT} projects in {time.monotonic() - t:.0f} s; thumbnails {text / 1e6:.1f} MB of text")
-        s.close()
+        # The library of COUNT projects.
+        if not os.path.exists(made_mark):
+            shutil.rmtree(root, ignore_errors=True)
+            s = signed_in_library(root, double, account)
+            stat = os.stat(clip)
+            t = time.monotonic()
+            text = 0
+            for first in range(0, COUNT, 50):
+                made = s.value(MAKE_PROJECTS, {"clip": clip, "from": first, "to": min(COUNT, first + 50),
+                                               "size": stat.st_size, "mtime": int(stat.st_mtime * 1000)})
+                text += made["bytes"]
+            print(f"made {COUNT} projects in {time.monotonic() - t:.0f} s; thumbnails {text / 1e6:.1f} MB of text")
+            s.close()
+            open(made_mark, "w").close()
+        records = os.path.join(root, "home")
+        on_disk = sum(os.path.getsize(os.path.join(d, f)) for d, _, files in os.walk(records) for f in files
+                      if os.path.basename(d) == "projects" and f.endswith(".json"))
+        print(f"project records on disk: {on_disk / 1e6:.1f} MB")
 
         # Start again: the remembered session opens the library.
         s = Session(root, double.settings_file, PROGRAM, extra_env=KEEP_WEBSITE_DATA)
         started = startup_figures.start_epoch_ms(startup_figures.program_pid(s.driver, PROGRAM))
         cards_at = s.driver.wait_for(CARDS, 60)
         first_cards = cards_at - started
+        parts = s.driver.execute(START_PARTS)
         time.sleep(IDLE_SECONDS)
         full_mib, _ = memory(s)
         anchors = [s.value(ANCHOR_LOAD)[0] for _ in range(3)]
@@ -173,6 +196,9 @@ def main():
 
         print(f"start to first cards ({COUNT} projects): {first_cards:.0f} ms "
               f"(anchor load_all_project_records alone {anchor:.0f} ms; goal 1500 ms)")
+        ready = parts["origin"] + parts["ready"] - started if parts["ready"] is not None else float("nan")
+        print(f"  of which: navigation started {parts['origin'] - started:.0f} ms, first screen {ready:.0f} ms, "
+              f"cards {first_cards - ready:.0f} ms after it")
         print(f"search keystroke to painted grid, p95 of {len(search['keys'])}: {p95(search['keys']):.1f} ms, "
               f"median {statistics.median(search['keys']):.1f} ms "
               f"(anchor a frame with nothing changed, idle, p95 {p95(search['still']):.1f} ms; goal 50 ms)")
@@ -185,7 +211,8 @@ def main():
         print(f"machine load average during the run: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     finally:
         double.close()
-        shutil.rmtree(work, ignore_errors=True)
+        if not kept:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

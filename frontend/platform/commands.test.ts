@@ -16,7 +16,7 @@ function nativeCommandNames(header: string): string[] {
 describe("command contract", () => {
   it("types exactly the commands the native table lists", () => {
     const native = nativeCommandNames(readFileSync(TABLE, "utf8"));
-    expect(native).toHaveLength(71);
+    expect(native).toHaveLength(73);
     expect([...COMMAND_NAMES].sort()).toEqual([...native].sort());
   });
 });

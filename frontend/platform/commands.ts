@@ -1,4 +1,4 @@
-// The program's seventy-one commands: arguments, result and how the reply
+// The program's seventy-three commands: arguments, result and how the reply
 // comes back (JSON, or a raw body received as an ArrayBuffer).
 import type { InvokeOptions } from "./ipc";
 
@@ -117,6 +117,14 @@ export interface RelinkCandidate extends SourceMedia {
 
 /** The probe record of a video file (thirteen keys). */
 export type VideoInfo = Record<string, Json>;
+
+/** One stored project as the library lists it: its metadata without the picture, and whether it has one. */
+export interface StoredSummary {
+  hasThumbnail: boolean;
+  metadata?: Json;
+  /** Only for a record without a stored duration (the summary takes the timeline end). */
+  tracks?: Json;
+}
 /** A scene for `render_frame`; its shape belongs to the renderer. */
 export type SceneDescription = object;
 
@@ -162,6 +170,9 @@ export interface Commands {
   save_project_record: Cmd<{ projectId: string; project: Json }, null>;
   load_project_record: Cmd<{ projectId: string }, Json>;
   load_all_project_records: Cmd<NoArgs, Json[]>;
+  load_project_summaries: Cmd<NoArgs, StoredSummary[]>;
+  /** The stored picture; with `width`, decoded no smaller than that many pixels across and encoded again. */
+  load_project_thumbnail: Cmd<{ projectId: string; width?: number }, string | null>;
   delete_project_record: Cmd<{ projectId: string }, null>;
   clear_project_records: Cmd<NoArgs, null>;
   save_media_metadata: Cmd<ProjectMedia & { metadata: Json }, null>;
@@ -248,6 +259,8 @@ export const COMMAND_REPLIES: { [C in CommandName]: Commands[C]["reply"] } = {
   save_project_record: "json",
   load_project_record: "json",
   load_all_project_records: "json",
+  load_project_summaries: "json",
+  load_project_thumbnail: "json",
   delete_project_record: "json",
   clear_project_records: "json",
   save_media_metadata: "json",

@@ -7,3 +7,4 @@ export * from "./account/account_client";
 export * from "./media/media_manager";
 export * from "./media/relink_error";
 export { placeMedia } from "./library/creation_queue";
+export { createDubbingService } from "./dubbing";

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { answerPreference } from "../test/fake_platform";
+import { answerPreference, listedSummary } from "../test/fake_platform";
 import { createTestApp, fakeAccount, fakeSession, resetEditorCore } from "../test/fake_app";
 import { createProject, serializeProject } from "./storage/project_record";
 
@@ -30,8 +30,8 @@ function machine() {
         return mine().folders;
       case "save_folders":
         return void (mine().folders = args.folders);
-      case "load_all_project_records":
-        return [...mine().records.values()];
+      case "load_project_summaries":
+        return [...mine().records.values()].map(listedSummary);
       case "load_project_record":
         return mine().records.get(String(args.projectId)) ?? null;
       case "save_project_record":

@@ -9,7 +9,7 @@ function renderApp(platformName: string, maximised = false, signedIn = true) {
     (command) => {
       if (command === "get_platform") return platformName;
       if (command === "plugin:window|is_maximized") return maximised;
-      if (command === "load_all_project_records") return [];
+      if (command === "load_project_summaries") return [];
       return null;
     },
     fakeAccount(signedIn ? fakeSession() : null),

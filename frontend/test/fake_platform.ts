@@ -68,3 +68,14 @@ export function answerPreference(prefs: Map<string, string>, command: string, ar
   if (command === "remove_preference") prefs.delete(key);
   return null;
 }
+
+/** A stored record as the library's listing answers it: its metadata without the picture, and whether it had one. */
+export function listedSummary(record: unknown): Record<string, unknown> {
+  const r = (record ?? {}) as { metadata?: Record<string, unknown>; tracks?: unknown };
+  if (typeof r !== "object" || Array.isArray(r)) return { hasThumbnail: false };
+  const { thumbnail, ...metadata } = r.metadata ?? {};
+  const entry: Record<string, unknown> = { hasThumbnail: typeof thumbnail === "string" && thumbnail.length > 0 };
+  if (r.metadata) entry.metadata = metadata;
+  if (typeof metadata.duration !== "number" && r.tracks !== undefined) entry.tracks = r.tracks;
+  return entry;
+}

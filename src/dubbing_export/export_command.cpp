@@ -25,7 +25,7 @@ struct DubExportSegment {
 template <>
 struct JsonRead<dubbing_export::DubExportSegment> {
   static Result<dubbing_export::DubExportSegment> read(const Json& v) {
-    TL_TRY(auto reader, RecordReader::open(v, "struct DubExportSegment", 2));
+    TL_TRY(auto reader, RecordReader::open(v, "DubExportSegment", 2));
     dubbing_export::DubExportSegment segment;
     TL_TRY(segment.audio_path, reader.required<std::string>("audioPath"));
     TL_TRY(segment.start_ms, reader.required<std::uint64_t>("startMs"));

@@ -1,11 +1,11 @@
 #pragma once
-// The seventy-one command names the interface may invoke.
+// The seventy-three command names the interface may invoke.
 #include <array>
 #include <string_view>
 
 namespace tessaline {
 
-inline constexpr std::array<std::string_view, 71> kCommandNames = {
+inline constexpr std::array<std::string_view, 73> kCommandNames = {
     "ping",
     "get_platform",
     "set_current_user",
@@ -28,6 +28,8 @@ inline constexpr std::array<std::string_view, 71> kCommandNames = {
     "save_project_record",
     "load_project_record",
     "load_all_project_records",
+    "load_project_summaries",
+    "load_project_thumbnail",
     "delete_project_record",
     "clear_project_records",
     "save_media_metadata",

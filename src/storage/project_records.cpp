@@ -4,6 +4,7 @@
 #include "filesystem_layout/user_dirs.hpp"
 #include "lib/file_io.hpp"
 #include "lib/json_view.hpp"
+#include "storage/project_listing.hpp"
 #include "storage/record_file.hpp"
 #include "storage/record_paths.hpp"
 #include "storage/storage_commands.hpp"
@@ -34,22 +35,11 @@ Result<std::string> load_project(const std::string& user, const std::string& pro
 }
 
 Result<std::string> load_all_projects(const std::string& user) {
-  TL_TRY(path folder, filesystem_layout::projects_dir(user));
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  if (ec) return fail("Failed to read projects dir: " + os_error_text(ec));
   std::string records = "[";
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    // Only "<name>.json": not .json.tmp, not .JSON, not a bare ".json".
-    const path& entry = it->path();
-    if (entry.extension() != ".json" || entry.stem().empty()) continue;
-    TL_TRY(std::optional<std::string> text, read_record_text(entry));
-    if (!text) continue;
+  TL_CHECK(for_each_project_record(user, [&](std::string&& text) {
     if (records.size() > 1) records.push_back(',');
-    records += *text;
-  }
-  if (ec) return fail("Failed to read project entry: " + os_error_text(ec));
+    records += text;
+  }));
   records.push_back(']');
   return records;
 }
@@ -72,6 +62,23 @@ Result<Json> clear_projects(const std::string& user) {
 }
 
 }  // namespace
+
+Result<void> for_each_project_record(const std::string& user, const std::function<void(std::string&&)>& visit) {
+  TL_TRY(path folder, filesystem_layout::projects_dir(user));
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return fail("Failed to read projects dir: " + os_error_text(ec));
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    // Only "<name>.json": not .json.tmp, not .JSON, not a bare ".json".
+    const path& entry = it->path();
+    if (entry.extension() != ".json" || entry.stem().empty()) continue;
+    TL_TRY(std::optional<std::string> text, read_record_text(entry));
+    if (text) visit(std::move(*text));
+  }
+  if (ec) return fail("Failed to read project entry: " + os_error_text(ec));
+  return {};
+}
 
 void add_project_record_commands(CommandRegistry& registry) {
   registry.add_task("save_project_record", [](CommandContext& ctx) -> Outcome {

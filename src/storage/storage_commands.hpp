@@ -5,6 +5,7 @@
 namespace tessaline::storage {
 
 void add_project_record_commands(CommandRegistry& registry);
+void add_project_summary_commands(CommandRegistry& registry);
 void add_media_metadata_commands(CommandRegistry& registry);
 void add_folder_commands(CommandRegistry& registry);
 void add_word_timing_commands(CommandRegistry& registry);

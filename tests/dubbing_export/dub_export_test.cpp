@@ -174,6 +174,11 @@ TEST_F(DubExportTest, Refusals) {
     Json r = export_mix(Json::array({{{"audioPath", a.string()}, {"startMs", bad_start}}}), 1000, out);
     EXPECT_TRUE(r.contains("error")) << bad_start;
   }
+  // A segment of the wrong shape names the record once.
+  Json shape = export_mix(Json::array({"a.wav"}), 1000, out);
+  const std::string message = shape.value("error", "");
+  EXPECT_NE(message.find("expected struct DubExportSegment"), std::string::npos) << message;
+  EXPECT_EQ(message.find("struct struct"), std::string::npos) << message;
 }
 
 }  // namespace

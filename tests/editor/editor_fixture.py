@@ -5,8 +5,8 @@ The project holds an ffmpeg-made 30 s 1280x720 60 fps clip with a tone on its
 main track, a "Subtitles" track of cues made by the program's own engine (with
 their clause groups) and its subtitle track mapping, and optionally a
 translation track with one cue per source cue in the same clause group, and
-optionally the transcription's word timings. The cue count is a parameter: the
-engine is fed one short sentence per cue.
+optionally the transcription's word timings. The cue count and spacing (2.4 s)
+are parameters: the engine is fed one short sentence per cue.
 
 The data is written in a first program run after signing in (through the
 page's services, as the interface itself writes it), then the program starts
@@ -79,6 +79,7 @@ const services = s.createServices(platform, {settings});
 # clause groups, the media record, the translation track and the mapping.
 PREPARE = PRELUDE + """
 const {clip, cueCount, translation, wordTimings} = args;
+const spacing = args.spacing ?? 2.4;
 await platform.invoke('ensure_filesystem_layout');
 const info = await platform.invoke('get_local_file_info', {path: clip});
 const WORDS = ['morning', 'light', 'falls', 'across', 'the', 'quiet', 'harbour', 'boats', 'drift', 'slowly'];
@@ -90,8 +91,8 @@ for (let first = 0; first < cueCount; first += PER_CHUNK) {
   const push = (token, type, start, end) =>
     tokens.push({token, type, start, end, speakerId: 'speaker_0', confidence: 1, rawType: type});
   for (let i = first; i < Math.min(cueCount, first + PER_CHUNK); i++) {
-    // One sentence of four words per cue, 2.4 s apart.
-    let at = i * 2.4;
+    // One sentence of four words per cue, `spacing` (2.4 s) apart.
+    let at = i * spacing;
     for (let w = 0; w < 4; w++) {
       if (w > 0) push(' ', 'spacing', at - 0.05, at);
       push(WORDS[(i + w) % WORDS.length], 'word', at, at + 0.4);
@@ -232,7 +233,7 @@ class EditorSession:
 class EditorFixture:
     """One double, one home and one prepared project; `start()` runs the program on it."""
 
-    def __init__(self, program, frontend, cue_count=40, translation=True, word_timings=False):
+    def __init__(self, program, frontend, cue_count=40, translation=True, spacing=2.4, word_timings=False):
         """`word_timings`: the transcription's word timings are kept on disk, as after a finished job."""
         self.program = program
         self.root = tempfile.mkdtemp(prefix="tl-editor-")
@@ -242,12 +243,12 @@ class EditorFixture:
         account = self.double.info["account"]
         self.email, self.password = account["email"], account["password"]
         try:
-            self._prepare(cue_count, translation, word_timings)
+            self._prepare(cue_count, translation, spacing, word_timings)
         except BaseException:
             self.close()
             raise
 
-    def _prepare(self, cue_count, translation, word_timings):
+    def _prepare(self, cue_count, translation, spacing, word_timings):
         s = self.start()
         try:
             s.driver.wait_for("return location.pathname === '/auth' && !!document.querySelector('#email')", 60)
@@ -256,7 +257,7 @@ class EditorFixture:
             s.js("window.__t.click('Sign in')")
             s.driver.wait_for("return location.pathname === '/projects'", 60)
             self.project = s.page(PREPARE, {"clip": self.clip, "cueCount": cue_count, "translation": translation,
-                                            "wordTimings": word_timings})
+                                            "spacing": spacing, "wordTimings": word_timings})
         finally:
             s.close()
 

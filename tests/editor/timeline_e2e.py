@@ -57,6 +57,7 @@ class TimelineTest(unittest.TestCase):
             self.layout()
             self.drag_and_trim()
             self.overlapping_drop()
+            self.edge_scroll()
             self.ctrl_wheel()
             self.playhead_left()
             self.drops()
@@ -180,6 +181,46 @@ class TimelineTest(unittest.TestCase):
         self.assertEqual(ids.index(created["id"]), ids.index(translation) + 1)
         shot(s, "new-track")
 
+    def edge_scroll(self):
+        # The last cue held at the view's right edge: the view scrolls, and the cue's time follows the
+        # content under the still mouse, not the point where the mouse stopped.
+        s = self.s
+        s.js("window.__t.click('Reset zoom')")
+        time.sleep(0.5)
+        zoom = self.zoom()
+        room = 300
+        s.js("const v = document.querySelector('[data-timeline-tracks]');"
+             "v.scrollLeft = Math.max(0, v.scrollWidth - v.clientWidth - arguments[0]); return true", room)
+        time.sleep(0.5)
+        start_scroll = s.js("return document.querySelector('[data-timeline-tracks]').scrollLeft")
+        tracks = self.box("[data-timeline-tracks]")
+        cue = self.cues()[-1]
+        b = self.block(cue["id"])
+        self.assertTrue(b["left"] >= tracks["left"] and b["right"] <= tracks["right"], (b, tracks))
+        at = (int(b["left"] + b["width"] / 2), int(b["top"] + b["height"] / 2))
+        edge = (int(tracks["right"] - 15), at[1])
+        moves = [{"type": "pointerMove", "duration": 0, "origin": "viewport", "x": at[0], "y": at[1]},
+                 {"type": "pointerDown", "button": 0}]
+        for i in range(1, 11):
+            moves.append({"type": "pointerMove", "duration": 20, "origin": "viewport",
+                          "x": int(at[0] + (edge[0] - at[0]) * i / 10), "y": at[1]})
+        moves += [{"type": "pause", "duration": 2000}, {"type": "pointerUp", "button": 0}]
+        s.driver._session("POST", "/actions", {"actions": [
+            {"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": moves}]})
+        s.driver._session("DELETE", "/actions")
+        scroll = s.js("return document.querySelector('[data-timeline-tracks]').scrollLeft")
+        self.assertGreater(scroll, start_scroll + 20)
+        rows = self.box("[data-timeline-rows]")
+        offset = (at[0] - b["left"]) / (50 * zoom)
+        expected = (edge[0] - rows["left"]) / (50 * zoom) - offset
+        moved = next(c for c in self.cues() if c["id"] == cue["id"])
+        self.assertAlmostEqual(moved["start"], expected, delta=1 / 60 + 0.5 / (50 * zoom) + 1e-6)
+        shot(s, "edge-scroll")
+        self.focus_timeline()
+        s.driver.press("ctrl+z")
+        wait_until(lambda: abs(next(c for c in self.cues() if c["id"] == cue["id"])["start"] - cue["start"]) < 1e-6,
+                   5, "the edge drag undone")
+
     def ctrl_wheel(self):
         # WebDriver's wheel actions carry no modifier keys: the X server gets a real Ctrl + wheel instead, so
         # the webview's own page zoom would answer it if the timeline did not take it.
@@ -215,8 +256,13 @@ class TimelineTest(unittest.TestCase):
         subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi",
                         "-i", "sine=frequency=220:duration=4", "-ac", "1", "-ar", "44100", wav],
                        check=True, stdin=subprocess.DEVNULL)
-        self.seek(3)
-        time.sleep(0.5)
+        # On a busy machine the player's report of the previous step's seek can land after this seek
+        # and set the clock back once: seek again until the clock stays at 3 s.
+        for _ in range(3):
+            self.seek(3)
+            time.sleep(0.5)
+            if abs(self.now() - 3) < 1e-6:
+                break
         self.assertAlmostEqual(self.now(), 3, places=6)
         before = self.tracks()
         rows = self.box("[data-timeline-rows]")
@@ -237,11 +283,13 @@ class TimelineTest(unittest.TestCase):
                           ".some((c) => Number(c.dataset.waveformBars) > 0)", 60)
         shot(s, "audio-drop")
 
-        # A video is not an audio file: the drop does nothing.
+        # A video is not an audio file: the drop does nothing (no track, no media item, no toast).
         count = len(self.tracks())
+        media = s.page(CORE + "return core.media.getAssets().length;")
         s.js(drop, [self.fixture.clip], point)
         time.sleep(1.5)
         self.assertEqual(len(self.tracks()), count)
+        self.assertEqual(s.page(CORE + "return core.media.getAssets().length;"), media)
         self.assertNotIn("Only audio files can be dropped on the timeline", s.js("return window.__t.text()"))
         # An audio file that cannot be read says so.
         s.js(drop, [os.path.join(self.fixture.root, "gone.wav")], point)

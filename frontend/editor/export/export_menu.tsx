@@ -11,7 +11,7 @@ import { presentationMergeOptions, speakerFromClauseGroups, subtitleDisplayStore
 import { exportAvailability, exportSubtitles, type ExportDeps, type ExportRequest } from "./export_subtitles";
 import type { ExportMode, SubtitleFormat } from "./subtitle_file";
 
-const ITEM =
+export const ITEM =
   "hover:bg-accent focus:bg-accent flex cursor-default items-center justify-between gap-4 rounded-sm px-2 py-1.5 text-sm outline-none select-none";
 const CONTENT = "bg-popover text-popover-foreground z-50 min-w-44 rounded-md border p-1 shadow-md";
 const FORMATS: [SubtitleFormat, string][] = [

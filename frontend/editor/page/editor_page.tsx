@@ -15,7 +15,8 @@ import {
 import { displayModeStore } from "../preview/display_mode";
 import { PreviewFullscreen } from "../preview/fullscreen";
 import { useHasTranslation } from "../preview/use_presentation";
-import { dubPreviewStore, editorModeStore, snappingStore } from "../state";
+import { useClipCollector } from "../dubbing/clips";
+import { editorModeStore, snappingStore } from "../state";
 import { CloseGuard, commitFocusedField } from "./close_guard";
 import { EditorPageProvider, useActiveProject, type EditorPageContext } from "./editor_context";
 import { EditorLayout } from "./editor_layout";
@@ -142,15 +143,7 @@ function LoadedEditor({
   );
   useEditorActionHandlers(actionContext);
   // The audio engine plays the dub takes or the timeline's clips: a change of mode or A/B choice reloads it.
-  useEffect(() => {
-    const reload = () => core.audio.reload();
-    const offMode = editorModeStore.subscribe(reload);
-    const offAb = dubPreviewStore.subscribe(reload);
-    return () => {
-      offMode();
-      offAb();
-    };
-  }, [core]);
+  useClipCollector(core);
   useShortcutDispatcher();
   const ctx = useMemo<EditorPageContext>(
     () => ({

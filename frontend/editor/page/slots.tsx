@@ -4,6 +4,7 @@
 import type { EditorMode } from "../../editor_core/stores/editor_view";
 import { TimelinePanel } from "../timeline";
 import { CaptionList } from "../captions";
+import { DubMixItem } from "../dubbing/mix_export";
 import { ExportMenu } from "../export/export_menu";
 import { CaptionStylePanel } from "../settings/caption_style/caption_style_panel";
 import { FormatSettingsButton } from "../settings/format_settings_dialog";
@@ -55,7 +56,7 @@ export function TopBarEntries() {
     <>
       <FormatSettingsButton />
       <TranslateMenu />
-      <ExportMenu />
+      <ExportMenu extraItems={<DubMixItem />} />
     </>
   );
 }

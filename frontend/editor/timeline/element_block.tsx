@@ -11,6 +11,7 @@ import { stripClauseEnding, type CueTextOptions } from "../presentation";
 import { useIsSelected } from "../state";
 import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "./context_menu";
 import { carriesAudio } from "./element_sound";
+import { useLiveBlock, type GestureStore } from "./gesture_view";
 import { timeToX, trackHeight } from "./geometry";
 import type { ResizeSide } from "./resize";
 import type { WaveformSources } from "./use_waveform_window";
@@ -28,13 +29,8 @@ export interface BlockView {
   textOptions: CueTextOptions;
   sources: WaveformSources;
   muteShortcut: string | undefined;
-}
-
-/** Where the block is drawn while dragged or resized, else null. */
-export interface BlockOverride {
-  startTime: number;
-  duration: number;
-  offsetY: number;
+  /** Where a drag or resize draws its element meanwhile. */
+  gesture: GestureStore;
 }
 
 function BlockContent({
@@ -96,7 +92,6 @@ function ElementBlockInner({
   element,
   asset,
   zoomLevel,
-  override,
   callbacks,
   view,
 }: {
@@ -104,14 +99,14 @@ function ElementBlockInner({
   element: TimelineElement;
   asset: MediaAsset | undefined;
   zoomLevel: number;
-  override: BlockOverride | null;
   callbacks: BlockCallbacks;
   view: BlockView;
 }) {
+  const live = useLiveBlock(view.gesture, element.id);
   const selected = useIsSelected(view.selection, { trackId: track.id, elementId: element.id });
   const locked = isLocked(track, element);
-  const start = override?.startTime ?? element.startTime;
-  const duration = override?.duration ?? element.duration;
+  const start = live?.startTime ?? element.startTime;
+  const duration = live?.duration ?? element.duration;
   const left = timeToX(start, zoomLevel);
   const width = Math.max(1, timeToX(duration, zoomLevel));
   const height = trackHeight(track.type);
@@ -120,8 +115,8 @@ function ElementBlockInner({
     left,
     width,
     height,
-    transform: override?.offsetY ? `translateY(${override.offsetY}px)` : undefined,
-    zIndex: override ? 10 : undefined,
+    transform: live?.offsetY ? `translateY(${live.offsetY}px)` : undefined,
+    zIndex: live ? 10 : undefined,
     cursor: locked ? "default" : undefined,
   };
   const block = (
@@ -178,5 +173,5 @@ function ElementBlockInner({
   );
 }
 
-/** Redrawn only when its element, track, zoom, callbacks or its own drag change. */
+/** Redrawn only when its element, track, zoom or callbacks change, or while it is moved. */
 export const ElementBlock = memo(ElementBlockInner);

@@ -3,6 +3,7 @@
 import type { RefObject } from "react";
 import type { EditorCore } from "../../editor_core/editor_core";
 import type { TimelineElement } from "../../editor_core/model";
+import type { LiveBlock } from "./gesture_view";
 import type { SnapPoint } from "./snapping";
 
 export interface TimelineInteraction {
@@ -14,10 +15,12 @@ export interface TimelineInteraction {
   tracksScrollRef: RefObject<HTMLElement | null>;
   snappingEnabled: boolean;
   setSnapPoint(point: SnapPoint | null): void;
+  /** Draws the moved or resized element where the gesture has it, or back at its own place. */
+  showLive(block: LiveBlock | null): void;
   /** Whether a click on the element seeks inside it. */
   carriesAudio(element: TimelineElement): boolean;
-  /** Keeps the ruler in step when a drag scrolls the tracks. */
-  onAutoScroll: { update(clientX: number): void; stop(): void };
+  /** Scrolls near the view's edges; `follow` runs after each step so the dragged time keeps up. */
+  onAutoScroll: { update(clientX: number, follow?: () => void): void; stop(): void };
 }
 
 /** A mouse position in track-row content coordinates (scroll included). */

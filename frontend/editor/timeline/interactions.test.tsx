@@ -5,13 +5,25 @@ import type { EditorCore } from "../../editor_core/editor_core";
 import type { MediaAsset } from "../../editor_core/model";
 import { editorWith } from "../../editor_core/testing/editor_harness";
 import { cue, mainTrack, mediaAsset, textTrack, videoElement } from "../../editor_core/testing/fixtures";
+import { createGestureStore, showGesture, type GestureStore } from "./gesture_view";
 import type { TimelineInteraction } from "./interaction_context";
 import { useElementDrag } from "./use_element_drag";
 import { useElementResize } from "./use_element_resize";
+import { usePlayheadScrub } from "./use_playhead_scrub";
 import { DROP_NOT_AUDIO, DROP_UNREADABLE, dropAudioFiles, type FileDropDeps } from "./use_timeline_file_drop";
 
 // jsdom boxes are all zero, so client coordinates are content coordinates here.
-function Blocks({ core, ids = ["a", "b", "v"] }: { core: EditorCore; ids?: string[] }) {
+function Blocks({
+  core,
+  ids = ["a", "b", "v"],
+  gesture = createGestureStore(),
+  autoScroll = { update: () => {}, stop: () => {} },
+}: {
+  core: EditorCore;
+  ids?: string[];
+  gesture?: GestureStore;
+  autoScroll?: TimelineInteraction["onAutoScroll"];
+}) {
   const rowsRef = useRef<HTMLDivElement | null>(null);
   const ix: TimelineInteraction = {
     core,
@@ -21,8 +33,9 @@ function Blocks({ core, ids = ["a", "b", "v"] }: { core: EditorCore; ids?: strin
     tracksScrollRef: rowsRef,
     snappingEnabled: false,
     setSnapPoint: () => {},
+    showLive: (live) => showGesture(gesture, { live }),
     carriesAudio: () => false,
-    onAutoScroll: { update: () => {}, stop: () => {} },
+    onAutoScroll: autoScroll,
   };
   const { onElementMouseDown } = useElementDrag(ix);
   const { onResizeMouseDown } = useElementResize(ix);
@@ -87,6 +100,33 @@ describe("element drag and resize", () => {
     expect(cueOf("a").startTime).toBe(2);
   });
 
+  it("draws the dragged cue where the mouse has it and leaves the core alone until release", () => {
+    const { core } = editorWith([textTrack("t", [cue("a", 2, 1), cue("b", 6, 1)]), mainTrack()]);
+    const gesture = createGestureStore();
+    let follow: (() => void) | undefined;
+    const autoScroll = { update: (_x: number, f?: () => void) => void (follow = f), stop: () => (follow = undefined) };
+    const view = render(<Blocks core={core} gesture={gesture} autoScroll={autoScroll} />);
+    const rows = view.container.firstElementChild as HTMLElement;
+    const cueA = () => core.timeline.getTrackById({ trackId: "t" })!.elements.find((e) => e.id === "a")!;
+    fireEvent.mouseDown(view.getByTestId("a"), { clientX: 110, clientY: 10, button: 0 });
+    fireEvent.mouseMove(document, { clientX: 150, clientY: 10 });
+    fireEvent.mouseMove(document, { clientX: 160, clientY: 10 });
+    expect(gesture.getState().live).toEqual({ trackId: "t", elementId: "a", startTime: 3, duration: 1, offsetY: 0 });
+    expect(cueA().startTime).toBe(2);
+    expect(core.command.canUndo()).toBe(false);
+    // The mouse held at the edge while the view scrolls 60 px: the time follows the content.
+    rows.getBoundingClientRect = () => ({ left: -60, top: 0 }) as DOMRect;
+    follow!();
+    expect(gesture.getState().live?.startTime).toBeCloseTo(4.2, 6);
+    expect(cueA().startTime).toBe(2);
+    fireEvent.mouseUp(document, { clientX: 160, clientY: 10 });
+    expect(gesture.getState().live).toBeNull();
+    expect(follow).toBeUndefined();
+    expect(cueA().startTime).toBeCloseTo(4.2, 6);
+    core.command.undo();
+    expect(cueA().startTime).toBe(2);
+  });
+
   it("a 4 px move is no drag: the cue stays and is selected alone", () => {
     const { core, cueOf, press } = setup();
     core.selection.select({ trackId: "t", elementId: "b" });
@@ -147,6 +187,41 @@ describe("element drag and resize", () => {
   });
 });
 
+describe("scrubbing at the view's edge", () => {
+  it("seeks to the time under the still mouse after each edge scroll", () => {
+    const seeks: number[] = [];
+    const port = {
+      currentTime: () => 0,
+      seek: (t: number) => seeks.push(t),
+      setScrubbing: () => {},
+      writeViewState: () => {},
+    };
+    let follow: (() => void) | undefined;
+    function Ruler() {
+      const contentRef = useRef<HTMLDivElement | null>(null);
+      const { onScrubMouseDown } = usePlayheadScrub({
+        port,
+        contentRef,
+        zoomLevel: 1,
+        fps: 30,
+        duration: 100,
+        drawnDuration: 100,
+        onScrubMove: (_x, f) => void (follow = f),
+      });
+      return <div ref={contentRef} data-testid="ruler" onMouseDown={onScrubMouseDown} />;
+    }
+    const view = render(<Ruler />);
+    const ruler = view.getByTestId("ruler");
+    fireEvent.mouseDown(ruler, { clientX: 100, button: 0 });
+    fireEvent.mouseMove(document, { clientX: 150 });
+    ruler.getBoundingClientRect = () => ({ left: -50 }) as DOMRect;
+    follow!();
+    expect(seeks).toEqual([2, 4]);
+    fireEvent.mouseUp(document, { clientX: 150 });
+    expect(seeks.at(-1)).toBe(4);
+  });
+});
+
 describe("audio files dropped on the timeline", () => {
   function deps(core: EditorCore, imported: (files: File[]) => MediaAsset[], failPaths: string[] = []) {
     const toasts: string[] = [];
@@ -188,8 +263,11 @@ describe("audio files dropped on the timeline", () => {
   ] as const)("%s", async (_, paths, imported, failing, expected) => {
     const { core } = editorWith([mainTrack()]);
     const { d, toasts } = deps(core, imported, [...failing]);
+    const importSpy = vi.spyOn(d, "importMediaFiles");
     await dropAudioFiles(d, [...paths], below, () => 1);
     expect(toasts).toEqual(expected);
     expect(core.timeline.getTracks()).toHaveLength(1);
+    // A video is not even read or imported.
+    if (paths[0].endsWith(".mp4")) expect(importSpy).not.toHaveBeenCalled();
   });
 });

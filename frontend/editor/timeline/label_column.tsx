@@ -1,13 +1,13 @@
 // The track labels: two rows level with the ruler and the bookmark row, then
 // one toggle per track, scrolling vertically with the tracks.
 import { Eye, EyeOff, Volume2, VolumeX } from "lucide-react";
-import type { RefObject } from "react";
+import { memo, type RefObject } from "react";
 import type { TimelineTrack } from "../../editor_core/model";
 import type { DisplayMode } from "../preview/display_mode";
 import { BOOKMARK_ROW_HEIGHT, LABEL_COLUMN_WIDTH, RULER_HEIGHT, TRACK_GAP, trackHeight } from "./geometry";
 import { isEyeOff, isSpeakerOff } from "./track_toggles";
 
-export function LabelColumn({
+function LabelColumnInner({
   tracks,
   scrollRef,
   height,
@@ -67,3 +67,5 @@ export function LabelColumn({
     </div>
   );
 }
+
+export const LabelColumn = memo(LabelColumnInner);

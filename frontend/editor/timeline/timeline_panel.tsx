@@ -12,21 +12,21 @@ import { displayModeStore } from "../preview/display_mode";
 import { useSubtitleDisplay } from "../presentation";
 import { snappingStore, useSnapping } from "../state";
 import { BookmarkRow } from "./bookmark_row";
-import type { BlockCallbacks, BlockOverride, BlockView } from "./element_block";
+import type { BlockCallbacks, BlockView } from "./element_block";
 import { carriesAudio, mediaOf } from "./element_sound";
 import {
   DEFAULT_FPS,
   HEADER_HEIGHT,
   LABEL_COLUMN_WIDTH,
   pixelsPerSecond,
-  timeToX,
   totalTracksHeight,
   trackTops,
 } from "./geometry";
+import { createGestureStore, showGesture } from "./gesture_view";
 import type { TimelineInteraction } from "./interaction_context";
 import { LabelColumn } from "./label_column";
 import { Playhead } from "./playhead";
-import type { SnapPoint } from "./snapping";
+import { SnapIndicator } from "./snap_indicator";
 import { TimelineRuler } from "./timeline_ruler";
 import { TimelineScrollContext } from "./timeline_scroll_context";
 import { TrackRow, type RowCallbacks } from "./track_row";
@@ -46,6 +46,7 @@ import { contentWidth as contentWidthOf, minZoomForDuration } from "./zoom";
 import { ZoomBar } from "./zoom_bar";
 
 const MUTE_ACTION = "toggle-elements-muted-selected";
+const toggleSnapping = () => snappingStore.getState().toggleSnapping();
 
 function useTranslationTrackIds(): ReadonlySet<string> {
   const { services, projectId } = useEditorPage();
@@ -121,7 +122,7 @@ export function TimelinePanel() {
   const tracksHeight = totalTracksHeight(tracks);
   const tops = useMemo(() => trackTops(tracks), [tracks]);
 
-  const [snapPoint, setSnapPoint] = useState<SnapPoint | null>(null);
+  const [gesture] = useState(createGestureStore);
   const autoScroll = useDragAutoScroll({ viewRef: tracksScrollRef, scrollRefs });
   const assetsRef = useRef(assets);
   assetsRef.current = assets;
@@ -132,12 +133,13 @@ export function TimelinePanel() {
     rowsRef,
     tracksScrollRef,
     snappingEnabled,
-    setSnapPoint,
+    setSnapPoint: (snapPoint) => showGesture(gesture, { snapPoint }),
+    showLive: (live) => showGesture(gesture, { live }),
     carriesAudio: (element) => carriesAudio(element, mediaOf(element, assetsRef.current)),
     onAutoScroll: autoScroll,
   };
   const { dragState, dropTarget, onElementMouseDown } = useElementDrag(ix);
-  const { resizePreview, onResizeMouseDown } = useElementResize(ix);
+  const { onResizeMouseDown } = useElementResize(ix);
   const { marquee, onEmptyMouseDown, isMarqueeBusy } = useMarqueeSelection(ix);
   const { onSeekMouseDown, onSeekClick } = useClickToSeek(ix, { isMarqueeBusy, saveView: saveScrollPosition });
   const { scrubTime, onScrubMouseDown } = usePlayheadScrub({
@@ -194,41 +196,21 @@ export function TimelinePanel() {
       textOptions: { stripTrailingClausePunctuation: strip },
       sources: { waveforms: app.waveforms, artifacts },
       muteShortcut: muteKey ? displayKey(muteKey, navigator.platform.startsWith("Mac")) : undefined,
+      gesture,
     }),
-    [projectId, core, strip, app, artifacts, muteKey],
+    [projectId, core, strip, app, artifacts, muteKey, gesture],
   );
 
-  const override = (trackId: string): { elementId: string; at: BlockOverride } | null => {
-    if (dragState.isDragging && dragState.trackId === trackId && dragState.elementId) {
-      const element = tracks.find((t) => t.id === trackId)?.elements.find((e) => e.id === dragState.elementId);
-      if (!element) return null;
-      return {
-        elementId: dragState.elementId,
-        at: {
-          startTime: dragState.currentTime,
-          duration: element.duration,
-          offsetY: dragState.currentMouseY - dragState.startMouseY,
-        },
-      };
-    }
-    if (resizePreview) {
-      const track = tracks.find((t) => t.id === trackId);
-      if (!track?.elements.some((e) => e.id === resizePreview.elementId)) return null;
-      const g = resizePreview.geometry;
-      return { elementId: resizePreview.elementId, at: { startTime: g.startTime, duration: g.duration, offsetY: 0 } };
-    }
-    return null;
-  };
-  // Stable per track while nothing of it is dragged, so its row stays memoised.
-  const overrides = tracks.map((t) => override(t.id));
-  const stableOverrides = useRef(new Map<string, { key: string; value: ReturnType<typeof override> }>());
-  const overrideFor = (trackId: string, value: ReturnType<typeof override>) => {
-    const key = value ? `${value.elementId}:${value.at.startTime}:${value.at.duration}:${value.at.offsetY}` : "";
-    const prev = stableOverrides.current.get(trackId);
-    if (prev && prev.key === key) return prev.value;
-    stableOverrides.current.set(trackId, { key, value });
-    return value;
-  };
+  // Stable, so the zoom bar and the label column skip the renders a scroll causes.
+  const labelActions = useMemo(
+    () => ({
+      toggleBookmark: () => emit("toggle-bookmark"),
+      toggleMute: (t: TimelineTrack) => core.timeline.toggleTrackMute({ trackId: t.id }),
+      toggleVisibility: (t: TimelineTrack) => core.timeline.toggleTrackVisibility({ trackId: t.id }),
+      clearSelection: () => core.selection.clearSelection(),
+    }),
+    [core, emit],
+  );
 
   const bodyHeight = Math.max(0, view.viewHeight - HEADER_HEIGHT);
   const insertionTop =
@@ -246,9 +228,9 @@ export function TimelinePanel() {
           minZoom={minZoom}
           setZoomLevel={setZoomLevel}
           snappingEnabled={snappingEnabled}
-          onToggleSnapping={() => snappingStore.getState().toggleSnapping()}
+          onToggleSnapping={toggleSnapping}
           bookmarked={bookmarked}
-          onToggleBookmark={() => emit("toggle-bookmark")}
+          onToggleBookmark={labelActions.toggleBookmark}
         />
         <div className="relative flex min-h-0 flex-1">
           <LabelColumn
@@ -258,9 +240,9 @@ export function TimelinePanel() {
             playbackMuted={playbackMuted}
             displayMode={displayMode}
             translationTrackIds={translationTrackIds}
-            onToggleMute={(t) => core.timeline.toggleTrackMute({ trackId: t.id })}
-            onToggleVisibility={(t) => core.timeline.toggleTrackVisibility({ trackId: t.id })}
-            onClick={() => core.selection.clearSelection()}
+            onToggleMute={labelActions.toggleMute}
+            onToggleVisibility={labelActions.toggleVisibility}
+            onClick={labelActions.clearSelection}
           />
           <div
             ref={tracksScrollRef}
@@ -317,7 +299,6 @@ export function TimelinePanel() {
                     zoomLevel={zoomLevel}
                     window={timeWindow}
                     assets={assets}
-                    override={overrideFor(track.id, overrides[i])}
                     callbacks={callbacks}
                     view={blockView}
                   />
@@ -337,20 +318,12 @@ export function TimelinePanel() {
               </div>
             </div>
           </div>
-          {/* Always mounted on a layer of its own and moved by transform: mounting it over the scrolled
-              content on each snap made the engine rework the content's layers on every mouse move. */}
-          <div
-            data-snap-indicator={snappingEnabled && snapPoint ? "" : undefined}
-            aria-hidden
-            className="bg-primary pointer-events-none absolute top-0 left-0 z-40 w-0.5"
-            style={{
-              opacity: snappingEnabled && snapPoint ? 1 : 0,
-              transform: `translateX(${
-                snapPoint ? LABEL_COLUMN_WIDTH + timeToX(snapPoint.time, zoomLevel) - view.scrollLeft : 0
-              }px)`,
-              height: Math.max(0, view.viewHeight - 8),
-              willChange: "transform",
-            }}
+          <SnapIndicator
+            gesture={gesture}
+            snappingEnabled={snappingEnabled}
+            zoomLevel={zoomLevel}
+            scrollLeft={view.scrollLeft}
+            height={Math.max(0, view.viewHeight - 8)}
           />
           {insertionTop !== null ? (
             <div

@@ -4,9 +4,10 @@
 import { memo, useRef } from "react";
 import type { MediaAsset, TimelineElement, TimelineTrack } from "../../editor_core/model";
 import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "./context_menu";
-import { ElementBlock, type BlockCallbacks, type BlockOverride, type BlockView } from "./element_block";
+import { ElementBlock, type BlockCallbacks, type BlockView } from "./element_block";
 import { mediaOf } from "./element_sound";
 import { trackHeight } from "./geometry";
+import { useLiftedElementId } from "./gesture_view";
 import { trackMenuItems } from "./track_toggles";
 import { reindexElements, visibleElements, type ElementIndex, type TimeWindow } from "./visible_window";
 
@@ -26,7 +27,6 @@ function TrackRowInner({
   zoomLevel,
   window,
   assets,
-  override,
   callbacks,
   view,
 }: {
@@ -35,16 +35,16 @@ function TrackRowInner({
   zoomLevel: number;
   window: TimeWindow | null;
   assets: readonly MediaAsset[];
-  /** The dragged or resized element of this track and where it is drawn. */
-  override: { elementId: string; at: BlockOverride } | null;
   callbacks: RowCallbacks;
   view: BlockView;
 }) {
   const index = useElementIndex(track.elements);
+  // A moved element stays drawn when its own place is out of view.
+  const liftedId = useLiftedElementId(view.gesture, track.id);
   // Nothing until the view is measured: 5,000 blocks would be the first paint.
   const shown = window ? visibleElements(index, window) : [];
-  const dragged = override ? track.elements.find((e) => e.id === override.elementId) : undefined;
-  if (dragged && !shown.includes(dragged)) shown.push(dragged);
+  const lifted = liftedId ? track.elements.find((e) => e.id === liftedId) : undefined;
+  if (lifted && !shown.includes(lifted)) shown.push(lifted);
   const height = trackHeight(track.type);
   return (
     <ContextMenu>
@@ -67,7 +67,6 @@ function TrackRowInner({
               element={element}
               asset={mediaOf(element, assets)}
               zoomLevel={zoomLevel}
-              override={override && override.elementId === element.id ? override.at : null}
               callbacks={callbacks}
               view={view}
             />

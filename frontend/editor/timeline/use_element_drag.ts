@@ -1,13 +1,16 @@
 // Pressing, clicking and dragging an element: selection, seeking into sound,
 // and moves within and between tracks (snapped, frame-rounded, kept off
-// neighbouring cues), each one undoable move.
+// neighbouring cues), each one undoable move. While the mouse moves, only the
+// moved block and the snap line are redrawn (through the gesture view); the
+// panel renders when a drag starts and ends and when the new-track target
+// changes, and the core gets one move on release.
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { TimelineElement, TimelineTrack } from "../../editor_core/model";
 import { isLocked } from "../../editor_core/timeline/track_rules";
 import { computeDropTarget, type DropTarget } from "./drop_target";
 import { frameClamp, frameRound, movedBeyondSlop, pixelsPerSecond, timeToX, xToTime } from "./geometry";
 import { contentPoint, hasModifier, type TimelineInteraction } from "./interaction_context";
-import { clampToNeighbours, neighbourLimits } from "./neighbour_limits";
+import { clampToNeighbours, neighbourLimits, type NeighbourLimits } from "./neighbour_limits";
 import { elementPressOutcome } from "./pointer_rules";
 import { findSnapPoints, snapMovedElement, type SnapPoint } from "./snapping";
 
@@ -47,10 +50,16 @@ interface Pending {
   clickOffset: number;
   /** Taken once per gesture: nothing else moves while one element is dragged. */
   snapPoints: SnapPoint[] | null;
+  limits: NeighbourLimits | null;
+  /** The last mouse position, for the time under it after an edge scroll. */
+  lastClientX: number;
+  lastClientY: number;
 }
 
 export function useElementDrag(ix: TimelineInteraction): {
+  /** The drag as it started (`currentTime` is not followed: the moved block shows it). */
   dragState: DragState;
+  /** Set only while the drag would make a new track, and only when that target changes. */
   dropTarget: DropTarget | null;
   onElementMouseDown(event: React.MouseEvent, track: TimelineTrack, element: TimelineElement): void;
 } {
@@ -60,11 +69,15 @@ export function useElementDrag(ix: TimelineInteraction): {
   ixRef.current = ix;
   const pending = useRef<Pending | null>(null);
   const drag = useRef<DragState>(IDLE_DRAG);
+  const shownTarget = useRef<DropTarget | null>(null);
   const detach = useRef<(() => void) | null>(null);
 
-  const setDrag = (next: DragState) => {
-    drag.current = next;
-    setDragState(next);
+  const showTarget = (target: DropTarget | null) => {
+    const now = shownTarget.current;
+    if (now === target) return;
+    if (now && target && now.trackIndex === target.trackIndex && now.insertPosition === target.insertPosition) return;
+    shownTarget.current = target;
+    setDropTarget(target);
   };
 
   const targetFor = (state: DragState, p: { x: number; y: number }, element: TimelineElement) => {
@@ -88,11 +101,12 @@ export function useElementDrag(ix: TimelineInteraction): {
   const move = useCallback((clientX: number, clientY: number) => {
     const pend = pending.current;
     if (!pend) return;
-    const { core, zoomLevel, fps, rowsRef, snappingEnabled, setSnapPoint, onAutoScroll } = ixRef.current;
+    const { core, zoomLevel, fps, rowsRef, snappingEnabled, setSnapPoint, showLive, onAutoScroll } = ixRef.current;
+    pend.lastClientX = clientX;
+    pend.lastClientY = clientY;
     const p = contentPoint(rowsRef.current, clientX, clientY);
-    if (!drag.current.isDragging) {
-      if (!movedBeyondSlop(clientX - pend.clientX, clientY - pend.clientY)) return;
-    }
+    const starting = !drag.current.isDragging;
+    if (starting && !movedBeyondSlop(clientX - pend.clientX, clientY - pend.clientY)) return;
     const ref = { trackId: pend.track.id, elementId: pend.element.id };
     if (!core.selection.isSelected(ref)) core.selection.select(ref);
     let time = frameRound(Math.max(0, xToTime(p.x, zoomLevel) - pend.clickOffset), fps);
@@ -113,9 +127,12 @@ export function useElementDrag(ix: TimelineInteraction): {
       snap = r.snapPoint;
     }
     if (pend.element.type === "text") {
-      const own = core.timeline.getTrackById({ trackId: pend.track.id });
-      const limits = neighbourLimits(own?.elements ?? [], pend.element.startTime, pend.element.id);
-      time = clampToNeighbours(time, pend.element.duration, limits) ?? time;
+      pend.limits ??= neighbourLimits(
+        core.timeline.getTrackById({ trackId: pend.track.id })?.elements ?? [],
+        pend.element.startTime,
+        pend.element.id,
+      );
+      time = clampToNeighbours(time, pend.element.duration, pend.limits) ?? time;
     }
     const next: DragState = {
       isDragging: true,
@@ -128,11 +145,22 @@ export function useElementDrag(ix: TimelineInteraction): {
       currentTime: time,
       currentMouseY: p.y,
     };
-    setDrag(next);
+    drag.current = next;
+    if (starting) setDragState(next);
+    showLive({
+      trackId: pend.track.id,
+      elementId: pend.element.id,
+      startTime: time,
+      duration: pend.element.duration,
+      offsetY: p.y - pend.downY,
+    });
     setSnapPoint(snap);
     const target = targetFor(next, p, pend.element);
-    setDropTarget(target?.isNewTrack ? target : null);
-    onAutoScroll.update(clientX);
+    showTarget(target?.isNewTrack ? target : null);
+    onAutoScroll.update(clientX, () => {
+      const now = pending.current;
+      if (now) move(now.lastClientX, now.lastClientY);
+    });
   }, []);
 
   const finish = useCallback((clientX: number, clientY: number) => {
@@ -140,11 +168,16 @@ export function useElementDrag(ix: TimelineInteraction): {
     pending.current = null;
     detach.current?.();
     detach.current = null;
-    const { core, fps, rowsRef, setSnapPoint, onAutoScroll, carriesAudio } = ixRef.current;
+    const { core, fps, rowsRef, setSnapPoint, showLive, onAutoScroll, carriesAudio } = ixRef.current;
     onAutoScroll.stop();
     const state = drag.current;
-    setDrag(IDLE_DRAG);
-    setDropTarget(null);
+    drag.current = IDLE_DRAG;
+    // The block goes back to its own place in the same task as the move below: one paint.
+    if (state.isDragging) {
+      setDragState(IDLE_DRAG);
+      showLive(null);
+    }
+    showTarget(null);
     setSnapPoint(null);
     if (!pend) return;
     const moved = movedBeyondSlop(clientX - pend.clientX, clientY - pend.clientY);
@@ -229,6 +262,9 @@ export function useElementDrag(ix: TimelineInteraction): {
         locked,
         clickOffset: (p.x - timeToX(element.startTime, zoomLevel)) / pixelsPerSecond(zoomLevel),
         snapPoints: null,
+        limits: null,
+        lastClientX: event.clientX,
+        lastClientY: event.clientY,
       };
       const onMove = (e: MouseEvent) => {
         if (!pending.current?.locked) move(e.clientX, e.clientY);

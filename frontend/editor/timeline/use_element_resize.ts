@@ -1,5 +1,7 @@
 // Trimming an element by its edge handles. The whole gesture is one undo
-// entry: the trim, start and duration go to the core in a single call.
+// entry: the trim, start and duration go to the core in a single call. While
+// the mouse moves only the block and the snap line are redrawn (through the
+// gesture view).
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { TimelineElement, TimelineTrack } from "../../editor_core/model";
 import { xToTime } from "./geometry";
@@ -21,6 +23,7 @@ export interface ResizePreview {
 }
 
 export function useElementResize(ix: TimelineInteraction): {
+  /** The element being resized and its geometry when the resize began; null when none is. */
   resizePreview: ResizePreview | null;
   onResizeMouseDown(event: React.MouseEvent, track: TimelineTrack, element: TimelineElement, side: ResizeSide): void;
 } {
@@ -52,11 +55,12 @@ export function useElementResize(ix: TimelineInteraction): {
         duration: element.duration,
       };
       let current = initial;
+      setPreview({ elementId: element.id, geometry: initial });
       // Taken once per gesture: nothing else moves while one edge is dragged.
       let snapPoints: SnapPoint[] | null = null;
 
       const onMove = (e: MouseEvent) => {
-        const { core, zoomLevel, fps, snappingEnabled, setSnapPoint } = ixRef.current;
+        const { core, zoomLevel, fps, snappingEnabled, setSnapPoint, showLive } = ixRef.current;
         let delta = xToTime(e.clientX - state.startX, zoomLevel);
         if (snappingEnabled) {
           const edge = side === "left" ? element.startTime + delta : element.startTime + element.duration + delta;
@@ -70,13 +74,20 @@ export function useElementResize(ix: TimelineInteraction): {
           setSnapPoint(r.snapPoint);
         }
         current = resizeGeometry(element.type, state, delta, fps);
-        setPreview({ elementId: element.id, geometry: current });
+        showLive({
+          trackId: track.id,
+          elementId: element.id,
+          startTime: current.startTime,
+          duration: current.duration,
+          offsetY: 0,
+        });
       };
       const onUp = () => {
         detach.current?.();
         detach.current = null;
-        const { core, fps, setSnapPoint } = ixRef.current;
+        const { core, fps, setSnapPoint, showLive } = ixRef.current;
         setPreview(null);
+        showLive(null);
         setSnapPoint(null);
         let result = current;
         if (element.type === "text") {

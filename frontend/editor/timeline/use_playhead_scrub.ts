@@ -1,5 +1,6 @@
 // Dragging the playhead, or pressing on the ruler or the bookmark row: the
-// clock scrubs, seeking at once and then once per animation frame.
+// clock scrubs, seeking at once and then once per animation frame. When an
+// edge scroll moves the content under a still mouse, `follow` seeks again.
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { frameClamp, xToTime } from "./geometry";
 import type { TimelineViewPort } from "./view_port";
@@ -21,7 +22,8 @@ export function usePlayheadScrub({
   fps: number;
   duration: number;
   drawnDuration: number;
-  onScrubMove?(clientX: number): void;
+  /** Each mouse move; calling `follow` after scrolling seeks to the time now under the mouse. */
+  onScrubMove?(clientX: number, follow: () => void): void;
   onScrubEnd?(): void;
 }): { scrubTime: number | null; onScrubMouseDown(event: React.MouseEvent): void } {
   const [scrubTime, setScrubTime] = useState<number | null>(null);
@@ -48,6 +50,7 @@ export function usePlayheadScrub({
     p.seek(last);
     let frame: number | null = null;
     let pendingX: number | null = null;
+    let lastX = event.clientX;
     const flush = () => {
       frame = null;
       if (pendingX === null) return;
@@ -56,9 +59,13 @@ export function usePlayheadScrub({
       setScrubTime(last);
       args.current.port.seek(last);
     };
+    const follow = () => {
+      pendingX = lastX;
+      flush();
+    };
     const onMove = (e: MouseEvent) => {
-      pendingX = e.clientX;
-      args.current.onScrubMove?.(e.clientX);
+      pendingX = lastX = e.clientX;
+      args.current.onScrubMove?.(e.clientX, follow);
       frame ??= requestAnimationFrame(flush);
     };
     const onUp = (e: MouseEvent) => {

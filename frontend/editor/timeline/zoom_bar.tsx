@@ -2,7 +2,7 @@
 // and the zoom controls. The dub mix timeline shows it without snapping.
 import { Bookmark, Magnet, Minus, Plus, RotateCcw } from "lucide-react";
 import { Slider } from "radix-ui";
-import type { ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import {
   isResetZoom,
   resetZoomLevel,
@@ -14,7 +14,7 @@ import {
 
 const BUTTON = "hover:bg-accent rounded p-1 disabled:opacity-40 aria-pressed:bg-accent aria-pressed:text-primary";
 
-export function ZoomBar({
+function ZoomBarInner({
   zoomLevel,
   minZoom,
   setZoomLevel,
@@ -115,3 +115,6 @@ export function ZoomBar({
     </div>
   );
 }
+
+/** Redrawn only when its props change, not on each scroll of the timeline. */
+export const ZoomBar = memo(ZoomBarInner);

@@ -16,6 +16,31 @@ const clip: AudioElement = {
 };
 
 describe("MoveElementCommand", () => {
+  it("moving a cue on its track swaps that cue alone, with a timing signal, and so does its undo", () => {
+    const { core } = editorWith([textTrack("t", [cue("a", 0, 1), cue("b", 2, 1), cue("c", 4, 1)]), mainTrack()]);
+    const seen: { kind: string; cueIds?: string[] }[] = [];
+    core.subtitle.subscribe({}, (s) => seen.push({ kind: s.kind, cueIds: s.cueIds }));
+    const before = core.subtitle.getCue("c");
+    core.timeline.moveElement({ sourceTrackId: "t", targetTrackId: "t", elementId: "a", newStartTime: 3 });
+    expect(seen).toEqual([{ kind: "timing-edit", cueIds: ["a"] }]);
+    expect(core.subtitle.getCuesForTrack("t").map((c) => c.id)).toEqual(["b", "a", "c"]);
+    expect(core.subtitle.getVisibleAt({ trackIds: ["t"], time: 3.5 }).map((c) => c.id)).toEqual(["a"]);
+    expect(core.subtitle.getCue("c")).toBe(before);
+    core.command.undo();
+    expect(seen.at(-1)).toEqual({ kind: "timing-edit", cueIds: ["a"] });
+    expect(core.subtitle.getCuesForTrack("t").map((c) => c.id)).toEqual(["a", "b", "c"]);
+    expect(core.subtitle.getCue("a")?.startTime).toBe(0);
+    // A change beyond timing re-indexes the track.
+    const tracks = core.timeline.getTracks();
+    core.timeline.updateTracks(
+      tracks.map((t) =>
+        t.id === "t" ? { ...t, elements: t.elements.map((e) => (e.id === "b" ? { ...e, content: "x" } : e)) } : t,
+      ),
+    );
+    expect(seen.at(-1)?.kind).toBe("structural");
+    expect(core.subtitle.getCue("b")?.content).toBe("x");
+  });
+
   it("removes a text track left empty and keeps the main track", () => {
     const { core } = editorWith([textTrack("t1", [cue("a", 0, 1)]), textTrack("t2", []), mainTrack()]);
     core.timeline.moveElement({ sourceTrackId: "t1", targetTrackId: "t2", elementId: "a", newStartTime: 4 });

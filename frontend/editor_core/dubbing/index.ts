@@ -6,3 +6,6 @@ export { reconcileTakes, takeMatchKey, membershipKey, takeSpan } from "./take_ma
 export { detectStaleTakes, takeContentHash, type TakePatch } from "./take_staleness";
 export { takesToGenerate, staleTakes, isGenerating, stuckTakeIds } from "./take_selection";
 export { DubbingManager, readMediaData } from "./dubbing_manager";
+export { placedTakes, mixSegments, staleTakeCount, type PlacedTake } from "./placed_takes";
+export { hasReadyDub } from "./has_ready_dub";
+export { collectDubClips, type DubClipInput } from "./dub_clips";

@@ -152,6 +152,13 @@ export class SubtitleManager {
     this.emit({ kind: "structural", trackIds: [args.trackId], cueIds: args.cues.map((c) => c.id) });
   }
 
+  /** New versions of some cues of one track that differ only in timing: one re-sort, one timing signal. */
+  retimeCues(args: { trackId: string; cues: TextElement[] }): void {
+    for (const cue of args.cues) this.cueById.set(cue.id, cue);
+    this.resort(args.trackId);
+    this.emit({ kind: "timing-edit", trackIds: [args.trackId], cueIds: args.cues.map((c) => c.id) });
+  }
+
   insertCue(args: { trackId: string; cue: TextElement }): void {
     if (!this.cueOrderByTrack.has(args.trackId)) this.cueOrderByTrack.set(args.trackId, []);
     this.indexCue(args.trackId, args.cue);

@@ -1,4 +1,5 @@
-import type { MediaAsset, Project, TextElement, TimelineTrack, VideoElement } from "../model";
+import type { DubTake } from "../dubbing/types";
+import type { ClauseGroupRecord, MediaAsset, Project, TextElement, TimelineTrack, VideoElement } from "../model";
 import type { CachedTranslationGroup, SubtitleTrackMapping } from "../stores/subtitle_jobs";
 
 export function cue(id: string, startTime: number, duration: number, extra: Partial<TextElement> = {}): TextElement {
@@ -68,6 +69,24 @@ export function trackMapping(extra: Partial<SubtitleTrackMapping> = {}): Subtitl
     mediaFingerprint: "f",
     sourceLanguage: "en",
     translationLanguage: "es",
+    ...extra,
+  };
+}
+
+/** A clause group of media "m1" (unless given) one second long from `start`. */
+export function clauseGroup(id: string, start: number, mediaId = "m1"): ClauseGroupRecord {
+  return { id, mediaId, envelope: { start, end: start + 1 }, sentenceIndex: 0, revision: 0 };
+}
+
+/** A ready one-group take with its audio at "/data/<id>.mp3". */
+export function voicedTake(id: string, extra: Partial<DubTake> = {}): DubTake {
+  return {
+    id,
+    clauseGroupIds: [id],
+    origin: "auto",
+    status: "ready",
+    targetDurationMs: 1000,
+    audioArtifactPath: `/data/${id}.mp3`,
     ...extra,
   };
 }

@@ -19,6 +19,31 @@ import { Notifier } from "../notifier";
 import { snapToFrame } from "../time/time_format";
 import { timelineEnd } from "./track_rules";
 
+const TIMING_KEYS: ReadonlySet<string> = new Set(["startTime", "duration", "trimStart", "trimEnd"]);
+
+/**
+ * The cues of `next` that are new versions of cues of `current` (matched by
+ * id) differing only in timing; null when the set of cues or anything beyond
+ * timing changed.
+ */
+function retimedCues(current: readonly TextElement[], next: readonly TextElement[]): TextElement[] | null {
+  if (current.length !== next.length) return null;
+  const byId = new Map(current.map((c) => [c.id, c]));
+  if (byId.size !== current.length) return null;
+  const changed: TextElement[] = [];
+  for (const b of next) {
+    const a = byId.get(b.id);
+    if (a === undefined) return null;
+    byId.delete(b.id);
+    if (a === b) continue;
+    for (const key of new Set([...Object.keys(a), ...Object.keys(b)])) {
+      if (!TIMING_KEYS.has(key) && a[key as keyof TextElement] !== b[key as keyof TextElement]) return null;
+    }
+    changed.push(b);
+  }
+  return changed;
+}
+
 export interface ElementRef {
   trackId: string;
   elementId: string;
@@ -81,12 +106,11 @@ export class TimelineManager extends Notifier {
       for (const track of tracks) {
         if (track.type !== "text") continue;
         textIds.add(track.id);
-        const current = subtitles.getCuesForTrack(track.id);
-        const same =
-          subtitles.hasTrack(track.id) &&
-          current.length === track.elements.length &&
-          current.every((c, i) => c === track.elements[i]);
-        if (!same) subtitles.replaceTrackCues({ trackId: track.id, cues: track.elements as TextElement[] });
+        const cues = track.elements as TextElement[];
+        // A move or trim swaps the cues it changed; anything else re-indexes the whole track.
+        const retimed = subtitles.hasTrack(track.id) ? retimedCues(subtitles.getCuesForTrack(track.id), cues) : null;
+        if (retimed === null) subtitles.replaceTrackCues({ trackId: track.id, cues });
+        else if (retimed.length > 0) subtitles.retimeCues({ trackId: track.id, cues: retimed });
       }
       for (const id of subtitles.getTrackIds()) if (!textIds.has(id)) subtitles.removeTrack({ trackId: id });
     });

@@ -90,7 +90,7 @@ describe("start-up bootstrap", () => {
 describe("session changes", () => {
   it("sign-out clears the native user, the library and the open project, and the store", async () => {
     const t = createTestApp(
-      (command) => (command === "load_all_project_records" ? [] : null),
+      (command) => (command === "load_project_summaries" ? [] : null),
       fakeAccount(fakeSession()),
     );
     await t.app.auth.bootstrap();

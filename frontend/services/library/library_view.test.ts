@@ -8,6 +8,7 @@ import {
   formatDuration,
   projectBadge,
   viewModeCreator,
+  cardRingSize,
   visibleCardRange,
   visibleProjects,
   type ViewModeState,
@@ -16,6 +17,7 @@ import {
 const summary = (id: string, name: string, updated: number, extra: Partial<ProjectSummary> = {}): ProjectSummary => ({
   id,
   name,
+  hasThumbnail: false,
   folderId: null,
   duration: 0,
   createdAt: new Date(updated),
@@ -189,5 +191,24 @@ describe("card layout", () => {
   ])("at %i with %i px shows cards %i to %i", (top, height, first, last) => {
     const layout = { columns: 4, cardWidth: 200, rowHeight: 100, gap: 16 };
     expect(visibleCardRange(1000, layout, { top, height })).toEqual({ first, last });
+  });
+
+  it("keys cards by their place in a ring: no two in range share one, and scrolling keeps those still in range", () => {
+    const layout = { columns: 4, cardWidth: 200, rowHeight: 100, gap: 16 };
+    const faults: string[] = [];
+    for (const height of [0, 1, 99, 100, 101, 450, 777]) {
+      const ring = cardRingSize(layout, height);
+      let before = new Map<number, number>();
+      for (let top = 0; top < 6000; top += 37) {
+        const { first, last } = visibleCardRange(1000, layout, { top, height });
+        const keys = new Map<number, number>();
+        for (let i = first; i < last; i++) keys.set(i % ring, i);
+        if (keys.size !== last - first) faults.push(`${height}@${top}: shared key`);
+        for (const [key, card] of before)
+          if (card >= first && card < last && keys.get(key) !== card) faults.push(`${height}@${top}: ${card} moved`);
+        before = keys;
+      }
+    }
+    expect(faults).toEqual([]);
   });
 });

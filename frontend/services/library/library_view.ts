@@ -202,6 +202,17 @@ export function cardLayout(width: number, mode: ViewMode): CardLayout {
 }
 
 /**
+ * How many card places a viewport of this height needs at most (its rows,
+ * one cut at each edge and the overscan either side): a card keyed by its
+ * index modulo this keeps its key while it stays in range, and no two cards
+ * in range share one.
+ */
+export function cardRingSize(layout: CardLayout, viewportHeight: number, overscan = 2): number {
+  const height = viewportHeight > 0 ? viewportHeight : 8 * layout.rowHeight;
+  return layout.columns * (Math.ceil(height / layout.rowHeight) + 1 + 2 * overscan);
+}
+
+/**
  * The cards to render for a viewport: whole rows from the one at the top to
  * the one at the bottom, with `overscan` rows either side. An unmeasured
  * viewport (height 0) gets its first rows.

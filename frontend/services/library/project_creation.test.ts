@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { EditorCore } from "../../editor_core/editor_core";
 import { createTestApp } from "../../test/fake_app";
+import { listedSummary } from "../../test/fake_platform";
 import { registerFileDescriptor } from "../storage/file_descriptors";
 import { createProject, serializeProject } from "../storage/project_record";
 import { makeFile, type MediaAsset } from "../storage/media_storage";
@@ -273,8 +274,8 @@ describe("import through the app", () => {
         case "save_project_record":
           records.set(args.projectId as string, args.project);
           return null;
-        case "load_all_project_records":
-          return [...records.values()];
+        case "load_project_summaries":
+          return [...records.values()].map(listedSummary);
         default:
           return null;
       }

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { EditorCore } from "../../editor_core/editor_core";
 import { createTestApp } from "../../test/fake_app";
+import { listedSummary } from "../../test/fake_platform";
 import { serializeProject, createProject } from "../storage/project_record";
 import type { Project } from "../storage/project_types";
 import { deleteFolderWithProjects } from "./folder_deletion";
@@ -34,8 +35,10 @@ function recordStore(projects: Project[] = []) {
       case "save_project_record":
         records.set(id, args.project);
         return null;
-      case "load_all_project_records":
-        return [...records.values()];
+      case "load_project_summaries":
+        return [...records.values()].map(listedSummary);
+      case "load_project_thumbnail":
+        return (records.get(id) as { metadata: { thumbnail?: string } } | undefined)?.metadata.thumbnail ?? null;
       case "delete_project_record":
         records.delete(id);
         return null;

@@ -22,6 +22,7 @@ export interface LibraryStorage {
   loadProject(id: string): Promise<Project | null>;
   saveProject(project: Project): Promise<void>;
   loadAllProjectSummaries(): Promise<ProjectSummary[]>;
+  loadProjectThumbnail(id: string, width?: number): Promise<string | null>;
   deleteProject(id: string): Promise<void>;
   deleteProjectMedia(projectId: string): Promise<void>;
 }
@@ -81,6 +82,11 @@ export class ProjectLibrary extends Notifier {
 
   isInitialized(): boolean {
     return this.initialized;
+  }
+
+  /** A listed project's picture at a card's width, read when the card shows. */
+  loadThumbnail(id: string, width: number): Promise<string | null> {
+    return this.deps.storage.loadProjectThumbnail(id, width);
   }
 
   ensureMigrations(onProgress?: (message: string) => void): Promise<void> {

@@ -7,7 +7,7 @@ export function summaryOf(project: Pick<Project, "metadata">): ProjectSummary {
   return {
     id: m.id,
     name: m.name,
-    thumbnail: m.thumbnail,
+    hasThumbnail: Boolean(m.thumbnail),
     folderId: m.folderId ?? null,
     duration: m.duration,
     createdAt: m.createdAt,

@@ -138,7 +138,11 @@ export function deserializeProject(raw: unknown, lookup?: TrackMediaLookup): Pro
   };
 }
 
-/** The library's summary of a stored record, without migrating it. */
+/**
+ * The library's summary of a stored record, without migrating it: a whole
+ * record, or the listing's entry (its metadata without the picture, and
+ * whether it has one).
+ */
 export function summarizeRecord(raw: unknown): ProjectSummary {
   const record = isObject(raw) ? raw : {};
   const metadata = isObject(record.metadata) ? record.metadata : {};
@@ -146,7 +150,7 @@ export function summarizeRecord(raw: unknown): ProjectSummary {
   return {
     id: String(metadata.id),
     name: String(metadata.name ?? ""),
-    thumbnail: typeof metadata.thumbnail === "string" ? metadata.thumbnail : undefined,
+    hasThumbnail: (typeof metadata.thumbnail === "string" && metadata.thumbnail !== "") || record.hasThumbnail === true,
     folderId: (metadata.folderId as string | null | undefined) ?? null,
     duration: typeof metadata.duration === "number" ? metadata.duration : timelineEnd(tracks),
     createdAt: new Date(String(metadata.createdAt)),

@@ -25,7 +25,8 @@ export interface ProjectRecord extends Omit<Project, "metadata"> {
 export interface ProjectSummary {
   id: string;
   name: string;
-  thumbnail?: string;
+  /** Whether the project has a picture; a card reads it from the stored record when it shows. */
+  hasThumbnail: boolean;
   folderId: string | null;
   duration: number;
   createdAt: Date;

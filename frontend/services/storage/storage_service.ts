@@ -36,9 +36,15 @@ export class DesktopStorageService {
     return projects.sort((a, b) => newestFirst(a.metadata, b.metadata));
   }
 
+  /** Every project's summary; the pictures stay on disk until `loadProjectThumbnail` asks for one. */
   async loadAllProjectSummaries(): Promise<ProjectSummary[]> {
-    const records = await this.commands("load_all_project_records", {});
-    return records.map(summarizeRecord).sort(newestFirst);
+    const entries = await this.commands("load_project_summaries", {});
+    return entries.map(summarizeRecord).sort(newestFirst);
+  }
+
+  /** A project's picture as a data URL (no smaller than `width` pixels across when given), or null without one. */
+  loadProjectThumbnail(id: string, width?: number): Promise<string | null> {
+    return this.commands("load_project_thumbnail", width === undefined ? { projectId: id } : { projectId: id, width });
   }
 
   async deleteProject(id: string): Promise<void> {

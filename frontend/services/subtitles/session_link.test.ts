@@ -84,9 +84,9 @@ function restartedApp(jobState: string) {
         return void records.set(String(args.projectId), args.project);
       case "load_media_metadata":
       case "save_media_metadata":
-      case "load_all_project_records":
+      case "load_project_summaries":
         needUser();
-        return command === "load_all_project_records" ? [] : null;
+        return command === "load_project_summaries" ? [] : null;
       case "backend_json_request": {
         const key = `${String(args.method)} ${String(args.path)}`;
         backendCalls.push(key);

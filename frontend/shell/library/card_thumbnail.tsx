@@ -1,26 +1,34 @@
-// A project card's picture, scaled down to the card's size once the card is
-// on screen (the library renders only those).
+// A project card's picture, read at the card's size once the card is on
+// screen (the library renders only those).
 import { useEffect, useRef, useState } from "react";
-import { canScaleThumbnails, thumbnailUrl } from "../../services/library/thumbnail_bitmaps";
+import { cardPictures } from "../../services/library/card_pictures";
 
-export function CardThumbnail({ id, src }: { id: string; src: string }) {
+export interface CardThumbnailProps {
+  id: string;
+  /** Changes whenever the stored picture may have (the project's last change). */
+  version: number;
+  load(id: string, width: number): Promise<string | null>;
+}
+
+export function CardThumbnail({ id, version, load }: CardThumbnailProps) {
   const box = useRef<HTMLDivElement>(null);
-  const [url, setUrl] = useState<string | null>(null);
-  const scaled = canScaleThumbnails();
+  // The picture with the project it shows: a card's element may show another project next.
+  const [shown, setShown] = useState<{ id: string; url: string | null } | null>(null);
+  const url = shown?.id === id ? shown.url : null;
   useEffect(() => {
-    if (!scaled || !box.current) return;
     let live = true;
-    const width = Math.max(1, Math.round(box.current.clientWidth * (window.devicePixelRatio || 1)));
-    // Keyed by the picture's text too, so a new thumbnail of the same project is scaled afresh.
-    void thumbnailUrl(`${id}:${src.length}:${src.slice(-16)}`, src, width, () => live).then((next) => {
-      if (live) setUrl(next);
-    });
+    const width = Math.max(1, Math.round((box.current?.clientWidth ?? 0) * (window.devicePixelRatio || 1)));
+    void cardPictures
+      .picture(
+        `${id}@${version}@${width}`,
+        () => load(id, width),
+        () => live,
+      )
+      .then((next) => live && setShown({ id, url: next }));
     return () => {
       live = false;
     };
-  }, [id, src, scaled]);
-  if (!scaled)
-    return <img src={src} alt="Project thumbnail" loading="lazy" decoding="async" className="size-full object-cover" />;
+  }, [id, version, load]);
   return (
     <div ref={box} className="size-full">
       {url && <img src={url} alt="Project thumbnail" decoding="async" className="size-full object-cover" />}

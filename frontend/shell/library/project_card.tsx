@@ -18,6 +18,8 @@ export interface ProjectCardHandlers {
   info(id: string): void;
   retryTranslation(id: string): void;
   remove(id: string): void;
+  /** The stored picture of a listed project, no smaller than `width` pixels across. */
+  thumbnail(id: string, width: number): Promise<string | null>;
 }
 
 const badgeTone = {
@@ -56,8 +58,8 @@ export const ProjectCard = memo(function ProjectCard(props: ProjectCardProps) {
   const duration = p.duration > 0 ? formatDuration(p.duration) : view === "list" ? "—" : null;
   const busy = badge?.busy ?? false;
   const badgeLabel = badge ? (view === "list" && badge.listLabel ? badge.listLabel : badge.label) : null;
-  const picture = p.thumbnail ? (
-    <CardThumbnail id={p.id} src={p.thumbnail} />
+  const picture = p.hasThumbnail ? (
+    <CardThumbnail id={p.id} version={p.updatedAt.getTime()} load={handlers.thumbnail} />
   ) : (
     <Film className="text-muted-foreground size-8" />
   );
@@ -115,7 +117,7 @@ export const ProjectCard = memo(function ProjectCard(props: ProjectCardProps) {
         </Link>
       )}
       <div className="absolute top-2 right-2 flex items-center gap-1">
-        {props.showMenu && <ProjectMenu id={p.id} canRetry={props.canRetry} handlers={handlers} />}
+        {props.showMenu && <ProjectMenu key={p.id} id={p.id} canRetry={props.canRetry} handlers={handlers} />}
         {box}
       </div>
     </div>

@@ -1,9 +1,10 @@
 // The library's project cards, only those in or near the viewport: a box as
 // tall as every row, and each rendered card placed at its row and column.
-// Cards keep their key (the project id) wherever they move, so a filter or a
-// scroll re-renders only the cards whose own data changed.
+// Cards are keyed by their place in a ring of the viewport's size: a scroll
+// keeps the cards still in range, and a filter shows other projects in the
+// same elements; either re-renders only the cards whose own data changed.
 import { useEffect, useLayoutEffect, useState, type ReactNode, type RefObject } from "react";
-import { cardLayout, visibleCardRange, type ViewMode } from "../../services/library/library_view";
+import { cardLayout, cardRingSize, visibleCardRange, type ViewMode } from "../../services/library/library_view";
 
 interface Viewport {
   top: number;
@@ -64,6 +65,10 @@ export function VirtualCards<T extends { id: string }>(props: {
   const layout = cardLayout(width, props.mode);
   const { first, last } = visibleCardRange(props.items.length, layout, viewport);
   const rows = Math.ceil(props.items.length / layout.columns);
+  // Each card's place in a ring as long as the most cards a viewport holds:
+  // a card still in range keeps its key while scrolling, and a filter puts
+  // other projects into the same elements rather than making new ones.
+  const ring = cardRingSize(layout, viewport.height);
   const cards: ReactNode[] = [];
   for (let i = first; i < last; i++) {
     const item = props.items[i];
@@ -71,7 +76,7 @@ export function VirtualCards<T extends { id: string }>(props: {
     const column = i % layout.columns;
     cards.push(
       <div
-        key={item.id}
+        key={i % ring}
         style={{
           position: "absolute",
           top: row * layout.rowHeight,

@@ -4,6 +4,7 @@ import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createProject, serializeProject } from "../../services/storage/project_record";
 import { createTestApp, fakeAccount, fakeSession, renderWithApp, resetEditorCore } from "../../test/fake_app";
+import { listedSummary } from "../../test/fake_platform";
 import { ProfileMenu } from "../account/profile_menu";
 import { DeleteDialog } from "../library/library_dialogs";
 import { UpdateButton } from "../update_button";
@@ -122,11 +123,14 @@ describe("library screen", () => {
     const trip = { id: "f1", name: "Trips", createdAt: "2025-01-05T00:00:00Z", updatedAt: "2025-01-05T00:00:00Z" };
     const done = createProject({ name: "done.mp4" }, new Date("2025-01-05T10:00:00Z"));
     done.metadata.duration = 72;
+    done.metadata.thumbnail = "data:image/jpeg;base64,/9j/";
     const queued = createProject({ name: "queued.mov" }, new Date("2025-01-06T10:00:00Z"));
     const inFolder = createProject({ name: "beach", folderId: "f1" });
     const records = [done, queued, inFolder].map((p) => JSON.parse(JSON.stringify(serializeProject(p))));
-    const t = createTestApp((command) => {
-      if (command === "load_all_project_records") return records;
+    const t = createTestApp((command, args) => {
+      if (command === "load_project_summaries") return records.map(listedSummary);
+      if (command === "load_project_thumbnail")
+        return records.find((r) => r.metadata.id === args.projectId)?.metadata.thumbnail ?? null;
       if (command === "load_folders") return [trip];
       return null;
     }, fakeAccount(fakeSession()));
@@ -143,6 +147,11 @@ describe("library screen", () => {
     expect(queuedCard.querySelector("a")).toBeNull();
     const doneCard = document.querySelector(`[data-project-id="${done.metadata.id}"]`)!;
     expect(doneCard.querySelector("a")?.getAttribute("href")).toBe(`/editor/${done.metadata.id}`);
+    // The listing carries no picture: the card reads its own, and only a card with one asks.
+    await waitFor(() => expect(doneCard.querySelector("img")?.getAttribute("src")).toBe(done.metadata.thumbnail));
+    const asked = t.platform.calls.filter((c) => c.command === "load_project_thumbnail").map((c) => c.args.projectId);
+    expect(asked).toEqual([done.metadata.id]);
+    expect(queuedCard.querySelector("img")).toBeNull();
 
     await userEvent.setup().click(screen.getByText("Trips"));
     expect(await screen.findByText("beach")).toBeTruthy();
@@ -163,7 +172,7 @@ describe("library screen", () => {
 
   it("greets a new user by first name", async () => {
     const t = createTestApp(
-      (command) => (command === "load_all_project_records" ? [] : null),
+      (command) => (command === "load_project_summaries" ? [] : null),
       fakeAccount(fakeSession("u", "mary.jones@example.test")),
     );
     await t.app.auth.bootstrap();

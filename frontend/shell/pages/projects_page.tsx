@@ -149,8 +149,9 @@ export default function ProjectsPage() {
           .retryTranslation(id)
           .catch((error) => console.error(`[projects] Retry translation failed for ${id}:`, error)),
       remove: (id) => setPending({ kind: "delete-projects", ids: [id] }),
+      thumbnail: (id, width) => library.loadThumbnail(id, width),
     };
-  }, [app, viewMode]);
+  }, [app, viewMode, library]);
 
   const deleteProjects = async (ids: string[]) => {
     await library.deleteProjects(ids);

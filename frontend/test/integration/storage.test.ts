@@ -40,6 +40,14 @@ describe("storage over the real commands", () => {
     expect((again as { version: number }).version).toBe(9);
     const [summary] = await services.storage.loadAllProjectSummaries();
     expect(summary.name).toBe("Interview");
+    expect(summary.hasThumbnail).toBe(false);
+    await services.storage.saveProject({
+      ...project!,
+      metadata: { ...project!.metadata, thumbnail: "data:image/jpeg;base64,QQ==" },
+    });
+    const [pictured] = await services.storage.loadAllProjectSummaries();
+    expect(pictured).toMatchObject({ name: "Interview", hasThumbnail: true });
+    expect(await services.storage.loadProjectThumbnail(v3.metadata.id)).toBe("data:image/jpeg;base64,QQ==");
   });
 
   it("an unchanged media record writes nothing; a changed file is written once", async () => {

@@ -1,0 +1,133 @@
+// What the library shows of each project without its picture, and one
+// project's picture on its own: a thousand records' thumbnails are tens of
+// megabytes the list does not need until their cards are on screen.
+#include <string>
+
+#include "lib/json_text.hpp"
+#include "lib/json_view.hpp"
+#include "lib/json_write.hpp"
+#include "storage/card_picture.hpp"
+#include "storage/project_listing.hpp"
+#include "storage/record_file.hpp"
+#include "storage/record_paths.hpp"
+#include "storage/record_value.hpp"
+#include "storage/storage_commands.hpp"
+#include "storage/storage_lock.hpp"
+
+namespace tessaline::storage {
+namespace {
+
+bool has_thumbnail(const JsonView& metadata) {
+  auto thumbnail = metadata.find("thumbnail");
+  return thumbnail && thumbnail->kind() == JsonView::Kind::String && !thumbnail->string().empty();
+}
+
+// {hasThumbnail, metadata without its thumbnail, tracks only when the stored
+// duration is missing (the summary then takes the timeline end)}.
+void write_summary(const JsonView& record, JsonWriter& out) {
+  out.begin_object();
+  auto metadata = record.is_object() ? record.find("metadata") : std::nullopt;
+  out.key("hasThumbnail").boolean(metadata && metadata->is_object() && has_thumbnail(*metadata));
+  if (metadata && metadata->is_object()) {
+    out.key("metadata").begin_object();
+    for (simdjson::dom::key_value_pair member : metadata->object()) {
+      if (member.key == "thumbnail") continue;
+      out.key(member.key);
+      out.raw_value() += record_text(JsonView(member.value));
+    }
+    out.end_object();
+  } else if (metadata) {
+    out.key("metadata");
+    out.raw_value() += record_text(*metadata);
+  }
+  auto duration = metadata && metadata->is_object() ? metadata->find("duration") : std::nullopt;
+  const bool numeric =
+      duration && (duration->kind() == JsonView::Kind::Integer || duration->kind() == JsonView::Kind::Unsigned ||
+                   duration->kind() == JsonView::Kind::Float);
+  auto tracks = record.is_object() && !numeric ? record.find("tracks") : std::nullopt;
+  if (tracks) {
+    out.key("tracks");
+    out.raw_value() += record_text(*tracks);
+  }
+  out.end_object();
+}
+
+// The same from the document tree, for a record the fast parser refuses
+// (nested past its depth).
+Json summary_of(const Json& record) {
+  Json out = Json::object();
+  const Json* metadata = record.is_object() && record.contains("metadata") ? &record.at("metadata") : nullptr;
+  const Json* thumbnail =
+      metadata && metadata->is_object() && metadata->contains("thumbnail") ? &metadata->at("thumbnail") : nullptr;
+  out["hasThumbnail"] = thumbnail && thumbnail->is_string() && !thumbnail->get_ref<const std::string&>().empty();
+  if (metadata) {
+    out["metadata"] = *metadata;
+    if (metadata->is_object()) out["metadata"].erase("thumbnail");
+  }
+  const bool numeric =
+      metadata && metadata->is_object() && metadata->contains("duration") && metadata->at("duration").is_number();
+  if (!numeric && record.is_object() && record.contains("tracks")) out["tracks"] = record.at("tracks");
+  return out;
+}
+
+// A record's text is the stored value in its compact form, which the fast
+// parser takes unless it nests deeper than the parser goes.
+Result<void> write_record_summary(std::string& text, JsonWriter& out) {
+  if (auto parsed = ParsedJson::parse_in_place(text)) {
+    write_summary(parsed->root(), out);
+    return {};
+  }
+  TL_TRY(Json record, parse_json_text(text));
+  TL_TRY(std::string summary, serialize_record(summary_of(record)));
+  out.raw_value() += summary;
+  return {};
+}
+
+Result<std::string> load_summaries(const std::string& user) {
+  JsonWriter out;
+  out.begin_array();
+  Result<void> failed;
+  TL_CHECK(for_each_project_record(user, [&](std::string&& text) {
+    if (failed) failed = write_record_summary(text, out);
+  }));
+  TL_CHECK(failed);
+  out.end_array();
+  return out.take();
+}
+
+// The stored picture, or none.
+Result<std::optional<std::string>> load_thumbnail(const std::string& user, const std::string& project_id) {
+  TL_TRY(std::filesystem::path file, project_record_path(user, project_id));
+  TL_TRY(std::optional<std::string> text, read_record_text(file));
+  if (!text) return std::optional<std::string>{};
+  if (auto parsed = ParsedJson::parse_in_place(*text)) {
+    auto metadata = parsed->root().is_object() ? parsed->root().find("metadata") : std::nullopt;
+    if (!metadata || !metadata->is_object() || !has_thumbnail(*metadata)) return std::optional<std::string>{};
+    return std::optional<std::string>{std::string(metadata->find("thumbnail")->string())};
+  }
+  TL_TRY(Json record, parse_json_text(*text));
+  if (!summary_of(record)["hasThumbnail"].get<bool>()) return std::optional<std::string>{};
+  return std::optional<std::string>{record["metadata"]["thumbnail"].get<std::string>()};
+}
+
+}  // namespace
+
+void add_project_summary_commands(CommandRegistry& registry) {
+  registry.add_task("load_project_summaries", [](CommandContext& ctx) -> Outcome {
+    return run_storage_text_command(ctx, [](const std::string& user) { return load_summaries(user); });
+  });
+  registry.add_task("load_project_thumbnail", [](CommandContext& ctx) -> Outcome {
+    TL_TRY(std::string project_id, ctx.args().required<std::string>("projectId"));
+    TL_TRY(std::optional<std::uint32_t> width, ctx.args().optional<std::uint32_t>("width"));
+    TL_TRY(std::string user, require_current_user(ctx.app().user_state()));
+    auto picture = with_storage_lock([&] { return load_thumbnail(user, project_id); });
+    if (!picture) return Reply::error(std::move(picture).error());
+    if (!*picture) return Reply::value(Json());
+    // Made small after the lock is released: it is no file work.
+    std::string reply;
+    append_json_string(reply, card_picture(**picture, width.value_or(0)));
+    return Reply::json_text(std::move(reply));
+  });
+}
+
+}  // namespace tessaline::storage
