@@ -1,7 +1,7 @@
-"""The caption list, its editing and the subtitle export in the real program
-(the test build with scripted dialogs) against the loopback double, driven
-through WebKitWebDriver with real key and pointer events. Boxes, not pixels;
-screenshots go to the artifact folder.
+"""The caption list, its editing, the caption style panel and the subtitle
+export in the real program (the test build with scripted dialogs) against the
+loopback double, driven through WebKitWebDriver with real key and pointer
+events. Boxes, not pixels; screenshots go to the artifact folder.
 
   captions_e2e.py <tessaline-scripted> <frontend folder> <artifact folder>
 """
@@ -24,7 +24,7 @@ def shot(session, name):
 
 class CaptionsTest(unittest.TestCase):
     def test_captions(self):
-        fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=40, translation=True)
+        fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=40, translation=True, word_timings=True)
         s = fixture.start()
         try:
             fixture.open_editor(s)
@@ -35,18 +35,37 @@ class CaptionsTest(unittest.TestCase):
             self.rendered_rows(s)
             shot(s, "list")
             self.type_split_merge(s)
+            self.type_while_saving(s, fixture)
+            self.retranslate(s)
             self.replace_all(s)
             self.export(s, fixture)
             self.step_warning(s)
+            self.drag_size(s)
             self.resegment_and_translate(s)
+            self.follow_playback(s)
         finally:
             shot(s, "last")
             s.close()
             fixture.close()
 
-    def cues(self, s):
-        return s.page(CORE + "return core.subtitle.getCuesForTrack(args.t).map((c) => c.content);",
-                      {"t": self.source_track})
+    def cues(self, s, field="content"):
+        return s.page(CORE + "return core.subtitle.getCuesForTrack(args.t).map((c) => c[args.f]);",
+                      {"t": self.source_track, "f": field})
+
+    def edit_cue(self, s, index, typed):
+        """Tabs from the cue's row into its text, types at its end and commits with Escape."""
+        cue = s.page(CORE + "const c = core.subtitle.getCuesForTrack(args.t)[args.i]; return [c.id, c.content];",
+                     {"t": self.source_track, "i": index})
+        s.js("document.querySelector(`[data-cue-row=\"${arguments[0]}\"]`).focus()", cue[0])
+        s.driver.press("tab")
+        wait_until(lambda: s.js("const a = document.activeElement; return a.tagName === 'TEXTAREA' "
+                                "&& a.getAttribute('aria-label') === 'Cue text' && a.value") == cue[1],
+                   10, "cue field editing")
+        s.driver.press("end")
+        for key in typed:
+            s.driver.press(key)
+        s.driver.press("escape")
+        wait_until(lambda: s.js("return document.activeElement.tagName") != "TEXTAREA", 10, "edit committed")
 
     def rendered_rows(self, s):
         counts = s.js("""
@@ -96,6 +115,49 @@ class CaptionsTest(unittest.TestCase):
         s.js("document.activeElement && document.activeElement.blur()")
         s.driver.press("ctrl+z")
         wait_until(lambda: len(self.cues(s)) == len(before), 10, "undo merge")
+
+    def type_while_saving(self, s, fixture):
+        # The autosave's write answers only when let go: typed meanwhile, a cue must still reach the disk.
+        s.js("""
+            if (!window.__held) {
+              window.__held = {armed: false, release: null};
+              const original = window.__TESSALINE_INVOKE__;
+              Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true,
+                value(command, args, done, spare) {
+                  if (command !== 'save_project_record' || !window.__held.armed) return original(command, args, done, spare);
+                  window.__held.armed = false;
+                  return original(command, args, (kind, body) => { window.__held.release = () => done(kind, body); }, spare);
+                }});
+            }
+            return true;""")
+        wait_until(lambda: not s.page(CORE + "return core.save.getIsDirty();"), 10, "earlier edits saved")
+        s.js("window.__held.armed = true")
+        before = self.cues(s)[6]
+        self.edit_cue(s, 6, " one")
+        wait_until(lambda: s.js("return !!window.__held.release"), 10, "autosave writing")
+        self.edit_cue(s, 6, " two")
+        # The write in flight was taken before the second edit.
+        self.assertNotIn("two", self.saved_cue(fixture, s, 6))
+        s.js("window.__held.release()")
+        wait_until(lambda: self.saved_cue(fixture, s, 6) == before + " one two", 10, "typed cue on disk")
+
+    def saved_cue(self, fixture, s, index):
+        record = fixture.record(s)
+        track = next(t for t in record["tracks"] if t["id"] == self.source_track)
+        return sorted(track["elements"], key=lambda e: e["startTime"])[index]["content"]
+
+    def retranslate(self, s):
+        row = s.page(CORE + "return core.subtitle.getCuesForTrack(args.t)[2].id;", {"t": self.source_track})
+        translation = f'[data-cue-row="{row}"] [aria-label="Translation text"]'
+        before = s.js("return document.querySelector(arguments[0]).textContent", translation)
+        s.js("document.querySelector(arguments[0]).focus()", f'[data-cue-row="{row}"] button[aria-label="Re-translate this cue"]')
+        s.driver.press("enter")
+        # The double answers the group's text marked with its language.
+        wait_until(lambda: s.js("return document.querySelector(arguments[0]).textContent", translation).startswith("[es] "),
+                   20, "re-translated cue")
+        self.assertNotEqual(before, s.js("return document.querySelector(arguments[0]).textContent", translation))
+        others = s.js("return [...document.querySelectorAll('[aria-label=\"Translation text\"]')].map((n) => n.textContent)")
+        self.assertEqual(sum(1 for t in others if t.startswith("[es] ")), 1, others)
 
     def replace_all(self, s):
         word = s.page(CORE + "return core.subtitle.getCuesForTrack(args.t)[2].content.split(' ')[0];",
@@ -165,15 +227,37 @@ class CaptionsTest(unittest.TestCase):
         self.assertTrue(row["top"] <= mark["top"] and mark["bottom"] <= row["bottom"])
         shot(s, "warning")
 
+    def drag_size(self, s):
+        # The size slider dragged to the right: cues restyled once on release, one Ctrl+Z gives back every size.
+        sizes = self.cues(s, "fontSize")
+        thumb = s.js("return window.__t.box('[data-style-slider=Size] [role=slider]')")
+        bar = s.js("return window.__t.box('[data-style-slider=Size]')")
+        y = thumb["top"] + thumb["height"] / 2
+        s.driver.drag((thumb["left"] + thumb["width"] / 2, y), (bar["left"] + bar["width"] * 0.8, y))
+        size = "return Number(document.querySelector('[data-style-slider=Size] [role=slider]').getAttribute('aria-valuenow'))"
+        dragged = s.js(size)
+        self.assertNotIn(dragged, sizes)
+        wait_until(lambda: set(self.cues(s, "fontSize")) == {dragged}, 10, "cues restyled")
+        shot(s, "styled")
+        s.js("document.activeElement && document.activeElement.blur()")
+        s.driver.press("ctrl+z")
+        wait_until(lambda: self.cues(s, "fontSize") == sizes, 10, "one undo restores every size")
+        # The stored style keeps the dragged size.
+        self.assertEqual(s.js(size), dragged)
+
     def resegment_and_translate(self, s):
+        # Re-segmenting rebuilds the cues from the word timings: the cue shortened to 0.5 s gets its spoken
+        # length back, the edited words stay.
+        words = " ".join(self.cues(s)).split()
+        self.assertEqual(self.cues(s, "duration")[4], 0.5)
         s.js("window.__t.click('Format settings')")
         s.driver.wait_for("return !!window.__t.button('Apply re-segmentation')", 10)
         s.js("window.__t.click('Apply re-segmentation')")
+        wait_until(lambda: self.cues(s, "duration")[4] > 1, 60, "re-segmented cues")
         wait_until(lambda: s.js("const b = window.__t.button('Apply re-segmentation'); return !!b && !b.disabled"),
                    60, "re-segmentation done")
-        # The fixture's job is unknown to the double: the failure stays in the open dialog's error box.
-        self.assertEqual(s.js("const a = document.querySelector('[role=dialog] [role=alert]'); return a && a.textContent"),
-                         "Job not found")
+        self.assertIsNone(s.js("return document.querySelector('[role=dialog] [role=alert]')"))
+        self.assertEqual(" ".join(self.cues(s)).split(), words)
         s.driver.press("escape")
         s.driver.wait_for("return !document.querySelector('[role=dialog]')", 10)
         # Translate into French through the double: the button shows the progress, then the rows show French.
@@ -198,6 +282,27 @@ class CaptionsTest(unittest.TestCase):
         self.assertNotEqual(first, "Traduccion 1")
         self.assertTrue(first.strip())
         shot(s, "translated")
+
+    def follow_playback(self, s):
+        # Playing from a cue far below the shown rows: the list brings the active row to its middle.
+        s.js("document.querySelector('[role=list][aria-label=Captions]').scrollTop = 0")
+        start = s.page(CORE + "return core.subtitle.getCuesForTrack(args.t)[14].startTime;", {"t": self.source_track})
+        s.page(CORE + "core.playback.seek({time: args.t + 0.05}); return true;", {"t": start})
+        s.js("document.activeElement && document.activeElement.blur()")
+        s.driver.press("space")
+        s.driver.wait_for("return !!document.querySelector('[aria-label=Pause]')", 10)
+
+        def centred():
+            view = s.js("return window.__t.box('[role=list][aria-label=Captions]')")
+            row = s.js("return window.__t.box('[data-cue-row][data-active]')")
+            if not row:
+                return False
+            middle = (row["top"] + row["bottom"]) / 2 - (view["top"] + view["bottom"]) / 2
+            return abs(middle) <= row["height"] / 2
+        wait_until(centred, 15, "active row centred")
+        shot(s, "following")
+        s.driver.press("space")
+        s.driver.wait_for("return !!document.querySelector('[aria-label=Play]')", 10)
 
 
 if __name__ == "__main__":

@@ -4,9 +4,9 @@ end-to-end tests and benchmarks.
 The project holds an ffmpeg-made 30 s 1280x720 60 fps clip with a tone on its
 main track, a "Subtitles" track of cues made by the program's own engine (with
 their clause groups) and its subtitle track mapping, and optionally a
-translation track with one cue per source cue in the same clause group. The
-cue count and spacing (2.4 s) are parameters: the engine is fed one short
-sentence per cue.
+translation track with one cue per source cue in the same clause group, and
+optionally the transcription's word timings. The cue count and spacing (2.4 s)
+are parameters: the engine is fed one short sentence per cue.
 
 The data is written in a first program run after signing in (through the
 page's services, as the interface itself writes it), then the program starts
@@ -78,13 +78,14 @@ const services = s.createServices(platform, {settings});
 # Makes the project: engine cues in chunks under the command's token limit,
 # clause groups, the media record, the translation track and the mapping.
 PREPARE = PRELUDE + """
-const {clip, cueCount, translation} = args;
+const {clip, cueCount, translation, wordTimings} = args;
 const spacing = args.spacing ?? 2.4;
 await platform.invoke('ensure_filesystem_layout');
 const info = await platform.invoke('get_local_file_info', {path: clip});
 const WORDS = ['morning', 'light', 'falls', 'across', 'the', 'quiet', 'harbour', 'boats', 'drift', 'slowly'];
 const PER_CHUNK = 2500;
 let cues = [];
+const allTokens = [];
 for (let first = 0; first < cueCount; first += PER_CHUNK) {
   const tokens = [];
   const push = (token, type, start, end) =>
@@ -101,6 +102,7 @@ for (let first = 0; first < cueCount; first += PER_CHUNK) {
   }
   const blocks = await platform.invoke('build_subtitle_blocks_from_timed_tokens', {tokens, config: null});
   cues = cues.concat(blocks);
+  if (wordTimings) allTokens.push(...tokens);
 }
 const now = new Date();
 const project = s.createProject({name: 'Harbour', sourceLanguage: 'en', translationLanguage: 'es'}, now);
@@ -143,6 +145,10 @@ if (translation) {
 project.clauseGroups = {[mediaId]: groups};
 project.metadata.duration = Math.max(__SECONDS__, ...cues.map((c) => c.endTime));
 await services.storage.saveProject(project);
+if (wordTimings)
+  await platform.invoke('save_word_timing_artifact', {projectId, jobId: 'fixture-job', artifact: {
+    version: 1, jobId: 'fixture-job', provider: 'fixture', sourceLanguage: 'en', createdAt: now.toISOString(),
+    tokens: allTokens}});
 const jobs = services.subtitleStores.jobs;
 // The mappings are kept per user: scope these services to the signed-in one.
 await services.userScope.setCurrentUser((await services.account.getSession()).user.id);
@@ -227,7 +233,8 @@ class EditorSession:
 class EditorFixture:
     """One double, one home and one prepared project; `start()` runs the program on it."""
 
-    def __init__(self, program, frontend, cue_count=40, translation=True, spacing=2.4):
+    def __init__(self, program, frontend, cue_count=40, translation=True, spacing=2.4, word_timings=False):
+        """`word_timings`: the transcription's word timings are kept on disk, as after a finished job."""
         self.program = program
         self.root = tempfile.mkdtemp(prefix="tl-editor-")
         self.clip = os.path.join(self.root, "harbour.mp4")
@@ -236,12 +243,12 @@ class EditorFixture:
         account = self.double.info["account"]
         self.email, self.password = account["email"], account["password"]
         try:
-            self._prepare(cue_count, translation, spacing)
+            self._prepare(cue_count, translation, spacing, word_timings)
         except BaseException:
             self.close()
             raise
 
-    def _prepare(self, cue_count, translation, spacing):
+    def _prepare(self, cue_count, translation, spacing, word_timings):
         s = self.start()
         try:
             s.driver.wait_for("return location.pathname === '/auth' && !!document.querySelector('#email')", 60)
@@ -250,7 +257,7 @@ class EditorFixture:
             s.js("window.__t.click('Sign in')")
             s.driver.wait_for("return location.pathname === '/projects'", 60)
             self.project = s.page(PREPARE, {"clip": self.clip, "cueCount": cue_count, "translation": translation,
-                                           "spacing": spacing})
+                                            "spacing": spacing, "wordTimings": word_timings})
         finally:
             s.close()
 

@@ -224,6 +224,7 @@ export function CaptionList() {
               <div
                 key={row.key}
                 role="listitem"
+                className="hover:z-10 focus-within:z-10"
                 data-index={row.index}
                 data-row-index={row.index}
                 ref={virtualizer.measureElement}

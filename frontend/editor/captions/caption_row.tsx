@@ -12,6 +12,7 @@ import { durationMs, sharedGraphemeCounter, type CueWarning } from "./cue_warnin
 import { useInlineEdit, type InlineEdit } from "./inline_edit";
 import { MarkedText } from "./marked_text";
 import { commitSourceText, commitTranslationText, editTarget, liveText, type RowContext } from "./row_context";
+import { moveOffer, movePart, translationOperands, type MoveDirection } from "./partial_move";
 import { addCueBelow, deleteCue, mergeCueDown, splitCue } from "./structural_edits";
 import { toScalarPosition } from "./text_positions";
 import type { CueEditResult } from "../../editor_core/native_commands";
@@ -86,10 +87,14 @@ function CueField(props: {
   );
 }
 
-/** The structural result's follow-up: end the edit, select what the edit reports. */
+/**
+ * The structural result's follow-up: end the edit, select what the edit
+ * reports. `field` names the track and cue of the field that ran it when that
+ * is the translation.
+ */
 function useStructural(ctx: RowContext, item: CueListItem, edit: InlineEdit) {
   return useCallback(
-    async (run: () => Promise<CueEditResult>, label?: string) => {
+    async (run: () => Promise<CueEditResult>, label?: string, field?: { trackId: string; cueId: string }) => {
       try {
         const result = await run();
         if (!result.ok) {
@@ -97,11 +102,11 @@ function useStructural(ctx: RowContext, item: CueListItem, edit: InlineEdit) {
           return null;
         }
         edit.reset();
-        ctx.drafts.delete(item.element.id);
-        ctx.selectNext(result.nextSelectedElementId, item.trackId);
+        ctx.drafts.delete(field?.cueId ?? item.element.id);
+        ctx.selectNext(result.nextSelectedElementId, field?.trackId ?? item.trackId);
         return result;
       } catch (error) {
-        if (label) console.warn(`${label} error:`, error);
+        if (label) console.error(`${label} error:`, error);
         toast.error("Cue edit failed", { description: messageOf(error) || undefined });
         return null;
       }
@@ -148,6 +153,7 @@ function CaptionRowView({
     },
   });
   const structural = useStructural(ctx, item, source);
+  const translationStructural = useStructural(ctx, item, target);
 
   // Capabilities send the whole track: asked only while the row is hovered or holds the focus, and
   // again on a structural or timing change of the track, never on typing (a content edit renews `item`).
@@ -197,7 +203,7 @@ function CaptionRowView({
 
   return (
     <div
-      className="group/row px-2 py-0.5"
+      className="group/row relative px-2 py-0.5"
       onMouseEnter={() => setEngaged((e) => ({ ...e, hover: true }))}
       onMouseLeave={() => setEngaged((e) => ({ ...e, hover: false }))}
       onFocus={() => setEngaged((e) => (e.focus ? e : { ...e, focus: true }))}
@@ -271,7 +277,8 @@ function CaptionRowView({
           </div>
           {item.translationTrackId && (
             <div className="text-muted-foreground flex items-start gap-1">
-              <div className="min-w-0 flex-1">
+              <div className="relative min-w-0 flex-1">
+                <MovePopover ctx={ctx} item={item} edit={target} structural={translationStructural} translation />
                 <CueField
                   edit={target}
                   content={translation?.content ?? ""}
@@ -311,12 +318,13 @@ function CaptionRowView({
           </div>
         </div>
       </div>
+      {/* On the edge to the next row, over the two rows' padding: shown on hover, they must not move the rows below. */}
       {showDividers && (
-        <div className="flex justify-center gap-2 py-0.5 text-xs">
+        <div className="absolute inset-x-0 -bottom-2.5 flex justify-center gap-2 text-[11px] leading-4">
           {caps.canMergeDown && (
             <button
               type="button"
-              className="hover:bg-accent rounded border px-2 py-0.5"
+              className="bg-background hover:bg-accent rounded border px-2"
               onClick={() => {
                 const mapping = ctx.mappingOf(item.trackId);
                 const config = mapping?.translationLanguage ? ctx.configFor(mapping.translationLanguage) : null;
@@ -329,7 +337,7 @@ function CaptionRowView({
           {caps.canAddLine && (
             <button
               type="button"
-              className="hover:bg-accent rounded border px-2 py-0.5"
+              className="bg-background hover:bg-accent rounded border px-2"
               onClick={() => void structural(() => addCueBelow(editTarget(ctx, item)))}
             >
               Add blank cue here
@@ -341,48 +349,47 @@ function CaptionRowView({
   );
 }
 
-/** "Move to previous cue" and "Move to next cue" over the source field while part of its text is selected. */
+/** "Move to previous cue" and "Move to next cue" over a field while part of its text is selected. */
 function MovePopover(props: {
   ctx: RowContext;
   item: CueListItem;
   edit: InlineEdit;
   structural: ReturnType<typeof useStructural>;
+  translation?: boolean;
 }) {
-  const { ctx, item, edit } = props;
+  const { ctx, item, edit, translation } = props;
   if (!edit.editing) return null;
-  const cues = ctx.core.subtitle.getCuesForTrack(item.trackId);
-  const at = cues.findIndex((c) => c.id === item.element.id);
+  const trackId = translation ? item.translationTrackId : item.trackId;
+  const cueId = translation ? item.translationElement?.id : item.element.id;
   const { start, end } = edit.selection;
-  const length = edit.draft.length;
-  const whole = start === 0 && end === length;
-  const toPrevious = !whole && at > 0 && start === 0 && end > 0 && end < length;
-  const toNext = !whole && at >= 0 && at < cues.length - 1 && end === length && start > 0 && start < length;
-  if (!toPrevious && !toNext) return null;
-  const move = (direction: "previous" | "next") => {
+  // Only a selection of part of the text moves.
+  if (!trackId || !cueId || start === end) return null;
+  const cues = ctx.core.subtitle.getCuesForTrack(trackId);
+  const height = ctx.core.project.getActiveOrNull()?.settings.canvasSize.height ?? 1080;
+  const operands = translation
+    ? translationOperands(ctx.core.subtitle.getCuesForTrack(item.trackId), cues, height).elements
+    : cues;
+  const offer = moveOffer(operands, cueId, edit.selection, edit.draft.length);
+  if (!offer.previous && !offer.next) return null;
+  const move = (direction: MoveDirection) => {
     const text = edit.draft;
+    const selection = { start: toScalarPosition(text, start), end: toScalarPosition(text, end) };
+    const sourceTrackId = translation ? item.trackId : undefined;
     void props
       .structural(
-        () =>
-          ctx.core.cueEdits.edit(item.trackId, (elements) =>
-            ctx.core.native.movePartialCueToNeighbor({
-              elements,
-              targetCueId: item.element.id,
-              selectionStart: toScalarPosition(text, start),
-              selectionEnd: toScalarPosition(text, end),
-              direction,
-            }),
-          ),
-        "[subtitle] partial move",
+        () => movePart({ core: ctx.core, trackId, cueId, sourceTrackId }, selection, direction),
+        translation ? "[subtitle] translation partial move" : "[subtitle] partial move",
+        { trackId, cueId },
       )
       .then((result) => {
         // Editing goes on in this cue's remaining text.
-        const mine = result ? ctx.core.subtitle.getCue(item.element.id) : null;
+        const mine = result ? ctx.core.subtitle.getCue(cueId) : null;
         if (mine) edit.restart(mine.content ?? "", direction === "previous" ? "start" : "end");
       });
   };
   return (
     <div className="bg-popover absolute z-10 -mt-8 flex gap-1 rounded-md border p-1 text-xs shadow-sm">
-      {toPrevious && (
+      {offer.previous && (
         <button
           type="button"
           className="hover:bg-accent rounded px-2 py-0.5"
@@ -392,7 +399,7 @@ function MovePopover(props: {
           Move to previous cue
         </button>
       )}
-      {toNext && (
+      {offer.next && (
         <button
           type="button"
           className="hover:bg-accent rounded px-2 py-0.5"

@@ -1,6 +1,14 @@
 // The inline edit of one text field: the draft, the text from when editing
 // began and the field's selection. The caption list and dubbing mode share it.
-import { useCallback, useRef, useState, type ChangeEvent, type KeyboardEvent, type MouseEvent } from "react";
+import {
+  useCallback,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ChangeEvent,
+  type KeyboardEvent,
+  type MouseEvent,
+} from "react";
 
 export interface InlineEditOptions {
   /** Every change of the draft, for live updates. */
@@ -19,7 +27,7 @@ export interface InlineEdit {
   fieldRef: React.RefObject<HTMLTextAreaElement | null>;
   begin(content: string, event?: MouseEvent): void;
   beginFocus(content: string): void;
-  /** Replaces the draft and initial text (after a move of text into this cue). */
+  /** Replaces the draft and initial text (after a move of text into this cue) and focuses the field. */
   restart(content: string, caret: "start" | "end"): void;
   handleChange(event: ChangeEvent<HTMLTextAreaElement>): void;
   handleBlur(): void;
@@ -67,16 +75,25 @@ export function useInlineEdit(options: InlineEditOptions = {}): InlineEdit {
     return true;
   }, []);
 
+  // The field takes the focus in the commit that shows it, not a frame later:
+  // until then the focus would sit on the page, and a key pressed in between
+  // (the next Tab, the first letter typed) would land outside the field.
+  const focusRequest = useRef<{ caret: number | null } | null>(null);
+  const [focusRequests, setFocusRequests] = useState(0);
   const focusAt = useCallback((caret: number | null) => {
-    requestAnimationFrame(() => {
-      const field = fieldRef.current;
-      if (!field) return;
-      field.focus();
-      const at = caret ?? field.value.length;
-      field.setSelectionRange(at, at);
-      setSelection({ start: at, end: at });
-    });
+    focusRequest.current = { caret };
+    setFocusRequests((n) => n + 1);
   }, []);
+  useLayoutEffect(() => {
+    const request = focusRequest.current;
+    const field = fieldRef.current;
+    if (!request || !field) return;
+    focusRequest.current = null;
+    field.focus();
+    const at = request.caret ?? field.value.length;
+    field.setSelectionRange(at, at);
+    setSelection({ start: at, end: at });
+  }, [focusRequests, editing]);
 
   const begin = useCallback(
     (content: string, event?: MouseEvent) => {

@@ -3,7 +3,7 @@ import type { ClauseGroupRecord, TextElement } from "../../editor_core/model";
 import { createSubtitleJobsStore } from "../../editor_core/stores/subtitle_jobs";
 import { createSubtitleSegmentationStore } from "../../editor_core/stores/subtitle_segmentation";
 import { editorWith, fakePort } from "../../editor_core/testing/editor_harness";
-import { cue, mainTrack, project, settle, textTrack } from "../../editor_core/testing/fixtures";
+import { cue, mainTrack, project, settle, textTrack, trackMapping } from "../../editor_core/testing/fixtures";
 import type { TranslateReply, TranslateRequest } from "../../services/subtitles/backend_jobs";
 import { applyGroupSourceText } from "./apply_group_text";
 import type { GroupTextContext } from "./group_context";
@@ -36,16 +36,7 @@ function setUp(options: { source?: TextElement[]; translation?: TextElement[]; r
     records: options.records ?? ["g1", "g2", "g3"].map((id) => groupRecord(id)),
   });
   const jobs = createSubtitleJobsStore();
-  jobs.getState().setEntry("subtitleTrackMap", "p1:m", {
-    trackId: "t",
-    translationTrackId: "tr",
-    jobId: "j",
-    mediaId: "m",
-    projectId: "p1",
-    mediaFingerprint: "f",
-    sourceLanguage: "en",
-    translationLanguage: "es",
-  });
+  jobs.getState().setEntry("subtitleTrackMap", "p1:m", trackMapping({ trackId: "t", translationTrackId: "tr" }));
   const requests: TranslateRequest[] = [];
   const answers: Answer[] = [];
   const ctx: GroupTextContext = {

@@ -7,6 +7,7 @@ import { TimelinePanel } from "../timeline";
 import { CaptionList } from "../captions";
 import { DubMixItem } from "../dubbing/mix_export";
 import { ExportMenu } from "../export/export_menu";
+import { CaptionStylePanel } from "../settings/caption_style/caption_style_panel";
 import { FormatSettingsButton } from "../settings/format_settings_dialog";
 import { TranslateMenu } from "../settings/translate_menu";
 import { DubMixTimeline, DubTakesPanel, ModeSwitch, VoicePanel } from "../dubbing/panels";
@@ -38,7 +39,7 @@ export function ToolsSlot({ mode, onCollapse }: { mode: EditorMode; onCollapse()
     );
   return (
     <PanelFrame title="Captions" onCollapse={onCollapse} collapseTitle="Hide captions panel">
-      <Placeholder name="Caption style" />
+      <CaptionStylePanel />
     </PanelFrame>
   );
 }

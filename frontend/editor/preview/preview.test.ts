@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { editorWith } from "../../editor_core/testing/editor_harness";
-import { cue, mainTrack, textTrack } from "../../editor_core/testing/fixtures";
+import { cue, mainTrack, textTrack, trackMapping } from "../../editor_core/testing/fixtures";
 import { formatTime } from "../../editor_core/time/time_format";
 import { CanvasDrag, screenToCanvas } from "./canvas_drag";
 import { displayModeTitle, nextDisplayMode, shownTrackIds, type DisplayMode } from "./display_mode";
@@ -126,16 +126,7 @@ describe("presentation cues", () => {
       textTrack("s", [cue("s1", 0, 0.5), cue("s2", 0.6, 1)]),
       textTrack("t", [cue("t1", 0, 0.5), cue("t2", 0.6, 1)]),
     ];
-    const mapping = {
-      trackId: "s",
-      translationTrackId: "t",
-      jobId: "j",
-      mediaId: "m",
-      projectId: "p1",
-      mediaFingerprint: "f",
-      sourceLanguage: "en",
-      translationLanguage: "es",
-    };
+    const mapping = trackMapping();
     const built = buildPresentationTracks({
       tracks,
       mappings: [mapping],

@@ -140,6 +140,11 @@ export function applySubtitleStyle(cue: TextElement, style: SubtitleStyle): Text
   };
 }
 
+/** A translation's style: the source style moved away from the centre by the gap. */
+export function translationStyle(style: SubtitleStyle, gap: number): SubtitleStyle {
+  return { ...style, positionY: style.positionY >= 0 ? style.positionY + gap : style.positionY - gap };
+}
+
 export function applyStyleToTracks(
   tracks: TimelineTrack[],
   style: SubtitleStyle,
@@ -148,7 +153,7 @@ export function applyStyleToTracks(
   gap: number,
 ): TimelineTrack[] {
   if (subtitleTrackIds.size === 0 && translationTrackIds.size === 0) return tracks;
-  const moved = { ...style, positionY: style.positionY >= 0 ? style.positionY + gap : style.positionY - gap };
+  const moved = translationStyle(style, gap);
   return tracks.map((track) => {
     const target = subtitleTrackIds.has(track.id) ? style : translationTrackIds.has(track.id) ? moved : null;
     if (!target || track.type !== "text") return track;

@@ -1,22 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { SubtitleTrackMapping } from "../stores/subtitle_jobs";
-import { cached, cue, project, settle, textTrack } from "../testing/fixtures";
+import { cached, cue, project, settle, textTrack, trackMapping } from "../testing/fixtures";
 import { ClauseGroupTextSync } from "./clause_group_text_sync";
 import { buildClauseGroupRecords } from "./clause_groups";
 import { reconcileClauseGroups } from "./reconcile_clause_groups";
 import { SubtitleManager } from "./subtitle_manager";
 
-const mapping: SubtitleTrackMapping = {
+const mapping = trackMapping({
   trackId: "src",
   translationTrackId: "tr",
-  jobId: "j",
-  mediaId: "m",
-  projectId: "p1",
-  mediaFingerprint: "f",
-  sourceLanguage: "en",
-  translationLanguage: "es",
   translationCache: [{ targetLanguage: "es", groups: [cached("g1"), cached("g2")] }],
-};
+});
 
 function setup() {
   const subtitles = new SubtitleManager();

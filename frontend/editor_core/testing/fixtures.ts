@@ -1,6 +1,6 @@
 import type { DubTake } from "../dubbing/types";
 import type { ClauseGroupRecord, MediaAsset, Project, TextElement, TimelineTrack, VideoElement } from "../model";
-import type { CachedTranslationGroup } from "../stores/subtitle_jobs";
+import type { CachedTranslationGroup, SubtitleTrackMapping } from "../stores/subtitle_jobs";
 
 export function cue(id: string, startTime: number, duration: number, extra: Partial<TextElement> = {}): TextElement {
   return { id, name: "Subtitle", type: "text", content: id, startTime, duration, trimStart: 0, trimEnd: 0, ...extra };
@@ -55,6 +55,21 @@ export function cached(clauseGroupId: string): CachedTranslationGroup {
     clauseGroupId,
     sourceCues: [{ text: "s", relativeStart: 0, relativeEnd: 1 }],
     translationCues: [{ text: "t", relativeStart: 0, relativeEnd: 1 }],
+  };
+}
+
+/** Project "p1"'s mapping of source track "s" (en) to translation track "t" (es) of media "m". */
+export function trackMapping(extra: Partial<SubtitleTrackMapping> = {}): SubtitleTrackMapping {
+  return {
+    trackId: "s",
+    translationTrackId: "t",
+    jobId: "j",
+    mediaId: "m",
+    projectId: "p1",
+    mediaFingerprint: "f",
+    sourceLanguage: "en",
+    translationLanguage: "es",
+    ...extra,
   };
 }
 
