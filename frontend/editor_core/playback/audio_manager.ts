@@ -213,6 +213,8 @@ export class AudioManager {
           release();
         };
         while (this.live(run) && at - this.playbackTime() >= AHEAD_LIMIT_SECONDS) await sleep(AHEAD_POLL_MS);
+        // A stopped run asks for no further buffer, which could cost the decoder a whole window.
+        if (!this.live(run)) return;
       }
     } catch (error) {
       console.error("Failed to decode audio clip:", error);

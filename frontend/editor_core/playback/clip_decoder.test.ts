@@ -157,6 +157,44 @@ describe("nativeClipDecoder", () => {
     expect(made).toHaveLength(4);
   });
 
+  it("lets a seek or a fresh decoder of the same factory read into the last body and reuse the pooled buffers", async () => {
+    const file = fileOf(10 * WINDOW_SECONDS * RATE);
+    const bodies: ArrayBuffer[] = [];
+    const reused: (ArrayBuffer | undefined)[] = [];
+    const port = {
+      ...file,
+      invoke: (async (
+        command: "decode_audio_window",
+        args: Record<string, unknown>,
+        options?: { reuse?: ArrayBuffer },
+      ) => {
+        reused.push(options?.reuse);
+        const body = await file.invoke(command, args as never);
+        bodies.push(body);
+        return body;
+      }) as typeof file.invoke,
+    };
+    const ctx = context();
+    let made = 0;
+    const create = ctx.createBuffer.bind(ctx);
+    ctx.createBuffer = (...args: Parameters<typeof create>) => (made++, create(...args));
+    const open = nativeClipDecoder(port);
+
+    const first = (await open(clip, ctx))!;
+    const run = first.buffers(0)[Symbol.asyncIterator]();
+    const lent = [(await run.next()).value, (await run.next()).value];
+    // The reader stops (a seek): its buffers come back as their nodes end.
+    await run.return!(undefined);
+    for (const timed of lent) timed.release();
+    first.dispose();
+
+    const second = (await open(clip, ctx))!;
+    const again = (await second.buffers(7)[Symbol.asyncIterator]().next()).value;
+    expect(reused).toEqual([undefined, bodies[0]]);
+    expect(lent.map((l) => l.buffer)).toContain(again.buffer);
+    expect(made).toBe(2);
+  });
+
   it("yields nothing for a file without audio and passes other failures on", async () => {
     const silent = fakePort(() => {
       throw new Error("No audio stream in media file");
