@@ -22,7 +22,8 @@ export interface AudioManagerDeps {
 
 const LOOKAHEAD_SECONDS = 2;
 const SCHEDULE_INTERVAL_MS = 500;
-const AHEAD_LIMIT_SECONDS = 1;
+/** How far ahead of the playhead buffers are queued in the audio graph. */
+export const AHEAD_LIMIT_SECONDS = 1;
 const AHEAD_POLL_MS = 100;
 
 interface Run {
