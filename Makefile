@@ -19,7 +19,7 @@ run: build
 	bash scripts/run.sh $(BUILD) $(if $(FRESH),--fresh)
 
 test: build
-	bash scripts/test.sh $(BUILD)
+	JOBS=$(JOBS) bash scripts/test.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -31,6 +31,7 @@ function setup(clips: ClipSource[], tracks: TimelineTrack[] = [mainTrack()]) {
   const playback = new PlaybackManager(() => 20, clock);
   const decodedFrom: [string, number][] = [];
   const released: string[] = [];
+  const pulled: string[] = [];
   const openDecoder = async (c: ClipSource): Promise<ClipDecoder> => decoder(c);
   const decoder = (c: ClipSource): ClipDecoder => ({
     async *buffers(from: number) {
@@ -38,6 +39,7 @@ function setup(clips: ClipSource[], tracks: TimelineTrack[] = [mainTrack()]) {
       for (let t = from; t < 10; t += 0.5) {
         const label = `${c.id}@${t}`;
         const buffer = new FakeBuffer(0.5, label) as unknown as AudioBuffer;
+        pulled.push(label);
         yield { buffer, timestamp: t, duration: 0.5, release: () => released.push(label) };
       }
     },
@@ -57,7 +59,7 @@ function setup(clips: ClipSource[], tracks: TimelineTrack[] = [mainTrack()]) {
     collected.push(excludeMediaIds);
     return clips;
   });
-  return { audio, context, playback, decodedFrom, collected, released };
+  return { audio, context, playback, decodedFrom, collected, released, pulled };
 }
 
 async function advance(context: FakeAudioContext, seconds: number) {
@@ -97,16 +99,18 @@ describe("AudioManager", () => {
     expect([...collected[0]]).toEqual(["m1"]);
   });
 
-  it("stops every queued node on pause and follows the volume", async () => {
-    const { audio, context, playback } = setup([clip("a", 0)]);
+  it("stops every queued node on pause, asks the decoder for nothing more, and follows the volume", async () => {
+    const { audio, context, playback, pulled } = setup([clip("a", 0)]);
     playback.play();
     await vi.advanceTimersByTimeAsync(0);
     expect(context.started.length).toBeGreaterThan(0);
     playback.setVolume({ volume: 0.3 });
     playback.pause();
     const started = context.started.length;
+    const taken = pulled.length;
     await advance(context, 1);
     expect(context.started.length).toBe(started);
+    expect(pulled).toHaveLength(taken);
     audio.dispose();
     expect(context.state).toBe("closed");
   });

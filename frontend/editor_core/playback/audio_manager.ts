@@ -22,7 +22,8 @@ export interface AudioManagerDeps {
 
 const LOOKAHEAD_SECONDS = 2;
 const SCHEDULE_INTERVAL_MS = 500;
-const AHEAD_LIMIT_SECONDS = 1;
+/** How far ahead of the playhead buffers are queued in the audio graph. */
+export const AHEAD_LIMIT_SECONDS = 1;
 const AHEAD_POLL_MS = 100;
 
 interface Run {
@@ -213,6 +214,8 @@ export class AudioManager {
           release();
         };
         while (this.live(run) && at - this.playbackTime() >= AHEAD_LIMIT_SECONDS) await sleep(AHEAD_POLL_MS);
+        // A stopped run asks for no further buffer, which could cost the decoder a whole window.
+        if (!this.live(run)) return;
       }
     } catch (error) {
       console.error("Failed to decode audio clip:", error);

@@ -49,6 +49,26 @@ function fileOf(total: number) {
   });
 }
 
+/** A port that records each answer and the spent body each call offered. */
+function recording(file: ReturnType<typeof fileOf>) {
+  const bodies: ArrayBuffer[] = [];
+  const reused: (ArrayBuffer | undefined)[] = [];
+  const port = {
+    ...file,
+    invoke: (async (
+      command: "decode_audio_window",
+      args: Record<string, unknown>,
+      options?: { reuse?: ArrayBuffer },
+    ) => {
+      reused.push(options?.reuse);
+      const body = await file.invoke(command, args as never);
+      bodies.push(body);
+      return body;
+    }) as typeof file.invoke,
+  };
+  return { port, bodies, reused };
+}
+
 describe("readPcmWindow and toAudioBuffer", () => {
   it("reads the header and splits interleaved channels", () => {
     const window = readPcmWindow(body({ channels: 2, firstFrame: 480, ended: true, samples: [1, -1, 2, -2, 3, -3] }));
@@ -100,22 +120,7 @@ describe("nativeClipDecoder", () => {
   });
 
   it("asks for the next window only when the last buffer of the one before has been taken, into its body", async () => {
-    const file = fileOf(10 * WINDOW_SECONDS * RATE);
-    const bodies: ArrayBuffer[] = [];
-    const spentOnes: ArrayBuffer[] = [];
-    const port = {
-      ...file,
-      invoke: (async (
-        command: "decode_audio_window",
-        args: Record<string, unknown>,
-        options?: { reuse?: ArrayBuffer },
-      ) => {
-        if (options?.reuse) spentOnes.push(options.reuse);
-        const body = await file.invoke(command, args as never);
-        bodies.push(body);
-        return body;
-      }) as typeof file.invoke,
-    };
+    const { port, bodies, reused } = recording(fileOf(10 * WINDOW_SECONDS * RATE));
     const decoder = await nativeClipDecoder(port)(clip, context());
     const it = decoder!.buffers(0)[Symbol.asyncIterator]();
     await it.next();
@@ -124,7 +129,7 @@ describe("nativeClipDecoder", () => {
     expect(port.calls).toHaveLength(1);
     await it.next();
     expect(port.calls).toHaveLength(2);
-    expect(spentOnes).toEqual([bodies[0]]);
+    expect(reused).toEqual([undefined, bodies[0]]);
     decoder!.dispose();
     expect((await it.next()).done).toBe(true);
   });
@@ -155,6 +160,29 @@ describe("nativeClipDecoder", () => {
     expect(handedOut).toBe(4 * WINDOW_SECONDS * 2);
     expect(seen.size).toBe(4);
     expect(made).toHaveLength(4);
+  });
+
+  it("lets a seek or a fresh decoder of the same factory read into the last body and reuse the pooled buffers", async () => {
+    const { port, bodies, reused } = recording(fileOf(10 * WINDOW_SECONDS * RATE));
+    const ctx = context();
+    let made = 0;
+    const create = ctx.createBuffer.bind(ctx);
+    ctx.createBuffer = (...args: Parameters<typeof create>) => (made++, create(...args));
+    const open = nativeClipDecoder(port);
+
+    const first = (await open(clip, ctx))!;
+    const run = first.buffers(0)[Symbol.asyncIterator]();
+    const lent = [(await run.next()).value, (await run.next()).value];
+    // The reader stops (a seek): its buffers come back as their nodes end.
+    await run.return!(undefined);
+    for (const timed of lent) timed.release();
+    first.dispose();
+
+    const second = (await open(clip, ctx))!;
+    const again = (await second.buffers(7)[Symbol.asyncIterator]().next()).value;
+    expect(reused).toEqual([undefined, bodies[0]]);
+    expect(lent.map((l) => l.buffer)).toContain(again.buffer);
+    expect(made).toBe(2);
   });
 
   it("yields nothing for a file without audio and passes other failures on", async () => {

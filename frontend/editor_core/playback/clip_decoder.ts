@@ -53,18 +53,26 @@ async function decodeWindow(
  * Clip audio decoded by the program's own FFmpeg (`decode_audio_window`),
  * window by window as playback reaches it, at the audio context's rate:
  * never by the webview's decoders, whose codecs depend on the desktop.
+ *
+ * What one factory's decoders hold is shared between them, so a seek, a new
+ * play or a timeline change (which opens fresh decoders) reuses it instead of
+ * leaving it for the collector: the buffer pools (one per context and shape)
+ * and the body of the last window a run finished with, which the next run's
+ * first answer is read into.
  */
 export function nativeClipDecoder(port: NativePort): OpenClipDecoder {
+  const pools = new WeakMap<BaseAudioContext, Map<string, AudioBufferPool>>();
+  let idleBody: ArrayBuffer | undefined;
+  const poolFor = (context: BaseAudioContext, window: PcmWindow, frames: number) => {
+    let shapes = pools.get(context);
+    if (!shapes) pools.set(context, (shapes = new Map()));
+    const shape = `${window.channels}:${window.sampleRate}:${frames}`;
+    let pool = shapes.get(shape);
+    if (!pool) shapes.set(shape, (pool = new AudioBufferPool(context, window.channels, frames, window.sampleRate)));
+    return pool;
+  };
   return async (clip, context) => {
     let disposed = false;
-    let pool: AudioBufferPool | null = null;
-    const lend = (window: PcmWindow, frames: number) => {
-      if (!pool || pool.channels !== window.channels || pool.sampleRate !== window.sampleRate)
-        pool = new AudioBufferPool(context, window.channels, frames, window.sampleRate);
-      const owner = pool;
-      const buffer = owner.acquire();
-      return { buffer, release: () => owner.release(buffer) };
-    };
     return {
       async *buffers(from: number) {
         const rate = context.sampleRate;
@@ -72,19 +80,33 @@ export function nativeClipDecoder(port: NativePort): OpenClipDecoder {
         const bufferFrames = Math.round(BUFFER_SECONDS * rate);
         let next = Math.max(0, Math.round(from * rate));
         // The buffers handed out are copies, so a window's body is free once they are made.
-        let spent: ArrayBuffer | undefined;
-        while (!disposed) {
-          const window = await decodeWindow(port, clip.path, rate, next, next + windowFrames, spent);
-          if (!window) return;
-          for (let at = 0; at < window.frames && !disposed; at += bufferFrames) {
-            const count = Math.min(bufferFrames, window.frames - at);
-            const { buffer, release } = lend(window, bufferFrames);
-            copyFrames(window, buffer, at, count);
-            yield { buffer, release, timestamp: (window.firstFrame + at) / rate, duration: count / rate };
+        let spent = idleBody;
+        idleBody = undefined;
+        let last: ArrayBuffer | undefined;
+        try {
+          while (!disposed) {
+            // Handed over: a failed call leaves nothing to give back.
+            const reuse = spent;
+            spent = last = undefined;
+            const window = await decodeWindow(port, clip.path, rate, next, next + windowFrames, reuse);
+            if (!window) return;
+            last = window.samples.buffer as ArrayBuffer;
+            const pool = poolFor(context, window, bufferFrames);
+            for (let at = 0; at < window.frames && !disposed; at += bufferFrames) {
+              const count = Math.min(bufferFrames, window.frames - at);
+              const buffer = pool.acquire();
+              copyFrames(window, buffer, at, count);
+              const release = () => pool.release(buffer);
+              yield { buffer, release, timestamp: (window.firstFrame + at) / rate, duration: count / rate };
+            }
+            if (window.ended) return;
+            next = Math.max(next + windowFrames, window.firstFrame + window.frames);
+            spent = last;
+            last = undefined;
           }
-          if (window.ended) return;
-          next = Math.max(next + windowFrames, window.firstFrame + window.frames);
-          spent = window.samples.buffer as ArrayBuffer;
+        } finally {
+          // Ended, stopped by its reader or disposed: the next run reads into this body.
+          idleBody = last ?? spent ?? idleBody;
         }
       },
       dispose() {

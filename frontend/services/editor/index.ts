@@ -2,6 +2,7 @@
 // Loaded on first use, through `loadEditorServices` of the services' public face.
 export * from "../../editor_core";
 export { BUFFER_SECONDS, nativeClipDecoder, WINDOW_SECONDS } from "../../editor_core/playback/clip_decoder";
+export { AHEAD_LIMIT_SECONDS } from "../../editor_core/playback/audio_manager";
 export { decodePcm } from "../../editor_core/playback/pcm_window";
 export { browserFrameClock } from "../../editor_core/playback/frame_clock";
 export { PlaybackManager } from "../../editor_core/playback/playback_manager";
