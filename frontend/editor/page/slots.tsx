@@ -12,18 +12,7 @@ import { FormatSettingsButton } from "../settings/format_settings_dialog";
 import { TranslateMenu } from "../settings/translate_menu";
 import { DubMixTimeline, DubTakesPanel, ModeSwitch, VoicePanel } from "../dubbing/panels";
 import { useDubbingStateOrNull } from "../dubbing/state";
-import { useEditorPage } from "./editor_context";
 import { PanelFrame } from "./panel_frame";
-import { usePanelReady } from "./panel_readiness";
-
-function Placeholder({ name }: { name: string }) {
-  usePanelReady(useEditorPage().readiness, name, true);
-  return (
-    <p className="text-muted-foreground p-4 text-sm" data-slot-placeholder={name}>
-      {name}
-    </p>
-  );
-}
 
 /** Dubbing mode's panel once its state is there; a frame until then. */
 function Dubbing({ children, frame }: { children: ReactNode; frame: ReactNode }) {
