@@ -47,6 +47,7 @@ export class MpvPlaybackController {
   private loadNumber = 0;
   private current: { number: number; dispose(): Promise<void> } | null = null;
   private syncing = false;
+  private clockSeeks = 0;
   private pauseReanchorDue = false;
   private lastVolume: number | null = null;
   private wavDurationMs: number | null = null;
@@ -279,10 +280,13 @@ export class MpvPlaybackController {
       await this.play();
       return;
     }
+    const seeks = this.clockSeeks;
     await this.pause();
     if (this.pauseReanchorDue) {
       this.pauseReanchorDue = false;
       const position = await this.enqueue("getTimePos", () => this.adapter.getTimePos());
+      // A seek made since the pause began is newer than the position read back.
+      if (seeks !== this.clockSeeks) return;
       if (Number.isFinite(position)) this.seekClockFromPlayer(position);
       this.syncing = false;
     }
@@ -292,6 +296,7 @@ export class MpvPlaybackController {
   async syncSeek(): Promise<void> {
     const playback = this.playback;
     if (!this.current || !playback) return;
+    this.clockSeeks++;
     const time = playback.currentTime;
     if (playback.isScrubbing) return void (await this.scheduleSeek(time));
     if (playback.isPlaying()) {

@@ -266,6 +266,25 @@ describe("MpvPlaybackController", () => {
     expect(playback.currentTime).toBe(4.2);
   });
 
+  it("keeps a seek made while pausing instead of the position read back for the pause", async () => {
+    const { controller, emit } = scriptedPlayer();
+    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+    const session = new PrimaryVideoSession(controller, () => []);
+    const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
+    await vi.advanceTimersByTimeAsync(20);
+    expect((await state).status).toBe("ready");
+    playback.play();
+    await vi.advanceTimersByTimeAsync(0);
+    emit("mpv:playback-restart");
+    playback.pause();
+    // Home before the player's position (4.2) for the pause has come back.
+    playback.seek({ time: 0 });
+    await vi.advanceTimersByTimeAsync(0);
+    emit("mpv:playback-restart");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(playback.currentTime).toBe(0);
+  });
+
   it("keeps a paused seek's time when a position from before it arrives late", async () => {
     const { controller, emit } = scriptedPlayer();
     const playback = new PlaybackManager(() => 60, new FakeFrameClock());
