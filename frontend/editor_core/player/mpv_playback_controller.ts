@@ -48,6 +48,7 @@ export class MpvPlaybackController {
   private current: { number: number; dispose(): Promise<void> } | null = null;
   private syncing = false;
   private clockSeeks = 0;
+  private pausedSeekTarget: number | null = null;
   private pauseReanchorDue = false;
   private lastVolume: number | null = null;
   private wavDurationMs: number | null = null;
@@ -135,6 +136,7 @@ export class MpvPlaybackController {
       unsubscribe?.();
       waiter?.cancel();
       this.syncing = false;
+      this.pausedSeekTarget = null;
       this.pauseReanchorDue = false;
       this.lastVolume = null;
       playback.setSubtitleOffsetMs(0);
@@ -166,7 +168,11 @@ export class MpvPlaybackController {
       onTimePos: (time) => {
         if (this.syncing) return;
         if (playback.isPlaying()) playback.anchorClock(time);
-        else if (Math.abs(time - playback.currentTime) > POSITION_TOLERANCE) this.seekClockFromPlayer(time);
+        else if (this.pausedSeekTarget !== null) {
+          // Positions reported before a paused seek lands (events come late when
+          // the page is busy) are older than the clock: wait for the target.
+          if (Math.abs(time - this.pausedSeekTarget) <= POSITION_TOLERANCE) this.pausedSeekTarget = null;
+        } else if (Math.abs(time - playback.currentTime) > POSITION_TOLERANCE) this.seekClockFromPlayer(time);
       },
       onPlaybackRestart: () => {
         this.syncing = false;
@@ -275,6 +281,7 @@ export class MpvPlaybackController {
     const playback = this.playback;
     if (!this.current || !playback) return;
     if (isPlaying) {
+      this.pausedSeekTarget = null;
       this.syncing = true;
       await this.seek(playback.currentTime);
       await this.play();
@@ -309,15 +316,8 @@ export class MpvPlaybackController {
       });
       return;
     }
-    // A position the player reports before this seek lands is older than the
-    // clock; until the seek's restart it must not pull the clock back.
-    this.syncing = true;
-    try {
-      await this.seek(time);
-    } catch (error) {
-      this.syncing = false;
-      throw error;
-    }
+    this.pausedSeekTarget = time;
+    await this.seek(time);
   }
 
   async syncVolume({

@@ -295,8 +295,10 @@ describe("MpvPlaybackController", () => {
     playback.seek({ time: 3 });
     await vi.advanceTimersByTimeAsync(0);
     emit("mpv:time-pos", 1.5);
-    expect(playback.currentTime).toBe(3);
     emit("mpv:playback-restart");
+    emit("mpv:time-pos", 2);
+    expect(playback.currentTime).toBe(3);
+    emit("mpv:time-pos", 3);
     // Once the seek has landed, the player's own position moves the clock again.
     emit("mpv:time-pos", 7);
     expect(playback.currentTime).toBe(7);
