@@ -46,6 +46,8 @@ export class MpvPlaybackController {
   private drain: Promise<void> | null = null;
   private loadNumber = 0;
   private current: { number: number; dispose(): Promise<void> } | null = null;
+  /** The load that last started the player, until it tears it down. */
+  private playerOwner: number | null = null;
   private syncing = false;
   private clockSeeks = 0;
   private pausedSeekTarget: number | null = null;
@@ -127,26 +129,33 @@ export class MpvPlaybackController {
 
   async loadPrimaryVideo(request: LoadRequest): Promise<LoadResult> {
     const number = ++this.loadNumber;
-    await this.current?.dispose();
+    const previous = this.current;
     const { playback } = request;
-    this.playback = playback;
     let waiter: { promise: Promise<void>; resolve(): void; cancel(): void } | null = null;
     let unsubscribe: (() => void) | null = null;
-    const dispose = async () => {
-      unsubscribe?.();
-      waiter?.cancel();
+    // Only the load that last started the player tears it down: a stale load's
+    // teardown, however late, must not take a newer load's player.
+    const releasePlayer = async () => {
+      if (this.playerOwner !== number) return;
+      this.playerOwner = null;
       this.syncing = false;
       this.pausedSeekTarget = null;
       this.pauseReanchorDue = false;
       this.lastVolume = null;
       playback.setSubtitleOffsetMs(0);
       playback.setSubtitleScale(1);
-      if (this.current?.number === number) this.current = null;
       try {
         await this.adapter.destroy();
       } catch {
         // The player is gone either way.
       }
+    };
+    const dispose = async () => {
+      unsubscribe?.();
+      unsubscribe = null;
+      waiter?.cancel();
+      if (this.current?.number === number) this.current = null;
+      await releasePlayer();
     };
     const stale = () => number !== this.loadNumber || request.isCancelled?.() === true;
     this.current = { number, dispose };
@@ -154,8 +163,16 @@ export class MpvPlaybackController {
       await dispose();
       return { ready: false };
     };
+    await previous?.dispose();
+    if (stale()) return bail();
+    this.playback = playback;
 
-    await this.enqueue("init", () => this.adapter.init());
+    await this.enqueue("init", async () => {
+      this.playerOwner = number;
+      await this.adapter.init();
+      // Disposed while the player was starting: nothing newer has started one since, so it goes now.
+      if (this.playerOwner === null) await this.adapter.destroy();
+    });
     if (stale()) return bail();
 
     waiter = fileLoadWaiter();
@@ -196,6 +213,7 @@ export class MpvPlaybackController {
         return sent;
       });
       await waiter.promise;
+      if (stale()) return bail();
       // The load ends with a restart of its own; taken here, it cannot release the
       // next seek's wait before that seek's frame is ready. On a busy page it may
       // have come already, with the file-loaded event, before the command's reply.
