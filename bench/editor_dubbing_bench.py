@@ -91,11 +91,11 @@ window.__stall.max = 0;
 return true;
 """
 
-# The edit of the middle take's translation, committed as the take row commits it on Enter.
+# An edit of one take's translation (`at` from the middle), committed as the take row commits it on Enter.
 EDIT = """
-const {text} = args;
+const {text, at} = args;
 const state = window.__dub.controller.getSnapshot();
-const take = state.takes[Math.floor(state.takes.length / 2)];
+const take = state.takes[Math.floor(state.takes.length / 2) + at];
 window.__dub.t0 = performance.now();
 window.__dub.takeId = take.takeId;
 await state.commitTakeText(take.takeId, 'translation', take.text, text);
@@ -119,6 +119,7 @@ for (const c of calls) counts[c.command] = (counts[c.command] ?? 0) + 1;
 return {settled: last - log.t0, recomputes: spans.length, recomputeMs: spans.reduce((a, b) => a + b, 0),
         longestRecompute: Math.max(0, ...spans),
         staleness: log.staleness.map(([a, b]) => b - a), counts, joins: log.joins.map((t) => [...t]),
+        joinCount: log.joins.length,
         stall: window.__stall.max, takes: log.controller.getSnapshot().takes.length};
 """
 
@@ -162,15 +163,21 @@ Object.assign(window.__ab, {armed: true, count: args.count, clicked: null, loade
 return true;
 """
 
+# The same files through their asset URLs, all at once or one after another;
+# `short` counts answers with fewer bytes than the file holds.
 ASSET_READS = """
 const t0 = performance.now();
-let bytes = 0;
-await Promise.all(args.paths.map(async (path) => {
+let bytes = 0, short = 0;
+const read = async (path, i) => {
   const answer = await fetch(p.convertFileSrc(path));
   if (!answer.ok) throw new Error('asset ' + answer.status + ' ' + path);
-  bytes += (await answer.arrayBuffer()).byteLength;
-}));
-return {ms: performance.now() - t0, bytes};
+  const size = (await answer.arrayBuffer()).byteLength;
+  bytes += size;
+  if (size < args.sizes[i]) short++;
+};
+if (args.parallel) await Promise.all(args.paths.map(read));
+else for (let i = 0; i < args.paths.length; i++) await read(args.paths[i], i);
+return {ms: performance.now() - t0, bytes, short};
 """
 
 DIRECT_EXPORT = CORE + """
@@ -220,25 +227,33 @@ def upkeep(fixture):
                           " performance.now() - Math.max(...c.map((c) => c.end)) > 1500", 180)
         entered = (time.monotonic() - t0) * 1000
         entry_stall = stall_reset(s)
-        time.sleep(2)
+        # Past the autosave that follows the entry.
+        time.sleep(4)
         idle = s.page(IDLE_STALL, {"ms": 1000})
-        s.js(RESET)
-        text = "Una frase nueva"
-        s.page(EDIT, {"text": text})
-        edit = wait_until(lambda: s.js(SETTLED, text), 60, "edit settled")
-        once = s.page(JOINS_ONCE, {"joins": edit["joins"]})
+        edits = []
+        for at in range(RUNS):
+            s.js(RESET)
+            text = f"Una frase nueva {at}"
+            s.page(EDIT, {"text": text, "at": at})
+            edit = wait_until(lambda: s.js(SETTLED, text), 60, "edit settled")
+            edit["once"] = s.page(JOINS_ONCE, {"joins": edit["joins"]})
+            edits.append(edit)
+        first, rest = edits[0], edits[1:]
+
+        def both(key, fmt="{:.1f}"):
+            return f"{fmt.format(first[key])} / {fmt.format(median([e[key] for e in rest]))}"
         print(f"one take text edit in dubbing mode, {project['groupCount']} clause groups, {count} ready takes"
-              f" ({takes} in the dubbing state)")
-        line("edit to dubbing state settled (ms)", f"{edit['settled']:.1f}",
-             "same joins sent once (ms)", f"{once:.1f}")
-        line(f"controller recomputes ({edit['recomputes']}), in all (ms)", f"{edit['recomputeMs']:.1f}",
+              f" ({takes} in the dubbing state); first edit / median of the next {len(rest)}")
+        line("edit to dubbing state settled (ms)", both("settled"), "same joins sent once (ms)", both("once"))
+        line("controller recomputes", both("recomputes", "{}"), "", "")
+        line("  their time in all (ms)", both("recomputeMs"), "", "")
+        line("  longest recompute (ms)", both("longestRecompute"), "", "")
+        line("staleness checks, first edit (ms each)", " ".join(f"{v:.1f}" for v in first["staleness"]), "", "")
+        line("join_cue_texts calls", both("joinCount", "{}"), "joins a full re-join would send",
+             project["groupCount"] * 2)
+        line("program calls in all, first edit", " ".join(f"{k}:{v}" for k, v in sorted(first["counts"].items())),
              "", "")
-        line("  longest recompute (ms)", f"{edit['longestRecompute']:.1f}", "", "")
-        line("staleness checks (ms each)", " ".join(f"{v:.1f}" for v in edit["staleness"]), "", "")
-        line("join_cue_texts calls", len(edit["joins"]), "joins a full re-join would send", project["groupCount"] * 2)
-        line("program calls in all", " ".join(f"{k}:{v}" for k, v in sorted(edit["counts"].items())), "", "")
-        line("longest main-thread task (ms, goal <= 50)", f"{edit['stall']:.1f}",
-             "idle page over 1 s (ms)", f"{idle:.1f}")
+        line("longest main-thread task (ms, goal <= 50)", both("stall"), "idle page over 1 s (ms)", f"{idle:.1f}")
         print(f"entering dubbing mode (click to takes shown and joins answered): {entered:.0f} ms,"
               f" longest task {entry_stall:.1f} ms")
     finally:
@@ -281,11 +296,20 @@ def media(fixture):
         cold = median([flip(s, warm=False) for _ in range(RUNS)])
         warm = median([flip(s, warm=True) for _ in range(RUNS)])
         s.driver.press("space")
-        reads = sorted((s.page(ASSET_READS, {"paths": paths}) for _ in range(RUNS)), key=lambda r: r["ms"])[RUNS // 2]
-        print(f"dub clips, {count} takes, A/B flipped to dub while playing (medians of {RUNS})")
+        sizes = [os.path.getsize(p) for p in paths]
+
+        def reads_of(parallel):
+            runs = [s.page(ASSET_READS, {"paths": paths, "sizes": sizes, "parallel": parallel}) for _ in range(RUNS)]
+            return sorted(runs, key=lambda r: r["ms"])[RUNS // 2]
+        together, in_turn = reads_of(True), reads_of(False)
+        print(f"dub clips, {count} takes, A/B flipped to dub while playing (medians of {RUNS});"
+              f" the asset reads of {sum(sizes) // 1024} KiB, short answers beside them")
         line("click to the engine's 300 clips, cold (ms)", f"{cold:.1f}",
-             f"asset URL reads alone, {reads['bytes'] // 1024} KiB (ms)", f"{reads['ms']:.1f}")
-        line("click to the engine's 300 clips, warm (ms)", f"{warm:.1f}", "", "")
+             f"asset URLs read all at once ({together['bytes'] // 1024} KiB, {together['short']} short)",
+             f"{together['ms']:.1f}")
+        line("click to the engine's 300 clips, warm (ms)", f"{warm:.1f}",
+             f"asset URLs read in turn ({in_turn['bytes'] // 1024} KiB, {in_turn['short']} short)",
+             f"{in_turn['ms']:.1f}")
 
         direct = s.page(DIRECT_EXPORT, {"path": os.path.join(fixture.root, "direct.wav")})
         s.js("window.__bench.calls.length = 0")
