@@ -227,6 +227,7 @@ def upkeep(fixture):
                           " performance.now() - Math.max(...c.map((c) => c.end)) > 1500", 180)
         entered = (time.monotonic() - t0) * 1000
         entry_stall = stall_reset(s)
+        entry_joins = s.js("return window.__bench.calls.filter((c) => c.command === 'join_cue_texts').length")
         # Past the autosave that follows the entry.
         time.sleep(4)
         idle = s.page(IDLE_STALL, {"ms": 1000})
@@ -255,7 +256,7 @@ def upkeep(fixture):
              "", "")
         line("longest main-thread task (ms, goal <= 50)", both("stall"), "idle page over 1 s (ms)", f"{idle:.1f}")
         print(f"entering dubbing mode (click to takes shown and joins answered): {entered:.0f} ms,"
-              f" longest task {entry_stall:.1f} ms")
+              f" longest task {entry_stall:.1f} ms, {entry_joins} join_cue_texts calls")
     finally:
         s.close()
 
