@@ -68,6 +68,17 @@ function scriptedPlayer(
   return { calls, emit, port, adapter, controller, renders };
 }
 
+/** A session whose load of a 60 s clip has finished, on the scripted player. */
+async function readySession() {
+  const player = scriptedPlayer();
+  const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+  const session = new PrimaryVideoSession(player.controller, () => []);
+  const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
+  await vi.advanceTimersByTimeAsync(20);
+  expect((await state).status).toBe("ready");
+  return { ...player, playback, session };
+}
+
 describe("render sizes", () => {
   it("caps a 3840 × 2160 canvas for stills, scrubbing and playback", () => {
     expect(renderSizeWithin(3840, 2160)).toEqual({ width: 1920, height: 1080 });
@@ -244,13 +255,7 @@ describe("MpvPlaybackController", () => {
   });
 
   it("follows the clock: play seeks and plays, pause reads the position back", async () => {
-    const { controller, calls, emit } = scriptedPlayer();
-    const clock = new FakeFrameClock();
-    const playback = new PlaybackManager(() => 60, clock);
-    const session = new PrimaryVideoSession(controller, () => []);
-    const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
-    await vi.advanceTimersByTimeAsync(20);
-    expect((await state).status).toBe("ready");
+    const { calls, emit, playback } = await readySession();
     calls.length = 0;
     playback.seek({ time: 2 });
     playback.play();
@@ -269,12 +274,7 @@ describe("MpvPlaybackController", () => {
   });
 
   it("keeps a seek made while pausing instead of the position read back for the pause", async () => {
-    const { controller, emit } = scriptedPlayer();
-    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
-    const session = new PrimaryVideoSession(controller, () => []);
-    const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
-    await vi.advanceTimersByTimeAsync(20);
-    expect((await state).status).toBe("ready");
+    const { emit, playback } = await readySession();
     playback.play();
     await vi.advanceTimersByTimeAsync(0);
     emit("mpv:playback-restart");
@@ -288,12 +288,7 @@ describe("MpvPlaybackController", () => {
   });
 
   it("keeps a paused seek's time when a position from before it arrives late", async () => {
-    const { controller, emit } = scriptedPlayer();
-    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
-    const session = new PrimaryVideoSession(controller, () => []);
-    const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
-    await vi.advanceTimersByTimeAsync(20);
-    expect((await state).status).toBe("ready");
+    const { emit, playback } = await readySession();
     playback.seek({ time: 3 });
     await vi.advanceTimersByTimeAsync(0);
     emit("mpv:time-pos", 1.5);
