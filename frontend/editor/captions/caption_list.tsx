@@ -9,7 +9,6 @@ import { useEditorPage } from "../page/editor_context";
 import { usePanelReady } from "../page/panel_readiness";
 import { subtitleDisplayStore } from "../presentation";
 import { startGroupRetranslation, type GroupTextContext } from "../group_text";
-import { useSelectedElements } from "../state";
 import { CaptionRow } from "./caption_row";
 import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
 import { filterCueList, type CueListItem } from "./cue_list";
@@ -71,9 +70,6 @@ export function CaptionList() {
   useEffect(() => {
     if (flagged.length === 0) setWarningsOpen(false);
   }, [flagged.length]);
-
-  const selected = useSelectedElements(core.selection);
-  const selectedIds = useMemo(() => new Set(selected.map((s) => s.elementId)), [selected]);
 
   const scrollRef = useRef<HTMLDivElement | null>(null);
   const focusedIndex = useRef<number | null>(null);
@@ -155,6 +151,8 @@ export function CaptionList() {
 
   const batchMappings = mappings;
   const onReplace = (replacement: string) => {
+    // Read at the press: the list does not re-render on selection changes, its rows do.
+    const selectedIds = new Set(core.selection.selectedElements.map((s) => s.elementId));
     const item = replaceTarget(listed, (i) => selectedIds.has(i.element.id));
     if (!item) return;
     const content = replaceFirst(item.element.content ?? "", search, replacement);
@@ -242,7 +240,6 @@ export function CaptionList() {
                   search={needle}
                   warning={warningOf(item)}
                   active={item.element.id === activeId}
-                  selected={selectedIds.has(item.element.id)}
                   matched={needle !== ""}
                   translating={!!group && inflight.includes(`${item.trackId}:${group}`)}
                   trackCues={trackVersions.get(item.trackId) ?? 0}

@@ -1,5 +1,7 @@
 import { act, fireEvent, render } from "@testing-library/react";
+import { Profiler } from "react";
 import { describe, expect, it, vi } from "vitest";
+import { SelectionManager } from "../../editor_core/selection_manager";
 import { cue } from "../../editor_core/testing/fixtures";
 import { CaptionRow, type CaptionRowProps } from "./caption_row";
 import type { CueListItem } from "./cue_list";
@@ -17,7 +19,11 @@ describe("caption row capabilities", () => {
     const track = [cue("a", 0, 2, { content: "Hello" }), cue("b", 2, 2, { content: "there" })];
     const getCueCapabilities = vi.fn(async () => ({ canMergeDown: true, canAddLine: true }));
     const ctx = {
-      core: { native: { getCueCapabilities }, subtitle: { getCuesForTrack: () => track } },
+      core: {
+        native: { getCueCapabilities },
+        subtitle: { getCuesForTrack: () => track },
+        selection: new SelectionManager(),
+      },
       frameDuration: () => 0.04,
       timelineEnd: () => 10,
       textOptions: { stripTrailingClausePunctuation: false },
@@ -31,7 +37,6 @@ describe("caption row capabilities", () => {
         search: "",
         warning: NO_WARNING,
         active: false,
-        selected: false,
         matched: false,
         translating: false,
         trackCues,
@@ -51,5 +56,49 @@ describe("caption row capabilities", () => {
 
     await act(async () => view.rerender(<CaptionRow {...props("Hello the", 1)} />));
     expect(getCueCapabilities).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("caption row selection", () => {
+  it("re-renders only the rows whose selected state changed", () => {
+    const cues = ["a", "b", "c"].map((id, i) => cue(id, i * 2, 2, { content: id }));
+    const selection = new SelectionManager();
+    const ctx = {
+      core: { selection, native: {}, subtitle: {} },
+      frameDuration: () => 0.04,
+      timelineEnd: () => 10,
+      textOptions: { stripTrailingClausePunctuation: false },
+      drafts: new Map(),
+    } as unknown as RowContext;
+    const renders: string[] = [];
+    const view = render(
+      <>
+        {cues.map((element, i) => (
+          <Profiler key={element.id} id={element.id} onRender={(id) => renders.push(id)}>
+            <CaptionRow
+              item={{ index: i + 1, element, trackId: "t" }}
+              ctx={ctx}
+              search=""
+              warning={NO_WARNING}
+              active={false}
+              matched={false}
+              translating={false}
+              trackCues={0}
+            />
+          </Profiler>
+        ))}
+      </>,
+    );
+    const tinted = () =>
+      cues.filter((c) => view.getByLabelText(`Cue ${cues.indexOf(c) + 1}`).className.includes("bg-accent"));
+    renders.length = 0;
+    act(() => selection.select({ trackId: "t", elementId: "a" }));
+    expect(renders).toEqual(["a"]);
+    act(() => selection.select({ trackId: "t", elementId: "b" }));
+    expect(renders.sort()).toEqual(["a", "a", "b"]);
+    expect(tinted().map((c) => c.id)).toEqual(["b"]);
+    renders.length = 0;
+    act(() => selection.select({ trackId: "other", elementId: "x" }));
+    expect(renders).toEqual(["b"]);
   });
 });

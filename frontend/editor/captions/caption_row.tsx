@@ -3,10 +3,11 @@
 // and add buttons between it and the next row.
 import { AlertTriangle, Languages, Loader2, MoreHorizontal } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
-import { memo, useCallback, useEffect, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { memo, useCallback, useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { toast } from "sonner";
 import { ownsKeys } from "../actions/shortcut_dispatcher";
 import { stripClauseEnding } from "../presentation";
+import { useIsSelected } from "../state";
 import type { CueListItem } from "./cue_list";
 import { durationMs, sharedGraphemeCounter, type CueWarning } from "./cue_warnings";
 import { useInlineEdit, type InlineEdit } from "./inline_edit";
@@ -24,7 +25,6 @@ export interface CaptionRowProps {
   search: string;
   warning: CueWarning;
   active: boolean;
-  selected: boolean;
   matched: boolean;
   translating: boolean;
   /** The track's cue list, to refetch capabilities when it changes. */
@@ -115,19 +115,12 @@ function useStructural(ctx: RowContext, item: CueListItem, edit: InlineEdit) {
   );
 }
 
-function CaptionRowView({
-  item,
-  ctx,
-  search,
-  warning,
-  active,
-  selected,
-  matched,
-  translating,
-  trackCues,
-}: CaptionRowProps) {
+function CaptionRowView({ item, ctx, search, warning, active, matched, translating, trackCues }: CaptionRowProps) {
   const cue = item.element;
   const translation = item.translationElement;
+  // Read per row: a selection change re-renders only the rows it selects or leaves.
+  const ref = useMemo(() => ({ trackId: item.trackId, elementId: cue.id }), [item.trackId, cue.id]);
+  const selected = useIsSelected(ctx.core.selection, ref);
   const [engaged, setEngaged] = useState({ hover: false, focus: false });
   const [caps, setCaps] = useState({ canMergeDown: false, canAddLine: false });
 

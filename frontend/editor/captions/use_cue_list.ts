@@ -1,10 +1,11 @@
 // The caption list's items kept in step with the subtitle manager: a content
-// edit re-reads only the edited items, a structural or timing change
-// re-sorts and re-pairs the whole list.
+// edit re-reads only the edited items, a timing change re-reads and re-pairs
+// the changed tracks' items in place, a structural change assembles the list
+// again.
 import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { EditorCore } from "../../editor_core/editor_core";
 import type { SubtitleTrackMapping } from "../../editor_core/stores/subtitle_jobs";
-import { assembleCueList, refreshItems, type CueListItem } from "./cue_list";
+import { assembleCueList, refreshItems, retimeCueList, type CueListItem } from "./cue_list";
 
 function textTrackIds(core: EditorCore): string {
   return core.timeline
@@ -43,12 +44,24 @@ export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): 
         });
         return;
       }
+      const changed = signal.trackIds;
+      const retime = (items: CueListItem[]) =>
+        signal.kind === "timing-edit" && changed
+          ? retimeCueList(
+              items,
+              changed,
+              trackIds,
+              mappings,
+              (id) => core.subtitle.getCuesForTrack(id),
+              (id) => core.subtitle.getCue(id),
+            )
+          : null;
       setState((s) => {
         const trackVersions = new Map(s.trackVersions);
-        for (const id of signal.trackIds ?? trackIds) trackVersions.set(id, (trackVersions.get(id) ?? 0) + 1);
-        return { items: assemble(), trackVersions };
+        for (const id of changed ?? trackIds) trackVersions.set(id, (trackVersions.get(id) ?? 0) + 1);
+        return { items: retime(s.items) ?? assemble(), trackVersions };
       });
     });
-  }, [core, assemble, trackIds]);
+  }, [core, assemble, trackIds, mappings]);
   return state;
 }
