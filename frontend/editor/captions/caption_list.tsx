@@ -34,7 +34,7 @@ export function CaptionList() {
     () => Object.values(trackMap).filter((m) => m.projectId === projectId),
     [trackMap, projectId],
   );
-  const { items, trackVersions } = useCueList(core, mappings);
+  const items = useCueList(core, mappings);
   const [search, setSearch] = useState("");
   const [warningsOpen, setWarningsOpen] = useState(false);
   const listed = useMemo(() => filterCueList(items, search), [items, search]);
@@ -81,16 +81,19 @@ export function CaptionList() {
       return [...indexes, focused].sort((a, b) => a - b);
     return indexes;
   }, []);
+  // Kept while the list stays the same: a new key function makes the virtualizer measure every row again.
+  const getItemKey = useCallback((i: number) => listed[i]?.element.id ?? i, [listed]);
   const virtualizer = useVirtualizer({
     count: listed.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => ROW_ESTIMATE,
     overscan: OVERSCAN,
-    getItemKey: (i) => listed[i]?.element.id ?? i,
+    getItemKey,
     rangeExtractor,
   });
 
-  const listedTrackIds = useMemo(() => [...new Set(items.map((i) => i.trackId))], [items]);
+  const listedKey = useMemo(() => [...new Set(items.map((i) => i.trackId))].join("\n"), [items]);
+  const listedTrackIds = useMemo(() => (listedKey ? listedKey.split("\n") : []), [listedKey]);
   const activeId = useActiveCue(core, listedTrackIds);
   const activeIndex = useMemo(() => listed.findIndex((i) => i.element.id === activeId), [listed, activeId]);
   const noteUserScroll = useFollowPlayback(core, virtualizer, scrollRef, activeIndex);
@@ -242,7 +245,6 @@ export function CaptionList() {
                   active={item.element.id === activeId}
                   matched={needle !== ""}
                   translating={!!group && inflight.includes(`${item.trackId}:${group}`)}
-                  trackCues={trackVersions.get(item.trackId) ?? 0}
                 />
               </div>
             );

@@ -2,6 +2,7 @@ import { act, fireEvent, render } from "@testing-library/react";
 import { Profiler } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { SelectionManager } from "../../editor_core/selection_manager";
+import type { SubtitleSignal } from "../../editor_core/subtitles/subtitle_signal";
 import { cue } from "../../editor_core/testing/fixtures";
 import { CaptionRow, type CaptionRowProps } from "./caption_row";
 import type { CueListItem } from "./cue_list";
@@ -17,11 +18,19 @@ const NO_WARNING = {
 describe("caption row capabilities", () => {
   it("asks once on focus, not per typed key, and again after a structural change", async () => {
     const track = [cue("a", 0, 2, { content: "Hello" }), cue("b", 2, 2, { content: "there" })];
+    const listeners = new Set<(signal: SubtitleSignal) => void>();
+    const emit = (signal: SubtitleSignal) => listeners.forEach((fn) => fn(signal));
     const getCueCapabilities = vi.fn(async () => ({ canMergeDown: true, canAddLine: true }));
     const ctx = {
       core: {
         native: { getCueCapabilities },
-        subtitle: { getCuesForTrack: () => track },
+        subtitle: {
+          getCuesForTrack: () => track,
+          subscribe: (_: unknown, fn: (signal: SubtitleSignal) => void) => {
+            listeners.add(fn);
+            return () => listeners.delete(fn);
+          },
+        },
         selection: new SelectionManager(),
       },
       frameDuration: () => 0.04,
@@ -29,7 +38,7 @@ describe("caption row capabilities", () => {
       textOptions: { stripTrailingClausePunctuation: false },
       drafts: new Map(),
     } as unknown as RowContext;
-    const props = (content: string, trackCues: number): CaptionRowProps => {
+    const props = (content: string): CaptionRowProps => {
       const item: CueListItem = { index: 1, element: { ...track[0], content }, trackId: "t" };
       return {
         item,
@@ -39,10 +48,9 @@ describe("caption row capabilities", () => {
         active: false,
         matched: false,
         translating: false,
-        trackCues,
       };
     };
-    const view = render(<CaptionRow {...props("Hello", 0)} />);
+    const view = render(<CaptionRow {...props("Hello")} />);
     await act(async () => {
       fireEvent.focus(view.getByLabelText("Cue 1"));
     });
@@ -51,10 +59,13 @@ describe("caption row capabilities", () => {
 
     // Live typing gives the row a new item with the draft as content, key after key.
     for (const typed of ["Hello t", "Hello th", "Hello the"])
-      await act(async () => view.rerender(<CaptionRow {...props(typed, 0)} />));
+      await act(async () => view.rerender(<CaptionRow {...props(typed)} />));
     expect(getCueCapabilities).toHaveBeenCalledTimes(1);
 
-    await act(async () => view.rerender(<CaptionRow {...props("Hello the", 1)} />));
+    // Another track's timing change asks nothing; this track's asks again.
+    await act(async () => emit({ kind: "timing-edit", trackIds: ["other"], cueIds: ["x"] }));
+    expect(getCueCapabilities).toHaveBeenCalledTimes(1);
+    await act(async () => emit({ kind: "timing-edit", trackIds: ["t"], cueIds: ["b"] }));
     expect(getCueCapabilities).toHaveBeenCalledTimes(2);
   });
 });
@@ -83,7 +94,6 @@ describe("caption row selection", () => {
               active={false}
               matched={false}
               translating={false}
-              trackCues={0}
             />
           </Profiler>
         ))}

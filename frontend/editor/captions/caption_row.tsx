@@ -27,8 +27,6 @@ export interface CaptionRowProps {
   active: boolean;
   matched: boolean;
   translating: boolean;
-  /** The track's cue list, to refetch capabilities when it changes. */
-  trackCues: unknown;
 }
 
 const FIELD =
@@ -115,7 +113,7 @@ function useStructural(ctx: RowContext, item: CueListItem, edit: InlineEdit) {
   );
 }
 
-function CaptionRowView({ item, ctx, search, warning, active, matched, translating, trackCues }: CaptionRowProps) {
+function CaptionRowView({ item, ctx, search, warning, active, matched, translating }: CaptionRowProps) {
   const cue = item.element;
   const translation = item.translationElement;
   // Read per row: a selection change re-renders only the rows it selects or leaves.
@@ -149,9 +147,17 @@ function CaptionRowView({ item, ctx, search, warning, active, matched, translati
   const translationStructural = useStructural(ctx, item, target);
 
   // Capabilities send the whole track: asked only while the row is hovered or holds the focus, and
-  // again on a structural or timing change of the track, never on typing (a content edit renews `item`).
+  // again on a structural or timing change of the track, never on typing. Only an engaged row listens,
+  // so such a change re-renders no other row.
   const wantsCaps = engaged.hover || engaged.focus;
   const trackId = item.trackId;
+  const [trackChanges, setTrackChanges] = useState(0);
+  useEffect(() => {
+    if (!wantsCaps) return;
+    return ctx.core.subtitle.subscribe({ kinds: ["structural", "timing-edit"] }, (signal) => {
+      if (!signal.trackIds || signal.trackIds.includes(trackId)) setTrackChanges((n) => n + 1);
+    });
+  }, [wantsCaps, ctx, trackId]);
   useEffect(() => {
     if (!wantsCaps) return;
     let stale = false;
@@ -169,7 +175,7 @@ function CaptionRowView({ item, ctx, search, warning, active, matched, translati
     return () => {
       stale = true;
     };
-  }, [wantsCaps, ctx, trackId, cue.id, trackCues]);
+  }, [wantsCaps, ctx, trackId, cue.id, trackChanges]);
 
   const onSourceKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key !== "Enter" || event.shiftKey) return;

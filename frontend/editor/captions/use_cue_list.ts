@@ -15,13 +15,7 @@ function textTrackIds(core: EditorCore): string {
     .join("\n");
 }
 
-export interface CueListState {
-  items: CueListItem[];
-  /** Bumped per track on structural and timing changes (capabilities depend on them, not on typing). */
-  trackVersions: ReadonlyMap<string, number>;
-}
-
-export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): CueListState {
+export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): CueListItem[] {
   const idsKey = useSyncExternalStore(
     (onChange) => core.timeline.subscribe(onChange),
     () => textTrackIds(core),
@@ -31,37 +25,46 @@ export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): 
     () => () => assembleCueList(trackIds, mappings, (id) => core.subtitle.getCuesForTrack(id)),
     [core, trackIds, mappings],
   );
-  const [state, setState] = useState<CueListState>(() => ({ items: assemble(), trackVersions: new Map() }));
+  const [items, setItems] = useState<CueListItem[]>(assemble);
   useEffect(() => {
-    setState((s) => ({ ...s, items: assemble() }));
-    return core.subtitle.subscribe({}, (signal) => {
+    setItems(assemble());
+    // Timing changes are applied in a task of their own: a timeline drag's release already fills its
+    // task with the move, and the list's step then reads the manager as it is by then.
+    let retimed: Set<string> | null = null;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const retime = () => {
+      const changed = [...(retimed ?? [])];
+      retimed = null;
+      setItems(
+        (current) =>
+          retimeCueList(
+            current,
+            changed,
+            trackIds,
+            mappings,
+            (id) => core.subtitle.getCuesForTrack(id),
+            (id) => core.subtitle.getCue(id),
+          ) ?? assemble(),
+      );
+    };
+    const off = core.subtitle.subscribe({}, (signal) => {
       if (signal.kind === "style-edit") return;
       if (signal.kind === "content-edit" && signal.cueIds) {
         const ids = signal.cueIds;
-        setState((s) => {
-          const items = refreshItems(s.items, ids, (id) => core.subtitle.getCue(id));
-          return items === s.items ? s : { ...s, items };
-        });
+        setItems((current) => refreshItems(current, ids, (id) => core.subtitle.getCue(id)));
         return;
       }
-      const changed = signal.trackIds;
-      const retime = (items: CueListItem[]) =>
-        signal.kind === "timing-edit" && changed
-          ? retimeCueList(
-              items,
-              changed,
-              trackIds,
-              mappings,
-              (id) => core.subtitle.getCuesForTrack(id),
-              (id) => core.subtitle.getCue(id),
-            )
-          : null;
-      setState((s) => {
-        const trackVersions = new Map(s.trackVersions);
-        for (const id of changed ?? trackIds) trackVersions.set(id, (trackVersions.get(id) ?? 0) + 1);
-        return { items: retime(s.items) ?? assemble(), trackVersions };
-      });
+      if (signal.kind === "timing-edit" && signal.trackIds) {
+        if (!retimed) timer = setTimeout(retime);
+        retimed = new Set([...(retimed ?? []), ...signal.trackIds]);
+        return;
+      }
+      setItems(assemble());
     });
+    return () => {
+      off();
+      clearTimeout(timer);
+    };
   }, [core, assemble, trackIds, mappings]);
-  return state;
+  return items;
 }
