@@ -40,9 +40,15 @@ describe("retimeCueList", () => {
   type Cue = ReturnType<typeof cue>;
   // Source "a" with translation "tr" (one grouped pair, the rest paired by start), and "b" without one.
   const start = (): Record<string, Cue[]> => ({
-    a: [cue("a1", 0, 1), cue("a2", 2, 1, { clauseGroupId: "g" }), cue("a3", 4, 1), cue("a4", 6, 1)],
+    a: [
+      ...[cue("a1", 0, 1), cue("a2", 2, 1, { clauseGroupId: "g" }), cue("a3", 4, 1), cue("a4", 6, 1)],
+      ...[cue("a5", 8, 1, { clauseGroupId: "h" }), cue("a6", 9, 1, { clauseGroupId: "h" })],
+    ],
     b: [cue("b1", 3, 1), cue("b2", 6, 1)],
-    tr: [cue("t1", 0, 1), cue("t2", 2.5, 1, { clauseGroupId: "g" }), cue("t3", 4, 1)],
+    tr: [
+      ...[cue("t1", 0, 1), cue("t2", 2.5, 1, { clauseGroupId: "g" }), cue("t2b", 2.8, 1, { clauseGroupId: "g" })],
+      ...[cue("t3", 4, 1), cue("t5", 8, 1, { clauseGroupId: "h" }), cue("t6", 9, 1, { clauseGroupId: "h" })],
+    ],
   });
   const ids = ["a", "tr", "b"];
   const mappings = [{ trackId: "a", translationTrackId: "tr" }];
@@ -56,6 +62,9 @@ describe("retimeCueList", () => {
     ["a cue of the track listed last", "b", "b2", 0],
     ["a translation moved onto another cue's start", "tr", "t3", 6],
     ["a translation moved off its cue", "tr", "t1", 0.5],
+    ["a group's translation moved before its sibling", "tr", "t6", 7.5],
+    ["a group's unpaired translation moved first", "tr", "t2b", 2.2],
+    ["a group's cue moved before its sibling", "a", "a6", 7.9],
   ])("%s gives what a fresh assembly gives, other items kept", (_, trackId, cueId, to) => {
     const tracks = start();
     const before = assembleCueList(ids, mappings, (id) => tracks[id]);
@@ -64,8 +73,11 @@ describe("retimeCueList", () => {
       Object.values(tracks)
         .flat()
         .find((c) => c.id === id) ?? null;
-    const next = retimeCueList(before, [trackId], ids, mappings, (id) => tracks[id], cueOf);
     const fresh = assembleCueList(ids, mappings, (id) => tracks[id]);
+    const whole = retimeCueList(before, [trackId], ids, mappings, (id) => tracks[id], cueOf);
+    expect(view(whole!)).toEqual(view(fresh));
+    // Given the changed cue, only the cues it can re-pair are paired again, to the same result.
+    const next = retimeCueList(before, [trackId], ids, mappings, (id) => tracks[id], cueOf, [cueId]);
     expect(view(next!)).toEqual(view(fresh));
     // An item whose cue, translation and number are unchanged stays the same object.
     let kept = 0;

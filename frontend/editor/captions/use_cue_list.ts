@@ -31,9 +31,12 @@ export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): 
     // Timing changes are applied in a task of their own: a timeline drag's release already fills its
     // task with the move, and the list's step then reads the manager as it is by then.
     let retimed: Set<string> | null = null;
+    // The changed cues, or null once a signal named none (its tracks are re-paired whole).
+    let retimedCues: Set<string> | null = null;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const retime = () => {
       const changed = [...(retimed ?? [])];
+      const cueIds = retimedCues ? [...retimedCues] : undefined;
       retimed = null;
       setItems(
         (current) =>
@@ -44,6 +47,7 @@ export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): 
             mappings,
             (id) => core.subtitle.getCuesForTrack(id),
             (id) => core.subtitle.getCue(id),
+            cueIds,
           ) ?? assemble(),
       );
     };
@@ -55,8 +59,14 @@ export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): 
         return;
       }
       if (signal.kind === "timing-edit" && signal.trackIds) {
-        if (!retimed) timer = setTimeout(retime);
-        retimed = new Set([...(retimed ?? []), ...signal.trackIds]);
+        if (!retimed) {
+          retimed = new Set();
+          retimedCues = new Set();
+          timer = setTimeout(retime);
+        }
+        for (const id of signal.trackIds) retimed.add(id);
+        if (!signal.cueIds) retimedCues = null;
+        else for (const id of signal.cueIds) retimedCues?.add(id);
         return;
       }
       setItems(assemble());

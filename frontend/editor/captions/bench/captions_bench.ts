@@ -84,7 +84,11 @@ function main() {
   const movedCuesOf = (id: string) => (id === "src" ? moved : translation);
   const byId = new Map([...moved, ...translation].map((c) => [c.id, c]));
   const retime = p95(
-    timed(() => retimeCueList(items, ["src"], ["src", "tr"], mappings, movedCuesOf, (id) => byId.get(id) ?? null), 20),
+    timed(
+      () =>
+        retimeCueList(items, ["src"], ["src", "tr"], mappings, movedCuesOf, (id) => byId.get(id) ?? null, ["s2500"]),
+      20,
+    ),
   );
   line("one cue's timing change, list updated (p95)", ms(retime), "list assembly", ms(assemble));
   const typed = "harbour b";
