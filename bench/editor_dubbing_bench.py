@@ -1,15 +1,16 @@
-"""Dubbing in the real program (the test build) against the loopback double.
-Each figure is printed beside its anchor, measured in the same run:
+"""Dubbing mode in the real program (the test build) against the loopback
+double, entered through the top bar's mode switch. Each figure is printed
+beside its anchor, measured in the same run:
 
-  upkeep after one text edit, 1,500 clause groups with a ready take each: the
-    time from the edit until the group's joined text is in step, the dubbing
-    state's recompute from the core's pure steps (derivation, matching,
-    staleness, mix readiness), the program calls made and the longest
-    main-thread stall (goal: none over 50 ms), beside the same joins sent
-    once and the longest stall of the idle page;
-  dub clips for 300 takes as the collector's dub branch loads them when A/B
-    switches to "dub" (cold and warm cache), beside reading the same files
-    through their asset URLs alone;
+  one take text edit, 1,500 clause groups with a ready take each: the edit
+    committed as the take row commits it, then the dubbing state controller's
+    own upkeep (its recomputes and staleness check, timed on the live
+    controller), the program calls made and the longest main-thread task
+    (goal: none over 50 ms), beside the same joins sent once and the longest
+    task of the idle page;
+  dub clips for 300 takes: A/B flipped to "dub" with the preview's switch
+    while playing, until the audio engine's run holds the 300 clips (cold and
+    warm cache), beside reading the same files through their asset URLs alone;
   the dub mix of 300 takes over 10 minutes from the Export menu (click to the
     finished file), beside the same export_dubbing_audio call made directly.
 
@@ -27,56 +28,15 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "editor"))
 sys.path.insert(0, HERE)
 PROGRAM, FRONTEND = sys.argv[1:3]
 from editor_fixture import CORE, EditorFixture  # noqa: E402
-from editor_figures import STALL_PROBE  # noqa: E402
+from editor_figures import STALL_PROBE, WRAP_INVOKE, settle_upkeep, stall_reset  # noqa: E402
 from webdriver import wait_until  # noqa: E402
 
 GROUPS = 1500
 TAKES = 300
 TAKE_SECONDS = 1.5
+RUNS = 5
 
-# Every program call from the page, with its arguments kept for the joins.
-WRAP_INVOKE = """
-if (!window.__calls) {
-  window.__calls = [];
-  const original = window.__TESSALINE_INVOKE__;
-  Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true, value(command, args, done, spare) {
-    const entry = {command, args: command === 'join_cue_texts' ? args : null, start: performance.now()};
-    window.__calls.push(entry);
-    return original(command, args, (kind, body) => { entry.end = performance.now(); done(kind, body); }, spare);
-  }});
-}
-window.__calls.length = 0;
-return true;
-"""
-
-# The dubbing state's pure steps over the media item: takes derived and
-# matched, texts from the group records, staleness and mix readiness.
-RECOMPUTE = CORE + """
-const {mediaId} = args;
-window.__recompute = async () => {
-  const project = core.project.getActiveOrNull();
-  const groups = core.subtitle.getClauseGroupsForMedia(mediaId);
-  const byId = new Map(groups.map((g) => [g.id, g]));
-  const stored = core.dubbing.getMediaData(mediaId);
-  const desired = ed.buildDesiredTakes({groups, overrides: stored.takeOverrides ?? []});
-  const takes = ed.reconcileTakes({desired, persisted: stored.takes, groupsById: byId});
-  const storedById = new Map(stored.takes.map((t) => [t.id, t]));
-  const inputs = takes.map((t) => {
-    const span = ed.takeSpan(t.clauseGroupIds, byId);
-    const members = t.clauseGroupIds.map((id) => byId.get(id)).filter(Boolean);
-    return {takeId: t.id, text: members.map((g) => g.translatedTextByLang?.es ?? '').join(' '),
-            voiceId: 'double-ava', status: t.status, slotSec: span ? span.end - span.start : 0,
-            revision: Math.max(0, ...members.map((g) => g.revision ?? 0))};
-  });
-  const patches = await ed.detectStaleTakes({takes: inputs, getTake: (id) => storedById.get(id),
-                                             hash: ed.takeContentHash});
-  const ready = ed.hasReadyDub(project.dubbingData, core.subtitle.getAllClauseGroups());
-  return {takes: takes.length, stale: patches.length, ready};
-};
-return true;
-"""
-
-# One ready take per clause group; `path` is each take's audio file.
+# One ready take per clause group, as after a generation: `paths` are the take files.
 READY_TAKES = CORE + """
 const {mediaId, paths, takeMs} = args;
 const groups = core.subtitle.getClauseGroupsForMedia(mediaId);
@@ -86,38 +46,86 @@ const takes = ed.reconcileTakes({desired, persisted: [], groupsById: byId}).map(
   const members = t.clauseGroupIds.map((id) => byId.get(id));
   return {...t, status: 'ready', audioArtifactPath: paths[i % paths.length], actualDurationMs: takeMs,
           lastGeneratedRevision: Math.max(0, ...members.map((g) => g.revision ?? 0)),
-          lastGeneratedVoiceId: 'double-ava'};
+          lastGeneratedVoiceId: 'double-ava', voiceId: 'double-ava'};
 });
 core.dubbing.setTakes({mediaId, takes});
 return takes.length;
 """
 
-EDIT = CORE + """
-const {trackId, index} = args;
-const cue = core.subtitle.getCuesForTrack(trackId)[index];
-const group = () => core.subtitle.getClauseGroupsForMedia(args.mediaId).find((g) => g.id === cue.clauseGroupId);
-const before = group().translatedTextByLang?.es;
+# The live dubbing state controller, found through the provider's state hook,
+# with its recomputes and staleness checks timed in place, and the core's
+# joins kept with their texts (the anchor sends them again).
+HOOK_CONTROLLER = CORE + """
+const row = document.querySelector('[data-take-row]');
+const key = Object.keys(row).find((k) => k.startsWith('__reactFiber$'));
+let controller = null;
+for (let f = row[key]; f && !controller; f = f.return)
+  for (let h = f.memoizedState; h && typeof h === 'object' && 'next' in h; h = h.next) {
+    const v = h.memoizedState;
+    if (v && typeof v.recompute === 'function' && typeof v.getSnapshot === 'function') { controller = v; break; }
+  }
+if (!controller) throw new Error('no dubbing state controller on the page');
+const log = window.__dub = {controller, recomputes: [], staleness: [], joins: []};
+const recompute = controller.recompute.bind(controller);
+controller.recompute = () => {
+  const t = performance.now();
+  recompute();
+  log.recomputes.push([t, performance.now()]);
+};
+const staleness = controller.applyStaleness.bind(controller);
+controller.applyStaleness = async (...a) => {
+  const t = performance.now();
+  try { return await staleness(...a); } finally { log.staleness.push([t, performance.now()]); }
+};
+const join = core.native.joinCueTexts.bind(core.native);
+core.native.joinCueTexts = (texts) => { log.joins.push(texts); return join(texts); };
+return controller.getSnapshot().takes.length;
+"""
+
+# Resets the logs; the idle wait lets the probe see the page as it is.
+RESET = """
+const log = window.__dub;
+log.recomputes.length = 0; log.staleness.length = 0; log.joins.length = 0;
+window.__bench.calls.length = 0;
 window.__stall.max = 0;
-const t0 = performance.now();
-core.timeline.updateElements({updates: [{trackId, elementId: cue.id, updates: {content: 'Una frase nueva'}}]});
-while (group().translatedTextByLang?.es === before) {
-  if (performance.now() - t0 > 10000) throw new Error('the group text never followed the edit');
-  await new Promise((r) => setTimeout(r, 2));
-}
-const synced = performance.now() - t0;
-await new Promise((r) => setTimeout(r, 100));
-const editStall = window.__stall.max;
-window.__stall.max = 0;
-const r0 = performance.now();
-const state = await window.__recompute();
-const recompute = performance.now() - r0;
-await new Promise((r) => setTimeout(r, 100));
-return {synced, recompute, state, editStall, stall: window.__stall.max};
+return true;
+"""
+
+# An edit of one take's translation (`at` from the middle), committed as the take row commits it on Enter.
+EDIT = """
+const {text, at} = args;
+const state = window.__dub.controller.getSnapshot();
+const take = state.takes[Math.floor(state.takes.length / 2) + at];
+window.__dub.t0 = performance.now();
+window.__dub.takeId = take.takeId;
+await state.commitTakeText(take.takeId, 'translation', take.text, text);
+return take.takeId;
+"""
+
+# Once the take shows the new text as stale and nothing has run for 500 ms:
+# the figures since the edit.
+SETTLED = """
+const log = window.__dub;
+const take = log.controller.getSnapshot().takes.find((t) => t.takeId === log.takeId);
+if (!take || take.text !== arguments[0] || take.status !== 'stale') return null;
+const calls = window.__bench.calls;
+const ends = [...log.recomputes.map((r) => r[1]), ...log.staleness.map((r) => r[1]),
+              ...calls.map((c) => c.end ?? performance.now())];
+const last = Math.max(...ends);
+if (performance.now() - last < 500) return null;
+const spans = log.recomputes.map(([a, b]) => b - a);
+const counts = {};
+for (const c of calls) counts[c.command] = (counts[c.command] ?? 0) + 1;
+return {settled: last - log.t0, recomputes: spans.length, recomputeMs: spans.reduce((a, b) => a + b, 0),
+        longestRecompute: Math.max(0, ...spans),
+        staleness: log.staleness.map(([a, b]) => b - a), counts, joins: log.joins.map((t) => [...t]),
+        joinCount: log.joins.length,
+        stall: window.__stall.max, takes: log.controller.getSnapshot().takes.length};
 """
 
 JOINS_ONCE = """
 const t0 = performance.now();
-for (const a of args.joins) await p.invoke('join_cue_texts', JSON.parse(a));
+await Promise.all(args.joins.map((texts) => p.invoke('join_cue_texts', {texts})));
 return performance.now() - t0;
 """
 
@@ -135,27 +143,41 @@ for (let i = 0; i < count; i++)
 return paths;
 """
 
-CLIPS = CORE + """
+# Notes when the audio engine's run first holds `count` clips after an A/B click.
+WATCH_RUN = CORE + """
+const audio = core.audio;
+if (!window.__ab) {
+  window.__ab = {};
+  let run = audio.run;
+  Object.defineProperty(audio, 'run', {configurable: true, get: () => run, set(value) {
+    run = value;
+    const ab = window.__ab;
+    if (ab.armed && value && value.clips.length >= ab.count) { ab.armed = false; ab.loaded = performance.now(); }
+  }});
+  document.addEventListener('click', (e) => {
+    if (e.target.closest('button[title="Preview dubbed audio"]')) window.__ab.clicked = performance.now();
+  }, true);
+}
 if (!args.warm) core.clipSources.clear();
-const t0 = performance.now();
-const clips = await ed.collectDubClips({
-  dubbingData: core.project.getActiveOrNull().dubbingData,
-  clauseGroups: core.subtitle.getAllClauseGroups(),
-  localAudio: (path) => core.clipSources.localAudio({path}),
-});
-return {ms: performance.now() - t0, clips: clips.length};
+Object.assign(window.__ab, {armed: true, count: args.count, clicked: null, loaded: null});
+return true;
 """
 
+# The same files through their asset URLs, all at once or one after another;
+# `short` counts answers with fewer bytes than the file holds.
 ASSET_READS = """
 const t0 = performance.now();
-let bytes = 0;
-await Promise.all(args.paths.map(async (path) => {
+let bytes = 0, short = 0;
+const read = async (path, i) => {
   const answer = await fetch(p.convertFileSrc(path));
   if (!answer.ok) throw new Error('asset ' + answer.status + ' ' + path);
   const size = (await answer.arrayBuffer()).byteLength;
   bytes += size;
-}));
-return {ms: performance.now() - t0, bytes};
+  if (size < args.sizes[i]) short++;
+};
+if (args.parallel) await Promise.all(args.paths.map(read));
+else for (let i = 0; i < args.paths.length; i++) await read(args.paths[i], i);
+return {ms: performance.now() - t0, bytes, short};
 """
 
 DIRECT_EXPORT = CORE + """
@@ -168,50 +190,90 @@ return {ms: performance.now() - t0, segments: segments.length, duration: core.ti
 """
 
 
-def median_run(s, script, args, runs=5):
-    results = sorted((s.page(script, args) for _ in range(runs)), key=lambda r: r["ms"])
-    return results[runs // 2]
-
-
 def line(name, value, anchor_name, anchor):
-    print(f"  {name:<46} {value:>10}   | {anchor_name:<38} {anchor:>10}")
+    print(f"  {name:<48} {value:>10}   | {anchor_name:<40} {anchor:>10}")
+
+
+def click(s, selector):
+    box = s.js("return window.__t.box(arguments[0])", selector)
+    if box is None:
+        raise AssertionError(f"nothing at {selector}")
+    s.driver.click_at(box["left"] + box["width"] / 2, box["top"] + box["height"] / 2)
+
+
+def enter_dubbing(s):
+    """The top bar's switch, then the take rows of the live state."""
+    click(s, "[aria-label='Editor mode'] button:last-child")
+    s.driver.wait_for("return !!document.querySelector('[data-take-row]')", 120)
 
 
 def upkeep(fixture):
     s = fixture.start()
     try:
+        s.js(WRAP_INVOKE)
         fixture.open_editor(s, timeout=180)
+        settle_upkeep(s)
         project = fixture.project
         count = s.page(READY_TAKES, {"mediaId": project["mediaId"], "paths": ["/nowhere/take.mp3"], "takeMs": 1500})
-        s.page(RECOMPUTE, {"mediaId": project["mediaId"]})
         s.js(STALL_PROBE)
-        # The page settles first: waveform windows, first frames.
-        time.sleep(5)
+        stall_reset(s)
+        s.js("window.__bench.calls.length = 0")
+        t0 = time.monotonic()
+        enter_dubbing(s)
+        takes = s.page(HOOK_CONTROLLER)
+        # Entering fetches a join per group once; the page settles after it.
+        s.driver.wait_for("const c = window.__bench.calls.filter((c) => c.command === 'join_cue_texts');"
+                          "return c.length && c.every((c) => c.end !== undefined) &&"
+                          " performance.now() - Math.max(...c.map((c) => c.end)) > 1500", 180)
+        entered = (time.monotonic() - t0) * 1000
+        entry_stall = stall_reset(s)
+        entry_joins = s.js("return window.__bench.calls.filter((c) => c.command === 'join_cue_texts').length")
+        # Past the autosave that follows the entry.
+        time.sleep(4)
         idle = s.page(IDLE_STALL, {"ms": 1000})
-        first = s.page("const t0 = performance.now(); const r = await window.__recompute();"
-                       "return {ms: performance.now() - t0, ...r};")
-        s.js(WRAP_INVOKE)
-        edit = s.page(EDIT, {"trackId": project["translationTrackId"], "index": GROUPS // 2,
-                             "mediaId": project["mediaId"]})
-        calls = s.js("return window.__calls")
-        joins = [c["args"] for c in calls if c["command"] == "join_cue_texts"]
-        once = s.page(JOINS_ONCE, {"joins": joins})
-        counts = {}
-        for c in calls:
-            counts[c["command"]] = counts.get(c["command"], 0) + 1
-        print(f"one text edit, {project['groupCount']} clause groups, {count} ready takes")
-        line("edit to group text in step (ms, 200 ms wait)", f"{edit['synced']:.1f}",
-             "same joins sent once (ms)", f"{once:.1f}")
-        line("dubbing state recompute after it (ms)", f"{edit['recompute']:.1f}",
-             "first recompute, nothing cached (ms)", f"{first['ms']:.1f}")
-        line("join_cue_texts calls", len(joins), "joins a full re-join would send", project["groupCount"] * 2)
-        line("program calls in all", " ".join(f"{k}:{v}" for k, v in sorted(counts.items())), "", "")
-        line("longest stall, recompute (ms, goal <= 50)", f"{edit['stall']:.1f}",
-             "idle page over 1 s (ms)", f"{idle:.1f}")
-        line("longest stall, edit and its upkeep (ms)", f"{edit['editStall']:.1f}", "", "")
-        line("takes / stale after the edit", f"{edit['state']['takes']}/{edit['state']['stale']}", "", "")
+        edits = []
+        for at in range(RUNS):
+            s.js(RESET)
+            text = f"Una frase nueva {at}"
+            s.page(EDIT, {"text": text, "at": at})
+            edit = wait_until(lambda: s.js(SETTLED, text), 60, "edit settled")
+            edit["once"] = s.page(JOINS_ONCE, {"joins": edit["joins"]})
+            edits.append(edit)
+        first, rest = edits[0], edits[1:]
+
+        def both(key, fmt="{:.1f}"):
+            return f"{fmt.format(first[key])} / {fmt.format(median([e[key] for e in rest]))}"
+        print(f"one take text edit in dubbing mode, {project['groupCount']} clause groups, {count} ready takes"
+              f" ({takes} in the dubbing state); first edit / median of the next {len(rest)}")
+        line("edit to dubbing state settled (ms)", both("settled"), "same joins sent once (ms)", both("once"))
+        line("controller recomputes", both("recomputes", "{}"), "", "")
+        line("  their time in all (ms)", both("recomputeMs"), "", "")
+        line("  longest recompute (ms)", both("longestRecompute"), "", "")
+        line("staleness checks, first edit (ms each)", " ".join(f"{v:.1f}" for v in first["staleness"]), "", "")
+        line("join_cue_texts calls", both("joinCount", "{}"), "joins a full re-join would send",
+             project["groupCount"] * 2)
+        line("program calls in all, first edit", " ".join(f"{k}:{v}" for k, v in sorted(first["counts"].items())),
+             "", "")
+        line("longest main-thread task (ms, goal <= 50)", both("stall"), "idle page over 1 s (ms)", f"{idle:.1f}")
+        print(f"entering dubbing mode (click to takes shown and joins answered): {entered:.0f} ms,"
+              f" longest task {entry_stall:.1f} ms, {entry_joins} join_cue_texts calls")
     finally:
         s.close()
+
+
+def flip(s, warm):
+    """Original, then dub again with the preview's switch, while playing: click to the engine's dub run."""
+    click(s, "button[title='Preview original audio']")
+    s.driver.wait_for("return document.querySelector('button[title=\"Preview original audio\"]')"
+                      ".getAttribute('aria-pressed') === 'true'", 10)
+    time.sleep(0.3)
+    s.page(WATCH_RUN, {"warm": warm, "count": TAKES})
+    click(s, "button[title='Preview dubbed audio']")
+    return s.driver.wait_for("const a = window.__ab; return a.loaded && a.clicked ? a.loaded - a.clicked : null", 60)
+
+
+def median(values):
+    return sorted(values)[len(values) // 2]
 
 
 def media(fixture):
@@ -222,35 +284,46 @@ def media(fixture):
         audio = base64.b64encode(f.read()).decode()
     s = fixture.start()
     try:
+        s.js(WRAP_INVOKE)
         fixture.open_editor(s, timeout=120)
         project = fixture.project
         paths = s.page(SAVE_TAKES, {"projectId": project["projectId"], "mediaId": project["mediaId"],
                                     "audio": audio, "count": TAKES})
         count = s.page(READY_TAKES, {"mediaId": project["mediaId"], "paths": paths, "takeMs": TAKE_SECONDS * 1000})
+        enter_dubbing(s)
         time.sleep(3)
-        # Medians of five runs each.
-        cold = median_run(s, CLIPS, {"warm": False})
-        warm = median_run(s, CLIPS, {"warm": True})
-        reads = median_run(s, ASSET_READS, {"paths": paths})
-        print(f"dub clips, {count} takes ({cold['clips']} clips)")
-        line("A/B to dub: clips loaded, cold (ms, median)", f"{cold['ms']:.1f}",
-             f"asset URL reads alone, {reads['bytes'] // 1024} KiB (median)", f"{reads['ms']:.1f}")
-        line("A/B to dub: clips loaded, warm (ms, median)", f"{warm['ms']:.1f}", "", "")
+        s.driver.press("space")
+        s.driver.wait_for("return !!document.querySelector('[aria-label=Pause]')", 10)
+        cold = median([flip(s, warm=False) for _ in range(RUNS)])
+        warm = median([flip(s, warm=True) for _ in range(RUNS)])
+        s.driver.press("space")
+        sizes = [os.path.getsize(p) for p in paths]
+
+        def reads_of(parallel):
+            runs = [s.page(ASSET_READS, {"paths": paths, "sizes": sizes, "parallel": parallel}) for _ in range(RUNS)]
+            return sorted(runs, key=lambda r: r["ms"])[RUNS // 2]
+        together, in_turn = reads_of(True), reads_of(False)
+        print(f"dub clips, {count} takes, A/B flipped to dub while playing (medians of {RUNS});"
+              f" the asset reads of {sum(sizes) // 1024} KiB, short answers beside them")
+        line("click to the engine's 300 clips, cold (ms)", f"{cold:.1f}",
+             f"asset URLs read all at once ({together['bytes'] // 1024} KiB, {together['short']} short)",
+             f"{together['ms']:.1f}")
+        line("click to the engine's 300 clips, warm (ms)", f"{warm:.1f}",
+             f"asset URLs read in turn ({in_turn['bytes'] // 1024} KiB, {in_turn['short']} short)",
+             f"{in_turn['ms']:.1f}")
 
         direct = s.page(DIRECT_EXPORT, {"path": os.path.join(fixture.root, "direct.wav")})
-        s.js(WRAP_INVOKE)
+        s.js("window.__bench.calls.length = 0")
         out = os.path.join(fixture.root, "menu.wav")
         s.script_dialogs([{"save": out}])
-        box = s.js("return window.__t.box('button[aria-label=Export]')")
-        s.driver.click_at(box["left"] + box["width"] / 2, box["top"] + box["height"] / 2)
+        click(s, "button[aria-label=Export]")
         s.driver.wait_for("const i = document.querySelector('[data-export-item=dub-mix]');"
                           "return i && !i.hasAttribute('data-disabled')", 10)
-        item = s.js("return window.__t.box('[data-export-item=dub-mix]')")
         t0 = time.monotonic()
-        s.driver.click_at(item["left"] + item["width"] / 2, item["top"] + item["height"] / 2)
+        click(s, "[data-export-item=dub-mix]")
         wait_until(lambda: "Dub audio exported" in s.js("return window.__t.text()"), 300, "export toast")
         through_menu = (time.monotonic() - t0) * 1000
-        native = [c for c in s.js("return window.__calls") if c["command"] == "export_dubbing_audio"]
+        native = [c for c in s.js("return window.__bench.calls") if c["command"] == "export_dubbing_audio"]
         inside = native[0]["end"] - native[0]["start"] if native else float("nan")
         again = s.page(DIRECT_EXPORT, {"path": os.path.join(fixture.root, "direct2.wav")})
         same = os.path.getsize(out) == os.path.getsize(os.path.join(fixture.root, "direct.wav"))

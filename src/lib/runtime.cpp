@@ -61,6 +61,11 @@ void ThreadPool::submit(std::function<void()> job) {
   // Otherwise every thread is busy and the first to finish takes the job.
 }
 
+std::size_t ThreadPool::idle_threads() {
+  std::lock_guard lock(mutex_);
+  return idle_.size();
+}
+
 void ThreadPool::run_thread(ThreadList::iterator self_thread) {
   Idler self;
   std::unique_lock lock(mutex_);

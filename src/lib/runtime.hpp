@@ -25,6 +25,10 @@ class ThreadPool {
 
   void submit(std::function<void()> job);
 
+  // Threads waiting for work right now. A thread that has just run a job
+  // counts only once it is back on the idle list.
+  std::size_t idle_threads();
+
  private:
   // One idle thread, waiting on its own signal.
   struct Idler {

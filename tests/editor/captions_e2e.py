@@ -269,15 +269,22 @@ class CaptionsTest(unittest.TestCase):
             const r = b.getBoundingClientRect(); return {x: r.left + r.width / 2, y: r.top + r.height / 2};""", trigger)
         s.driver.click_at(box["x"], box["y"])
         s.driver.wait_for("return !!window.__t.button('French')", 10)
+        # The progress label can come and go between two polls: the page records every label it shows.
+        s.js("""const bar = document.querySelector('[data-editor-top-bar]');
+            const label = () => [...bar.querySelectorAll('button')].map((b) => b.textContent.trim())
+              .find((t) => t.startsWith('Translat'));
+            window.__translateLabels = [];
+            window.__translateWatch = new MutationObserver(() => window.__translateLabels.push(label()));
+            window.__translateWatch.observe(bar, {subtree: true, childList: true, characterData: true});
+            return true""")
         s.js("window.__t.click('French')")
 
         def done():
-            label = s.js("""return [...document.querySelectorAll('[data-editor-top-bar] button')]
-                .map((b) => b.textContent.trim()).find((t) => t.startsWith('Translat'))""")
-            labels.append(label)
-            return label == "Translate" and len(labels) > 1
+            seen = s.js("return window.__translateLabels")
+            labels[:] = seen
+            return any(label and label.startswith("Translating") for label in seen) and seen[-1] == "Translate"
         wait_until(done, 120, "translation done")
-        self.assertTrue(any(label and label.startswith("Translating") for label in labels), labels)
+        s.js("window.__translateWatch.disconnect(); return true")
         first = s.js("return document.querySelector('[data-cue-row] [aria-label=\"Translation text\"]').textContent")
         self.assertNotEqual(first, "Traduccion 1")
         self.assertTrue(first.strip())

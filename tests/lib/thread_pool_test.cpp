@@ -52,13 +52,13 @@ TEST(ThreadPoolTest, OneCallAfterAnotherRunsOnTheThreadThatWentIdleLast) {
   ThreadPool pool("test", 4, 4, 60000);
   std::set<std::thread::id> used;
   for (int i = 0; i < 40; ++i) {
-    // Time for the last thread to put itself back on the idle list.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Every thread back on the idle list, the last call's among them.
+    while (pool.idle_threads() < 4) std::this_thread::yield();
     used.insert(run_and_wait(pool));
   }
   // Taken in turn, four idle threads would all show up; the one that went
-  // idle last takes every call (a second one only if it had not settled yet).
-  EXPECT_LE(used.size(), 2u);
+  // idle last takes every call.
+  EXPECT_EQ(used.size(), 1u);
 }
 
 TEST(ThreadPoolTest, GrowsWhileEveryThreadIsBusyUpToItsBound) {

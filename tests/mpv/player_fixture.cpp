@@ -35,11 +35,16 @@ std::size_t EventLog::count(const std::string& name) const {
 }
 
 int EventLog::wait_for(const std::string& name, std::size_t from, std::chrono::milliseconds timeout) const {
+  return wait_until([&](const RecordedEvent& e) { return e.name == name; }, from, timeout);
+}
+
+int EventLog::wait_until(const std::function<bool(const RecordedEvent&)>& match, std::size_t from,
+                         std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   int found = -1;
   changed_.wait_for(lock, timeout, [&] {
     for (std::size_t i = from; i < events_.size(); ++i) {
-      if (events_[i].name == name) {
+      if (match(events_[i])) {
         found = static_cast<int>(i);
         return true;
       }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ class EventLog {
   // Waits until an event `name` arrives after the first `from` events; returns its index, or -1.
   int wait_for(const std::string& name, std::size_t from = 0,
                std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // Waits until an event after the first `from` satisfies `match`; returns its index, or -1.
+  int wait_until(const std::function<bool(const RecordedEvent&)>& match, std::size_t from = 0,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   std::size_t size() const;
 
  private:

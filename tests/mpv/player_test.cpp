@@ -159,16 +159,19 @@ TEST_F(Player, ManyUpdatesWithoutARenderGiveOneEvent) {
   const std::size_t from = log.size();
   (void)frame(32, 18);
   ASSERT_EQ(run("mpv_play"), Json());
-  // A second of playback at 30 fps signals many frames; none is rendered.
-  std::this_thread::sleep_for(1s);
+  // Half a second of playback at 30 fps signals some fifteen frames; none is rendered.
+  const int played = log.wait_until(
+      [](const RecordedEvent& e) {
+        return e.name == "mpv:time-pos" && e.payload.is_number() && e.payload.get<double>() >= 0.5;
+      },
+      from);
+  ASSERT_GE(played, 0) << "playback went on";
   auto count_updates = [&] {
     auto events = log.events();
     return std::count_if(events.begin() + from, events.end(),
                          [](const RecordedEvent& e) { return e.name == "mpv:render-update"; });
   };
   EXPECT_EQ(count_updates(), 1);
-  auto time = run("mpv_get_time_pos");
-  EXPECT_GT(time.get<double>(), 0.2) << "playback went on";
   // Each render lets the next update through again.
   const std::size_t before_render = log.size();
   (void)frame(32, 18);

@@ -1,9 +1,7 @@
 #pragma once
 // Calls a command in-process and waits for its one reply.
-#include <chrono>
 #include <future>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "lib/dispatcher.hpp"
@@ -13,8 +11,12 @@ namespace tessaline::testing {
 inline Reply call(Dispatcher& dispatcher, const std::string& name, const Json& args = Json::object()) {
   auto promise = std::make_shared<std::promise<Reply>>();
   auto future = promise->get_future();
-  dispatcher.invoke({name, args.dump(), Responder([promise](Reply r) { promise->set_value(std::move(r)); })});
-  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) throw std::runtime_error("no reply");
+  dispatcher.invoke(
+      {name, args.dump(), Responder([promise = std::move(promise)](Reply r) { promise->set_value(std::move(r)); })});
+  // As long as the command takes: a loaded machine stretches a long job past
+  // any fixed wait, and a command that truly hangs meets the test's own time
+  // limit in CTest. The responder holds the only promise, so a command that
+  // drops it unanswered breaks the promise and get() throws.
   return future.get();
 }
 

@@ -89,18 +89,31 @@ class Driver:
 
     # Without GPU compositing (a software OpenGL, as under Xvfb) the web view paints
     # only what changed, and WebKit's screenshot waits for the next paint: a
-    # pixel shown for a moment gives it one on a still page.
-    NUDGE_PAINT = """if (!document.body) return false;
+    # pixel that changes every frame until the screenshot is taken gives it one
+    # on a still page, however slow the page is to answer.
+    NUDGE_START = """if (!document.body) return false;
         const d = document.createElement('div');
         d.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;'
-          + 'background:rgba(0,0,0,0.01);pointer-events:none;z-index:2147483647';
+          + 'pointer-events:none;z-index:2147483647';
         document.body.append(d);
-        setTimeout(() => d.remove(), 50);
+        let odd = false;
+        const step = () => {
+          if (!d.isConnected) return;
+          odd = !odd;
+          d.style.background = odd ? 'rgba(0,0,0,0.01)' : 'rgba(0,0,0,0.02)';
+          requestAnimationFrame(step);
+        };
+        step();
+        window.__screenshotNudge = d;
         return true;"""
+    NUDGE_STOP = "window.__screenshotNudge?.remove(); return true;"
 
     def screenshot(self, path):
-        self.execute(self.NUDGE_PAINT)
-        data = self._session("GET", "/screenshot")
+        self.execute(self.NUDGE_START)
+        try:
+            data = self._session("GET", "/screenshot")
+        finally:
+            self.execute(self.NUDGE_STOP)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(base64.b64decode(data))

@@ -36,6 +36,10 @@ export type ScratchCanvasFactory = (
 
 const defaultScratch: ScratchCanvasFactory = (w, h) => new OffscreenCanvas(w, h);
 
+// The program holds one player. Of the adapters on one port, the one that
+// last started it owns it; an older adapter's teardown leaves it alone.
+const playerOwners = new WeakMap<NativePort, MpvCommandAdapter>();
+
 /** The player commands and events. */
 export class MpvCommandAdapter {
   private initialised = false;
@@ -55,6 +59,7 @@ export class MpvCommandAdapter {
 
   async init(): Promise<void> {
     if (this.initialised) await this.destroy();
+    playerOwners.set(this.port, this);
     await this.port.invoke("mpv_init");
     this.initialised = true;
     this.restartUnlisten = await this.port.listen("mpv:playback-restart", () => this.releaseRestartWaiters());
@@ -70,6 +75,8 @@ export class MpvCommandAdapter {
     this.releaseRestartWaiters();
     if (!this.initialised) return;
     this.initialised = false;
+    if (playerOwners.get(this.port) !== this) return;
+    playerOwners.delete(this.port);
     await this.port.invoke("mpv_destroy");
   }
 

@@ -46,7 +46,11 @@ export class MpvPlaybackController {
   private drain: Promise<void> | null = null;
   private loadNumber = 0;
   private current: { number: number; dispose(): Promise<void> } | null = null;
+  /** The load that last started the player, until it tears it down. */
+  private playerOwner: number | null = null;
   private syncing = false;
+  private clockSeeks = 0;
+  private pausedSeekTarget: number | null = null;
   private pauseReanchorDue = false;
   private lastVolume: number | null = null;
   private wavDurationMs: number | null = null;
@@ -125,25 +129,33 @@ export class MpvPlaybackController {
 
   async loadPrimaryVideo(request: LoadRequest): Promise<LoadResult> {
     const number = ++this.loadNumber;
-    await this.current?.dispose();
+    const previous = this.current;
     const { playback } = request;
-    this.playback = playback;
     let waiter: { promise: Promise<void>; resolve(): void; cancel(): void } | null = null;
     let unsubscribe: (() => void) | null = null;
-    const dispose = async () => {
-      unsubscribe?.();
-      waiter?.cancel();
+    // Only the load that last started the player tears it down: a stale load's
+    // teardown, however late, must not take a newer load's player.
+    const releasePlayer = async () => {
+      if (this.playerOwner !== number) return;
+      this.playerOwner = null;
       this.syncing = false;
+      this.pausedSeekTarget = null;
       this.pauseReanchorDue = false;
       this.lastVolume = null;
       playback.setSubtitleOffsetMs(0);
       playback.setSubtitleScale(1);
-      if (this.current?.number === number) this.current = null;
       try {
         await this.adapter.destroy();
       } catch {
         // The player is gone either way.
       }
+    };
+    const dispose = async () => {
+      unsubscribe?.();
+      unsubscribe = null;
+      waiter?.cancel();
+      if (this.current?.number === number) this.current = null;
+      await releasePlayer();
     };
     const stale = () => number !== this.loadNumber || request.isCancelled?.() === true;
     this.current = { number, dispose };
@@ -151,8 +163,16 @@ export class MpvPlaybackController {
       await dispose();
       return { ready: false };
     };
+    await previous?.dispose();
+    if (stale()) return bail();
+    this.playback = playback;
 
-    await this.enqueue("init", () => this.adapter.init());
+    await this.enqueue("init", async () => {
+      this.playerOwner = number;
+      await this.adapter.init();
+      // Disposed while the player was starting: nothing newer has started one since, so it goes now.
+      if (this.playerOwner === null) await this.adapter.destroy();
+    });
     if (stale()) return bail();
 
     waiter = fileLoadWaiter();
@@ -165,7 +185,11 @@ export class MpvPlaybackController {
       onTimePos: (time) => {
         if (this.syncing) return;
         if (playback.isPlaying()) playback.anchorClock(time);
-        else if (Math.abs(time - playback.currentTime) > POSITION_TOLERANCE) this.seekClockFromPlayer(time);
+        else if (this.pausedSeekTarget !== null) {
+          // Positions reported before a paused seek lands (events come late when
+          // the page is busy) are older than the clock: wait for the target.
+          if (Math.abs(time - this.pausedSeekTarget) <= POSITION_TOLERANCE) this.pausedSeekTarget = null;
+        } else if (Math.abs(time - playback.currentTime) > POSITION_TOLERANCE) this.seekClockFromPlayer(time);
       },
       onPlaybackRestart: () => {
         this.syncing = false;
@@ -189,6 +213,7 @@ export class MpvPlaybackController {
         return sent;
       });
       await waiter.promise;
+      if (stale()) return bail();
       // The load ends with a restart of its own; taken here, it cannot release the
       // next seek's wait before that seek's frame is ready. On a busy page it may
       // have come already, with the file-loaded event, before the command's reply.
@@ -274,15 +299,19 @@ export class MpvPlaybackController {
     const playback = this.playback;
     if (!this.current || !playback) return;
     if (isPlaying) {
+      this.pausedSeekTarget = null;
       this.syncing = true;
       await this.seek(playback.currentTime);
       await this.play();
       return;
     }
+    const seeks = this.clockSeeks;
     await this.pause();
     if (this.pauseReanchorDue) {
       this.pauseReanchorDue = false;
       const position = await this.enqueue("getTimePos", () => this.adapter.getTimePos());
+      // A seek made since the pause began is newer than the position read back.
+      if (seeks !== this.clockSeeks) return;
       if (Number.isFinite(position)) this.seekClockFromPlayer(position);
       this.syncing = false;
     }
@@ -292,6 +321,7 @@ export class MpvPlaybackController {
   async syncSeek(): Promise<void> {
     const playback = this.playback;
     if (!this.current || !playback) return;
+    this.clockSeeks++;
     const time = playback.currentTime;
     if (playback.isScrubbing) return void (await this.scheduleSeek(time));
     if (playback.isPlaying()) {
@@ -304,15 +334,8 @@ export class MpvPlaybackController {
       });
       return;
     }
-    // A position the player reports before this seek lands is older than the
-    // clock; until the seek's restart it must not pull the clock back.
-    this.syncing = true;
-    try {
-      await this.seek(time);
-    } catch (error) {
-      this.syncing = false;
-      throw error;
-    }
+    this.pausedSeekTarget = time;
+    await this.seek(time);
   }
 
   async syncVolume({

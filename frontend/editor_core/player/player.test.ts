@@ -24,6 +24,7 @@ function scriptedPlayer(
     meta?: unknown;
     restartAfterSeekMs?: number;
     loadRestartMs?: number;
+    initDelayMs?: number;
     /** The load's events reach the page before the command's reply (its main thread was busy). */
     loadEventsFirst?: boolean;
   } = {},
@@ -35,6 +36,7 @@ function scriptedPlayer(
   const port: NativePort = {
     invoke: (async <T>(command: string, args: Record<string, unknown> = {}) => {
       calls.push([command, args]);
+      if (command === "mpv_init" && options.initDelayMs) await new Promise((r) => setTimeout(r, options.initDelayMs));
       if (command === "mpv_seek" && options.seekDelayMs) await new Promise((r) => setTimeout(r, options.seekDelayMs));
       // Like the player: loaded, then the load's own restart a little later.
       if (command === "mpv_load_file" && options.loadEventsFirst) {
@@ -266,6 +268,25 @@ describe("MpvPlaybackController", () => {
     expect(playback.currentTime).toBe(4.2);
   });
 
+  it("keeps a seek made while pausing instead of the position read back for the pause", async () => {
+    const { controller, emit } = scriptedPlayer();
+    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+    const session = new PrimaryVideoSession(controller, () => []);
+    const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
+    await vi.advanceTimersByTimeAsync(20);
+    expect((await state).status).toBe("ready");
+    playback.play();
+    await vi.advanceTimersByTimeAsync(0);
+    emit("mpv:playback-restart");
+    playback.pause();
+    // Home before the player's position (4.2) for the pause has come back.
+    playback.seek({ time: 0 });
+    await vi.advanceTimersByTimeAsync(0);
+    emit("mpv:playback-restart");
+    await vi.advanceTimersByTimeAsync(0);
+    expect(playback.currentTime).toBe(0);
+  });
+
   it("keeps a paused seek's time when a position from before it arrives late", async () => {
     const { controller, emit } = scriptedPlayer();
     const playback = new PlaybackManager(() => 60, new FakeFrameClock());
@@ -276,11 +297,65 @@ describe("MpvPlaybackController", () => {
     playback.seek({ time: 3 });
     await vi.advanceTimersByTimeAsync(0);
     emit("mpv:time-pos", 1.5);
-    expect(playback.currentTime).toBe(3);
     emit("mpv:playback-restart");
+    emit("mpv:time-pos", 2);
+    expect(playback.currentTime).toBe(3);
+    emit("mpv:time-pos", 3);
     // Once the seek has landed, the player's own position moves the clock again.
     emit("mpv:time-pos", 7);
     expect(playback.currentTime).toBe(7);
+  });
+});
+
+describe("stale loads", () => {
+  const commands = (calls: [string, Record<string, unknown>][]) =>
+    calls.map(([c, a]) => (c === "mpv_load_file" ? `load ${String(a.filePath)}` : c));
+
+  it.each([
+    ["the same session loads another file", (first: PrimaryVideoSession) => first],
+    [
+      "the session is dropped and a new one on its own controller loads",
+      (first: PrimaryVideoSession, port: NativePort) => {
+        void first.dispose();
+        return new PrimaryVideoSession(new MpvPlaybackController(new MpvCommandAdapter(port), port), () => []);
+      },
+    ],
+  ])("a load left while its file opens stops at once and leaves the newer player alone: %s", async (_, next) => {
+    const { controller, calls, emit, port } = scriptedPlayer({ loads: false });
+    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+    const first = new PrimaryVideoSession(controller, () => []);
+    let firstEnded = false;
+    void first.load({ filePath: "/a.mp4", tracks: [], playback }).then(() => (firstEnded = true));
+    await vi.advanceTimersByTimeAsync(5);
+    const second = next(first, port);
+    const state = second.load({ filePath: "/b.mp4", tracks: [], playback });
+    await vi.advanceTimersByTimeAsync(5);
+    expect(firstEnded).toBe(true);
+    emit("mpv:file-loaded");
+    emit("mpv:playback-restart");
+    expect((await state).status).toBe("ready");
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(commands(calls)).toEqual([
+      "mpv_init",
+      "load /a.mp4",
+      "mpv_destroy",
+      "mpv_init",
+      "load /b.mp4",
+      "mpv_pause",
+      "mpv_set_volume",
+    ]);
+    expect(playback.primaryPlaybackBlockReason).toBeNull();
+  });
+
+  it("destroys a player that finishes starting after its load was disposed", async () => {
+    const { controller, calls } = scriptedPlayer({ initDelayMs: 10 });
+    const playback = new PlaybackManager(() => 60, new FakeFrameClock());
+    const loading = controller.loadPrimaryVideo({ filePath: "/a.mp4", tracks: [], playback });
+    await vi.advanceTimersByTimeAsync(5);
+    await controller.dispose();
+    await vi.advanceTimersByTimeAsync(10);
+    expect(await loading).toEqual({ ready: false });
+    expect(commands(calls)).toEqual(["mpv_init", "mpv_destroy"]);
   });
 });
 

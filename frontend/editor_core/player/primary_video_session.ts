@@ -27,7 +27,6 @@ export function blockReasonFor(state: PrimaryVideoState): string | null {
 
 /** Turns a primary-video load into a state, and keeps the player following the clock while ready. */
 export class PrimaryVideoSession {
-  private disposeLoad: (() => Promise<void>) | null = null;
   private unfollow: (() => void)[] = [];
   private generation = 0;
 
@@ -53,8 +52,8 @@ export class PrimaryVideoSession {
         isCancelled: () => generation !== this.generation || input.isCancelled?.() === true,
       });
       if (result.ready) {
-        this.disposeLoad = result.dispose;
-        this.follow(playback);
+        // Disposed as the load finished: the player is gone, there is nothing to follow.
+        if (generation === this.generation) this.follow(playback);
         state = { status: "ready", requiresMpv: true, errorMessage: null };
       } else state = { status: "loading", requiresMpv: true, errorMessage: null };
     } catch (error) {
@@ -93,8 +92,7 @@ export class PrimaryVideoSession {
     if (bumpGeneration) this.generation++;
     for (const u of this.unfollow) u();
     this.unfollow = [];
-    const dispose = this.disposeLoad;
-    this.disposeLoad = null;
-    await dispose?.();
+    // Reaches a load still opening its file too, which then stops at once.
+    await this.controller.dispose();
   }
 }

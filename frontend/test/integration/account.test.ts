@@ -1,8 +1,9 @@
 // The real account client (supabase-js) against the loopback double.
+import { EventEmitter, once } from "node:events";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import WebSocket from "ws";
 import { createServices } from "../../services";
-import type { AccountClient, ChannelStatus } from "../../services/account/account_client";
+import type { AccountClient, JobTable } from "../../services/account/account_client";
 import { fakePlatform } from "../fake_platform";
 import { startAccountDouble, type AccountDouble } from "../double/server";
 import { doubleClient, memoryStorage } from "./account_fixture";
@@ -71,45 +72,44 @@ describe("account client against the double", () => {
 
   it("job channels: SUBSCRIBED then an UPDATE then CLOSED; CHANNEL_ERROR; TIMED_OUT", async () => {
     const ann = double.users.find((u) => u.email === "ann@example.test")!;
+    // Statuses and changes as events; each wait begins before the step that brings it.
+    const follow = (account: AccountClient, table: JobTable, jobId: string) => {
+      const events = new EventEmitter();
+      const stop = account.followJob(
+        table,
+        jobId,
+        () => events.emit("change"),
+        (s) => events.emit(s),
+      );
+      return { events, stop };
+    };
     const account = client();
     await account.signInWithPassword("ann@example.test", "right");
-    const statuses: ChannelStatus[] = [];
-    let changes = 0;
-    const stop = account.followJob(
-      "subtitle_jobs",
-      "job-1",
-      () => (changes += 1),
-      (s) => statuses.push(s),
-    );
-    await expect.poll(() => statuses).toContain("SUBSCRIBED");
+    const job1 = follow(account, "subtitle_jobs", "job-1");
+    await once(job1.events, "SUBSCRIBED");
+    const changed = once(job1.events, "change");
     expect(double.pushUpdate("subtitle_jobs", { id: "job-1", user_id: ann.id, state: "transcribing" })).toBe(1);
-    await expect.poll(() => changes).toBe(1);
-    stop();
-    await expect.poll(() => statuses).toContain("CLOSED");
+    await changed;
+    const closed = once(job1.events, "CLOSED");
+    job1.stop();
+    await closed;
 
     double.joinAnswer = "error";
-    const errors: ChannelStatus[] = [];
-    const stopError = account.followJob(
-      "dubbing_jobs",
-      "job-2",
-      () => undefined,
-      (s) => errors.push(s),
-    );
-    await expect.poll(() => errors).toContain("CHANNEL_ERROR");
-    stopError();
-
-    double.joinAnswer = "never";
-    const silent: ChannelStatus[] = [];
-    const stopSilent = account.followJob(
-      "subtitle_jobs",
-      "job-3",
-      () => undefined,
-      (s) => silent.push(s),
-    );
-    await expect.poll(() => silent, { timeout: 5000 }).toContain("TIMED_OUT");
-    stopSilent();
+    const job2 = follow(account, "dubbing_jobs", "job-2");
+    await once(job2.events, "CHANNEL_ERROR");
+    job2.stop();
     await account.client.removeAllChannels();
     account.client.realtime.disconnect();
+
+    // A join the service never answers ends at the client's own time limit.
+    double.joinAnswer = "never";
+    const impatient = doubleClient(double, memoryStorage(), 300);
+    await impatient.signInWithPassword("ann@example.test", "right");
+    const job3 = follow(impatient, "subtitle_jobs", "job-3");
+    await once(job3.events, "TIMED_OUT");
+    job3.stop();
+    await impatient.client.removeAllChannels();
+    impatient.client.realtime.disconnect();
   });
 
   it("realtime ignores malformed frames and sends a row only to channels joined with its owner's token", async () => {

@@ -13,8 +13,13 @@ export function memoryStorage() {
   };
 }
 
-export function doubleClient(double: AccountDouble, storage = memoryStorage()): AccountClient {
-  return createAccountClient(double.settings, { storage, webSocket: WebSocket, realtimeTimeoutMs: 500 });
+/** Channel joins wait as long as the program's do, unless `realtimeTimeoutMs` says otherwise. */
+export function doubleClient(
+  double: AccountDouble,
+  storage = memoryStorage(),
+  realtimeTimeoutMs?: number,
+): AccountClient {
+  return createAccountClient(double.settings, { storage, webSocket: WebSocket, realtimeTimeoutMs });
 }
 
 /** Closes the client's realtime link, then the given sessions, then the double. */

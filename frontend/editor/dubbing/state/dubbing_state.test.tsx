@@ -74,7 +74,7 @@ describe("DubbingStateController", () => {
   });
 
   it("marks a ready take stale once the text under it is edited (the group's revision moves)", async () => {
-    const h = dubbingStateHarness([group("a", 0, 2, { revision: 3 })], {
+    const h = dubbingStateHarness([group("a", 0, 2, { revision: 3 }), group("b", 4, 6)], {
       dubbing: {
         speakerVoices: {},
         takes: [
@@ -83,11 +83,13 @@ describe("DubbingStateController", () => {
             audioArtifactPath: "/dub/a.mp3",
             actualDurationMs: 1900,
           }),
+          storedTake("b", "ready", { audioArtifactPath: "/dub/b.mp3", actualDurationMs: 1900 }),
         ],
       },
     });
     await h.start();
     expect(h.state().takes[0].status).toBe("ready");
+    const [before, untouched] = h.state().takes;
     await h.state().commitTakeText("a", "translation", "texto a", "  otro texto  ");
     await h.settle();
     expect(h.core.subtitle.getClauseGroupsForMedia("m")[0]).toMatchObject({
@@ -95,6 +97,9 @@ describe("DubbingStateController", () => {
       translatedTextByLang: { es: "otro texto" },
     });
     expect(h.state().takes[0]).toMatchObject({ status: "stale", text: "otro texto" });
+    // Only the edited take gets a new view: the other keeps its object for the memoised rows.
+    expect(h.state().takes[0]).not.toBe(before);
+    expect(h.state().takes[1]).toBe(untouched);
   });
 
   it("follows the take under the playhead", async () => {

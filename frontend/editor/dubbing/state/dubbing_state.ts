@@ -244,6 +244,7 @@ export class DubbingStateController {
       takes,
       groupsById,
       speakers,
+      previous: new Map((this.derived?.takes ?? []).map((v) => [v.takeId, v])),
       textsOf: (take) => {
         const parts = take.clauseGroupIds.map((id) => perGroup.get(id) ?? { text: "", original: "" });
         const text = joinTakeText(
@@ -280,6 +281,8 @@ export class DubbingStateController {
   private async applyStaleness(mediaId: string, views: DubTakeView[]): Promise<void> {
     const count = ++this.generationCount;
     const { dubbing } = this.deps.core;
+    // One lookup table, not a search of the take list per take.
+    const stored = new Map(dubbing.getMediaData(mediaId).takes.map((t) => [t.id, t]));
     const patches = await detectStaleTakes({
       takes: views.map((v) => ({
         takeId: v.takeId,
@@ -289,7 +292,7 @@ export class DubbingStateController {
         slotSec: v.slotSec,
         revision: v.revision,
       })),
-      getTake: (id) => dubbing.getTake(mediaId, id),
+      getTake: (id) => stored.get(id),
     }).catch((error: unknown) => {
       console.error("Failed to check dub takes for staleness:", error);
       return [];

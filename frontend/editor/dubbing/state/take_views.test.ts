@@ -4,6 +4,7 @@ import type { ClauseGroupRecord } from "../../../editor_core/model";
 import { FALLBACK_VOICES } from "./catalog";
 import {
   buildSpeakers,
+  buildTakeViews,
   fitFigures,
   initialsOf,
   readinessOf,
@@ -75,6 +76,41 @@ describe("takeWave", () => {
     // The end bars are scaled down: 0.45 at the ends, 0.7 next to them.
     expect(Math.min(...a.slice(2, -2))).toBeGreaterThanOrEqual(0.06);
     expect(a[0]).toBeLessThanOrEqual(0.45);
+  });
+});
+
+describe("take views", () => {
+  it("keeps the previous view of an unchanged take, and its wave while the slot stays", () => {
+    const groupsById = new Map([["a", { ...record("a"), envelope: { start: 1, end: 3 } }]]);
+    const take = {
+      id: "a",
+      clauseGroupIds: ["a"],
+      origin: "auto" as const,
+      status: "ready" as const,
+      targetDurationMs: 2000,
+    };
+    const build = (t: typeof take, previous?: DubTakeView[], text = "hola") =>
+      buildTakeViews({
+        takes: [t],
+        groupsById,
+        speakers: buildSpeakers({
+          groups: [...groupsById.values()],
+          data: { speakerVoices: {}, takes: [] },
+          voices: [],
+        }),
+        textsOf: () => ({ text, original: "hello" }),
+        previous: new Map((previous ?? []).map((v) => [v.takeId, v])),
+      });
+    const first = build(take);
+    expect(build(take, first)[0]).toBe(first[0]);
+    const edited = build(take, first, "otra")[0];
+    expect(edited).not.toBe(first[0]);
+    expect(edited.text).toBe("otra");
+    expect(edited.wave).toBe(first[0].wave);
+    groupsById.set("a", { ...record("a"), envelope: { start: 1, end: 4 } });
+    const longer = build(take, first)[0];
+    expect(longer.wave).toEqual(takeWave("a", 3));
+    expect(longer.wave).not.toEqual(first[0].wave);
   });
 });
 

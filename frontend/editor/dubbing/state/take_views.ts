@@ -164,14 +164,31 @@ export function buildSpeakers(args: {
   });
 }
 
-/** One view per take, in take order; fills each speaker's clause groups on the way. */
+/** Whether two views hold the same values (arrays compared item by item). */
+function sameView(a: DubTakeView, b: DubTakeView): boolean {
+  const keys = Object.keys(b) as (keyof DubTakeView)[];
+  if (Object.keys(a).length !== keys.length) return false;
+  return keys.every((key) => {
+    const x = a[key];
+    const y = b[key];
+    if (x === y) return true;
+    return Array.isArray(x) && Array.isArray(y) && x.length === y.length && x.every((v, i) => v === y[i]);
+  });
+}
+
+/**
+ * One view per take, in take order; fills each speaker's clause groups on the way.
+ * A take whose view did not change keeps the `previous` object (and its wave), so
+ * the memoised rows and blocks of a large project skip it on every derivation.
+ */
 export function buildTakeViews(args: {
   takes: readonly DubTake[];
   groupsById: ReadonlyMap<string, ClauseGroupRecord>;
   speakers: DubSpeakerView[];
   textsOf(take: DubTake): TakeTexts;
+  previous?: ReadonlyMap<string, DubTakeView>;
 }): DubTakeView[] {
-  return args.takes.map((take, i) => {
+  return args.takes.map((take, i): DubTakeView => {
     const groups = take.clauseGroupIds.map((id) => args.groupsById.get(id)).filter((g) => !!g);
     const speakerId = groups[0]?.speakerId ?? null;
     const speaker = args.speakers.find((s) => s.speakerId === speakerId);
@@ -182,7 +199,8 @@ export function buildTakeViews(args: {
     const baseAudioSec = take.actualDurationMs ? take.actualDurationMs / 1000 : 0;
     const speed = take.speed ?? 1;
     const { text, original } = args.textsOf(take);
-    return {
+    const prev = args.previous?.get(take.id);
+    const view: DubTakeView = {
       takeId: take.id,
       clauseGroupIds: take.clauseGroupIds,
       clauseGroupId: take.clauseGroupIds[0],
@@ -206,9 +224,10 @@ export function buildTakeViews(args: {
       padStartMs: take.padStartMs ?? 0,
       autoFit: take.autoFit ?? false,
       speedToFit: speedToFit(baseAudioSec, slotSec),
-      wave: takeWave(take.id, slotSec),
+      wave: prev && prev.slotSec === slotSec ? prev.wave : takeWave(take.id, slotSec),
       ...fitFigures({ status: take.status, baseAudioSec, speed, slotSec }),
     };
+    return prev && sameView(prev, view) ? prev : view;
   });
 }
 
