@@ -9,7 +9,6 @@ import { useEditorPage } from "../page/editor_context";
 import { usePanelReady } from "../page/panel_readiness";
 import { subtitleDisplayStore } from "../presentation";
 import { startGroupRetranslation, type GroupTextContext } from "../group_text";
-import { useSelectedElements } from "../state";
 import { CaptionRow } from "./caption_row";
 import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
 import { filterCueList, type CueListItem } from "./cue_list";
@@ -35,7 +34,7 @@ export function CaptionList() {
     () => Object.values(trackMap).filter((m) => m.projectId === projectId),
     [trackMap, projectId],
   );
-  const { items, trackVersions } = useCueList(core, mappings);
+  const items = useCueList(core, mappings);
   const [search, setSearch] = useState("");
   const [warningsOpen, setWarningsOpen] = useState(false);
   const listed = useMemo(() => filterCueList(items, search), [items, search]);
@@ -72,9 +71,6 @@ export function CaptionList() {
     if (flagged.length === 0) setWarningsOpen(false);
   }, [flagged.length]);
 
-  const selected = useSelectedElements(core.selection);
-  const selectedIds = useMemo(() => new Set(selected.map((s) => s.elementId)), [selected]);
-
   const scrollRef = useRef<HTMLDivElement | null>(null);
   const focusedIndex = useRef<number | null>(null);
   const rangeExtractor = useCallback((range: Range) => {
@@ -85,16 +81,19 @@ export function CaptionList() {
       return [...indexes, focused].sort((a, b) => a - b);
     return indexes;
   }, []);
+  // Kept while the list stays the same: a new key function makes the virtualizer measure every row again.
+  const getItemKey = useCallback((i: number) => listed[i]?.element.id ?? i, [listed]);
   const virtualizer = useVirtualizer({
     count: listed.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => ROW_ESTIMATE,
     overscan: OVERSCAN,
-    getItemKey: (i) => listed[i]?.element.id ?? i,
+    getItemKey,
     rangeExtractor,
   });
 
-  const listedTrackIds = useMemo(() => [...new Set(items.map((i) => i.trackId))], [items]);
+  const listedKey = useMemo(() => [...new Set(items.map((i) => i.trackId))].join("\n"), [items]);
+  const listedTrackIds = useMemo(() => (listedKey ? listedKey.split("\n") : []), [listedKey]);
   const activeId = useActiveCue(core, listedTrackIds);
   const activeIndex = useMemo(() => listed.findIndex((i) => i.element.id === activeId), [listed, activeId]);
   const noteUserScroll = useFollowPlayback(core, virtualizer, scrollRef, activeIndex);
@@ -155,6 +154,8 @@ export function CaptionList() {
 
   const batchMappings = mappings;
   const onReplace = (replacement: string) => {
+    // Read at the press: the list does not re-render on selection changes, its rows do.
+    const selectedIds = new Set(core.selection.selectedElements.map((s) => s.elementId));
     const item = replaceTarget(listed, (i) => selectedIds.has(i.element.id));
     if (!item) return;
     const content = replaceFirst(item.element.content ?? "", search, replacement);
@@ -242,10 +243,8 @@ export function CaptionList() {
                   search={needle}
                   warning={warningOf(item)}
                   active={item.element.id === activeId}
-                  selected={selectedIds.has(item.element.id)}
                   matched={needle !== ""}
                   translating={!!group && inflight.includes(`${item.trackId}:${group}`)}
-                  trackCues={trackVersions.get(item.trackId) ?? 0}
                 />
               </div>
             );

@@ -1,5 +1,8 @@
 import { act, fireEvent, render } from "@testing-library/react";
+import { Profiler } from "react";
 import { describe, expect, it, vi } from "vitest";
+import { SelectionManager } from "../../editor_core/selection_manager";
+import type { SubtitleSignal } from "../../editor_core/subtitles/subtitle_signal";
 import { cue } from "../../editor_core/testing/fixtures";
 import { CaptionRow, type CaptionRowProps } from "./caption_row";
 import type { CueListItem } from "./cue_list";
@@ -15,15 +18,27 @@ const NO_WARNING = {
 describe("caption row capabilities", () => {
   it("asks once on focus, not per typed key, and again after a structural change", async () => {
     const track = [cue("a", 0, 2, { content: "Hello" }), cue("b", 2, 2, { content: "there" })];
+    const listeners = new Set<(signal: SubtitleSignal) => void>();
+    const emit = (signal: SubtitleSignal) => listeners.forEach((fn) => fn(signal));
     const getCueCapabilities = vi.fn(async () => ({ canMergeDown: true, canAddLine: true }));
     const ctx = {
-      core: { native: { getCueCapabilities }, subtitle: { getCuesForTrack: () => track } },
+      core: {
+        native: { getCueCapabilities },
+        subtitle: {
+          getCuesForTrack: () => track,
+          subscribe: (_: unknown, fn: (signal: SubtitleSignal) => void) => {
+            listeners.add(fn);
+            return () => listeners.delete(fn);
+          },
+        },
+        selection: new SelectionManager(),
+      },
       frameDuration: () => 0.04,
       timelineEnd: () => 10,
       textOptions: { stripTrailingClausePunctuation: false },
       drafts: new Map(),
     } as unknown as RowContext;
-    const props = (content: string, trackCues: number): CaptionRowProps => {
+    const props = (content: string): CaptionRowProps => {
       const item: CueListItem = { index: 1, element: { ...track[0], content }, trackId: "t" };
       return {
         item,
@@ -31,13 +46,11 @@ describe("caption row capabilities", () => {
         search: "",
         warning: NO_WARNING,
         active: false,
-        selected: false,
         matched: false,
         translating: false,
-        trackCues,
       };
     };
-    const view = render(<CaptionRow {...props("Hello", 0)} />);
+    const view = render(<CaptionRow {...props("Hello")} />);
     await act(async () => {
       fireEvent.focus(view.getByLabelText("Cue 1"));
     });
@@ -46,10 +59,56 @@ describe("caption row capabilities", () => {
 
     // Live typing gives the row a new item with the draft as content, key after key.
     for (const typed of ["Hello t", "Hello th", "Hello the"])
-      await act(async () => view.rerender(<CaptionRow {...props(typed, 0)} />));
+      await act(async () => view.rerender(<CaptionRow {...props(typed)} />));
     expect(getCueCapabilities).toHaveBeenCalledTimes(1);
 
-    await act(async () => view.rerender(<CaptionRow {...props("Hello the", 1)} />));
+    // Another track's timing change asks nothing; this track's asks again.
+    await act(async () => emit({ kind: "timing-edit", trackIds: ["other"], cueIds: ["x"] }));
+    expect(getCueCapabilities).toHaveBeenCalledTimes(1);
+    await act(async () => emit({ kind: "timing-edit", trackIds: ["t"], cueIds: ["b"] }));
     expect(getCueCapabilities).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("caption row selection", () => {
+  it("re-renders only the rows whose selected state changed", () => {
+    const cues = ["a", "b", "c"].map((id, i) => cue(id, i * 2, 2, { content: id }));
+    const selection = new SelectionManager();
+    const ctx = {
+      core: { selection, native: {}, subtitle: {} },
+      frameDuration: () => 0.04,
+      timelineEnd: () => 10,
+      textOptions: { stripTrailingClausePunctuation: false },
+      drafts: new Map(),
+    } as unknown as RowContext;
+    const renders: string[] = [];
+    const view = render(
+      <>
+        {cues.map((element, i) => (
+          <Profiler key={element.id} id={element.id} onRender={(id) => renders.push(id)}>
+            <CaptionRow
+              item={{ index: i + 1, element, trackId: "t" }}
+              ctx={ctx}
+              search=""
+              warning={NO_WARNING}
+              active={false}
+              matched={false}
+              translating={false}
+            />
+          </Profiler>
+        ))}
+      </>,
+    );
+    const tinted = () =>
+      cues.filter((c) => view.getByLabelText(`Cue ${cues.indexOf(c) + 1}`).className.includes("bg-accent"));
+    renders.length = 0;
+    act(() => selection.select({ trackId: "t", elementId: "a" }));
+    expect(renders).toEqual(["a"]);
+    act(() => selection.select({ trackId: "t", elementId: "b" }));
+    expect(renders.sort()).toEqual(["a", "a", "b"]);
+    expect(tinted().map((c) => c.id)).toEqual(["b"]);
+    renders.length = 0;
+    act(() => selection.select({ trackId: "other", elementId: "x" }));
+    expect(renders).toEqual(["b"]);
   });
 });

@@ -3,10 +3,11 @@
 // and add buttons between it and the next row.
 import { AlertTriangle, Languages, Loader2, MoreHorizontal } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
-import { memo, useCallback, useEffect, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { memo, useCallback, useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { toast } from "sonner";
 import { ownsKeys } from "../actions/shortcut_dispatcher";
 import { stripClauseEnding } from "../presentation";
+import { useIsSelected } from "../state";
 import type { CueListItem } from "./cue_list";
 import { durationMs, sharedGraphemeCounter, type CueWarning } from "./cue_warnings";
 import { useInlineEdit, type InlineEdit } from "./inline_edit";
@@ -24,11 +25,8 @@ export interface CaptionRowProps {
   search: string;
   warning: CueWarning;
   active: boolean;
-  selected: boolean;
   matched: boolean;
   translating: boolean;
-  /** The track's cue list, to refetch capabilities when it changes. */
-  trackCues: unknown;
 }
 
 const FIELD =
@@ -115,19 +113,12 @@ function useStructural(ctx: RowContext, item: CueListItem, edit: InlineEdit) {
   );
 }
 
-function CaptionRowView({
-  item,
-  ctx,
-  search,
-  warning,
-  active,
-  selected,
-  matched,
-  translating,
-  trackCues,
-}: CaptionRowProps) {
+function CaptionRowView({ item, ctx, search, warning, active, matched, translating }: CaptionRowProps) {
   const cue = item.element;
   const translation = item.translationElement;
+  // Read per row: a selection change re-renders only the rows it selects or leaves.
+  const ref = useMemo(() => ({ trackId: item.trackId, elementId: cue.id }), [item.trackId, cue.id]);
+  const selected = useIsSelected(ctx.core.selection, ref);
   const [engaged, setEngaged] = useState({ hover: false, focus: false });
   const [caps, setCaps] = useState({ canMergeDown: false, canAddLine: false });
 
@@ -156,9 +147,17 @@ function CaptionRowView({
   const translationStructural = useStructural(ctx, item, target);
 
   // Capabilities send the whole track: asked only while the row is hovered or holds the focus, and
-  // again on a structural or timing change of the track, never on typing (a content edit renews `item`).
+  // again on a structural or timing change of the track, never on typing. Only an engaged row listens,
+  // so such a change re-renders no other row.
   const wantsCaps = engaged.hover || engaged.focus;
   const trackId = item.trackId;
+  const [trackChanges, setTrackChanges] = useState(0);
+  useEffect(() => {
+    if (!wantsCaps) return;
+    return ctx.core.subtitle.subscribe({ kinds: ["structural", "timing-edit"] }, (signal) => {
+      if (!signal.trackIds || signal.trackIds.includes(trackId)) setTrackChanges((n) => n + 1);
+    });
+  }, [wantsCaps, ctx, trackId]);
   useEffect(() => {
     if (!wantsCaps) return;
     let stale = false;
@@ -176,7 +175,7 @@ function CaptionRowView({
     return () => {
       stale = true;
     };
-  }, [wantsCaps, ctx, trackId, cue.id, trackCues]);
+  }, [wantsCaps, ctx, trackId, cue.id, trackChanges]);
 
   const onSourceKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key !== "Enter" || event.shiftKey) return;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { cue } from "../../editor_core/testing/fixtures";
-import { assembleCueList, filterCueList, refreshItems } from "./cue_list";
+import type { CueListItem } from "./cue_list";
+import { assembleCueList, filterCueList, refreshItems, retimeCueList } from "./cue_list";
 
 const tracks: Record<string, ReturnType<typeof cue>[]> = {
   a: [cue("a1", 0, 1, { content: "Alpha" }), cue("a2", 4, 1, { content: "Gamma " })],
@@ -32,5 +33,74 @@ describe("assembleCueList", () => {
     expect(next[0].translationElement).toBe(edited);
     expect(next[1]).toBe(items[1]);
     expect(refreshItems(items, ["zz"], () => null)).toBe(items);
+  });
+});
+
+describe("retimeCueList", () => {
+  type Cue = ReturnType<typeof cue>;
+  // Source "a" with translation "tr" (one grouped pair, the rest paired by start), and "b" without one.
+  const start = (): Record<string, Cue[]> => ({
+    a: [
+      ...[cue("a1", 0, 1), cue("a2", 2, 1, { clauseGroupId: "g" }), cue("a3", 4, 1), cue("a4", 6, 1)],
+      ...[cue("a5", 8, 1, { clauseGroupId: "h" }), cue("a6", 9, 1, { clauseGroupId: "h" })],
+    ],
+    b: [cue("b1", 3, 1), cue("b2", 6, 1)],
+    tr: [
+      ...[cue("t1", 0, 1), cue("t2", 2.5, 1, { clauseGroupId: "g" }), cue("t2b", 2.8, 1, { clauseGroupId: "g" })],
+      ...[cue("t3", 4, 1), cue("t5", 8, 1, { clauseGroupId: "h" }), cue("t6", 9, 1, { clauseGroupId: "h" })],
+    ],
+  });
+  const ids = ["a", "tr", "b"];
+  const mappings = [{ trackId: "a", translationTrackId: "tr" }];
+  const byStart = (cues: Cue[]) => [...cues].sort((x, y) => x.startTime - y.startTime || x.id.localeCompare(y.id));
+  const view = (list: CueListItem[]) => list.map((i) => [i.index, i.element, i.trackId, i.translationElement]);
+
+  it.each<[string, string, string, number]>([
+    ["a timing change in place", "a", "a3", 4.2],
+    ["a cue moved past its neighbours", "a", "a1", 5],
+    ["a tie with another track", "a", "a1", 3],
+    ["a cue of the track listed last", "b", "b2", 0],
+    ["a translation moved onto another cue's start", "tr", "t3", 6],
+    ["a translation moved off its cue", "tr", "t1", 0.5],
+    ["a group's translation moved before its sibling", "tr", "t6", 7.5],
+    ["a group's unpaired translation moved first", "tr", "t2b", 2.2],
+    ["a group's cue moved before its sibling", "a", "a6", 7.9],
+  ])("%s gives what a fresh assembly gives, other items kept", (_, trackId, cueId, to) => {
+    const tracks = start();
+    const before = assembleCueList(ids, mappings, (id) => tracks[id]);
+    tracks[trackId] = byStart(tracks[trackId].map((c) => (c.id === cueId ? { ...c, startTime: to } : c)));
+    const cueOf = (id: string) =>
+      Object.values(tracks)
+        .flat()
+        .find((c) => c.id === id) ?? null;
+    const fresh = assembleCueList(ids, mappings, (id) => tracks[id]);
+    const whole = retimeCueList(before, [trackId], ids, mappings, (id) => tracks[id], cueOf);
+    expect(view(whole!)).toEqual(view(fresh));
+    // Given the changed cue, only the cues it can re-pair are paired again, to the same result.
+    const next = retimeCueList(before, [trackId], ids, mappings, (id) => tracks[id], cueOf, [cueId]);
+    expect(view(next!)).toEqual(view(fresh));
+    // An item whose cue, translation and number are unchanged stays the same object.
+    let kept = 0;
+    for (const item of next!) {
+      const old = before.find((b) => b.element.id === item.element.id)!;
+      const same = old.element === item.element && old.translationElement === item.translationElement;
+      if (!same || old.index !== item.index) continue;
+      expect(item, item.element.id).toBe(old);
+      kept++;
+    }
+    expect(kept).toBeGreaterThan(0);
+  });
+
+  it("keeps the list for an unlisted track and gives null when a listed cue is gone", () => {
+    const tracks = start();
+    const before = assembleCueList(ids, mappings, (id) => tracks[id]);
+    const cueOf = (id: string) =>
+      Object.values(tracks)
+        .flat()
+        .find((c) => c.id === id) ?? null;
+    expect(retimeCueList(before, ["video"], ids, mappings, (id) => tracks[id], cueOf)).toBe(before);
+    expect(retimeCueList(before, ["a"], ids, mappings, (id) => tracks[id], cueOf)).toBe(before);
+    tracks.b = [tracks.b[0]];
+    expect(retimeCueList(before, ["b"], ids, mappings, (id) => tracks[id], cueOf)).toBeNull();
   });
 });

@@ -1,10 +1,11 @@
 // The caption list's items kept in step with the subtitle manager: a content
-// edit re-reads only the edited items, a structural or timing change
-// re-sorts and re-pairs the whole list.
+// edit re-reads only the edited items, a timing change re-reads and re-pairs
+// the changed tracks' items in place, a structural change assembles the list
+// again.
 import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { EditorCore } from "../../editor_core/editor_core";
 import type { SubtitleTrackMapping } from "../../editor_core/stores/subtitle_jobs";
-import { assembleCueList, refreshItems, type CueListItem } from "./cue_list";
+import { assembleCueList, refreshItems, retimeCueList, type CueListItem } from "./cue_list";
 
 function textTrackIds(core: EditorCore): string {
   return core.timeline
@@ -14,13 +15,7 @@ function textTrackIds(core: EditorCore): string {
     .join("\n");
 }
 
-export interface CueListState {
-  items: CueListItem[];
-  /** Bumped per track on structural and timing changes (capabilities depend on them, not on typing). */
-  trackVersions: ReadonlyMap<string, number>;
-}
-
-export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): CueListState {
+export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): CueListItem[] {
   const idsKey = useSyncExternalStore(
     (onChange) => core.timeline.subscribe(onChange),
     () => textTrackIds(core),
@@ -30,25 +25,56 @@ export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): 
     () => () => assembleCueList(trackIds, mappings, (id) => core.subtitle.getCuesForTrack(id)),
     [core, trackIds, mappings],
   );
-  const [state, setState] = useState<CueListState>(() => ({ items: assemble(), trackVersions: new Map() }));
+  const [items, setItems] = useState<CueListItem[]>(assemble);
   useEffect(() => {
-    setState((s) => ({ ...s, items: assemble() }));
-    return core.subtitle.subscribe({}, (signal) => {
+    setItems(assemble());
+    // Timing changes are applied in a task of their own: a timeline drag's release already fills its
+    // task with the move, and the list's step then reads the manager as it is by then.
+    let retimed: Set<string> | null = null;
+    // The changed cues, or null once a signal named none (its tracks are re-paired whole).
+    let retimedCues: Set<string> | null = null;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const retime = () => {
+      const changed = [...(retimed ?? [])];
+      const cueIds = retimedCues ? [...retimedCues] : undefined;
+      retimed = null;
+      setItems(
+        (current) =>
+          retimeCueList(
+            current,
+            changed,
+            trackIds,
+            mappings,
+            (id) => core.subtitle.getCuesForTrack(id),
+            (id) => core.subtitle.getCue(id),
+            cueIds,
+          ) ?? assemble(),
+      );
+    };
+    const off = core.subtitle.subscribe({}, (signal) => {
       if (signal.kind === "style-edit") return;
       if (signal.kind === "content-edit" && signal.cueIds) {
         const ids = signal.cueIds;
-        setState((s) => {
-          const items = refreshItems(s.items, ids, (id) => core.subtitle.getCue(id));
-          return items === s.items ? s : { ...s, items };
-        });
+        setItems((current) => refreshItems(current, ids, (id) => core.subtitle.getCue(id)));
         return;
       }
-      setState((s) => {
-        const trackVersions = new Map(s.trackVersions);
-        for (const id of signal.trackIds ?? trackIds) trackVersions.set(id, (trackVersions.get(id) ?? 0) + 1);
-        return { items: assemble(), trackVersions };
-      });
+      if (signal.kind === "timing-edit" && signal.trackIds) {
+        if (!retimed) {
+          retimed = new Set();
+          retimedCues = new Set();
+          timer = setTimeout(retime);
+        }
+        for (const id of signal.trackIds) retimed.add(id);
+        if (!signal.cueIds) retimedCues = null;
+        else for (const id of signal.cueIds) retimedCues?.add(id);
+        return;
+      }
+      setItems(assemble());
     });
-  }, [core, assemble, trackIds]);
-  return state;
+    return () => {
+      off();
+      clearTimeout(timer);
+    };
+  }, [core, assemble, trackIds, mappings]);
+  return items;
 }

@@ -7,7 +7,7 @@ import { fakeMedia, fakePort, fakeTrackMap } from "../../../editor_core/testing/
 import { cue, mainTrack, project, textTrack } from "../../../editor_core/testing/fixtures";
 import { collectExportCues, type ExportInput } from "../../export/export_subtitles";
 import { buildSubtitleFile } from "../../export/subtitle_file";
-import { assembleCueList, filterCueList } from "../cue_list";
+import { assembleCueList, filterCueList, retimeCueList } from "../cue_list";
 import { cueWarning, GraphemeCounter } from "../cue_warnings";
 
 const CUES = 5000;
@@ -78,6 +78,19 @@ function main() {
   const sortAnchor = p95(timed(() => [...source, ...translation].sort((a, b) => a.startTime - b.startTime), 20));
   line("list assembly and pairing (p95)", ms(assemble), "sort of both tracks", ms(sortAnchor));
   const items = assembleCueList(["src", "tr"], mappings, cuesOf);
+
+  // A timeline drag's release: one cue retimed, the list updated in place, beside assembling it again.
+  const moved = source.map((c, i) => (i === 2500 ? { ...c, startTime: c.startTime + 0.3 } : c));
+  const movedCuesOf = (id: string) => (id === "src" ? moved : translation);
+  const byId = new Map([...moved, ...translation].map((c) => [c.id, c]));
+  const retime = p95(
+    timed(
+      () =>
+        retimeCueList(items, ["src"], ["src", "tr"], mappings, movedCuesOf, (id) => byId.get(id) ?? null, ["s2500"]),
+      20,
+    ),
+  );
+  line("one cue's timing change, list updated (p95)", ms(retime), "list assembly", ms(assemble));
   const typed = "harbour b";
   let k = 0;
   const search = p95(timed(() => filterCueList(items, typed.slice(0, 1 + (k++ % typed.length))), 45));
