@@ -45,6 +45,14 @@ export const storedTake = (id: string, status: DubTake["status"], extra: Partial
   ...extra,
 });
 
+/** Lets the derivations (each in a task of its own), the joins and the staleness checks run. */
+async function drain(): Promise<void> {
+  for (let i = 0; i < 4; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    await settle(10);
+  }
+}
+
 export function dubbingStateHarness(
   groups: GroupSpec[],
   options: {
@@ -149,8 +157,8 @@ export function dubbingStateHarness(
     /** Starts the state and lets the joins and the staleness checks land. */
     start: async () => {
       controller.start();
-      await settle(10);
+      await drain();
     },
-    settle: () => settle(10),
+    settle: drain,
   };
 }
