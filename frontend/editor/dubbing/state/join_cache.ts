@@ -56,6 +56,7 @@ export class JoinCache {
     this.used = new Set();
   }
 
+  /** The first slice once the derivation that asked is done, then a slice per task. */
   private send(): void {
     if (this.sending) return;
     this.sending = true;
@@ -64,7 +65,7 @@ export class JoinCache {
       if (this.queue.length > 0) setTimeout(next, 0);
       else this.sending = false;
     };
-    next();
+    queueMicrotask(next);
   }
 
   private request(key: string, texts: string[]): void {

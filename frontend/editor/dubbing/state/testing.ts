@@ -124,7 +124,7 @@ export function dubbingStateHarness(
   };
   const warnings: string[] = [];
   const translateSubtitles = vi.fn(async () => 0);
-  const controller = new DubbingStateController({
+  const deps = {
     core,
     projectId: "p1",
     jobs,
@@ -139,8 +139,9 @@ export function dubbingStateHarness(
       jobs,
       segmentation: createSubtitleSegmentationStore(),
     },
-    warn: (title) => void warnings.push(title),
-  });
+    warn: (title: string) => void warnings.push(title),
+  };
+  const controller = new DubbingStateController(deps);
   return {
     core,
     controller,
@@ -160,5 +161,14 @@ export function dubbingStateHarness(
       await drain();
     },
     settle: drain,
+    /** The state a controller made now derives in full from the same editor and stores. */
+    fresh: async () => {
+      const other = new DubbingStateController(deps);
+      other.recompute();
+      await drain();
+      const state = other.getSnapshot();
+      other.dispose();
+      return state;
+    },
   };
 }
