@@ -142,7 +142,8 @@ export class DubbingStateController {
   private transient: { takeId: string; data: DubbingMediaData } | null = null;
   private scheduled = false;
   private disposed = false;
-  /** Counts derivations, so a staleness check that outlived its inputs is dropped. */
+  private derivations = 0;
+  /** Counts staleness checks, so a check that outlived its inputs is dropped. */
   private generationCount = 0;
   private snapshot: DubbingState;
   readonly operations: DubbingOperations;
@@ -178,9 +179,14 @@ export class DubbingStateController {
       },
       (error: unknown) => console.warn("Dubbing voices unavailable, using the fallback voices:", error),
     );
-    this.recompute();
-    const mediaId = this.derived?.mediaId;
-    if (mediaId) this.deps.generation.recoverStuckTakes(this.deps.projectId, mediaId);
+    // The first derivation runs in a task after the one that switched the mode, so
+    // the switch and the panels' first content are not one long task.
+    this.schedule();
+  }
+
+  /** Whether the first derivation has run: until then the provider shows no panels. */
+  hasDerived(): boolean {
+    return this.derivations > 0;
   }
 
   dispose(): void {
@@ -222,6 +228,7 @@ export class DubbingStateController {
     const mediaId = project ? chooseMedia(clauseGroups) : null;
     if (!project || !mediaId) {
       this.derived = null;
+      this.derivations++;
       this.publish();
       return;
     }
@@ -290,6 +297,8 @@ export class DubbingStateController {
       takeById: new Map(views.map((v) => [v.takeId, v])),
     };
     this.currentTakeId = takeAt(views, core.playback.currentTime);
+    // Takes left "generating" by an earlier run turn failed once, on entering.
+    if (this.derivations++ === 0) this.deps.generation.recoverStuckTakes(projectId, mediaId);
     this.publish();
     // The check, and the patches it makes, in a task after the one that shows the derivation.
     setTimeout(() => {
