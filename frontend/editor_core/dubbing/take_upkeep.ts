@@ -36,7 +36,7 @@ export class TakeUpkeep {
   private groups: readonly TakeGroup[] = [];
   private overridesKey = "";
   private desired: DesiredTake[] | null = null;
-  private readonly keys = new WeakMap<DubTake, string>();
+  private readonly keys = new WeakMap<DubTake | DesiredTake, string>();
   private reconciled = new Map<DesiredTake, Reconciled>();
 
   /** The take list a full derivation gives, taking unchanged stored takes as they are. */
@@ -61,7 +61,7 @@ export class TakeUpkeep {
     }
     const next = new Map<DesiredTake, Reconciled>();
     const takes = this.desired.map((d) => {
-      const match = stored.get(takeMatchKey(d.clauseGroupIds));
+      const match = stored.get(this.keyOf(d));
       const last = this.reconciled.get(d);
       const take = last && last.match === match ? last.take : this.reconcileOne(d, match, args.groupsById);
       next.set(d, { match, take });
@@ -71,7 +71,7 @@ export class TakeUpkeep {
     return takes;
   }
 
-  private keyOf(take: DubTake): string {
+  private keyOf(take: DubTake | DesiredTake): string {
     let key = this.keys.get(take);
     if (key === undefined) {
       key = takeMatchKey(take.clauseGroupIds ?? []);

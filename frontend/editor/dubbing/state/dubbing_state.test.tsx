@@ -28,6 +28,17 @@ describe("DubbingStateController", () => {
     h.core.project.setTimelineViewState({ zoomLevel: 2, scrollLeft: 0, playheadTime: 0 });
     await h.settle();
     expect(h.joins.length).toBe(asked);
+    // Nor, after a derivation that read no text again, a group whose record moved while its texts stayed.
+    h.core.dubbing.setSpeakerName({ mediaId: "m", speakerId: "nobody", name: "x", pushHistory: false });
+    await h.settle();
+    const records = h.core.subtitle.getClauseGroupsForMedia("m");
+    h.core.subtitle.setClauseGroupsForMedia({
+      mediaId: "m",
+      records: records.map((g) => (g.id === "a" ? { ...g, revision: 2 } : g)),
+    });
+    await h.settle();
+    expect(h.state().takes[0].revision).toBe(2);
+    expect(h.joins.length).toBe(asked);
   });
 
   it("voices the source text without a translation track, and counts no take untranslated", async () => {

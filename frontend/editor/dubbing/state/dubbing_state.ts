@@ -28,7 +28,7 @@ import {
 import { FALLBACK_VOICES } from "./catalog";
 import { CommitQueue } from "./commit_queue";
 import { chooseMedia, cuesByGroup, dubTracks, joinTakeText, type MappingEntry } from "./dub_sources";
-import { GroupTextCache } from "./group_text_cache";
+import { GroupTextCache, type GroupTextsOf } from "./group_text_cache";
 import { insertSlot, templateCue } from "./insert_slot";
 import { JoinCache } from "./join_cache";
 import {
@@ -39,6 +39,7 @@ import {
   type DubSpeakerView,
   type DubTakeView,
   type Readiness,
+  type TakeTexts,
 } from "./take_views";
 
 export const NO_ROOM_TO_INSERT = "No room to insert a take here";
@@ -122,6 +123,14 @@ interface Derived {
   takeById: Map<string, DubTakeView>;
 }
 
+interface TakeTextsEntry {
+  take: DubTake;
+  parts: GroupTextsOf[];
+  texts: TakeTexts;
+  joinKeys: string[];
+}
+
+const NO_TEXTS: GroupTextsOf = { text: "", original: "" };
 const EMPTY_READINESS: Readiness = { total: 0, ready: 0, stale: 0, attention: 0, untranslated: 0 };
 const byStart = (a: ClauseGroupRecord, b: ClauseGroupRecord) => a.envelope.start - b.envelope.start;
 
@@ -135,6 +144,8 @@ export class DubbingStateController {
   private takeUpkeep = new TakeUpkeep();
   /** Per take, the view and stored take its last applied staleness check saw. */
   private checked = new Map<string, { view: DubTakeView; stored: DubTake | undefined }>();
+  /** Per take, its texts and what they were read from. */
+  private textsByTake = new Map<string, TakeTextsEntry>();
   private voices: DubVoice[] = [...FALLBACK_VOICES];
   private derived: Derived | null = null;
   private currentTakeId: string | null = null;
@@ -236,6 +247,7 @@ export class DubbingStateController {
       this.groupTexts = new GroupTextCache(this.groupJoins);
       this.takeUpkeep = new TakeUpkeep();
       this.checked = new Map();
+      this.textsByTake = new Map();
     }
     const groups = [...(clauseGroups[mediaId] ?? [])].sort(byStart);
     const groupsById = new Map(groups.map((g) => [g.id, g]));
@@ -259,29 +271,15 @@ export class DubbingStateController {
     });
     if (!sameTakeList(takes, data.takes)) core.dubbing.setTakes({ mediaId, takes });
 
-    const joinTake = (texts: readonly string[]) => this.takeJoins.get(texts);
+    const lastTexts = this.textsByTake;
+    this.textsByTake = new Map();
     const speakers = buildSpeakers({ groups, data, voices: this.voices });
     const views = buildTakeViews({
       takes,
       groupsById,
       speakers,
       previous: new Map((this.derived?.takes ?? []).map((v) => [v.takeId, v])),
-      textsOf: (take) => {
-        const parts = take.clauseGroupIds.map((id) => perGroup.get(id) ?? { text: "", original: "" });
-        const text = joinTakeText(
-          parts.map((p) => p.text),
-          joinTake,
-        );
-        const original = joinTakeText(
-          parts.map((p) => p.original),
-          joinTake,
-        );
-        const override = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v : null);
-        return {
-          text: override(take.textOverride) ?? text,
-          original: override(take.originalOverride) ?? original,
-        };
-      },
+      textsOf: (take) => this.takeTexts(take, perGroup, lastTexts),
     });
     this.groupJoins.prune();
     this.takeJoins.prune();
@@ -304,6 +302,51 @@ export class DubbingStateController {
     setTimeout(() => {
       if (this.derived?.takes === views) void this.applyStaleness(mediaId, views);
     }, 0);
+  }
+
+  /** A take's text and original from its groups' texts, read again only when the take or a group's texts changed. */
+  private takeTexts(
+    take: DubTake,
+    perGroup: ReadonlyMap<string, GroupTextsOf>,
+    lastTexts: ReadonlyMap<string, TakeTextsEntry>,
+  ): TakeTexts {
+    const parts = take.clauseGroupIds.map((id) => perGroup.get(id) ?? NO_TEXTS);
+    const last = lastTexts.get(take.id);
+    if (
+      last &&
+      last.take === take &&
+      last.parts.length === parts.length &&
+      last.parts.every((p, i) => p === parts[i])
+    ) {
+      for (const key of last.joinKeys) this.takeJoins.keep(key);
+      this.textsByTake.set(take.id, last);
+      return last.texts;
+    }
+    const joinKeys: string[] = [];
+    let waiting = false;
+    const joined = (texts: readonly string[]) => {
+      const key = this.takeJoins.keyOf(texts);
+      if (key !== null) joinKeys.push(key);
+      const text = this.takeJoins.get(texts);
+      if (text === null) waiting = true;
+      return text;
+    };
+    const text = joinTakeText(
+      parts.map((p) => p.text),
+      joined,
+    );
+    const original = joinTakeText(
+      parts.map((p) => p.original),
+      joined,
+    );
+    const override = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v : null);
+    const texts = {
+      text: override(take.textOverride) ?? text,
+      original: override(take.originalOverride) ?? original,
+    };
+    // Texts read while a join was out are read again once it lands.
+    if (!waiting) this.textsByTake.set(take.id, { take, parts, texts, joinKeys });
+    return texts;
   }
 
   /** Checks the takes whose view or stored take moved since their last check. */
