@@ -34,6 +34,14 @@ const patchStored = (w: World, id: string, patch: Partial<DubTake>): World => ({
   stored: w.stored.map((t) => (t.id === id ? { ...t, ...patch } : t)),
 });
 
+const kept = (upkeep: TakeUpkeep, w: World) =>
+  upkeep.derive({
+    groups: w.groups,
+    overrides: w.overrides,
+    persisted: w.stored,
+    groupsById: new Map(w.groups.map((x) => [x.id, x])),
+  });
+
 const full = (w: World) =>
   reconcileTakes({
     desired: buildDesiredTakes({ groups: w.groups, overrides: w.overrides }),
@@ -61,38 +69,24 @@ describe("TakeUpkeep", () => {
     let world = initial();
     for (const [name, step] of [["the first derivation", (w: World) => w] as const, ...steps]) {
       world = step(world);
-      const derive = () =>
-        upkeep.derive({
-          groups: world.groups,
-          overrides: world.overrides,
-          persisted: world.stored,
-          groupsById: new Map(world.groups.map((x) => [x.id, x])),
-        });
-      const takes = derive();
+      const takes = kept(upkeep, world);
       expect(takes, name).toEqual(full(world));
       if (!sameTakeList(takes, world.stored)) world = { ...world, stored: takes };
       // Derived again over what was stored: nothing left to store.
-      expect(sameTakeList(derive(), world.stored), name).toBe(true);
+      expect(sameTakeList(kept(upkeep, world), world.stored), name).toBe(true);
     }
   });
 
   it("keeps every stored take's object through a text edit and a status patch", () => {
     const upkeep = new TakeUpkeep();
     let world = initial();
-    const derive = () =>
-      upkeep.derive({
-        groups: world.groups,
-        overrides: world.overrides,
-        persisted: world.stored,
-        groupsById: new Map(world.groups.map((x) => [x.id, x])),
-      });
-    world = { ...world, stored: derive() };
+    world = { ...world, stored: kept(upkeep, world) };
     world = patchStored(
       replaceGroup(world, "e", (x) => ({ ...x, revision: 5 })),
       "e",
       { status: "stale" },
     );
-    const takes = derive();
+    const takes = kept(upkeep, world);
     expect(takes.map((t) => t.id)).toEqual(["a", "c", "e", "f"]);
     takes.forEach((take, i) => expect(take).toBe(world.stored[i]));
     expect(takes[2].status).toBe("stale");

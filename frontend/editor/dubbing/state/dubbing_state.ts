@@ -30,7 +30,7 @@ import { CommitQueue } from "./commit_queue";
 import { chooseMedia, cuesByGroup, dubTracks, joinTakeText, type MappingEntry } from "./dub_sources";
 import { GroupTextCache, type GroupTextsOf } from "./group_text_cache";
 import { insertSlot, templateCue } from "./insert_slot";
-import { JoinCache } from "./join_cache";
+import { JoinCache, readingJoins } from "./join_cache";
 import {
   buildSpeakers,
   buildTakeViews,
@@ -322,22 +322,14 @@ export class DubbingStateController {
       this.textsByTake.set(take.id, last);
       return last.texts;
     }
-    const joinKeys: string[] = [];
-    let waiting = false;
-    const joined = (texts: readonly string[]) => {
-      const key = this.takeJoins.keyOf(texts);
-      if (key !== null) joinKeys.push(key);
-      const text = this.takeJoins.get(texts);
-      if (text === null) waiting = true;
-      return text;
-    };
+    const reading = readingJoins(this.takeJoins);
     const text = joinTakeText(
       parts.map((p) => p.text),
-      joined,
+      reading.joined,
     );
     const original = joinTakeText(
       parts.map((p) => p.original),
-      joined,
+      reading.joined,
     );
     const override = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v : null);
     const texts = {
@@ -345,7 +337,7 @@ export class DubbingStateController {
       original: override(take.originalOverride) ?? original,
     };
     // Texts read while a join was out are read again once it lands.
-    if (!waiting) this.textsByTake.set(take.id, { take, parts, texts, joinKeys });
+    if (!reading.waiting()) this.textsByTake.set(take.id, { take, parts, texts, joinKeys: reading.keys });
     return texts;
   }
 

@@ -3,7 +3,7 @@
 // join it needs is still out.
 import type { ClauseGroupRecord, TextElement } from "../../../editor_core/model";
 import { cueContents, groupTexts } from "./dub_sources";
-import type { JoinCache } from "./join_cache";
+import { readingJoins, type JoinCache } from "./join_cache";
 
 export interface GroupTextsOf {
   text: string;
@@ -65,22 +65,14 @@ export class GroupTextCache {
     textCues: readonly TextElement[],
     sourceCues: readonly TextElement[],
   ): Entry {
-    const joinKeys: string[] = [];
-    let waiting = false;
-    const joined = (texts: readonly string[]) => {
-      const key = this.joins.keyOf(texts);
-      if (key !== null) joinKeys.push(key);
-      const text = this.joins.get(texts);
-      if (text === null) waiting = true;
-      return text;
-    };
+    const reading = readingJoins(this.joins);
     const texts = groupTexts({
       group,
       language,
       textCues: cueContents(textCues),
       sourceCues: cueContents(sourceCues),
-      joined,
+      joined: reading.joined,
     });
-    return { group, language, textCues, sourceCues, texts, joinKeys, waiting };
+    return { group, language, textCues, sourceCues, texts, joinKeys: reading.keys, waiting: reading.waiting() };
   }
 }

@@ -83,3 +83,17 @@ export class JoinCache {
       });
   }
 }
+
+/** Reads joins through a cache, noting the keys read and whether any was still out. */
+export function readingJoins(cache: JoinCache) {
+  const keys: string[] = [];
+  let waiting = false;
+  const joined = (texts: readonly string[]): string | null => {
+    const key = cache.keyOf(texts);
+    if (key !== null) keys.push(key);
+    const text = cache.get(texts);
+    if (text === null) waiting = true;
+    return text;
+  };
+  return { joined, keys, waiting: () => waiting };
+}
