@@ -12,7 +12,6 @@ The data is written in a first program run after signing in (through the
 page's services, as the interface itself writes it), then the program starts
 again in the same home so that every store reads it at start.
 """
-import json
 import os
 import shutil
 import subprocess
@@ -23,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 from double_server import DevServer  # noqa: E402
 from page_client import CALL  # noqa: E402
+from program_home import ScriptedDialogs, home_env  # noqa: E402
 from webdriver import Driver, wait_until  # noqa: E402
 
 CLIP_SECONDS = 30
@@ -177,23 +177,16 @@ def make_clip(path, seconds=CLIP_SECONDS):
                     "-c:a", "aac", "-shortest", path], check=True, stdin=subprocess.DEVNULL)
 
 
-class EditorSession:
+class EditorSession(ScriptedDialogs):
     """The program under WebDriver in the fixture's home, against the fixture's double."""
 
     def __init__(self, program, root, settings_file, extra_env=None):
         home = os.path.join(root, "home")
         os.makedirs(home, exist_ok=True)
         self.root = root
-        self.env = dict(os.environ, HOME=home,
-                        XDG_DATA_HOME=os.path.join(home, ".local/share"),
-                        XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                        XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                        TESSALINE_TEST_DIALOG_SCRIPT=os.path.join(root, "dialog-script.json"),
-                        TESSALINE_TEST_DIALOG_LOG=os.path.join(root, "dialog-log.jsonl"),
-                        TESSALINE_TEST_SETTINGS_FILE=settings_file,
-                        # The account session outlives a restart, as it does for a user.
-                        TESSALINE_TEST_KEEP_WEBSITE_DATA="1",
-                        GIO_USE_VFS="local", GTK_USE_PORTAL="0")
+        self.env = home_env(home, root, TESSALINE_TEST_SETTINGS_FILE=settings_file,
+                            # The account session outlives a restart, as it does for a user.
+                            TESSALINE_TEST_KEEP_WEBSITE_DATA="1")
         self.env.update(extra_env or {})
         self.driver = Driver(program, ["--automation"], env=self.env, timeout=120)
         self.driver.wait_for("return document.body && document.body.dataset.ready === 'true'", 60)
@@ -214,17 +207,6 @@ class EditorSession:
 
     def wait_text(self, text, timeout=60):
         wait_until(lambda: text in self.js("return window.__t.text()"), timeout, f"text {text!r}")
-
-    def script_dialogs(self, answers):
-        with open(self.env["TESSALINE_TEST_DIALOG_SCRIPT"], "w") as f:
-            json.dump(answers, f)
-
-    def dialog_log(self):
-        try:
-            with open(self.env["TESSALINE_TEST_DIALOG_LOG"]) as f:
-                return [json.loads(line) for line in f if line.strip()]
-        except FileNotFoundError:
-            return []
 
     def close(self):
         self.driver.quit()

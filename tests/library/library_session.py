@@ -1,7 +1,6 @@
 """The program under WebDriver for the library's window tests: page helpers,
 one session in a home folder of its own with a fake browser, sign-in through
 the form, and the clip the tests make projects from."""
-import json
 import os
 import subprocess
 import sys
@@ -9,6 +8,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
 from page_client import CALL  # noqa: E402
+from program_home import ScriptedDialogs, home_env  # noqa: E402
 from webdriver import Driver, wait_until  # noqa: E402
 
 # Page helpers: set a React-controlled field, click by text, read texts.
@@ -39,7 +39,7 @@ return true;
 """
 
 
-class Session:
+class Session(ScriptedDialogs):
     """One program under WebDriver in the given home, with a fake browser."""
 
     def __init__(self, root, settings, program, extra_env=None, args=()):
@@ -47,14 +47,7 @@ class Session:
         self.home = os.path.join(root, "home")
         os.makedirs(self.home, exist_ok=True)
         self.opened = os.path.join(root, "opened.txt")
-        self.env = dict(os.environ, HOME=self.home,
-                        XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                        XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
-                        TESSALINE_TEST_DIALOG_SCRIPT=os.path.join(root, "dialog-script.json"),
-                        TESSALINE_TEST_DIALOG_LOG=os.path.join(root, "dialog-log.jsonl"),
-                        TESSALINE_TEST_SETTINGS_FILE=settings,
-                        GIO_USE_VFS="local", GTK_USE_PORTAL="0")
+        self.env = home_env(self.home, root, TESSALINE_TEST_SETTINGS_FILE=settings)
         self.env.update(extra_env or {})
         self._fake_browser()
         self.driver = Driver(program, ["--automation", *args], env=self.env)
@@ -100,10 +93,6 @@ class Session:
                 return f.read().splitlines()
         except FileNotFoundError:
             return []
-
-    def script_dialogs(self, answers):
-        with open(self.env["TESSALINE_TEST_DIALOG_SCRIPT"], "w") as f:
-            json.dump(answers, f)
 
     def sign_in(self, email, password):
         self.driver.wait_for("return location.pathname === '/auth' && !!document.querySelector('#email')", 30)

@@ -13,6 +13,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "window"))
+from program_home import ScriptedDialogs, home_env  # noqa: E402
 from webdriver import Driver, wait_until  # noqa: E402
 from update_feed import UpdateFeed, make_key, program_pids, stop, window_ids  # noqa: E402
 
@@ -42,7 +43,7 @@ fetch('asset://localhost/' + encodeURIComponent(path))
 """
 
 
-class Session:
+class Session(ScriptedDialogs):
     """One program under WebDriver with its own home and XDG folders."""
 
     def __init__(self, binary, extra_env=None, prepare=None, args=()):
@@ -50,13 +51,7 @@ class Session:
         self.root = tempfile.mkdtemp(prefix="tl-plugins-")
         self.home = os.path.join(self.root, "home")
         os.makedirs(os.path.join(self.home, "Documents"))
-        self.env = dict(os.environ, HOME=self.home,
-                        XDG_DATA_HOME=os.path.join(self.home, ".local/share"),
-                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
-                        XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
-                        TESSALINE_TEST_DIALOG_SCRIPT=os.path.join(self.root, "dialog-script.json"),
-                        TESSALINE_TEST_DIALOG_LOG=os.path.join(self.root, "dialog-log.jsonl"),
-                        GIO_USE_VFS="local", GTK_USE_PORTAL="0")
+        self.env = home_env(self.home, self.root)
         self.env.update(extra_env or {})
         if prepare:
             prepare(self)
@@ -74,17 +69,6 @@ class Session:
 
     def asset(self, path):
         return self.driver.execute_async(ASSET, path)
-
-    def script_dialogs(self, answers):
-        with open(self.env["TESSALINE_TEST_DIALOG_SCRIPT"], "w") as f:
-            json.dump(answers, f)
-
-    def dialog_log(self):
-        try:
-            with open(self.env["TESSALINE_TEST_DIALOG_LOG"]) as f:
-                return [json.loads(line) for line in f if line.strip()]
-        except FileNotFoundError:
-            return []
 
     def close(self):
         self.driver.quit()
