@@ -300,7 +300,7 @@ export class DubbingStateController {
     this.publish();
     // The check, and the patches it makes, in a task after the one that shows the derivation.
     setTimeout(() => {
-      if (this.derived?.takes === views) void this.applyStaleness(mediaId, views);
+      if (!this.disposed && this.derived?.takes === views) void this.applyStaleness(mediaId, views);
     }, 0);
   }
 
