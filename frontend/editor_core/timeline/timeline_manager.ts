@@ -39,12 +39,14 @@ function retimedCues(current: readonly TextElement[], next: readonly TextElement
   const changed: TextElement[] = [];
   let i = 0;
   for (; i < next.length && current[i].id === next[i].id; i++) {
-    const [a, b] = [current[i], next[i]];
+    const a = current[i];
+    const b = next[i];
     if (a === b) continue;
     if (!onlyRetimed(a, b)) return null;
     changed.push(b);
   }
-  if (i === next.length) return new Set(next.map((c) => c.id)).size === next.length ? changed : null;
+  // Same ids in the same places as the manager's own list, which holds each id once.
+  if (i === next.length) return changed;
   const byId = new Map(current.map((c) => [c.id, c]));
   if (byId.size !== current.length) return null;
   changed.length = 0;
@@ -148,7 +150,10 @@ export class TimelineManager extends Notifier {
         // The cues as the timeline shows them now: nothing to hand over.
         if (indexed && shown.get(track.id) === cues) continue;
         // A move or trim swaps the cues it changed; anything else re-indexes the whole track.
-        const retimed = indexed ? retimedCues(subtitles.getCuesForTrack(track.id), cues) : null;
+        const live = indexed
+          ? ((shown.get(track.id) as TextElement[] | undefined) ?? subtitles.getCuesForTrack(track.id))
+          : null;
+        const retimed = live ? retimedCues(live, cues) : null;
         if (retimed === null) subtitles.replaceTrackCues({ trackId: track.id, cues });
         else if (retimed.length > 0) subtitles.retimeCues({ trackId: track.id, cues: retimed });
       }
