@@ -13,6 +13,7 @@ import { CaptionRow } from "./caption_row";
 import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
 import { filterCueList, type CueListItem } from "./cue_list";
 import { cueWarning, stepWarning, type Budgets, type CueWarning } from "./cue_warnings";
+import { SearchText } from "./marked_text";
 import { liveText, type RowContext } from "./row_context";
 import type { TimedTokens } from "./structural_edits";
 import { commitReplacements, replaceEvery, replaceFirst, replaceTarget } from "./search_replace";
@@ -94,9 +95,9 @@ export function CaptionList() {
 
   const listedKey = useMemo(() => [...new Set(items.map((i) => i.trackId))].join("\n"), [items]);
   const listedTrackIds = useMemo(() => (listedKey ? listedKey.split("\n") : []), [listedKey]);
-  const activeId = useActiveCue(core, listedTrackIds);
-  const activeIndex = useMemo(() => listed.findIndex((i) => i.element.id === activeId), [listed, activeId]);
-  const noteUserScroll = useFollowPlayback(core, virtualizer, scrollRef, activeIndex);
+  const active = useActiveCue(core, listedTrackIds);
+  const indexOf = useCallback((cueId: string) => listed.findIndex((i) => i.element.id === cueId), [listed]);
+  const noteUserScroll = useFollowPlayback(core, virtualizer, scrollRef, active, indexOf);
 
   const drafts = useRef(new Map<string, { trackId: string; draft: string }>()).current;
   const groupContext = useMemo<GroupTextContext>(
@@ -123,6 +124,7 @@ export function CaptionList() {
       },
       timelineEnd: () => core.timeline.getTotalDuration(),
       textOptions,
+      active,
       drafts,
       selectNext: (elementId, trackId) => {
         if (elementId) core.selection.setSelectedElements([{ trackId, elementId }]);
@@ -147,7 +149,7 @@ export function CaptionList() {
         );
       },
     }),
-    [core, projectId, groupContext, mappings, segmentation, jobs, textOptions, drafts],
+    [core, projectId, groupContext, mappings, segmentation, jobs, textOptions, active, drafts],
   );
   const ctxRef = useRef<RowContext | null>(null);
   ctxRef.current = ctx;
@@ -216,40 +218,40 @@ export function CaptionList() {
           if (!next?.closest("[data-row-index]")) focusedIndex.current = null;
         }}
       >
-        <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
-          {virtualizer.getVirtualItems().map((row) => {
-            const item = listed[row.index];
-            if (!item) return null;
-            const group = item.element.clauseGroupId;
-            return (
-              <div
-                key={row.key}
-                role="listitem"
-                className="hover:z-10 focus-within:z-10"
-                data-index={row.index}
-                data-row-index={row.index}
-                ref={virtualizer.measureElement}
-                style={{
-                  position: "absolute",
-                  top: 0,
-                  left: 0,
-                  width: "100%",
-                  transform: `translateY(${row.start}px)`,
-                }}
-              >
-                <CaptionRow
-                  item={item}
-                  ctx={ctx}
-                  search={needle}
-                  warning={warningOf(item)}
-                  active={item.element.id === activeId}
-                  matched={needle !== ""}
-                  translating={!!group && inflight.includes(`${item.trackId}:${group}`)}
-                />
-              </div>
-            );
-          })}
-        </div>
+        <SearchText.Provider value={needle}>
+          <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+            {virtualizer.getVirtualItems().map((row) => {
+              const item = listed[row.index];
+              if (!item) return null;
+              const group = item.element.clauseGroupId;
+              return (
+                <div
+                  key={row.key}
+                  role="listitem"
+                  className="hover:z-10 focus-within:z-10"
+                  data-index={row.index}
+                  data-row-index={row.index}
+                  ref={virtualizer.measureElement}
+                  style={{
+                    position: "absolute",
+                    top: 0,
+                    left: 0,
+                    width: "100%",
+                    transform: `translateY(${row.start}px)`,
+                  }}
+                >
+                  <CaptionRow
+                    item={item}
+                    ctx={ctx}
+                    warning={warningOf(item)}
+                    matched={needle !== ""}
+                    translating={!!group && inflight.includes(`${item.trackId}:${group}`)}
+                  />
+                </div>
+              );
+            })}
+          </div>
+        </SearchText.Provider>
       </div>
     </div>
   );

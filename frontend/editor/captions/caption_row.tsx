@@ -11,20 +11,19 @@ import { useIsSelected } from "../state";
 import type { CueListItem } from "./cue_list";
 import { durationMs, sharedGraphemeCounter, type CueWarning } from "./cue_warnings";
 import { useInlineEdit, type InlineEdit } from "./inline_edit";
-import { MarkedText } from "./marked_text";
+import { SearchMarkedText } from "./marked_text";
 import { commitSourceText, commitTranslationText, editTarget, liveText, type RowContext } from "./row_context";
 import { moveOffer, movePart, translationOperands, type MoveDirection } from "./partial_move";
 import { addCueBelow, deleteCue, mergeCueDown, splitCue } from "./structural_edits";
 import { toScalarPosition } from "./text_positions";
+import { useIsActive } from "./use_follow_playback";
 import type { CueEditResult } from "../../editor_core/native_commands";
 import { messageOf } from "../../editor_core/error_text";
 
 export interface CaptionRowProps {
   item: CueListItem;
   ctx: RowContext;
-  search: string;
   warning: CueWarning;
-  active: boolean;
   matched: boolean;
   translating: boolean;
 }
@@ -38,12 +37,12 @@ function autoGrow(field: HTMLTextAreaElement | null) {
   field.style.height = `${field.scrollHeight}px`;
 }
 
-/** A text that edits on focus: shown with its search marks, a one-line growing field while editing. */
+/** A text that edits on focus: shown (with the search marked when `marked`), a one-line growing field while editing. */
 function CueField(props: {
   edit: InlineEdit;
   content: string;
   shown: string;
-  search: string;
+  marked?: boolean;
   label: string;
   onKeyDown?(event: KeyboardEvent<HTMLTextAreaElement>): void;
 }) {
@@ -80,7 +79,7 @@ function CueField(props: {
         props.edit.begin(props.content, event);
       }}
     >
-      <MarkedText text={props.shown} search={props.search} />
+      {props.marked ? <SearchMarkedText text={props.shown} /> : props.shown}
     </div>
   );
 }
@@ -113,8 +112,9 @@ function useStructural(ctx: RowContext, item: CueListItem, edit: InlineEdit) {
   );
 }
 
-function CaptionRowView({ item, ctx, search, warning, active, matched, translating }: CaptionRowProps) {
+function CaptionRowView({ item, ctx, warning, matched, translating }: CaptionRowProps) {
   const cue = item.element;
+  const active = useIsActive(ctx.active, cue.id);
   const translation = item.translationElement;
   // Read per row: a selection change re-renders only the rows it selects or leaves.
   const ref = useMemo(() => ({ trackId: item.trackId, elementId: cue.id }), [item.trackId, cue.id]);
@@ -247,7 +247,7 @@ function CaptionRowView({ item, ctx, search, warning, active, matched, translati
                 edit={source}
                 content={cue.content ?? ""}
                 shown={shownSource}
-                search={search}
+                marked
                 label="Cue text"
                 onKeyDown={onSourceKeyDown}
               />
@@ -282,7 +282,6 @@ function CaptionRowView({ item, ctx, search, warning, active, matched, translati
                   edit={target}
                   content={translation?.content ?? ""}
                   shown={shownTranslation}
-                  search=""
                   label="Translation text"
                 />
               </div>
