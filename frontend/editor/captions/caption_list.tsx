@@ -202,8 +202,9 @@ export function CaptionList() {
       {warningsOpen && flagged.length > 0 && <WarningsBar count={flagged.length} onStep={onStep} />}
       <div
         ref={scrollRef}
-        className="min-h-0 flex-1 overflow-y-auto"
+        className="group/list min-h-0 flex-1 overflow-y-auto"
         role="list"
+        data-searching={needle !== "" || undefined}
         aria-label="Captions"
         onWheel={noteUserScroll}
         onTouchMove={noteUserScroll}
@@ -244,7 +245,6 @@ export function CaptionList() {
                     item={item}
                     ctx={ctx}
                     warning={warningOf(item)}
-                    matched={needle !== ""}
                     translating={!!group && inflight.includes(`${item.trackId}:${group}`)}
                   />
                 </div>

@@ -48,7 +48,6 @@ describe("caption row capabilities", () => {
         item,
         ctx,
         warning: NO_WARNING,
-        matched: false,
         translating: false,
       };
     };
@@ -91,7 +90,7 @@ function threeRows() {
     <SearchText.Provider value={search}>
       {items.map((item) => (
         <Profiler key={item.element.id} id={item.element.id} onRender={(id) => renders.push(id)}>
-          <CaptionRow item={item} ctx={ctx} warning={NO_WARNING} matched={search !== ""} translating={false} />
+          <CaptionRow item={item} ctx={ctx} warning={NO_WARNING} translating={false} />
         </Profiler>
       ))}
     </SearchText.Provider>
@@ -139,11 +138,10 @@ describe("caption row selection and playback", () => {
 describe("caption row search marks", () => {
   it("marks each typed search text in every row without rendering the rows again", () => {
     const { view, rows } = threeRows();
-    act(() => view.rerender(rows("h")));
-    // From here on only the marked texts follow the search: the rows' own render (which counts their
-    // characters) does not run.
+    // Only the marked texts follow the search: the rows' own render (which counts their characters)
+    // does not run, not even for the first key.
     const rowRenders = vi.spyOn(sharedGraphemeCounter, "count");
-    for (const search of ["ha", "harb", "harbour c"]) {
+    for (const search of ["h", "ha", "harb", "harbour c"]) {
       act(() => view.rerender(rows(search)));
       const marks = [...view.container.querySelectorAll("mark")].map((m) => m.textContent);
       expect(marks).toEqual(search === "harbour c" ? ["harbour c"] : [search, search, search]);

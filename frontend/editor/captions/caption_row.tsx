@@ -24,7 +24,6 @@ export interface CaptionRowProps {
   item: CueListItem;
   ctx: RowContext;
   warning: CueWarning;
-  matched: boolean;
   translating: boolean;
 }
 
@@ -112,7 +111,7 @@ function useStructural(ctx: RowContext, item: CueListItem, edit: InlineEdit) {
   );
 }
 
-function CaptionRowView({ item, ctx, warning, matched, translating }: CaptionRowProps) {
+function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
   const cue = item.element;
   const active = useIsActive(ctx.active, cue.id);
   const translation = item.translationElement;
@@ -191,13 +190,12 @@ function CaptionRowView({ item, ctx, warning, matched, translating }: CaptionRow
   const translationChars = sharedGraphemeCounter.count(shownTranslation);
   const ms = durationMs(cue.duration);
   const red = (on: boolean) => (on ? "text-red-600 font-medium" : "");
+  // A listed row matches the search: the list's data-searching tints them all, so a search renders no row.
   const tint = active
     ? "bg-primary/10 scale-[1.01]"
     : selected
       ? "bg-accent"
-      : matched
-        ? "bg-yellow-100/40 dark:bg-yellow-900/20"
-        : "";
+      : "group-data-searching/list:bg-yellow-100/40 dark:group-data-searching/list:bg-yellow-900/20";
   const showDividers = wantsCaps && (caps.canMergeDown || caps.canAddLine);
 
   return (
