@@ -1,7 +1,13 @@
 // The caption list panel: every cue of the project's subtitle tracks in time
 // order with its translation, virtualised, following playback, filtered by
 // the search, with the toolbar above.
-import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
+import {
+  defaultRangeExtractor,
+  measureElement,
+  useVirtualizer,
+  type Range,
+  type Virtualizer,
+} from "@tanstack/react-virtual";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { useStore } from "zustand";
@@ -84,10 +90,22 @@ export function CaptionList() {
   }, []);
   // Kept while the list stays the same: a new key function makes the virtualizer measure every row again.
   const getItemKey = useCallback((i: number) => listed[i]?.element.id ?? i, [listed]);
+  // Rows not measured yet are estimated at the smallest row measured so far (a one-line row, the common
+  // one): a mounted row that matches its estimate asks for no second render of the list.
+  const rowEstimate = useRef(ROW_ESTIMATE);
+  const measureRow = useCallback(
+    (element: Element, entry: ResizeObserverEntry | undefined, instance: Virtualizer<HTMLDivElement, Element>) => {
+      const size = measureElement(element, entry, instance);
+      if (size > 0 && (rowEstimate.current === ROW_ESTIMATE || size < rowEstimate.current)) rowEstimate.current = size;
+      return size;
+    },
+    [],
+  );
   const virtualizer = useVirtualizer({
     count: listed.length,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => ROW_ESTIMATE,
+    estimateSize: () => rowEstimate.current,
+    measureElement: measureRow,
     overscan: OVERSCAN,
     getItemKey,
     rangeExtractor,

@@ -78,7 +78,11 @@ function threeRows() {
   const selection = new SelectionManager();
   const active = new ActiveCue();
   const ctx = {
-    core: { selection, native: {}, subtitle: {} },
+    core: {
+      selection,
+      native: { getCueCapabilities: async () => ({ canMergeDown: false, canAddLine: false }) },
+      subtitle: { subscribe: () => () => undefined, getCuesForTrack: () => cues },
+    },
     frameDuration: () => 0.04,
     timelineEnd: () => 10,
     textOptions: { stripTrailingClausePunctuation: false },
@@ -148,5 +152,23 @@ describe("caption row search marks", () => {
     }
     expect(rowRenders).not.toHaveBeenCalled();
     rowRenders.mockRestore();
+  });
+});
+
+describe("caption row options", () => {
+  it("mounts its menu at the row's first focus, keeps the focus on the button and opens by keyboard", async () => {
+    const { view } = threeRows();
+    const options = () => view.getAllByLabelText("Cue options")[2];
+    // Not engaged yet: a plain button, no menu behind it.
+    expect(options().getAttribute("data-state")).toBeNull();
+    await act(async () => options().focus());
+    expect(options().getAttribute("data-state")).toBe("closed");
+    expect(document.activeElement).toBe(options());
+    // The other rows stay plain.
+    expect(view.getAllByLabelText("Cue options")[0].getAttribute("data-state")).toBeNull();
+    await act(async () => {
+      fireEvent.keyDown(options(), { key: "Enter" });
+    });
+    expect(view.getByRole("menuitem", { name: "Delete cue" })).toBeTruthy();
   });
 });

@@ -3,7 +3,17 @@
 // and add buttons between it and the next row.
 import { AlertTriangle, Languages, Loader2, MoreHorizontal } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
-import { memo, useCallback, useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+} from "react";
 import { toast } from "sonner";
 import { ownsKeys } from "../actions/shortcut_dispatcher";
 import { stripClauseEnding } from "../presentation";
@@ -80,6 +90,54 @@ function CueField(props: {
     >
       {props.marked ? <SearchMarkedText text={props.shown} /> : props.shown}
     </div>
+  );
+}
+
+/**
+ * "Cue options" and its menu. The menu mounts only once the row is `live`
+ * (first hovered or focused): most rows never are, and a row mounts far
+ * quicker without it. The focus that made the row live moves to the button
+ * that takes the plain one's place.
+ */
+function CueOptions({ live, onDelete }: { live: boolean; onDelete(): void }) {
+  const button = useRef<HTMLButtonElement | null>(null);
+  const wasLive = useRef(live);
+  const refocus = useRef(false);
+  if (live && !wasLive.current) {
+    wasLive.current = true;
+    refocus.current = !!button.current && button.current === document.activeElement;
+  }
+  useLayoutEffect(() => {
+    if (!refocus.current) return;
+    refocus.current = false;
+    button.current?.focus();
+  }, [live]);
+  const trigger = (
+    <button
+      ref={button}
+      type="button"
+      aria-label="Cue options"
+      aria-haspopup="menu"
+      className="hover:bg-accent rounded p-0.5 opacity-0 group-focus-within/row:opacity-100 group-hover/row:opacity-100 focus:opacity-100 data-[state=open]:opacity-100"
+    >
+      <MoreHorizontal className="size-4" aria-hidden />
+    </button>
+  );
+  if (!live) return trigger;
+  return (
+    <DropdownMenu.Root>
+      <DropdownMenu.Trigger asChild>{trigger}</DropdownMenu.Trigger>
+      <DropdownMenu.Portal>
+        <DropdownMenu.Content align="end" className="bg-popover z-50 rounded-md border p-1 shadow-md">
+          <DropdownMenu.Item
+            className="cursor-default rounded-sm px-2 py-1.5 text-sm text-red-600 outline-none focus:bg-red-50 dark:focus:bg-red-950"
+            onSelect={onDelete}
+          >
+            Delete cue
+          </DropdownMenu.Item>
+        </DropdownMenu.Content>
+      </DropdownMenu.Portal>
+    </DropdownMenu.Root>
   );
 }
 
@@ -197,6 +255,9 @@ function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
       ? "bg-accent"
       : "group-data-searching/list:bg-yellow-100/40 dark:group-data-searching/list:bg-yellow-900/20";
   const showDividers = wantsCaps && (caps.canMergeDown || caps.canAddLine);
+  // Latched: the options menu, once mounted for a hover or the focus, stays.
+  const everEngaged = useRef(false);
+  if (wantsCaps) everEngaged.current = true;
 
   return (
     <div
@@ -250,27 +311,10 @@ function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
                 onKeyDown={onSourceKeyDown}
               />
             </div>
-            <DropdownMenu.Root>
-              <DropdownMenu.Trigger asChild>
-                <button
-                  type="button"
-                  aria-label="Cue options"
-                  className="hover:bg-accent rounded p-0.5 opacity-0 group-focus-within/row:opacity-100 group-hover/row:opacity-100 focus:opacity-100 data-[state=open]:opacity-100"
-                >
-                  <MoreHorizontal className="size-4" aria-hidden />
-                </button>
-              </DropdownMenu.Trigger>
-              <DropdownMenu.Portal>
-                <DropdownMenu.Content align="end" className="bg-popover z-50 rounded-md border p-1 shadow-md">
-                  <DropdownMenu.Item
-                    className="cursor-default rounded-sm px-2 py-1.5 text-sm text-red-600 outline-none focus:bg-red-50 dark:focus:bg-red-950"
-                    onSelect={() => void structural(() => deleteCue(editTarget(ctx, item)))}
-                  >
-                    Delete cue
-                  </DropdownMenu.Item>
-                </DropdownMenu.Content>
-              </DropdownMenu.Portal>
-            </DropdownMenu.Root>
+            <CueOptions
+              live={everEngaged.current}
+              onDelete={() => void structural(() => deleteCue(editTarget(ctx, item)))}
+            />
           </div>
           {item.translationTrackId && (
             <div className="text-muted-foreground flex items-start gap-1">
