@@ -66,7 +66,13 @@ describe("caption row capabilities", () => {
     // Another track's timing change asks nothing; this track's asks again.
     await act(async () => emit({ kind: "timing-edit", trackIds: ["other"], cueIds: ["x"] }));
     expect(getCueCapabilities).toHaveBeenCalledTimes(1);
-    await act(async () => emit({ kind: "timing-edit", trackIds: ["t"], cueIds: ["b"] }));
+    // Asked once for changes in one frame, after that frame.
+    await act(async () => {
+      emit({ kind: "timing-edit", trackIds: ["t"], cueIds: ["b"] });
+      emit({ kind: "structural", trackIds: ["t"] });
+    });
+    expect(getCueCapabilities).toHaveBeenCalledTimes(1);
+    await act(() => new Promise((frame) => requestAnimationFrame(frame)));
     expect(getCueCapabilities).toHaveBeenCalledTimes(2);
   });
 });

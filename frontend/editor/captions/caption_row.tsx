@@ -205,15 +205,24 @@ function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
 
   // Capabilities send the whole track: asked only while the row is hovered or holds the focus, and
   // again on a structural or timing change of the track, never on typing. Only an engaged row listens,
-  // so such a change re-renders no other row.
+  // so such a change re-renders no other row; it asks after the next frame, so the change shows first.
   const wantsCaps = engaged.hover || engaged.focus;
   const trackId = item.trackId;
   const [trackChanges, setTrackChanges] = useState(0);
   useEffect(() => {
     if (!wantsCaps) return;
-    return ctx.core.subtitle.subscribe({ kinds: ["structural", "timing-edit"] }, (signal) => {
-      if (!signal.trackIds || signal.trackIds.includes(trackId)) setTrackChanges((n) => n + 1);
+    let frame: number | null = null;
+    const off = ctx.core.subtitle.subscribe({ kinds: ["structural", "timing-edit"] }, (signal) => {
+      if (frame !== null || (signal.trackIds && !signal.trackIds.includes(trackId))) return;
+      frame = requestAnimationFrame(() => {
+        frame = null;
+        setTrackChanges((n) => n + 1);
+      });
     });
+    return () => {
+      off();
+      if (frame !== null) cancelAnimationFrame(frame);
+    };
   }, [wantsCaps, ctx, trackId]);
   useEffect(() => {
     if (!wantsCaps) return;
