@@ -6,7 +6,9 @@ double. Each figure is printed beside its anchor, measured in the same run:
     scripted 2 s drag of a cue, beside a bare requestAnimationFrame loop of the
     same 2 s on the idle page and its longest task, and beside the same loop
     moving one small box each frame (what painting any change costs in this
-    web view);
+    web view); the page's own work on the release (the mouseup's handlers with
+    the renders they cause) and the longest task in the 1.5 s after it (the
+    autosave's write among them), beside one JSON.stringify of the project;
   rendered blocks: element blocks in the page, beside the project's elements;
   zoom step: one "Zoom in" press until the next frame is painted, beside two
     bare animation frames and two frames that move one small box;
@@ -50,12 +52,32 @@ try {
 } finally { on = false; box.remove(); }
 """
 
+# The page's own work on a mouseup: from the first listener (window, capture) to
+# the last (window, bubble), React's renders between them included.
+RELEASE_PROBE = """
+window.__release = null;
+window.addEventListener('mouseup', () => { window.__releaseStart = performance.now(); }, {capture: true, once: true});
+window.addEventListener('mouseup', () => { window.__release = performance.now() - window.__releaseStart; }, {once: true});
+return true;
+"""
+
+# One JSON.stringify of the project as autosave writes it: the floor of any write.
+STRINGIFY = CORE + """
+const snapshot = core.project.currentSnapshot();
+const t = performance.now();
+JSON.stringify(snapshot);
+return performance.now() - t;
+"""
+
 ZOOM_STEP = """
 const button = [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === args.label);
 const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
 await frame();
 const t = performance.now();
 if (button) button.click();
+// React renders a click's update in a microtask: this one runs after it.
+await Promise.resolve();
+window.__zoomRender = performance.now() - t;
 if (args.label === 'paint') {
   const box = document.createElement('div');
   box.style.cssText = 'position:fixed;left:0;top:0;width:20px;height:20px;background:#888;z-index:9999';
@@ -97,16 +119,25 @@ def main():
                             "return t.elements[2].id;", {"id": fixture.project["sourceTrackId"]})
         box = s.js("const r = document.querySelector(`[data-element-id=\"${arguments[0]}\"]`).getBoundingClientRect();"
                    "return {x: r.left + r.width / 2, y: r.top + r.height / 2}", cue)
+        s.js(RELEASE_PROBE)
         s.js(BACKGROUND_FRAMES, DRAG_MS + 400)
         stall_reset(s)
         s.driver.drag((box["x"], box["y"]), (box["x"] + 300, box["y"]), steps=100, pause_ms=DRAG_MS // 100)
         drag = s.driver.wait_for("return window.__frames", 10)
         drag_stall = stall_reset(s)
+        release_ms = s.driver.wait_for("return window.__release === null ? null : {ms: window.__release}", 10)["ms"]
+        # The autosave writes 800 ms after the last change.
+        time.sleep(1.5)
+        after_stall = stall_reset(s)
+        stringify_ms = s.page(STRINGIFY)
 
         # One zoom step beside two bare frames.
         bare_step = s.page(ZOOM_STEP, {"label": "none"})
         painted_step = s.page(ZOOM_STEP, {"label": "paint"})
-        zoom_ms = [s.page(ZOOM_STEP, {"label": "Zoom in"}) for _ in range(3)]
+        zoom_ms, zoom_render = [], []
+        for _ in range(3):
+            zoom_ms.append(s.page(ZOOM_STEP, {"label": "Zoom in"}))
+            zoom_render.append(s.js("return window.__zoomRender"))
 
         # Playback with the timeline following the playhead.
         s.driver.press("home")
@@ -126,9 +157,13 @@ def main():
           f" p95 {percentile(bare['deltas'], 95):.1f} ms; longest task {idle_stall:.1f} ms")
     print(f"    anchor, the same loop moving one 20-px box each frame: p50 {percentile(painted['deltas'], 50):.1f} ms,"
           f" p95 {percentile(painted['deltas'], 95):.1f} ms; longest task {painted_stall:.1f} ms")
+    print(f"    the release's handlers and renders: {release_ms:.1f} ms; longest task in the 1.5 s after it"
+          f" (the autosave's write included): {after_stall:.1f} ms")
+    print(f"      anchor, one JSON.stringify of the project as saved: {stringify_ms:.1f} ms")
     print(f"  rendered element blocks: {blocks}")
     print(f"    anchor, elements in the project: {elements}")
-    print(f"  one zoom step to the next painted frame: {percentile(zoom_ms, 50):.1f} ms (median of 3)")
+    print(f"  one zoom step to the next painted frame: {percentile(zoom_ms, 50):.1f} ms (median of 3);"
+          f" of which the page's render: {percentile(zoom_render, 50):.1f} ms")
     print(f"    anchor, two bare animation frames: {bare_step:.1f} ms; two frames moving one 20-px box:"
           f" {painted_step:.1f} ms")
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback, timeline following", playing)

@@ -1,7 +1,13 @@
 // The caption list panel: every cue of the project's subtitle tracks in time
 // order with its translation, virtualised, following playback, filtered by
 // the search, with the toolbar above.
-import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
+import {
+  defaultRangeExtractor,
+  measureElement,
+  useVirtualizer,
+  type Range,
+  type Virtualizer,
+} from "@tanstack/react-virtual";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { useStore } from "zustand";
@@ -13,6 +19,7 @@ import { CaptionRow } from "./caption_row";
 import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
 import { filterCueList, type CueListItem } from "./cue_list";
 import { cueWarning, stepWarning, type Budgets, type CueWarning } from "./cue_warnings";
+import { SearchText } from "./marked_text";
 import { liveText, type RowContext } from "./row_context";
 import type { TimedTokens } from "./structural_edits";
 import { commitReplacements, replaceEvery, replaceFirst, replaceTarget } from "./search_replace";
@@ -83,10 +90,22 @@ export function CaptionList() {
   }, []);
   // Kept while the list stays the same: a new key function makes the virtualizer measure every row again.
   const getItemKey = useCallback((i: number) => listed[i]?.element.id ?? i, [listed]);
+  // Rows not measured yet are estimated at the smallest row measured so far (a one-line row, the common
+  // one): a mounted row that matches its estimate asks for no second render of the list.
+  const rowEstimate = useRef(ROW_ESTIMATE);
+  const measureRow = useCallback(
+    (element: Element, entry: ResizeObserverEntry | undefined, instance: Virtualizer<HTMLDivElement, Element>) => {
+      const size = measureElement(element, entry, instance);
+      if (size > 0 && (rowEstimate.current === ROW_ESTIMATE || size < rowEstimate.current)) rowEstimate.current = size;
+      return size;
+    },
+    [],
+  );
   const virtualizer = useVirtualizer({
     count: listed.length,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => ROW_ESTIMATE,
+    estimateSize: () => rowEstimate.current,
+    measureElement: measureRow,
     overscan: OVERSCAN,
     getItemKey,
     rangeExtractor,
@@ -94,9 +113,9 @@ export function CaptionList() {
 
   const listedKey = useMemo(() => [...new Set(items.map((i) => i.trackId))].join("\n"), [items]);
   const listedTrackIds = useMemo(() => (listedKey ? listedKey.split("\n") : []), [listedKey]);
-  const activeId = useActiveCue(core, listedTrackIds);
-  const activeIndex = useMemo(() => listed.findIndex((i) => i.element.id === activeId), [listed, activeId]);
-  const noteUserScroll = useFollowPlayback(core, virtualizer, scrollRef, activeIndex);
+  const active = useActiveCue(core, listedTrackIds);
+  const indexOf = useCallback((cueId: string) => listed.findIndex((i) => i.element.id === cueId), [listed]);
+  const noteUserScroll = useFollowPlayback(core, virtualizer, scrollRef, active, indexOf);
 
   const drafts = useRef(new Map<string, { trackId: string; draft: string }>()).current;
   const groupContext = useMemo<GroupTextContext>(
@@ -123,6 +142,7 @@ export function CaptionList() {
       },
       timelineEnd: () => core.timeline.getTotalDuration(),
       textOptions,
+      active,
       drafts,
       selectNext: (elementId, trackId) => {
         if (elementId) core.selection.setSelectedElements([{ trackId, elementId }]);
@@ -147,7 +167,7 @@ export function CaptionList() {
         );
       },
     }),
-    [core, projectId, groupContext, mappings, segmentation, jobs, textOptions, drafts],
+    [core, projectId, groupContext, mappings, segmentation, jobs, textOptions, active, drafts],
   );
   const ctxRef = useRef<RowContext | null>(null);
   ctxRef.current = ctx;
@@ -200,8 +220,9 @@ export function CaptionList() {
       {warningsOpen && flagged.length > 0 && <WarningsBar count={flagged.length} onStep={onStep} />}
       <div
         ref={scrollRef}
-        className="min-h-0 flex-1 overflow-y-auto"
+        className="group/list min-h-0 flex-1 overflow-y-auto"
         role="list"
+        data-searching={needle !== "" || undefined}
         aria-label="Captions"
         onWheel={noteUserScroll}
         onTouchMove={noteUserScroll}
@@ -216,40 +237,39 @@ export function CaptionList() {
           if (!next?.closest("[data-row-index]")) focusedIndex.current = null;
         }}
       >
-        <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
-          {virtualizer.getVirtualItems().map((row) => {
-            const item = listed[row.index];
-            if (!item) return null;
-            const group = item.element.clauseGroupId;
-            return (
-              <div
-                key={row.key}
-                role="listitem"
-                className="hover:z-10 focus-within:z-10"
-                data-index={row.index}
-                data-row-index={row.index}
-                ref={virtualizer.measureElement}
-                style={{
-                  position: "absolute",
-                  top: 0,
-                  left: 0,
-                  width: "100%",
-                  transform: `translateY(${row.start}px)`,
-                }}
-              >
-                <CaptionRow
-                  item={item}
-                  ctx={ctx}
-                  search={needle}
-                  warning={warningOf(item)}
-                  active={item.element.id === activeId}
-                  matched={needle !== ""}
-                  translating={!!group && inflight.includes(`${item.trackId}:${group}`)}
-                />
-              </div>
-            );
-          })}
-        </div>
+        <SearchText.Provider value={needle}>
+          <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+            {virtualizer.getVirtualItems().map((row) => {
+              const item = listed[row.index];
+              if (!item) return null;
+              const group = item.element.clauseGroupId;
+              return (
+                <div
+                  key={row.key}
+                  role="listitem"
+                  className="hover:z-10 focus-within:z-10"
+                  data-index={row.index}
+                  data-row-index={row.index}
+                  ref={virtualizer.measureElement}
+                  style={{
+                    position: "absolute",
+                    top: 0,
+                    left: 0,
+                    width: "100%",
+                    transform: `translateY(${row.start}px)`,
+                  }}
+                >
+                  <CaptionRow
+                    item={item}
+                    ctx={ctx}
+                    warning={warningOf(item)}
+                    translating={!!group && inflight.includes(`${item.trackId}:${group}`)}
+                  />
+                </div>
+              );
+            })}
+          </div>
+        </SearchText.Provider>
       </div>
     </div>
   );

@@ -7,6 +7,9 @@ import { cue } from "../../editor_core/testing/fixtures";
 import { CaptionRow, type CaptionRowProps } from "./caption_row";
 import type { CueListItem } from "./cue_list";
 import type { RowContext } from "./row_context";
+import { sharedGraphemeCounter } from "./cue_warnings";
+import { SearchText } from "./marked_text";
+import { ActiveCue } from "./use_follow_playback";
 
 const NO_WARNING = {
   isSourceOverLimit: false,
@@ -36,6 +39,7 @@ describe("caption row capabilities", () => {
       frameDuration: () => 0.04,
       timelineEnd: () => 10,
       textOptions: { stripTrailingClausePunctuation: false },
+      active: new ActiveCue(),
       drafts: new Map(),
     } as unknown as RowContext;
     const props = (content: string): CaptionRowProps => {
@@ -43,10 +47,7 @@ describe("caption row capabilities", () => {
       return {
         item,
         ctx,
-        search: "",
         warning: NO_WARNING,
-        active: false,
-        matched: false,
         translating: false,
       };
     };
@@ -65,40 +66,52 @@ describe("caption row capabilities", () => {
     // Another track's timing change asks nothing; this track's asks again.
     await act(async () => emit({ kind: "timing-edit", trackIds: ["other"], cueIds: ["x"] }));
     expect(getCueCapabilities).toHaveBeenCalledTimes(1);
-    await act(async () => emit({ kind: "timing-edit", trackIds: ["t"], cueIds: ["b"] }));
+    // Asked once for changes in one frame, after that frame.
+    await act(async () => {
+      emit({ kind: "timing-edit", trackIds: ["t"], cueIds: ["b"] });
+      emit({ kind: "structural", trackIds: ["t"] });
+    });
+    expect(getCueCapabilities).toHaveBeenCalledTimes(1);
+    await act(() => new Promise((frame) => requestAnimationFrame(frame)));
     expect(getCueCapabilities).toHaveBeenCalledTimes(2);
   });
 });
 
-describe("caption row selection", () => {
+/** Three rows under one search text, each in a profiler that notes its renders. */
+function threeRows() {
+  const cues = ["a", "b", "c"].map((id, i) => cue(id, i * 2, 2, { content: `harbour ${id}` }));
+  const items = cues.map((element, i) => ({ index: i + 1, element, trackId: "t" }));
+  const selection = new SelectionManager();
+  const active = new ActiveCue();
+  const ctx = {
+    core: {
+      selection,
+      native: { getCueCapabilities: async () => ({ canMergeDown: false, canAddLine: false }) },
+      subtitle: { subscribe: () => () => undefined, getCuesForTrack: () => cues },
+    },
+    frameDuration: () => 0.04,
+    timelineEnd: () => 10,
+    textOptions: { stripTrailingClausePunctuation: false },
+    active,
+    drafts: new Map(),
+  } as unknown as RowContext;
+  const renders: string[] = [];
+  const rows = (search: string) => (
+    <SearchText.Provider value={search}>
+      {items.map((item) => (
+        <Profiler key={item.element.id} id={item.element.id} onRender={(id) => renders.push(id)}>
+          <CaptionRow item={item} ctx={ctx} warning={NO_WARNING} translating={false} />
+        </Profiler>
+      ))}
+    </SearchText.Provider>
+  );
+  const view = render(rows(""));
+  return { cues, selection, active, renders, view, rows };
+}
+
+describe("caption row selection and playback", () => {
   it("re-renders only the rows whose selected state changed", () => {
-    const cues = ["a", "b", "c"].map((id, i) => cue(id, i * 2, 2, { content: id }));
-    const selection = new SelectionManager();
-    const ctx = {
-      core: { selection, native: {}, subtitle: {} },
-      frameDuration: () => 0.04,
-      timelineEnd: () => 10,
-      textOptions: { stripTrailingClausePunctuation: false },
-      drafts: new Map(),
-    } as unknown as RowContext;
-    const renders: string[] = [];
-    const view = render(
-      <>
-        {cues.map((element, i) => (
-          <Profiler key={element.id} id={element.id} onRender={(id) => renders.push(id)}>
-            <CaptionRow
-              item={{ index: i + 1, element, trackId: "t" }}
-              ctx={ctx}
-              search=""
-              warning={NO_WARNING}
-              active={false}
-              matched={false}
-              translating={false}
-            />
-          </Profiler>
-        ))}
-      </>,
-    );
+    const { cues, selection, renders, view } = threeRows();
     const tinted = () =>
       cues.filter((c) => view.getByLabelText(`Cue ${cues.indexOf(c) + 1}`).className.includes("bg-accent"));
     renders.length = 0;
@@ -110,5 +123,58 @@ describe("caption row selection", () => {
     renders.length = 0;
     act(() => selection.select({ trackId: "other", elementId: "x" }));
     expect(renders).toEqual(["b"]);
+  });
+
+  it("moves the active mark by re-rendering only the row it leaves and the row it reaches", () => {
+    const { active, renders, view } = threeRows();
+    const marked = () =>
+      [...view.container.querySelectorAll("[data-active]")].map((r) => r.getAttribute("data-cue-row"));
+    renders.length = 0;
+    act(() => active.set("a"));
+    expect(renders).toEqual(["a"]);
+    expect(marked()).toEqual(["a"]);
+    renders.length = 0;
+    act(() => active.set("c"));
+    expect(renders.sort()).toEqual(["a", "c"]);
+    expect(marked()).toEqual(["c"]);
+    renders.length = 0;
+    act(() => active.set("c"));
+    act(() => active.set(null));
+    expect(renders).toEqual(["c"]);
+    expect(marked()).toEqual([]);
+  });
+});
+
+describe("caption row search marks", () => {
+  it("marks each typed search text in every row without rendering the rows again", () => {
+    const { view, rows } = threeRows();
+    // Only the marked texts follow the search: the rows' own render (which counts their characters)
+    // does not run, not even for the first key.
+    const rowRenders = vi.spyOn(sharedGraphemeCounter, "count");
+    for (const search of ["h", "ha", "harb", "harbour c"]) {
+      act(() => view.rerender(rows(search)));
+      const marks = [...view.container.querySelectorAll("mark")].map((m) => m.textContent);
+      expect(marks).toEqual(search === "harbour c" ? ["harbour c"] : [search, search, search]);
+    }
+    expect(rowRenders).not.toHaveBeenCalled();
+    rowRenders.mockRestore();
+  });
+});
+
+describe("caption row options", () => {
+  it("mounts its menu at the row's first focus, keeps the focus on the button and opens by keyboard", async () => {
+    const { view } = threeRows();
+    const options = () => view.getAllByLabelText("Cue options")[2];
+    // Not engaged yet: a plain button, no menu behind it.
+    expect(options().getAttribute("data-state")).toBeNull();
+    await act(async () => options().focus());
+    expect(options().getAttribute("data-state")).toBe("closed");
+    expect(document.activeElement).toBe(options());
+    // The other rows stay plain.
+    expect(view.getAllByLabelText("Cue options")[0].getAttribute("data-state")).toBeNull();
+    await act(async () => {
+      fireEvent.keyDown(options(), { key: "Enter" });
+    });
+    expect(view.getByRole("menuitem", { name: "Delete cue" })).toBeTruthy();
   });
 });

@@ -3,7 +3,17 @@
 // and add buttons between it and the next row.
 import { AlertTriangle, Languages, Loader2, MoreHorizontal } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
-import { memo, useCallback, useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type MouseEvent,
+} from "react";
 import { toast } from "sonner";
 import { ownsKeys } from "../actions/shortcut_dispatcher";
 import { stripClauseEnding } from "../presentation";
@@ -11,21 +21,19 @@ import { useIsSelected } from "../state";
 import type { CueListItem } from "./cue_list";
 import { durationMs, sharedGraphemeCounter, type CueWarning } from "./cue_warnings";
 import { useInlineEdit, type InlineEdit } from "./inline_edit";
-import { MarkedText } from "./marked_text";
+import { SearchMarkedText } from "./marked_text";
 import { commitSourceText, commitTranslationText, editTarget, liveText, type RowContext } from "./row_context";
 import { moveOffer, movePart, translationOperands, type MoveDirection } from "./partial_move";
 import { addCueBelow, deleteCue, mergeCueDown, splitCue } from "./structural_edits";
 import { toScalarPosition } from "./text_positions";
+import { useIsActive } from "./use_follow_playback";
 import type { CueEditResult } from "../../editor_core/native_commands";
 import { messageOf } from "../../editor_core/error_text";
 
 export interface CaptionRowProps {
   item: CueListItem;
   ctx: RowContext;
-  search: string;
   warning: CueWarning;
-  active: boolean;
-  matched: boolean;
   translating: boolean;
 }
 
@@ -38,12 +46,12 @@ function autoGrow(field: HTMLTextAreaElement | null) {
   field.style.height = `${field.scrollHeight}px`;
 }
 
-/** A text that edits on focus: shown with its search marks, a one-line growing field while editing. */
+/** A text that edits on focus: shown (with the search marked when `marked`), a one-line growing field while editing. */
 function CueField(props: {
   edit: InlineEdit;
   content: string;
   shown: string;
-  search: string;
+  marked?: boolean;
   label: string;
   onKeyDown?(event: KeyboardEvent<HTMLTextAreaElement>): void;
 }) {
@@ -80,8 +88,56 @@ function CueField(props: {
         props.edit.begin(props.content, event);
       }}
     >
-      <MarkedText text={props.shown} search={props.search} />
+      {props.marked ? <SearchMarkedText text={props.shown} /> : props.shown}
     </div>
+  );
+}
+
+/**
+ * "Cue options" and its menu. The menu mounts only once the row is `live`
+ * (first hovered or focused): most rows never are, and a row mounts far
+ * quicker without it. The focus that made the row live moves to the button
+ * that takes the plain one's place.
+ */
+function CueOptions({ live, onDelete }: { live: boolean; onDelete(): void }) {
+  const button = useRef<HTMLButtonElement | null>(null);
+  const wasLive = useRef(live);
+  const refocus = useRef(false);
+  if (live && !wasLive.current) {
+    wasLive.current = true;
+    refocus.current = !!button.current && button.current === document.activeElement;
+  }
+  useLayoutEffect(() => {
+    if (!refocus.current) return;
+    refocus.current = false;
+    button.current?.focus();
+  }, [live]);
+  const trigger = (
+    <button
+      ref={button}
+      type="button"
+      aria-label="Cue options"
+      aria-haspopup="menu"
+      className="hover:bg-accent rounded p-0.5 opacity-0 group-focus-within/row:opacity-100 group-hover/row:opacity-100 focus:opacity-100 data-[state=open]:opacity-100"
+    >
+      <MoreHorizontal className="size-4" aria-hidden />
+    </button>
+  );
+  if (!live) return trigger;
+  return (
+    <DropdownMenu.Root>
+      <DropdownMenu.Trigger asChild>{trigger}</DropdownMenu.Trigger>
+      <DropdownMenu.Portal>
+        <DropdownMenu.Content align="end" className="bg-popover z-50 rounded-md border p-1 shadow-md">
+          <DropdownMenu.Item
+            className="cursor-default rounded-sm px-2 py-1.5 text-sm text-red-600 outline-none focus:bg-red-50 dark:focus:bg-red-950"
+            onSelect={onDelete}
+          >
+            Delete cue
+          </DropdownMenu.Item>
+        </DropdownMenu.Content>
+      </DropdownMenu.Portal>
+    </DropdownMenu.Root>
   );
 }
 
@@ -113,8 +169,9 @@ function useStructural(ctx: RowContext, item: CueListItem, edit: InlineEdit) {
   );
 }
 
-function CaptionRowView({ item, ctx, search, warning, active, matched, translating }: CaptionRowProps) {
+function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
   const cue = item.element;
+  const active = useIsActive(ctx.active, cue.id);
   const translation = item.translationElement;
   // Read per row: a selection change re-renders only the rows it selects or leaves.
   const ref = useMemo(() => ({ trackId: item.trackId, elementId: cue.id }), [item.trackId, cue.id]);
@@ -148,15 +205,24 @@ function CaptionRowView({ item, ctx, search, warning, active, matched, translati
 
   // Capabilities send the whole track: asked only while the row is hovered or holds the focus, and
   // again on a structural or timing change of the track, never on typing. Only an engaged row listens,
-  // so such a change re-renders no other row.
+  // so such a change re-renders no other row; it asks after the next frame, so the change shows first.
   const wantsCaps = engaged.hover || engaged.focus;
   const trackId = item.trackId;
   const [trackChanges, setTrackChanges] = useState(0);
   useEffect(() => {
     if (!wantsCaps) return;
-    return ctx.core.subtitle.subscribe({ kinds: ["structural", "timing-edit"] }, (signal) => {
-      if (!signal.trackIds || signal.trackIds.includes(trackId)) setTrackChanges((n) => n + 1);
+    let frame: number | null = null;
+    const off = ctx.core.subtitle.subscribe({ kinds: ["structural", "timing-edit"] }, (signal) => {
+      if (frame !== null || (signal.trackIds && !signal.trackIds.includes(trackId))) return;
+      frame = requestAnimationFrame(() => {
+        frame = null;
+        setTrackChanges((n) => n + 1);
+      });
     });
+    return () => {
+      off();
+      if (frame !== null) cancelAnimationFrame(frame);
+    };
   }, [wantsCaps, ctx, trackId]);
   useEffect(() => {
     if (!wantsCaps) return;
@@ -191,14 +257,16 @@ function CaptionRowView({ item, ctx, search, warning, active, matched, translati
   const translationChars = sharedGraphemeCounter.count(shownTranslation);
   const ms = durationMs(cue.duration);
   const red = (on: boolean) => (on ? "text-red-600 font-medium" : "");
+  // A listed row matches the search: the list's data-searching tints them all, so a search renders no row.
   const tint = active
     ? "bg-primary/10 scale-[1.01]"
     : selected
       ? "bg-accent"
-      : matched
-        ? "bg-yellow-100/40 dark:bg-yellow-900/20"
-        : "";
+      : "group-data-searching/list:bg-yellow-100/40 dark:group-data-searching/list:bg-yellow-900/20";
   const showDividers = wantsCaps && (caps.canMergeDown || caps.canAddLine);
+  // Latched: the options menu, once mounted for a hover or the focus, stays.
+  const everEngaged = useRef(false);
+  if (wantsCaps) everEngaged.current = true;
 
   return (
     <div
@@ -247,32 +315,15 @@ function CaptionRowView({ item, ctx, search, warning, active, matched, translati
                 edit={source}
                 content={cue.content ?? ""}
                 shown={shownSource}
-                search={search}
+                marked
                 label="Cue text"
                 onKeyDown={onSourceKeyDown}
               />
             </div>
-            <DropdownMenu.Root>
-              <DropdownMenu.Trigger asChild>
-                <button
-                  type="button"
-                  aria-label="Cue options"
-                  className="hover:bg-accent rounded p-0.5 opacity-0 group-focus-within/row:opacity-100 group-hover/row:opacity-100 focus:opacity-100 data-[state=open]:opacity-100"
-                >
-                  <MoreHorizontal className="size-4" aria-hidden />
-                </button>
-              </DropdownMenu.Trigger>
-              <DropdownMenu.Portal>
-                <DropdownMenu.Content align="end" className="bg-popover z-50 rounded-md border p-1 shadow-md">
-                  <DropdownMenu.Item
-                    className="cursor-default rounded-sm px-2 py-1.5 text-sm text-red-600 outline-none focus:bg-red-50 dark:focus:bg-red-950"
-                    onSelect={() => void structural(() => deleteCue(editTarget(ctx, item)))}
-                  >
-                    Delete cue
-                  </DropdownMenu.Item>
-                </DropdownMenu.Content>
-              </DropdownMenu.Portal>
-            </DropdownMenu.Root>
+            <CueOptions
+              live={everEngaged.current}
+              onDelete={() => void structural(() => deleteCue(editTarget(ctx, item)))}
+            />
           </div>
           {item.translationTrackId && (
             <div className="text-muted-foreground flex items-start gap-1">
@@ -282,7 +333,6 @@ function CaptionRowView({ item, ctx, search, warning, active, matched, translati
                   edit={target}
                   content={translation?.content ?? ""}
                   shown={shownTranslation}
-                  search=""
                   label="Translation text"
                 />
               </div>

@@ -1,6 +1,9 @@
 // A cue's text with every case-insensitive occurrence of the search marked,
 // built as text nodes and <mark> elements: cue text never goes in as HTML.
-import { memo } from "react";
+import { createContext, memo, useContext } from "react";
+
+/** The list's search text: read only by the marked texts, so a keystroke re-renders them and not the rows. */
+export const SearchText = createContext("");
 
 export function markRanges(text: string, search: string): { text: string; marked: boolean }[] {
   const needle = search.toLowerCase();
@@ -33,4 +36,9 @@ export const MarkedText = memo(function MarkedText({ text, search }: { text: str
       )}
     </>
   );
+});
+
+/** A text marked with the list's search text. */
+export const SearchMarkedText = memo(function SearchMarkedText({ text }: { text: string }) {
+  return <MarkedText text={text} search={useContext(SearchText)} />;
 });

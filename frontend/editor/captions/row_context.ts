@@ -1,5 +1,5 @@
 // What every caption row acts through: the core, the project's mappings and
-// configurations, and the list's callbacks. One object for all rows, so a row
+// configurations, the active cue and the list's callbacks. One object for all rows, so a row
 // re-renders only when its own item changes.
 import type { EditorCore } from "../../editor_core/editor_core";
 import type { TextElement } from "../../editor_core/model";
@@ -14,6 +14,7 @@ import {
   type GroupTextContext,
 } from "../group_text";
 import type { CueListItem } from "./cue_list";
+import type { ActiveCue } from "./use_follow_playback";
 import { placeholderTranslationCue, type RowEditTarget, type TimedTokens } from "./structural_edits";
 
 export interface RowContext {
@@ -26,6 +27,8 @@ export interface RowContext {
   frameDuration(): number;
   timelineEnd(): number;
   textOptions: CueTextOptions;
+  /** The cue under the playhead; each row reads whether it is the one. */
+  active: ActiveCue;
   /** A structural edit's element to select next (none clears the selection). */
   selectNext(elementId: string | null | undefined, trackId: string): void;
   activate(item: CueListItem): void;

@@ -1,7 +1,7 @@
 // The caption list's items kept in step with the subtitle manager: a content
 // edit re-reads only the edited items, a timing change re-reads and re-pairs
-// the changed tracks' items in place, a structural change assembles the list
-// again.
+// the changed tracks' items in place, structural changes assemble the list
+// again once after the signals of one call.
 import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import type { EditorCore } from "../../editor_core/editor_core";
 import type { SubtitleTrackMapping } from "../../editor_core/stores/subtitle_jobs";
@@ -34,6 +34,7 @@ export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): 
     // The changed cues, or null once a signal named none (its tracks are re-paired whole).
     let retimedCues: Set<string> | null = null;
     let timer: ReturnType<typeof setTimeout> | undefined;
+    let restructured = false;
     const retime = () => {
       const changed = [...(retimed ?? [])];
       const cueIds = retimedCues ? [...retimedCues] : undefined;
@@ -69,11 +70,19 @@ export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): 
         else for (const id of signal.cueIds) retimedCues?.add(id);
         return;
       }
-      setItems(assemble());
+      // One edit replaces a track and its translation in one go: the list is assembled once after both.
+      if (restructured) return;
+      restructured = true;
+      queueMicrotask(() => {
+        if (!restructured) return;
+        restructured = false;
+        setItems(assemble());
+      });
     });
     return () => {
       off();
       clearTimeout(timer);
+      restructured = false;
     };
   }, [core, assemble, trackIds, mappings]);
   return items;

@@ -173,5 +173,23 @@ function ElementBlockInner({
   );
 }
 
-/** Redrawn only when its element, track, zoom or callbacks change, or while it is moved. */
-export const ElementBlock = memo(ElementBlockInner);
+type BlockProps = Parameters<typeof ElementBlockInner>[0];
+
+/**
+ * A block draws its track's id and kind alone: a new version of the track
+ * (another of its elements moved) does not redraw it. Handlers read the
+ * track's elements from the core, never from the track passed here.
+ */
+const sameBlockTrack = (a: TimelineTrack, b: TimelineTrack) =>
+  a === b || (a.id === b.id && a.type === b.type && a.isMain === b.isMain);
+
+const sameBlock = (a: BlockProps, b: BlockProps) =>
+  a.element === b.element &&
+  a.asset === b.asset &&
+  a.zoomLevel === b.zoomLevel &&
+  a.callbacks === b.callbacks &&
+  a.view === b.view &&
+  sameBlockTrack(a.track, b.track);
+
+/** Redrawn only when its element, its track's kind, zoom or callbacks change, or while it is moved. */
+export const ElementBlock = memo(ElementBlockInner, sameBlock);

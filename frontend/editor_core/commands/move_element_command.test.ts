@@ -41,6 +41,22 @@ describe("MoveElementCommand", () => {
     expect(core.subtitle.getCue("b")?.content).toBe("x");
   });
 
+  it("a cue move leaves the other text track and the project's own list as they were, and is saved", () => {
+    const { core } = editorWith([textTrack("t", [cue("a", 0, 1), cue("b", 2, 1)]), textTrack("u", [cue("x", 0, 1)])]);
+    const project = core.project.getActive();
+    const other = core.timeline.getTrackById({ trackId: "u" });
+    core.timeline.moveElement({ sourceTrackId: "t", targetTrackId: "t", elementId: "b", newStartTime: 3 });
+    expect(core.timeline.getTrackById({ trackId: "u" })).toBe(other);
+    expect(core.timeline.getTrackById({ trackId: "t" })?.elements.map((e) => e.startTime)).toEqual([0, 3]);
+    // Its watchers are not woken for cues that live in the subtitle manager.
+    expect(core.project.getActive()).toBe(project);
+    const saved = core.project.currentSnapshot()?.tracks.find((t) => t.id === "t");
+    expect(saved?.elements.map((e) => e.startTime)).toEqual([0, 3]);
+    core.command.undo();
+    expect(core.project.currentSnapshot()?.tracks[0].elements.map((e) => e.startTime)).toEqual([0, 2]);
+    expect(core.timeline.getTrackById({ trackId: "u" })).toBe(other);
+  });
+
   it("removes a text track left empty and keeps the main track", () => {
     const { core } = editorWith([textTrack("t1", [cue("a", 0, 1)]), textTrack("t2", []), mainTrack()]);
     core.timeline.moveElement({ sourceTrackId: "t1", targetTrackId: "t2", elementId: "a", newStartTime: 4 });

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { cue, project, textTrack } from "../testing/fixtures";
+import type { TextElement } from "../model";
 import { SubtitleManager } from "./subtitle_manager";
 import type { SubtitleSignal } from "./subtitle_signal";
 
@@ -55,6 +56,21 @@ describe("SubtitleManager", () => {
     });
     expect(m.getVersion()).toBe(v + 1);
     expect(seen).toEqual([{ kind: "timing-edit", trackIds: ["t1", "t2"], cueIds: ["a", "x", "b"] }]);
+  });
+
+  it("projects a track whose cues did not change as the same object", () => {
+    const m = hydrated();
+    const base = [textTrack("t1", []), textTrack("t2", [])];
+    const [t1, t2] = m.projectToTracks(base);
+    m.patchCue({ id: "x", patch: { content: "new" } });
+    const [u1, u2] = m.projectToTracks(base);
+    expect(u1).toBe(t1);
+    expect(u2).not.toBe(t2);
+    expect(u2.elements[0]).toMatchObject({ id: "x", content: "new" });
+    m.retimeCues({ trackId: "t1", cues: [{ ...(m.getCue("a") as TextElement), startTime: 9 }] });
+    expect(m.projectToTracks(base)[0].elements.map((c) => c.id)).toEqual(["b", "c", "a"]);
+    // Another base track (renamed, say) is projected anew.
+    expect(m.projectToTracks([{ ...base[0], name: "R" }, base[1]])[0]).not.toBe(t1);
   });
 
   it("moves cues between tracks and removes tracks", () => {

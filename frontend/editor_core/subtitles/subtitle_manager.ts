@@ -29,6 +29,10 @@ export class SubtitleManager {
   private listeners = new Set<Listener>();
   private depth = 0;
   private queued: SubtitleSignal[] = [];
+  /** A stamp per track, new whenever its cues change: untouched tracks keep their projection. */
+  private trackStamps = new Map<string, number>();
+  private stampCounter = 0;
+  private projected = new Map<string, { base: TimelineTrack; stamp: number; track: TimelineTrack }>();
 
   getVersion(): number {
     return this.version;
@@ -134,6 +138,7 @@ export class SubtitleManager {
     const trackId = this.trackByCueId.get(args.id) as string;
     const next = { ...cue, ...args.patch } as TextElement;
     this.cueById.set(args.id, next);
+    this.touch(trackId);
     const keys = Object.keys(args.patch);
     const base = { trackIds: [trackId], cueIds: [args.id] };
     if (keys.length === 1 && keys[0] === "content") {
@@ -205,6 +210,8 @@ export class SubtitleManager {
     this.cueOrderByTrack.delete(args.trackId);
     this.startTimesByTrack.delete(args.trackId);
     this.maxDurationByTrack.delete(args.trackId);
+    this.projected.delete(args.trackId);
+    this.touch(args.trackId);
     this.emit({ kind: "structural", trackIds: [args.trackId], cueIds: removed });
   }
 
@@ -218,12 +225,17 @@ export class SubtitleManager {
     this.emit({ kind: "clause-groups-changed", mediaIds: [mediaId] });
   }
 
+  /** The tracks with the live cues; a text track whose cues did not change since the last call is the same object. */
   projectToTracks(tracks: TimelineTrack[]): TimelineTrack[] {
-    return tracks.map((track) =>
-      track.type === "text" && this.cueOrderByTrack.has(track.id)
-        ? { ...track, elements: this.getCuesForTrack(track.id) }
-        : track,
-    );
+    return tracks.map((track) => {
+      if (track.type !== "text" || !this.cueOrderByTrack.has(track.id)) return track;
+      const stamp = this.trackStamps.get(track.id) ?? 0;
+      const last = this.projected.get(track.id);
+      if (last && last.base === track && last.stamp === stamp) return last.track;
+      const projected = { ...track, elements: this.getCuesForTrack(track.id) };
+      this.projected.set(track.id, { base: track, stamp, track: projected });
+      return projected;
+    });
   }
 
   serializeClauseGroups(): ClauseGroupMap {
@@ -320,7 +332,12 @@ export class SubtitleManager {
     }
   }
 
+  private touch(trackId: string): void {
+    this.trackStamps.set(trackId, ++this.stampCounter);
+  }
+
   private resort(trackId: string): void {
+    this.touch(trackId);
     const order = this.cueOrderByTrack.get(trackId);
     if (!order) return;
     const cues = order.map((id) => this.cueById.get(id) as TextElement).sort(byStartThenId);
@@ -339,6 +356,7 @@ export class SubtitleManager {
   }
 
   private clearIndex(): void {
+    this.projected.clear();
     this.cueById.clear();
     this.cueOrderByTrack.clear();
     this.startTimesByTrack.clear();

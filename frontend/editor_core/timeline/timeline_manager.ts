@@ -21,27 +21,61 @@ import { timelineEnd } from "./track_rules";
 
 const TIMING_KEYS: ReadonlySet<string> = new Set(["startTime", "duration", "trimStart", "trimEnd"]);
 
+/** True when the cue differs from its earlier version in timing alone. */
+function onlyRetimed(a: TextElement, b: TextElement): boolean {
+  for (const key of new Set([...Object.keys(a), ...Object.keys(b)])) {
+    if (!TIMING_KEYS.has(key) && a[key as keyof TextElement] !== b[key as keyof TextElement]) return false;
+  }
+  return true;
+}
+
 /**
  * The cues of `next` that are new versions of cues of `current` (matched by
  * id) differing only in timing; null when the set of cues or anything beyond
- * timing changed.
+ * timing changed. A list in the same order is compared place by place.
  */
 function retimedCues(current: readonly TextElement[], next: readonly TextElement[]): TextElement[] | null {
   if (current.length !== next.length) return null;
+  const changed: TextElement[] = [];
+  let i = 0;
+  for (; i < next.length && current[i].id === next[i].id; i++) {
+    const a = current[i];
+    const b = next[i];
+    if (a === b) continue;
+    if (!onlyRetimed(a, b)) return null;
+    changed.push(b);
+  }
+  // Same ids in the same places as the manager's own list, which holds each id once.
+  if (i === next.length) return changed;
   const byId = new Map(current.map((c) => [c.id, c]));
   if (byId.size !== current.length) return null;
-  const changed: TextElement[] = [];
+  changed.length = 0;
   for (const b of next) {
     const a = byId.get(b.id);
     if (a === undefined) return null;
     byId.delete(b.id);
     if (a === b) continue;
-    for (const key of new Set([...Object.keys(a), ...Object.keys(b)])) {
-      if (!TIMING_KEYS.has(key) && a[key as keyof TextElement] !== b[key as keyof TextElement]) return null;
-    }
+    if (!onlyRetimed(a, b)) return null;
     changed.push(b);
   }
   return changed;
+}
+
+/**
+ * True when `next` holds the same tracks as `current` with nothing changed
+ * but the elements of text tracks: their cues live in the subtitle manager,
+ * so the project's own list need not change.
+ */
+function onlyCuesChanged(current: readonly TimelineTrack[], next: readonly TimelineTrack[]): boolean {
+  if (current.length !== next.length) return false;
+  return next.every((b, i) => {
+    const a = current[i];
+    if (a === b) return true;
+    if (a.id !== b.id || a.type !== "text" || b.type !== "text") return false;
+    const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
+    keys.delete("elements");
+    return [...keys].every((k) => a[k as keyof TimelineTrack] === b[k as keyof TimelineTrack]);
+  });
 }
 
 export interface ElementRef {
@@ -98,23 +132,34 @@ export class TimelineManager extends Notifier {
     return timelineEnd(this.getTracks());
   }
 
-  /** Stores a track list, handing the text tracks' cues to the subtitle manager. */
+  /**
+   * Stores a track list, handing the text tracks' cues to the subtitle
+   * manager. A change of cues alone leaves the project's list as it is.
+   */
   updateTracks(tracks: TimelineTrack[]): void {
     const subtitles = this.editor.subtitle;
+    const before = this.getTracks();
+    const shown = new Map(before.map((t) => [t.id, t.elements]));
     subtitles.transaction(() => {
       const textIds = new Set<string>();
       for (const track of tracks) {
         if (track.type !== "text") continue;
         textIds.add(track.id);
         const cues = track.elements as TextElement[];
+        const indexed = subtitles.hasTrack(track.id);
+        // The cues as the timeline shows them now: nothing to hand over.
+        if (indexed && shown.get(track.id) === cues) continue;
         // A move or trim swaps the cues it changed; anything else re-indexes the whole track.
-        const retimed = subtitles.hasTrack(track.id) ? retimedCues(subtitles.getCuesForTrack(track.id), cues) : null;
+        const live = indexed
+          ? ((shown.get(track.id) as TextElement[] | undefined) ?? subtitles.getCuesForTrack(track.id))
+          : null;
+        const retimed = live ? retimedCues(live, cues) : null;
         if (retimed === null) subtitles.replaceTrackCues({ trackId: track.id, cues });
         else if (retimed.length > 0) subtitles.retimeCues({ trackId: track.id, cues: retimed });
       }
       for (const id of subtitles.getTrackIds()) if (!textIds.has(id)) subtitles.removeTrack({ trackId: id });
     });
-    this.editor.project.updateTracks(tracks);
+    if (!onlyCuesChanged(before, tracks)) this.editor.project.updateTracks(tracks);
     this.notify();
   }
 

@@ -20,7 +20,9 @@ export class DesktopStorageService {
   ) {}
 
   async saveProject(project: Project): Promise<void> {
-    const record = JSON.parse(JSON.stringify(serializeProject(project))) as Json;
+    // The command channel writes it as JSON text once: no copy through JSON here (a 5,000-cue
+    // project's text is megabytes, and each pass holds up the page).
+    const record = serializeProject(project) as unknown as Json;
     await this.commands("save_project_record", { projectId: project.metadata.id, project: record });
   }
 
