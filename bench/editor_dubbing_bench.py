@@ -201,6 +201,32 @@ def click(s, selector):
     s.driver.click_at(box["left"] + box["width"] / 2, box["top"] + box["height"] / 2)
 
 
+# Notes the click on the mode switch and the first frame that shows take rows.
+WATCH_ENTRY = """
+const entry = window.__entry = {clicked: null, shown: null};
+document.addEventListener('click', (e) => {
+  if (!entry.clicked && e.target.closest("[aria-label='Editor mode']")) entry.clicked = performance.now();
+}, true);
+const look = () => {
+  if (document.querySelector('[data-take-row]')) entry.shown = performance.now();
+  else requestAnimationFrame(look);
+};
+requestAnimationFrame(look);
+return true;
+"""
+
+# Once every join sent has its answer and nothing was shown or answered for 1.5 s:
+# click to rows shown, and click to the last join answered (or the rows, without joins).
+ENTRY_SETTLED = """
+const entry = window.__entry;
+const joins = window.__bench.calls.filter((c) => c.command === 'join_cue_texts');
+if (!entry.shown || !joins.every((c) => c.end !== undefined)) return null;
+const last = Math.max(entry.shown, ...joins.map((c) => c.end));
+if (performance.now() - last < 1500) return null;
+return {shown: entry.shown - entry.clicked, settled: last - entry.clicked, joins: joins.length};
+"""
+
+
 def enter_dubbing(s):
     """The top bar's switch, then the take rows of the live state."""
     click(s, "[aria-label='Editor mode'] button:last-child")
@@ -218,16 +244,12 @@ def upkeep(fixture):
         s.js(STALL_PROBE)
         stall_reset(s)
         s.js("window.__bench.calls.length = 0")
-        t0 = time.monotonic()
+        s.js(WATCH_ENTRY)
         enter_dubbing(s)
         takes = s.page(HOOK_CONTROLLER)
-        # Entering fetches a join per group once; the page settles after it.
-        s.driver.wait_for("const c = window.__bench.calls.filter((c) => c.command === 'join_cue_texts');"
-                          "return c.length && c.every((c) => c.end !== undefined) &&"
-                          " performance.now() - Math.max(...c.map((c) => c.end)) > 1500", 180)
-        entered = (time.monotonic() - t0) * 1000
+        # Entering fetches the joins the groups need once; the page settles after them.
+        entry = s.driver.wait_for(ENTRY_SETTLED, 180)
         entry_stall = stall_reset(s)
-        entry_joins = s.js("return window.__bench.calls.filter((c) => c.command === 'join_cue_texts').length")
         # Past the autosave that follows the entry.
         time.sleep(4)
         idle = s.page(IDLE_STALL, {"ms": 1000})
@@ -255,8 +277,8 @@ def upkeep(fixture):
         line("program calls in all, first edit", " ".join(f"{k}:{v}" for k, v in sorted(first["counts"].items())),
              "", "")
         line("longest main-thread task (ms, goal <= 50)", both("stall"), "idle page over 1 s (ms)", f"{idle:.1f}")
-        print(f"entering dubbing mode (click to takes shown and joins answered): {entered:.0f} ms,"
-              f" longest task {entry_stall:.1f} ms, {entry_joins} join_cue_texts calls")
+        print(f"entering dubbing mode: click to take rows shown {entry['shown']:.0f} ms, to the last join answered"
+              f" {entry['settled']:.0f} ms; longest task {entry_stall:.1f} ms, {entry['joins']} join_cue_texts calls")
     finally:
         s.close()
 
@@ -337,11 +359,16 @@ def media(fixture):
 
 
 def main():
-    fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=GROUPS, translation=True)
-    try:
-        upkeep(fixture)
-    finally:
-        fixture.close()
+    # DUB_BENCH_PARTS=upkeep (or media) runs one half.
+    parts = os.environ.get("DUB_BENCH_PARTS", "upkeep,media").split(",")
+    if "upkeep" in parts:
+        fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=GROUPS, translation=True)
+        try:
+            upkeep(fixture)
+        finally:
+            fixture.close()
+    if "media" not in parts:
+        return
     # 300 cues 2 s apart: a 10-minute timeline.
     fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=TAKES, translation=True, spacing=2.0)
     try:

@@ -110,6 +110,27 @@ describe("DubbingManager", () => {
     expect(core.command.canUndo()).toBe(false);
   });
 
+  it("patches several stored takes in one change without undo, passing over ids not stored", () => {
+    const core = open({ m: { speakerVoices: {}, takes: [take("a", "ready"), take("b", "ready"), take("c", "idle")] } });
+    let changes = 0;
+    core.project.subscribe(() => changes++);
+    core.dubbing.patchTakes({
+      mediaId: "m",
+      patches: [
+        { takeId: "a", patch: { status: "stale" } },
+        { takeId: "c", patch: { targetDurationMs: 2500, lastError: undefined } },
+        { takeId: "x", patch: { status: "stale" } },
+      ],
+    });
+    expect(core.dubbing.getMediaData("m").takes).toEqual([
+      take("a", "stale"),
+      take("b", "ready"),
+      take("c", "idle", { targetDurationMs: 2500 }),
+    ]);
+    expect(changes).toBe(1);
+    expect(core.command.canUndo()).toBe(false);
+  });
+
   it("records merges of two ids or more, splits, names and manual speakers once", () => {
     const core = open();
     core.dubbing.mergeTakes({ mediaId: "m", clauseGroupIds: ["a"], pushHistory: true });

@@ -149,6 +149,23 @@ export class DubbingManager {
     );
   }
 
+  /** Patches several stored takes in one change, never an undo step; ids not stored are passed over. */
+  patchTakes(args: { mediaId: string; patches: readonly { takeId: string; patch: Partial<DubTake> }[] }): void {
+    if (args.patches.length === 0) return;
+    const byId = new Map(args.patches.map((p) => [p.takeId, p.patch]));
+    this.change(
+      args.mediaId,
+      (d) => ({
+        ...d,
+        takes: d.takes.map((t) => {
+          const patch = byId.get(t.id);
+          return patch ? patched(t, patch) : t;
+        }),
+      }),
+      false,
+    );
+  }
+
   /** Replaces the take list; never an undo step. */
   setTakes(args: { mediaId: string; takes: DubTake[] }): void {
     this.change(args.mediaId, (d) => ({ ...d, takes: args.takes }), false);

@@ -3,6 +3,7 @@
 export type * from "./types";
 export { buildDesiredTakes } from "./take_derivation";
 export { reconcileTakes, takeMatchKey, membershipKey, takeSpan } from "./take_matching";
+export { TakeUpkeep, sameTakeList } from "./take_upkeep";
 export { detectStaleTakes, takeContentHash, type TakePatch } from "./take_staleness";
 export { takesToGenerate, staleTakes, isGenerating, stuckTakeIds } from "./take_selection";
 export { DubbingManager, readMediaData } from "./dubbing_manager";

@@ -87,6 +87,17 @@ describe("group texts", () => {
     });
   });
 
+  it("asks for no join where the stored texts are there", () => {
+    const asked: string[][] = [];
+    const spy = (texts: readonly string[]) => (asked.push([...texts]), joined(texts));
+    const group = record("m", { translatedTextByLang: { es: "hola" }, sourceText: " " });
+    expect(groupTexts({ group, language: "es", textCues: ["a"], sourceCues: ["b", "c"], joined: spy })).toEqual({
+      text: "hola",
+      original: "b+c",
+    });
+    expect(asked).toEqual([["b", "c"]]);
+  });
+
   it("joins a take's non-empty texts natively, with one space until then", () => {
     expect(joinTakeText(["a", "", "b"], joined)).toBe("a+b");
     expect(joinTakeText(["a", "", "b"], pending)).toBe("a b");

@@ -43,8 +43,8 @@ export function dubTracks(
   };
 }
 
-/** A track's cue contents per clause group, in start order; cues without a group are left out. */
-export function contentsByGroup(cues: readonly TextElement[]): Map<string, string[]> {
+/** A track's cues per clause group, in track order; cues without a group are left out. */
+export function cuesByGroup(cues: readonly TextElement[]): Map<string, TextElement[]> {
   const byGroup = new Map<string, TextElement[]>();
   for (const cue of cues) {
     if (!cue.clauseGroupId) continue;
@@ -52,16 +52,34 @@ export function contentsByGroup(cues: readonly TextElement[]): Map<string, strin
     if (list) list.push(cue);
     else byGroup.set(cue.clauseGroupId, [cue]);
   }
+  return byGroup;
+}
+
+/** The contents of one group's cues in start order. */
+export const cueContents = (cues: readonly TextElement[]): string[] =>
+  [...cues].sort((a, b) => a.startTime - b.startTime).map((c) => c.content ?? "");
+
+/** A track's cue contents per clause group, in start order; cues without a group are left out. */
+export function contentsByGroup(cues: readonly TextElement[]): Map<string, string[]> {
   const out = new Map<string, string[]>();
-  for (const [id, list] of byGroup)
-    out.set(
-      id,
-      [...list].sort((a, b) => a.startTime - b.startTime).map((c) => c.content ?? ""),
-    );
+  for (const [id, list] of cuesByGroup(cues)) out.set(id, cueContents(list));
   return out;
 }
 
-const firstNonBlank = (...texts: (string | null | undefined)[]) => texts.find((t) => t && t.trim() !== "") ?? "";
+const isBlank = (text: string | null | undefined): boolean => !text || text.trim() === "";
+
+/** The stored text when it is not blank, else the native join of the cues (asked only then), else their plain join. */
+function textOf(
+  stored: string | null | undefined,
+  cues: readonly string[],
+  joined: (texts: readonly string[]) => string | null,
+): string {
+  if (!isBlank(stored)) return stored as string;
+  const native = cues.length > 0 ? joined(cues) : null;
+  if (!isBlank(native)) return native as string;
+  const plain = cues.join(" ");
+  return isBlank(plain) ? "" : plain;
+}
 
 /** A group's text and original; `joined` gives the native join of some texts once it is known, else null. */
 export function groupTexts(args: {
@@ -73,12 +91,8 @@ export function groupTexts(args: {
 }): { text: string; original: string } {
   const { group, language, textCues, sourceCues, joined } = args;
   return {
-    text: firstNonBlank(
-      language ? group.translatedTextByLang?.[language] : undefined,
-      textCues.length > 0 ? joined(textCues) : null,
-      textCues.join(" "),
-    ),
-    original: firstNonBlank(group.sourceText, sourceCues.length > 0 ? joined(sourceCues) : null, sourceCues.join(" ")),
+    text: textOf(language ? group.translatedTextByLang?.[language] : undefined, textCues, joined),
+    original: textOf(group.sourceText, sourceCues, joined),
   };
 }
 

@@ -28,6 +28,17 @@ describe("DubbingStateController", () => {
     h.core.project.setTimelineViewState({ zoomLevel: 2, scrollLeft: 0, playheadTime: 0 });
     await h.settle();
     expect(h.joins.length).toBe(asked);
+    // Nor, after a derivation that read no text again, a group whose record moved while its texts stayed.
+    h.core.dubbing.setSpeakerName({ mediaId: "m", speakerId: "nobody", name: "x", pushHistory: false });
+    await h.settle();
+    const records = h.core.subtitle.getClauseGroupsForMedia("m");
+    h.core.subtitle.setClauseGroupsForMedia({
+      mediaId: "m",
+      records: records.map((g) => (g.id === "a" ? { ...g, revision: 2 } : g)),
+    });
+    await h.settle();
+    expect(h.state().takes[0].revision).toBe(2);
+    expect(h.joins.length).toBe(asked);
   });
 
   it("voices the source text without a translation track, and counts no take untranslated", async () => {
@@ -100,6 +111,75 @@ describe("DubbingStateController", () => {
     // Only the edited take gets a new view: the other keeps its object for the memoised rows.
     expect(h.state().takes[0]).not.toBe(before);
     expect(h.state().takes[1]).toBe(untouched);
+  });
+
+  it("after each kind of change derives what a full derivation of the same project derives", async () => {
+    // a and b form one take (a is short and close); c, d and e stand alone; all ready at revision 1.
+    const h = dubbingStateHarness(
+      [
+        group("a", 0, 0.8, { speakerId: "S1" }),
+        group("b", 1, 3, { speakerId: "S1" }),
+        group("c", 4, 6, { speakerId: "S1" }),
+        group("d", 7, 9, { speakerId: "S2" }),
+        group("e", 10, 12, { speakerId: "S2" }),
+      ],
+      {
+        dubbing: {
+          speakerVoices: {},
+          takes: ["a", "c", "d", "e"].map((id) =>
+            storedTake(id, "ready", { clauseGroupIds: id === "a" ? ["a", "b"] : [id], targetDurationMs: 0 }),
+          ),
+        },
+      },
+    );
+    await h.start();
+    const status = (id: string) => h.state().takes.find((t) => t.takeId === id)?.status;
+    const steps: [string, () => unknown, (() => void)?][] = [
+      [
+        "a text edit",
+        () => h.state().commitTakeText("c", "translation", "texto c", "otro c"),
+        () => expect([status("c"), status("d")]).toEqual(["stale", "ready"]),
+      ],
+      [
+        "a stored translation with the cues as they were",
+        () =>
+          h.core.subtitle.setClauseGroupsForMedia({
+            mediaId: "m",
+            records: h.core.subtitle
+              .getClauseGroupsForMedia("m")
+              .map((g) => (g.id === "e" ? { ...g, translatedTextByLang: { es: "guardado" }, revision: 2 } : g)),
+          }),
+        () =>
+          expect(h.state().takes.find((t) => t.takeId === "e")).toMatchObject({ text: "guardado", status: "stale" }),
+      ],
+      [
+        "a stored take's generation record alone",
+        () =>
+          h.core.dubbing.patchTake({
+            mediaId: "m",
+            takeId: "d",
+            patch: { lastGeneratedRevision: 0 },
+            pushHistory: false,
+          }),
+        () => expect(status("d")).toBe("stale"),
+      ],
+      ["a merged take's text", () => h.state().commitTakeText("a", "translation", "x", "juntos")],
+      ["a merge", () => h.state().mergeTakes(["c", "d"])],
+      ["a split", () => h.core.dubbing.splitTake({ mediaId: "m", clauseGroupId: "a", pushHistory: true })],
+      ["a speaker change", () => h.state().setTakeSpeaker("e", "S1")],
+      ["a voice cast", () => h.state().castSpeakerVoice("S1", "fallback-iris")],
+      ["undo", () => h.state().undo()],
+    ];
+    for (const [name, step, check] of steps) {
+      const before = h.state().takes;
+      await step();
+      await h.settle();
+      check?.();
+      const full = await h.fresh();
+      expect(h.state().takes, name).toEqual(full.takes);
+      expect(h.state().speakers, name).toEqual(full.speakers);
+      expect(h.state().takes, name).not.toEqual(before);
+    }
   });
 
   it("follows the take under the playhead", async () => {

@@ -4,10 +4,10 @@
 // class, no React: the provider hands its snapshots down.
 import type { StoreApi } from "zustand/vanilla";
 import {
-  buildDesiredTakes,
   detectStaleTakes,
-  reconcileTakes,
+  sameTakeList,
   staleWarningText,
+  TakeUpkeep,
   type DubbingMediaData,
   type DubTake,
 } from "../../../editor_core/dubbing";
@@ -27,9 +27,10 @@ import {
 } from "../../group_text";
 import { FALLBACK_VOICES } from "./catalog";
 import { CommitQueue } from "./commit_queue";
-import { chooseMedia, contentsByGroup, dubTracks, groupTexts, joinTakeText, type MappingEntry } from "./dub_sources";
+import { chooseMedia, cuesByGroup, dubTracks, joinTakeText, type MappingEntry } from "./dub_sources";
+import { GroupTextCache, type GroupTextsOf } from "./group_text_cache";
 import { insertSlot, templateCue } from "./insert_slot";
-import { JoinCache } from "./join_cache";
+import { JoinCache, readingJoins } from "./join_cache";
 import {
   buildSpeakers,
   buildTakeViews,
@@ -38,6 +39,7 @@ import {
   type DubSpeakerView,
   type DubTakeView,
   type Readiness,
+  type TakeTexts,
 } from "./take_views";
 
 export const NO_ROOM_TO_INSERT = "No room to insert a take here";
@@ -114,10 +116,21 @@ interface Derived {
   groupsById: Map<string, ClauseGroupRecord>;
   mapping: MappingEntry | null;
   sourceTrackId: string | null;
+  /** The source track's cues per group as last derived. */
+  sourceCuesByGroup: Map<string, TextElement[]>;
   speakers: DubSpeakerView[];
   takes: DubTakeView[];
+  takeById: Map<string, DubTakeView>;
 }
 
+interface TakeTextsEntry {
+  take: DubTake;
+  parts: GroupTextsOf[];
+  texts: TakeTexts;
+  joinKeys: string[];
+}
+
+const NO_TEXTS: GroupTextsOf = { text: "", original: "" };
 const EMPTY_READINESS: Readiness = { total: 0, ready: 0, stale: 0, attention: 0, untranslated: 0 };
 const byStart = (a: ClauseGroupRecord, b: ClauseGroupRecord) => a.envelope.start - b.envelope.start;
 
@@ -127,6 +140,12 @@ export class DubbingStateController {
   private readonly groupJoins: JoinCache;
   private readonly takeJoins: JoinCache;
   private readonly commits = new CommitQueue();
+  private groupTexts: GroupTextCache;
+  private takeUpkeep = new TakeUpkeep();
+  /** Per take, the view and stored take its last applied staleness check saw. */
+  private checked = new Map<string, { view: DubTakeView; stored: DubTake | undefined }>();
+  /** Per take, its texts and what they were read from. */
+  private textsByTake = new Map<string, TakeTextsEntry>();
   private voices: DubVoice[] = [...FALLBACK_VOICES];
   private derived: Derived | null = null;
   private currentTakeId: string | null = null;
@@ -134,7 +153,8 @@ export class DubbingStateController {
   private transient: { takeId: string; data: DubbingMediaData } | null = null;
   private scheduled = false;
   private disposed = false;
-  /** Counts derivations, so a staleness check that outlived its inputs is dropped. */
+  private derivations = 0;
+  /** Counts staleness checks, so a check that outlived its inputs is dropped. */
   private generationCount = 0;
   private snapshot: DubbingState;
   readonly operations: DubbingOperations;
@@ -143,6 +163,7 @@ export class DubbingStateController {
     const join = (texts: string[]) => deps.core.native.joinCueTexts(texts);
     this.groupJoins = new JoinCache(join, "Failed to resolve dub take text:", () => this.schedule());
     this.takeJoins = new JoinCache(join, "Failed to join merged dub take text:", () => this.schedule());
+    this.groupTexts = new GroupTextCache(this.groupJoins);
     this.operations = this.makeOperations();
     this.snapshot = this.buildSnapshot();
   }
@@ -154,7 +175,8 @@ export class DubbingStateController {
       core.subtitle.subscribe({}, () => this.schedule()),
       core.project.subscribe(() => this.schedule()),
       core.timeline.subscribe(() => this.schedule()),
-      core.command.subscribe(() => this.publish()),
+      // Undo and redo availability comes with the derivation the change schedules, not in a render of its own.
+      core.command.subscribe(() => this.schedule()),
       jobs.subscribe(() => this.schedule()),
       mode.subscribe(() => this.publish()),
       preview.subscribe(() => this.publish()),
@@ -168,9 +190,14 @@ export class DubbingStateController {
       },
       (error: unknown) => console.warn("Dubbing voices unavailable, using the fallback voices:", error),
     );
-    this.recompute();
-    const mediaId = this.derived?.mediaId;
-    if (mediaId) this.deps.generation.recoverStuckTakes(this.deps.projectId, mediaId);
+    // The first derivation runs in a task after the one that switched the mode, so
+    // the switch and the panels' first content are not one long task.
+    this.schedule();
+  }
+
+  /** Whether the first derivation has run: until then the provider shows no panels. */
+  hasDerived(): boolean {
+    return this.derivations > 0;
   }
 
   dispose(): void {
@@ -186,17 +213,24 @@ export class DubbingStateController {
 
   getSnapshot = (): DubbingState => this.snapshot;
 
-  /** Coalesces the changes of one turn into one derivation. */
+  /**
+   * Coalesces the changes of a turn into one derivation, in a task of its own:
+   * an edit's change, each derivation and each staleness check's patches then
+   * run as separate short tasks, not as one long one.
+   */
   private schedule(): void {
     if (this.scheduled || this.disposed) return;
     this.scheduled = true;
-    queueMicrotask(() => {
+    setTimeout(() => {
       this.scheduled = false;
       if (!this.disposed) this.recompute();
-    });
+    }, 0);
   }
 
-  /** Derives everything again from the project, the mapping and the stores. */
+  /**
+   * Derives the state from the project, the mapping and the stores, working
+   * out again only the groups and takes whose inputs moved.
+   */
   recompute(): void {
     const { core, projectId } = this.deps;
     const project = core.project.getActiveOrNull();
@@ -205,62 +239,47 @@ export class DubbingStateController {
     const mediaId = project ? chooseMedia(clauseGroups) : null;
     if (!project || !mediaId) {
       this.derived = null;
+      this.derivations++;
       this.publish();
       return;
+    }
+    if (mediaId !== this.derived?.mediaId) {
+      this.groupTexts = new GroupTextCache(this.groupJoins);
+      this.takeUpkeep = new TakeUpkeep();
+      this.checked = new Map();
+      this.textsByTake = new Map();
     }
     const groups = [...(clauseGroups[mediaId] ?? [])].sort(byStart);
     const groupsById = new Map(groups.map((g) => [g.id, g]));
     const tracks = dubTracks(this.deps.jobs.getState().subtitleTrackMap, projectId, mediaId);
-    const cuesOf = (trackId: string | null) =>
-      trackId && core.subtitle.hasTrack(trackId) ? contentsByGroup(core.subtitle.getCuesForTrack(trackId)) : new Map();
-    const textCues = cuesOf(tracks.textTrackId);
-    const sourceCues = cuesOf(tracks.sourceTrackId);
-    const language = project.settings.translationLanguage;
-    const joinGroup = (texts: readonly string[]) => this.groupJoins.get(texts);
-    const perGroup = new Map(
-      groups.map((g) => [
-        g.id,
-        groupTexts({
-          group: g,
-          language,
-          textCues: textCues.get(g.id) ?? [],
-          sourceCues: sourceCues.get(g.id) ?? [],
-          joined: joinGroup,
-        }),
-      ]),
-    );
+    const cuesOf = (trackId: string | null): Map<string, TextElement[]> =>
+      trackId && core.subtitle.hasTrack(trackId) ? cuesByGroup(core.subtitle.getCuesForTrack(trackId)) : new Map();
+    const sourceCuesByGroup = cuesOf(tracks.sourceTrackId);
+    const perGroup = this.groupTexts.update({
+      groups,
+      language: project.settings.translationLanguage,
+      textCues: tracks.textTrackId === tracks.sourceTrackId ? sourceCuesByGroup : cuesOf(tracks.textTrackId),
+      sourceCues: sourceCuesByGroup,
+    });
 
     const data = core.dubbing.getMediaData(mediaId);
-    const takes = reconcileTakes({
-      desired: buildDesiredTakes({ groups, overrides: data.takeOverrides }),
+    const takes = this.takeUpkeep.derive({
+      groups,
+      overrides: data.takeOverrides,
       persisted: data.takes,
       groupsById,
     });
-    if (JSON.stringify(takes) !== JSON.stringify(data.takes)) core.dubbing.setTakes({ mediaId, takes });
+    if (!sameTakeList(takes, data.takes)) core.dubbing.setTakes({ mediaId, takes });
 
-    const joinTake = (texts: readonly string[]) => this.takeJoins.get(texts);
+    const lastTexts = this.textsByTake;
+    this.textsByTake = new Map();
     const speakers = buildSpeakers({ groups, data, voices: this.voices });
     const views = buildTakeViews({
       takes,
       groupsById,
       speakers,
       previous: new Map((this.derived?.takes ?? []).map((v) => [v.takeId, v])),
-      textsOf: (take) => {
-        const parts = take.clauseGroupIds.map((id) => perGroup.get(id) ?? { text: "", original: "" });
-        const text = joinTakeText(
-          parts.map((p) => p.text),
-          joinTake,
-        );
-        const original = joinTakeText(
-          parts.map((p) => p.original),
-          joinTake,
-        );
-        const override = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v : null);
-        return {
-          text: override(take.textOverride) ?? text,
-          original: override(take.originalOverride) ?? original,
-        };
-      },
+      textsOf: (take) => this.takeTexts(take, perGroup, lastTexts),
     });
     this.groupJoins.prune();
     this.takeJoins.prune();
@@ -270,21 +289,71 @@ export class DubbingStateController {
       groupsById,
       mapping: tracks.mapping,
       sourceTrackId: tracks.sourceTrackId,
+      sourceCuesByGroup,
       speakers,
       takes: views,
+      takeById: new Map(views.map((v) => [v.takeId, v])),
     };
     this.currentTakeId = takeAt(views, core.playback.currentTime);
+    // Takes left "generating" by an earlier run turn failed once, on entering.
+    if (this.derivations++ === 0) this.deps.generation.recoverStuckTakes(projectId, mediaId);
     this.publish();
-    void this.applyStaleness(mediaId, views);
+    // The check, and the patches it makes, in a task after the one that shows the derivation.
+    setTimeout(() => {
+      if (!this.disposed && this.derived?.takes === views) void this.applyStaleness(mediaId, views);
+    }, 0);
   }
 
+  /** A take's text and original from its groups' texts, read again only when the take or a group's texts changed. */
+  private takeTexts(
+    take: DubTake,
+    perGroup: ReadonlyMap<string, GroupTextsOf>,
+    lastTexts: ReadonlyMap<string, TakeTextsEntry>,
+  ): TakeTexts {
+    const parts = take.clauseGroupIds.map((id) => perGroup.get(id) ?? NO_TEXTS);
+    const last = lastTexts.get(take.id);
+    if (
+      last &&
+      last.take === take &&
+      last.parts.length === parts.length &&
+      last.parts.every((p, i) => p === parts[i])
+    ) {
+      for (const key of last.joinKeys) this.takeJoins.keep(key);
+      this.textsByTake.set(take.id, last);
+      return last.texts;
+    }
+    const reading = readingJoins(this.takeJoins);
+    const text = joinTakeText(
+      parts.map((p) => p.text),
+      reading.joined,
+    );
+    const original = joinTakeText(
+      parts.map((p) => p.original),
+      reading.joined,
+    );
+    const override = (v: unknown) => (typeof v === "string" && v.trim() !== "" ? v : null);
+    const texts = {
+      text: override(take.textOverride) ?? text,
+      original: override(take.originalOverride) ?? original,
+    };
+    // Texts read while a join was out are read again once it lands.
+    if (!reading.waiting()) this.textsByTake.set(take.id, { take, parts, texts, joinKeys: reading.keys });
+    return texts;
+  }
+
+  /** Checks the takes whose view or stored take moved since their last check. */
   private async applyStaleness(mediaId: string, views: DubTakeView[]): Promise<void> {
     const count = ++this.generationCount;
     const { dubbing } = this.deps.core;
     // One lookup table, not a search of the take list per take.
     const stored = new Map(dubbing.getMediaData(mediaId).takes.map((t) => [t.id, t]));
+    const due = views.filter((v) => {
+      const last = this.checked.get(v.takeId);
+      return !last || last.view !== v || last.stored !== stored.get(v.takeId);
+    });
+    if (due.length === 0) return;
     const patches = await detectStaleTakes({
-      takes: views.map((v) => ({
+      takes: due.map((v) => ({
         takeId: v.takeId,
         text: v.text,
         voiceId: v.voiceId,
@@ -295,10 +364,14 @@ export class DubbingStateController {
       getTake: (id) => stored.get(id),
     }).catch((error: unknown) => {
       console.error("Failed to check dub takes for staleness:", error);
-      return [];
+      return null;
     });
-    if (count !== this.generationCount || this.disposed) return;
-    for (const { takeId, patch } of patches) dubbing.patchTake({ mediaId, takeId, patch, pushHistory: false });
+    if (count !== this.generationCount || this.disposed || patches === null) return;
+    const live = new Set(views.map((v) => v.takeId));
+    for (const id of this.checked.keys()) if (!live.has(id)) this.checked.delete(id);
+    for (const v of due) this.checked.set(v.takeId, { view: v, stored: stored.get(v.takeId) });
+    // One change for all of them: a patch each would copy the take list once per take.
+    dubbing.patchTakes({ mediaId, patches });
   }
 
   private followPlayhead(): void {
@@ -345,7 +418,7 @@ export class DubbingStateController {
   }
 
   private take(takeId: string | null): DubTakeView | null {
-    return (takeId && this.derived?.takes.find((t) => t.takeId === takeId)) || null;
+    return (takeId && this.derived?.takeById.get(takeId)) || null;
   }
 
   private target(): GenerationTarget | null {
@@ -423,16 +496,18 @@ export class DubbingStateController {
     }).then(report(message), (error: unknown) => console.error(message, error));
   }
 
-  private insertion(prevTakeId: string | null, nextTakeId: string | null) {
+  /** The slot and template cue between two takes; `cues` (the live source cues) only when asked for. */
+  private insertion(prevTakeId: string | null, nextTakeId: string | null, live: boolean) {
     const d = this.derived;
     const { core } = this.deps;
     if (!d || !d.sourceTrackId || !core.subtitle.hasTrack(d.sourceTrackId)) return null;
     const prev = this.take(prevTakeId);
     const next = this.take(nextTakeId);
     const slot = insertSlot(prev, next);
-    const cues = core.subtitle.getCuesForTrack(d.sourceTrackId);
+    // The dividers ask on every render: they read the cues as last derived, not the whole track again.
+    const cues = live ? core.subtitle.getCuesForTrack(d.sourceTrackId) : [];
     const template = templateCue(
-      cues,
+      live ? cuesByGroup(cues) : d.sourceCuesByGroup,
       prev ? prev.clauseGroupIds[prev.clauseGroupIds.length - 1] : null,
       next ? next.clauseGroupIds[0] : null,
     );
@@ -519,12 +594,12 @@ export class DubbingStateController {
         core.dubbing.mergeTakes({ mediaId, clauseGroupIds, pushHistory: true });
       },
       canInsertTakeBetween: (prevTakeId, nextTakeId) => {
-        const at = this.insertion(prevTakeId, nextTakeId);
+        const at = this.insertion(prevTakeId, nextTakeId, false);
         return !!at?.slot && !!at.template;
       },
       insertTakeBetween: (prevTakeId, nextTakeId) => {
         if (!media() || !this.derived?.sourceTrackId) return;
-        const at = this.insertion(prevTakeId, nextTakeId);
+        const at = this.insertion(prevTakeId, nextTakeId, true);
         if (!at) return;
         if (!at.slot || !at.template) {
           this.deps.warn(NO_ROOM_TO_INSERT);

@@ -1,7 +1,7 @@
 // The dubbing state for the panels of dubbing mode. The page keeps the
 // provider mounted; the state exists only while `active` (dubbing mode), so
 // the voices are fetched again each time the mode is entered.
-import { createContext, useContext, useEffect, useState, useSyncExternalStore, type ReactNode } from "react";
+import { createContext, startTransition, useContext, useEffect, useState, type ReactNode } from "react";
 import { toast } from "sonner";
 import { useEditorPage } from "../../page/editor_context";
 import { dubPreviewStore, editorModeStore } from "../../state";
@@ -9,9 +9,6 @@ import { DubbingStateController, type DubbingState } from "./dubbing_state";
 
 /** undefined: no provider above; null: a provider whose state is not there (subtitle mode, or not yet). */
 const Context = createContext<DubbingState | null | undefined>(undefined);
-
-const noSubscribe = () => () => {};
-const noState = () => null;
 
 export function DubbingStateProvider({ active, children }: { active: boolean; children: ReactNode }) {
   const { core, projectId, app, services } = useEditorPage();
@@ -38,7 +35,19 @@ export function DubbingStateProvider({ active, children }: { active: boolean; ch
       setController(null);
     };
   }, [active, core, projectId, app, services]);
-  const state = useSyncExternalStore(controller?.subscribe ?? noSubscribe, controller?.getSnapshot ?? noState);
+  // Snapshots reach the panels as transitions, so React renders them in slices
+  // between other work rather than as one task; none before the controller's
+  // first derivation, so the panels do not show an empty list first.
+  const [state, setState] = useState<DubbingState | null>(null);
+  useEffect(() => {
+    if (!controller) {
+      setState(null);
+      return;
+    }
+    const update = () => startTransition(() => setState(controller.hasDerived() ? controller.getSnapshot() : null));
+    update();
+    return controller.subscribe(update);
+  }, [controller]);
   return <Context.Provider value={active ? state : null}>{children}</Context.Provider>;
 }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { cue } from "../../../editor_core/testing/fixtures";
+import { cuesByGroup } from "./dub_sources";
 import { insertSlot, templateCue } from "./insert_slot";
 
 describe("insertSlot", () => {
@@ -17,11 +18,11 @@ describe("insertSlot", () => {
   });
 
   it("copies the first cue of the previous take's last group, else of the next take's first group", () => {
-    const cues = [
+    const cues = cuesByGroup([
       cue("b", 2, 1, { clauseGroupId: "g1" }),
       cue("a", 1, 1, { clauseGroupId: "g1" }),
       cue("c", 5, 1, { clauseGroupId: "g2" }),
-    ];
+    ]);
     expect(templateCue(cues, "g1", "g2")?.id).toBe("a");
     expect(templateCue(cues, "gone", "g2")?.id).toBe("c");
     expect(templateCue(cues, null, "gone")).toBeNull();

@@ -21,14 +21,11 @@ export function insertSlot(prev: Span | null, next: Span | null): Span | null {
 
 /** The first source cue of the previous take's last group, else of the next take's first group. */
 export function templateCue(
-  sourceCues: readonly TextElement[],
+  sourceCuesByGroup: ReadonlyMap<string, readonly TextElement[]>,
   prevLastGroup: string | null,
   nextFirstGroup: string | null,
 ): TextElement | null {
   const first = (groupId: string | null) =>
-    groupId
-      ? ([...sourceCues].filter((c) => c.clauseGroupId === groupId).sort((a, b) => a.startTime - b.startTime)[0] ??
-        null)
-      : null;
+    groupId ? ([...(sourceCuesByGroup.get(groupId) ?? [])].sort((a, b) => a.startTime - b.startTime)[0] ?? null) : null;
   return first(prevLastGroup) ?? first(nextFirstGroup);
 }

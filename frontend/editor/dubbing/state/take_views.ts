@@ -176,10 +176,41 @@ function sameView(a: DubTakeView, b: DubTakeView): boolean {
   });
 }
 
+/** What a take's view is made from: the same inputs give the same view. */
+interface ViewInputs {
+  take: DubTake;
+  groups: readonly (ClauseGroupRecord | undefined)[];
+  index: number;
+  label: string | undefined;
+  color: string | undefined;
+  speakerVoiceId: string | null | undefined;
+  text: string;
+  original: string;
+}
+
+const inputsOf = new WeakMap<DubTakeView, ViewInputs>();
+
+function sameInputs(a: ViewInputs | undefined, b: ViewInputs): boolean {
+  return (
+    !!a &&
+    a.take === b.take &&
+    a.index === b.index &&
+    a.label === b.label &&
+    a.color === b.color &&
+    a.speakerVoiceId === b.speakerVoiceId &&
+    a.text === b.text &&
+    a.original === b.original &&
+    a.groups.length === b.groups.length &&
+    a.groups.every((g, i) => g === b.groups[i])
+  );
+}
+
 /**
  * One view per take, in take order; fills each speaker's clause groups on the way.
  * A take whose view did not change keeps the `previous` object (and its wave), so
- * the memoised rows and blocks of a large project skip it on every derivation.
+ * the memoised rows and blocks of a large project skip it on every derivation;
+ * a take whose stored record, groups, speaker and texts are the ones its previous
+ * view was made from is not worked out again.
  */
 export function buildTakeViews(args: {
   takes: readonly DubTake[];
@@ -189,17 +220,29 @@ export function buildTakeViews(args: {
   previous?: ReadonlyMap<string, DubTakeView>;
 }): DubTakeView[] {
   return args.takes.map((take, i): DubTakeView => {
-    const groups = take.clauseGroupIds.map((id) => args.groupsById.get(id)).filter((g) => !!g);
+    const members = take.clauseGroupIds.map((id) => args.groupsById.get(id));
+    const groups = members.filter((g) => !!g);
     const speakerId = groups[0]?.speakerId ?? null;
     const speaker = args.speakers.find((s) => s.speakerId === speakerId);
     speaker?.clauseGroupIds.push(...take.clauseGroupIds);
+    const { text, original } = args.textsOf(take);
+    const inputs: ViewInputs = {
+      take,
+      groups: members,
+      index: i + 1,
+      label: speaker?.label,
+      color: speaker?.color,
+      speakerVoiceId: speaker?.voiceId,
+      text,
+      original,
+    };
+    const prev = args.previous?.get(take.id);
+    if (prev && sameInputs(inputsOf.get(prev), inputs)) return prev;
     const start = groups.length > 0 ? Math.min(...groups.map((g) => g.envelope.start)) : 0;
     const end = groups.length > 0 ? Math.max(...groups.map((g) => g.envelope.end)) : 0;
     const slotSec = end - start;
     const baseAudioSec = take.actualDurationMs ? take.actualDurationMs / 1000 : 0;
     const speed = take.speed ?? 1;
-    const { text, original } = args.textsOf(take);
-    const prev = args.previous?.get(take.id);
     const view: DubTakeView = {
       takeId: take.id,
       clauseGroupIds: take.clauseGroupIds,
@@ -227,7 +270,9 @@ export function buildTakeViews(args: {
       wave: prev && prev.slotSec === slotSec ? prev.wave : takeWave(take.id, slotSec),
       ...fitFigures({ status: take.status, baseAudioSec, speed, slotSec }),
     };
-    return prev && sameView(prev, view) ? prev : view;
+    const result = prev && sameView(prev, view) ? prev : view;
+    inputsOf.set(result, inputs);
+    return result;
   });
 }
 

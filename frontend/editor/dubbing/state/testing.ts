@@ -45,6 +45,14 @@ export const storedTake = (id: string, status: DubTake["status"], extra: Partial
   ...extra,
 });
 
+/** Lets the derivations (each in a task of its own), the joins and the staleness checks run. */
+async function drain(): Promise<void> {
+  for (let i = 0; i < 4; i++) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    await settle(10);
+  }
+}
+
 export function dubbingStateHarness(
   groups: GroupSpec[],
   options: {
@@ -116,7 +124,7 @@ export function dubbingStateHarness(
   };
   const warnings: string[] = [];
   const translateSubtitles = vi.fn(async () => 0);
-  const controller = new DubbingStateController({
+  const deps = {
     core,
     projectId: "p1",
     jobs,
@@ -131,8 +139,9 @@ export function dubbingStateHarness(
       jobs,
       segmentation: createSubtitleSegmentationStore(),
     },
-    warn: (title) => void warnings.push(title),
-  });
+    warn: (title: string) => void warnings.push(title),
+  };
+  const controller = new DubbingStateController(deps);
   return {
     core,
     controller,
@@ -149,8 +158,17 @@ export function dubbingStateHarness(
     /** Starts the state and lets the joins and the staleness checks land. */
     start: async () => {
       controller.start();
-      await settle(10);
+      await drain();
     },
-    settle: () => settle(10),
+    settle: drain,
+    /** The state a controller made now derives in full from the same editor and stores. */
+    fresh: async () => {
+      const other = new DubbingStateController(deps);
+      other.recompute();
+      await drain();
+      const state = other.getSnapshot();
+      other.dispose();
+      return state;
+    },
   };
 }

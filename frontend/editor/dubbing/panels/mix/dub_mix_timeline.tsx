@@ -1,7 +1,7 @@
 // The Dub mix timeline (dubbing mode's bottom area): the zoom bar, a lane per
 // speaker with takes, and the take blocks under the ruler and playhead. Only
 // the ruler, the playhead and the blocks move the playhead; blocks outside the
-// view are not rendered.
+// view, or all of them before the view is measured, are not rendered.
 import { VolumeX } from "lucide-react";
 import { useCallback, useMemo, useRef } from "react";
 import { useActiveProject, useEditorPage } from "../../../page/editor_context";
@@ -52,8 +52,9 @@ export function DubMixTimeline() {
   const stateRef = useRef(state);
   stateRef.current = state;
   const onSelect = useCallback((takeId: string) => selectAndSeek(stateRef.current, core, takeId), [core]);
+  // Until the tracks are measured there is no window: no blocks rather than all of them.
   const inView = (start: number, end: number) =>
-    !timeWindow || (end >= timeWindow.startTime && start <= timeWindow.endTime);
+    !!timeWindow && end >= timeWindow.startTime && start <= timeWindow.endTime;
   const bodyHeight = Math.max(0, view.viewHeight - HEADER_HEIGHT);
 
   const left = (

@@ -1,12 +1,12 @@
 // One take in the dub mix timeline: a tinted block in its speaker's lane with
-// bars once ready or dots while generating, outlined when under the playhead
-// or active, and a striped marker after it when its audio overflows.
-import { memo } from "react";
+// bars (one SVG path) once ready or dots while generating, outlined when under
+// the playhead or active, and a striped marker after it when its audio overflows.
+import { memo, useMemo } from "react";
 import { activateOnKey } from "../actions";
 import { BouncingDots } from "../badge";
 import { formatSeconds } from "../format";
 import type { DubTakeView } from "../../state";
-import { BAR_HEIGHT, BLOCK_INSET, LANE_HEIGHT, blockBox, overflowBox } from "./mix_geometry";
+import { BAR_HEIGHT, BLOCK_INSET, LANE_HEIGHT, blockBox, overflowBox, wavePath } from "./mix_geometry";
 
 function MixBlockInner({
   take,
@@ -24,6 +24,7 @@ function MixBlockInner({
   const box = blockBox(take, zoomLevel);
   const overflow = overflowBox(take, zoomLevel);
   const select = () => onSelect(take.takeId);
+  const bars = useMemo(() => wavePath(take.wave, BAR_HEIGHT), [take.wave]);
   const outline = current ? `2px solid ${take.color}` : active ? `1px solid ${take.color}` : undefined;
   return (
     <>
@@ -52,15 +53,15 @@ function MixBlockInner({
         }}
       >
         {take.status === "ready" ? (
-          <span className="flex h-5 w-full items-center gap-px" aria-hidden data-mix-bars="">
-            {take.wave.map((h, i) => (
-              <span
-                key={i}
-                className="min-w-px flex-1 rounded-sm"
-                style={{ height: Math.max(1, h * BAR_HEIGHT), backgroundColor: take.color }}
-              />
-            ))}
-          </span>
+          <svg
+            className="h-5 w-full"
+            viewBox={`0 0 ${take.wave.length} ${BAR_HEIGHT}`}
+            preserveAspectRatio="none"
+            aria-hidden
+            data-mix-bars=""
+          >
+            <path d={bars} fill={take.color} />
+          </svg>
         ) : take.status === "generating" ? (
           <BouncingDots color={take.color} />
         ) : null}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { DubSpeakerView, DubTakeView } from "../../state";
-import { blockBox, mixLanes, overflowBox } from "./mix_geometry";
+import { blockBox, mixLanes, overflowBox, wavePath } from "./mix_geometry";
 
 describe("mix geometry", () => {
   it.each([
@@ -29,5 +29,10 @@ describe("mix geometry", () => {
       ["A", ["2"]],
       [null, ["1", "3"]],
     ]);
+  });
+
+  it("draws a take's bars as one path, each bar centred and at least 1 high", () => {
+    expect(wavePath([1, 0.5, 0.01], 20)).toBe("M0.1 0h0.8v20h-0.8zM1.1 5h0.8v10h-0.8zM2.1 9.5h0.8v1h-0.8z");
+    expect(wavePath([], 20)).toBe("");
   });
 });

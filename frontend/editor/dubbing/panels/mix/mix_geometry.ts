@@ -1,6 +1,6 @@
 // Where the dub mix timeline draws things: one lane per speaker with takes,
 // each take a block from its start, at least 8 px wide, and an overflow marker
-// right after an overflowing block.
+// right after an overflowing block, and the block's bars as one path.
 import { timeToX } from "../../../timeline";
 import type { DubSpeakerView, DubTakeView } from "../../state";
 
@@ -38,3 +38,19 @@ export function overflowBox(
     width: Math.max(MIN_OVERFLOW_PX, timeToX(take.effAudioSec - take.slotSec, zoom)),
   };
 }
+
+/**
+ * A take's bars as one SVG path in a box `wave.length` wide and `height` high:
+ * bar i is 0.8 wide from x = i + 0.1, at least 1 high, centred. One path per
+ * block keeps a view of many blocks to a few nodes.
+ */
+export function wavePath(wave: readonly number[], height: number): string {
+  return wave
+    .map((v, i) => {
+      const h = Math.max(1, v * height);
+      return `M${round(i + 0.1)} ${round((height - h) / 2)}h0.8v${round(h)}h-0.8z`;
+    })
+    .join("");
+}
+
+const round = (v: number) => Math.round(v * 100) / 100;
