@@ -76,14 +76,42 @@ const input = document.querySelector('input[type=search]');
 const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
 const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 const shows = (value) => document.querySelector('[data-query]')?.dataset.query === value;
+// Where a keystroke's time goes: the picture reads in flight, the grid's DOM
+// changes, the commit of the grid's render and the longest frame gap.
+const reads = [];
+const exchange = window.__TESSALINE_INVOKE__;
+// The shell defines it read-only but configurable.
+if (exchange) Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true, value: (command, args, reply, reuse) => {
+  if (command !== 'load_project_thumbnail') return exchange(command, args, reply, reuse);
+  const read = {start: performance.now(), end: null};
+  reads.push(read);
+  return exchange(command, args, (...r) => { read.end = performance.now(); reply(...r); }, reuse);
+}});
+let changes = 0, committed = null, wanted = null;
+const watch = new MutationObserver((records) => {
+  for (const r of records) changes += r.type === 'childList' ? r.addedNodes.length + r.removedNodes.length : 1;
+  if (committed === null && shows(wanted)) committed = performance.now();
+});
+watch.observe(document.querySelector('main'), {subtree: true, childList: true, attributes: true, characterData: true});
+const detail = [];
 const type = async (value) => {
   const t = performance.now();
+  changes = 0; committed = null; wanted = value;
+  let longest = 0, last = t, running = true;
+  const tick = () => { longest = Math.max(longest, performance.now() - last); last = performance.now();
+                          if (running) requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
   setter.call(input, value);
   input.dispatchEvent(new Event('input', {bubbles: true}));
   // The grid follows the field in a render of its own: wait for it, then its paint.
   while (!shows(value)) await new Promise((r) => requestAnimationFrame(r));
   await frame();
-  return performance.now() - t;
+  running = false;
+  const end = performance.now();
+  const overlapping = reads.filter((r) => r.start < end && (r.end === null || r.end > t));
+  detail.push({value, ms: end - t, commit: (committed ?? end) - t, changes, gap: longest,
+               reads: overlapping.length, repliesIn: overlapping.filter((r) => r.end !== null && r.end < end).length});
+  return end - t;
 };
 const idle = async () => { const t = performance.now(); await frame(); return performance.now() - t; };
 // Frame gaps: the longest stretch the main thread gave no frame.
@@ -113,7 +141,8 @@ await frame();
 const [idleGap] = await gaps(1000);
 const [clearGap, clearMs] = await gaps(1000, () => type(''));
 const cards = document.querySelectorAll('[data-project-id]').length;
-return {keys, still, idleGap, clearGap, clearMs, cards};"""
+watch.disconnect();
+return {keys, still, idleGap, clearGap, clearMs, cards, detail, reads: reads.length};"""
 
 
 def p95(values):
@@ -205,6 +234,12 @@ def main():
         print(f"clearing the search to painted grid: {search['clearMs']:.1f} ms, longest frame gap "
               f"{search['clearGap']:.1f} ms (anchor longest frame gap idle {search['idleGap']:.1f} ms; "
               f"goals 100 ms and no task over 50 ms); {search['cards']} cards rendered")
+        # Where the slowest keystrokes went (the clearing ones included).
+        print(f"  picture reads during the search: {search['reads']}; slowest changes of the field:")
+        for d in sorted(search["detail"], key=lambda d: -d["ms"])[:6]:
+            print(f"    {d['value']!r:14} {d['ms']:5.1f} ms: grid committed at {d['commit']:5.1f} ms, "
+                  f"{d['changes']} DOM changes, longest frame gap {d['gap']:4.1f} ms, "
+                  f"{d['reads']} picture reads in flight ({d['repliesIn']} answered)")
         print(f"idle memory, program and WebKit processes (PSS): {full_mib:.0f} MiB "
               f"(anchor the same program on an empty library {empty_mib:.0f} MiB; goal +150 MiB, "
               f"here +{full_mib - empty_mib:.0f} MiB)")

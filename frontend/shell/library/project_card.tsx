@@ -30,7 +30,7 @@ const badgeTone = {
 
 function ProjectMenu({ id, canRetry, handlers }: { id: string; canRetry: boolean; handlers: ProjectCardHandlers }) {
   return (
-    <LazyMenu label="Project menu">
+    <LazyMenu label="Project menu" owner={id}>
       <MenuItem onSelect={() => handlers.rename(id)}>Rename</MenuItem>
       <MenuItem onSelect={() => handlers.move(id)}>Move to folder</MenuItem>
       <MenuItem onSelect={() => handlers.info(id)}>Info</MenuItem>
@@ -117,7 +117,7 @@ export const ProjectCard = memo(function ProjectCard(props: ProjectCardProps) {
         </Link>
       )}
       <div className="absolute top-2 right-2 flex items-center gap-1">
-        {props.showMenu && <ProjectMenu key={p.id} id={p.id} canRetry={props.canRetry} handlers={handlers} />}
+        {props.showMenu && <ProjectMenu id={p.id} canRetry={props.canRetry} handlers={handlers} />}
         {box}
       </div>
     </div>

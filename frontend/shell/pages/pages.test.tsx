@@ -1,4 +1,4 @@
-import { act, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -159,6 +159,70 @@ describe("library screen", () => {
     expect(screen.queryByText("done")).toBeNull();
     await userEvent.setup().click(screen.getByRole("button", { name: "All projects" }));
     expect(await screen.findByText("done")).toBeTruthy();
+  });
+
+  it("a search shows other projects in the same card elements, with pictures already read and menus closed", async () => {
+    const projects = ["Beach day", "Beach night", "Office"].map((name, i) => {
+      const project = createProject({ name }, new Date(`2025-01-0${i + 1}T10:00:00Z`));
+      project.metadata.thumbnail = `data:image/jpeg;base64,${i}`;
+      return project;
+    });
+    const records = projects.map((p) => JSON.parse(JSON.stringify(serializeProject(p))));
+    const t = createTestApp((command, args) => {
+      if (command === "load_project_summaries") return records.map(listedSummary);
+      if (command === "load_project_thumbnail")
+        return records.find((r) => r.metadata.id === args.projectId)?.metadata.thumbnail ?? null;
+      return null;
+    }, fakeAccount(fakeSession()));
+    await t.app.auth.bootstrap();
+    renderWithApp(t, inRouter(<ProjectsPage />));
+    const cards = () => [...document.querySelectorAll<HTMLElement>("[data-project-id]")];
+    const shown = () => cards().map((c) => [c.querySelector("div.truncate")?.textContent, c.querySelector("img")?.src]);
+    const picture = (i: number) => `data:image/jpeg;base64,${i}`;
+    await waitFor(() =>
+      expect(shown()).toEqual([
+        ["Office", picture(2)],
+        ["Beach night", picture(1)],
+        ["Beach day", picture(0)],
+      ]),
+    );
+    const reads = () => t.platform.calls.filter((c) => c.command === "load_project_thumbnail").length;
+    const [elements, pictures, readsBefore] = [cards(), cards().map((c) => c.querySelector("img")), reads()];
+    fireEvent.pointerDown(within(elements[0]).getByRole("button", { name: "Project menu" }), { button: 0 });
+    expect(await screen.findByText("Rename")).toBeTruthy();
+
+    const search = screen.getByPlaceholderText("Search...");
+    for (const [query, expected] of [
+      [
+        "beach",
+        [
+          ["Beach night", picture(1)],
+          ["Beach day", picture(0)],
+        ],
+      ],
+      [
+        "",
+        [
+          ["Office", picture(2)],
+          ["Beach night", picture(1)],
+          ["Beach day", picture(0)],
+        ],
+      ],
+    ] as const) {
+      act(() => void fireEvent.change(search, { target: { value: query } }));
+      // In the change's own render, the elements kept show their new projects with the pictures already read.
+      expect(shown().slice(0, 2)).toEqual(expected.slice(0, 2));
+      expect(cards().slice(0, 2)).toEqual(elements.slice(0, 2));
+      expect(
+        cards()
+          .map((c) => c.querySelector("img"))
+          .slice(0, 2),
+      ).toEqual(pictures.slice(0, 2));
+      // The first element shows another project: the menu opened for the one before is closed.
+      expect(screen.queryByText("Rename")).toBeNull();
+      await waitFor(() => expect(shown()).toEqual(expected));
+    }
+    expect(reads()).toBe(readsBefore);
   });
 
   it("the folder delete dialog says its projects move to the root, on a Delete folder button", () => {

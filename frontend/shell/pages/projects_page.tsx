@@ -1,6 +1,6 @@
 // "/projects": the signed-in user's projects and folders.
 import { ArrowDownAZ, ArrowUpAZ, FolderPlus, LayoutGrid, List, Plus, Search, Trash2 } from "lucide-react";
-import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { deleteFolderWithProjects } from "../../services/library/folder_deletion";
@@ -110,9 +110,9 @@ export default function ProjectsPage() {
   }, [userId, library, folders]);
 
   const folderIds = useMemo(() => new Set(folderList.map((f) => f.id)), [folderList]);
-  // The field follows each key at once; the grid follows in an interruptible render.
-  const searchQuery = useDeferredValue(view.searchQuery);
-  const { currentFolderId, sortKey, sortOrder } = view;
+  // The grid follows each key in the key's own render: only the cards on screen whose project changed
+  // render, and a deferred render, cut into slices, would often lose a frame before it paints.
+  const { currentFolderId, sortKey, sortOrder, searchQuery } = view;
   const projects = useMemo(
     () => visibleProjects(saved, { currentFolderId, sortKey, sortOrder, searchQuery }, folderIds),
     [saved, currentFolderId, sortKey, sortOrder, searchQuery, folderIds],
