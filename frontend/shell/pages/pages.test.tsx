@@ -161,8 +161,9 @@ describe("library screen", () => {
     expect(await screen.findByText("done")).toBeTruthy();
   });
 
-  it("a search shows other projects in the same card elements, with pictures already read and menus closed", async () => {
-    const projects = ["Beach day", "Beach night", "Office"].map((name, i) => {
+  it("a search shows other projects in the same card elements, with their pictures' elements and menus closed", async () => {
+    const names = ["Beach day", "Beach night", "Office"];
+    const projects = names.map((name, i) => {
       const project = createProject({ name }, new Date(`2025-01-0${i + 1}T10:00:00Z`));
       project.metadata.thumbnail = `data:image/jpeg;base64,${i}`;
       return project;
@@ -178,49 +179,34 @@ describe("library screen", () => {
     renderWithApp(t, inRouter(<ProjectsPage />));
     const cards = () => [...document.querySelectorAll<HTMLElement>("[data-project-id]")];
     const shown = () => cards().map((c) => [c.querySelector("div.truncate")?.textContent, c.querySelector("img")?.src]);
-    const picture = (i: number) => `data:image/jpeg;base64,${i}`;
-    await waitFor(() =>
-      expect(shown()).toEqual([
-        ["Office", picture(2)],
-        ["Beach night", picture(1)],
-        ["Beach day", picture(0)],
-      ]),
-    );
+    const listing = (list: string[]) => list.map((name) => [name, `data:image/jpeg;base64,${names.indexOf(name)}`]);
+    await waitFor(() => expect(shown()).toEqual(listing(["Office", "Beach night", "Beach day"])));
     const reads = () => t.platform.calls.filter((c) => c.command === "load_project_thumbnail").length;
-    const [elements, pictures, readsBefore] = [cards(), cards().map((c) => c.querySelector("img")), reads()];
+    const [elements, readsBefore] = [cards(), reads()];
+    const pictureOf = new Map(
+      cards().map((c) => [c.querySelector("div.truncate")?.textContent, c.querySelector("img")]),
+    );
     fireEvent.pointerDown(within(elements[0]).getByRole("button", { name: "Project menu" }), { button: 0 });
     expect(await screen.findByText("Rename")).toBeTruthy();
 
     const search = screen.getByPlaceholderText("Search...");
-    for (const [query, expected] of [
-      [
-        "beach",
-        [
-          ["Beach night", picture(1)],
-          ["Beach day", picture(0)],
-        ],
-      ],
-      [
-        "",
-        [
-          ["Office", picture(2)],
-          ["Beach night", picture(1)],
-          ["Beach day", picture(0)],
-        ],
-      ],
+    for (const [query, listed] of [
+      ["beach", ["Beach night", "Beach day"]],
+      ["", ["Office", "Beach night", "Beach day"]],
     ] as const) {
       act(() => void fireEvent.change(search, { target: { value: query } }));
-      // In the change's own render, the elements kept show their new projects with the pictures already read.
-      expect(shown().slice(0, 2)).toEqual(expected.slice(0, 2));
+      // In the change's own render, the card elements kept show their new projects, each with its
+      // picture's element already loaded (moved, not made again).
+      expect(shown().slice(0, 2)).toEqual(listing(listed.slice(0, 2)));
       expect(cards().slice(0, 2)).toEqual(elements.slice(0, 2));
       expect(
         cards()
           .map((c) => c.querySelector("img"))
           .slice(0, 2),
-      ).toEqual(pictures.slice(0, 2));
+      ).toEqual(listed.slice(0, 2).map((n) => pictureOf.get(n)));
       // The first element shows another project: the menu opened for the one before is closed.
       expect(screen.queryByText("Rename")).toBeNull();
-      await waitFor(() => expect(shown()).toEqual(expected));
+      await waitFor(() => expect(shown()).toEqual(listing([...listed])));
     }
     expect(reads()).toBe(readsBefore);
   });
