@@ -136,13 +136,20 @@ for (const word of ['Holiday', 'Project 1', 'Talk', 'Project 99']) {
   }
   await type('');
 }
+// The heaviest keystroke: every card on screen shows another project (pictures already read).
+const swaps = [];
+for (let i = 0; i < 12; i++) {
+  await type(i % 2 ? 'Talk' : 'Holiday');
+  if (i >= 2) swaps.push(detail[detail.length - 1]);
+  await new Promise((r) => setTimeout(r, 300));
+}
 await type('Project 99');
 await frame();
 const [idleGap] = await gaps(1000);
 const [clearGap, clearMs] = await gaps(1000, () => type(''));
 const cards = document.querySelectorAll('[data-project-id]').length;
 watch.disconnect();
-return {keys, still, idleGap, clearGap, clearMs, cards, detail, reads: reads.length};"""
+return {keys, still, idleGap, clearGap, clearMs, cards, detail, reads: reads.length, swaps};"""
 
 
 def p95(values):
@@ -234,6 +241,11 @@ def main():
         print(f"clearing the search to painted grid: {search['clearMs']:.1f} ms, longest frame gap "
               f"{search['clearGap']:.1f} ms (anchor longest frame gap idle {search['idleGap']:.1f} ms; "
               f"goals 100 ms and no task over 50 ms); {search['cards']} cards rendered")
+        swaps = search["swaps"]
+        print(f"  a keystroke that changes every card (Holiday/Talk, {len(swaps)} times): grid committed at "
+              f"median {statistics.median(d['commit'] for d in swaps):.1f} ms, painted at median "
+              f"{statistics.median(d['ms'] for d in swaps):.1f} ms, "
+              f"{statistics.median(d['changes'] for d in swaps):.0f} DOM changes")
         # Where the slowest keystrokes went (the clearing ones included).
         print(f"  picture reads during the search: {search['reads']}; slowest changes of the field:")
         for d in sorted(search["detail"], key=lambda d: -d["ms"])[:6]:

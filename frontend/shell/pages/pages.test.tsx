@@ -1,6 +1,6 @@
 import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { MemoryRouter } from "react-router";
+import { MemoryRouter, Route, Routes, useParams } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createProject, serializeProject } from "../../services/storage/project_record";
 import { createTestApp, fakeAccount, fakeSession, renderWithApp, resetEditorCore } from "../../test/fake_app";
@@ -209,6 +209,33 @@ describe("library screen", () => {
       await waitFor(() => expect(shown()).toEqual(listing([...listed])));
     }
     expect(reads()).toBe(readsBefore);
+  });
+
+  it("a plain click on a card opens its project; a click with a modifier or another button does not", async () => {
+    const project = createProject({ name: "Talk" });
+    const record = JSON.parse(JSON.stringify(serializeProject(project)));
+    const t = createTestApp(
+      (command) => (command === "load_project_summaries" ? [listedSummary(record)] : null),
+      fakeAccount(fakeSession()),
+    );
+    await t.app.auth.bootstrap();
+    const Editor = () => <div>editor {useParams().projectId}</div>;
+    renderWithApp(
+      t,
+      <MemoryRouter initialEntries={["/projects"]}>
+        <Routes>
+          <Route path="/projects" element={<ProjectsPage />} />
+          <Route path="/editor/:projectId" element={<Editor />} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    const name = await screen.findByText("Talk");
+    for (const click of [{ ctrlKey: true }, { shiftKey: true }, { metaKey: true }, { altKey: true }, { button: 1 }]) {
+      fireEvent.click(name, click);
+      expect(screen.getByText("Talk")).toBeTruthy();
+    }
+    fireEvent.click(name);
+    expect(await screen.findByText(`editor ${project.metadata.id}`)).toBeTruthy();
   });
 
   it("the folder delete dialog says its projects move to the root, on a Delete folder button", () => {

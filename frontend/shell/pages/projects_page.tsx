@@ -127,8 +127,8 @@ export default function ProjectsPage() {
   const first = firstName(profileName, email);
 
   // Cards get one stable set of handlers; these read the latest list through the ref.
-  const latest = useRef({ saved, visibleIds });
-  latest.current = { saved, visibleIds };
+  const latest = useRef({ saved, visibleIds, navigate });
+  latest.current = { saved, visibleIds, navigate };
   const handlers = useMemo<ProjectCardHandlers>(() => {
     const find = (id: string) => latest.current.saved.find((p) => p.id === id);
     const state = () => viewMode.getState();
@@ -149,6 +149,7 @@ export default function ProjectsPage() {
           .retryTranslation(id)
           .catch((error) => console.error(`[projects] Retry translation failed for ${id}:`, error)),
       remove: (id) => setPending({ kind: "delete-projects", ids: [id] }),
+      open: (id) => void latest.current.navigate(`/editor/${id}`),
       thumbnail: (id, width) => library.loadThumbnail(id, width),
     };
   }, [app, viewMode, library]);
