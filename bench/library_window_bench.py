@@ -148,8 +148,9 @@ await frame();
 const [idleGap] = await gaps(1000);
 const [clearGap, clearMs] = await gaps(1000, () => type(''));
 const cards = document.querySelectorAll('[data-project-id]').length;
+const viewport = [document.querySelector('[data-query]').clientWidth, document.querySelector('main section').clientHeight];
 watch.disconnect();
-return {keys, still, idleGap, clearGap, clearMs, cards, detail, reads: reads.length, swaps};"""
+return {keys, still, idleGap, clearGap, clearMs, cards, detail, reads: reads.length, swaps, viewport};"""
 
 
 def p95(values):
@@ -240,7 +241,8 @@ def main():
               f"(anchor a frame with nothing changed, idle, p95 {p95(search['still']):.1f} ms; goal 50 ms)")
         print(f"clearing the search to painted grid: {search['clearMs']:.1f} ms, longest frame gap "
               f"{search['clearGap']:.1f} ms (anchor longest frame gap idle {search['idleGap']:.1f} ms; "
-              f"goals 100 ms and no task over 50 ms); {search['cards']} cards rendered")
+              f"goals 100 ms and no task over 50 ms); {search['cards']} cards rendered "
+              f"for a viewport of {search['viewport'][0]}x{search['viewport'][1]}")
         swaps = search["swaps"]
         print(f"  a keystroke that changes every card (Holiday/Talk, {len(swaps)} times): grid committed at "
               f"median {statistics.median(d['commit'] for d in swaps):.1f} ms, painted at median "
