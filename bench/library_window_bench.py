@@ -148,7 +148,8 @@ await frame();
 const [idleGap] = await gaps(1000);
 const [clearGap, clearMs] = await gaps(1000, () => type(''));
 const cards = document.querySelectorAll('[data-project-id]').length;
-const viewport = [document.querySelector('[data-query]').clientWidth, document.querySelector('main section').clientHeight];
+const section = document.querySelector('main section');
+const viewport = [document.querySelector('[data-query]').clientWidth, section.clientHeight, section.scrollTop];
 watch.disconnect();
 return {keys, still, idleGap, clearGap, clearMs, cards, detail, reads: reads.length, swaps, viewport};"""
 
@@ -242,7 +243,7 @@ def main():
         print(f"clearing the search to painted grid: {search['clearMs']:.1f} ms, longest frame gap "
               f"{search['clearGap']:.1f} ms (anchor longest frame gap idle {search['idleGap']:.1f} ms; "
               f"goals 100 ms and no task over 50 ms); {search['cards']} cards rendered "
-              f"for a viewport of {search['viewport'][0]}x{search['viewport'][1]}")
+              f"for a viewport of {search['viewport'][0]}x{search['viewport'][1]} scrolled by {search['viewport'][2]}")
         swaps = search["swaps"]
         print(f"  a keystroke that changes every card (Holiday/Talk, {len(swaps)} times): grid committed at "
               f"median {statistics.median(d['commit'] for d in swaps):.1f} ms, painted at median "

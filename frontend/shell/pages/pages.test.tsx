@@ -211,6 +211,29 @@ describe("library screen", () => {
     expect(reads()).toBe(readsBefore);
   });
 
+  it("renders only the cards its viewport shows, also when the list was read before the screen opened", async () => {
+    // A 1000 x 400 scroll box: four columns of cards 208 px apart, two rows in view and two more below.
+    for (const [name, size] of [
+      ["clientWidth", 1000],
+      ["clientHeight", 400],
+    ] as const)
+      vi.spyOn(HTMLElement.prototype, name, "get").mockImplementation(function (this: HTMLElement) {
+        return this.tagName === "SECTION" || this.dataset.view ? size : 0;
+      });
+    const records = Array.from({ length: 60 }, (_, i) =>
+      JSON.parse(JSON.stringify(serializeProject(createProject({ name: `Project ${i}` })))),
+    );
+    const t = createTestApp(
+      (command) => (command === "load_project_summaries" ? records.map(listedSummary) : null),
+      fakeAccount(fakeSession()),
+    );
+    await t.app.auth.bootstrap();
+    await t.app.library.loadAllProjects();
+    renderWithApp(t, inRouter(<ProjectsPage />));
+    expect(document.querySelector("[data-cards]")?.getAttribute("data-cards")).toBe("60");
+    await waitFor(() => expect(document.querySelectorAll("[data-project-id]")).toHaveLength(16));
+  });
+
   it("a plain click on a card opens its project; a click with a modifier or another button does not", async () => {
     const project = createProject({ name: "Talk" });
     const record = JSON.parse(JSON.stringify(serializeProject(project)));

@@ -99,7 +99,7 @@ export default function ProjectsPage() {
   const initialized = useManager(library, () => library.isInitialized());
   const folderList = useManager(folders, () => folders.getFolders());
   const [pending, setPending] = useState<Pending>({ kind: "none" });
-  const scroller = useRef<HTMLElement>(null);
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const cardBox = useRef<HTMLDivElement>(null);
   const [creating, setCreating] = useState(false);
 
@@ -335,7 +335,7 @@ export default function ProjectsPage() {
           </button>
         )}
       </div>
-      <section ref={scroller} className="flex-1 overflow-auto px-5 pb-6">
+      <section ref={setScroller} className="flex-1 overflow-auto px-5 pb-6">
         {content()}
       </section>
 
