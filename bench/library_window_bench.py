@@ -5,6 +5,9 @@ anchor from the same run:
   search keystroke to painted grid (p95) | a frame with nothing changed (p95)
   clearing the search to painted grid, longest frame gap | longest frame gap while idle
   idle memory, program and WebKit processes | the same program on an empty library
+and, to read beside them, where the slowest keystrokes went (when the grid's
+DOM committed, its DOM changes, the longest frame gap, picture reads in
+flight) and the heaviest keystroke alone (every card shows another project).
 
 Run through library_bench.sh (virtual display and session bus).
 usage: library_window_bench.py <tessaline-scripted> <frontend folder>
