@@ -5,6 +5,9 @@ anchor from the same run:
   search keystroke to painted grid (p95) | a frame with nothing changed (p95)
   clearing the search to painted grid, longest frame gap | longest frame gap while idle
   idle memory, program and WebKit processes | the same program on an empty library
+and, to read beside them, where the slowest keystrokes went (when the grid's
+DOM committed, its DOM changes, the longest frame gap, picture reads in
+flight) and the heaviest keystroke alone (every card shows another project).
 
 Run through library_bench.sh (virtual display and session bus).
 usage: library_window_bench.py <tessaline-scripted> <frontend folder>
@@ -76,14 +79,42 @@ const input = document.querySelector('input[type=search]');
 const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
 const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
 const shows = (value) => document.querySelector('[data-query]')?.dataset.query === value;
+// Where a keystroke's time goes: the picture reads in flight, the grid's DOM
+// changes, the commit of the grid's render and the longest frame gap.
+const reads = [];
+const exchange = window.__TESSALINE_INVOKE__;
+// The shell defines it read-only but configurable.
+if (exchange) Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true, value: (command, args, reply, reuse) => {
+  if (command !== 'load_project_thumbnail') return exchange(command, args, reply, reuse);
+  const read = {start: performance.now(), end: null};
+  reads.push(read);
+  return exchange(command, args, (...r) => { read.end = performance.now(); reply(...r); }, reuse);
+}});
+let changes = 0, committed = null, wanted = null;
+const watch = new MutationObserver((records) => {
+  for (const r of records) changes += r.type === 'childList' ? r.addedNodes.length + r.removedNodes.length : 1;
+  if (committed === null && shows(wanted)) committed = performance.now();
+});
+watch.observe(document.querySelector('main'), {subtree: true, childList: true, attributes: true, characterData: true});
+const detail = [];
 const type = async (value) => {
   const t = performance.now();
+  changes = 0; committed = null; wanted = value;
+  let longest = 0, last = t, running = true;
+  const tick = () => { longest = Math.max(longest, performance.now() - last); last = performance.now();
+                          if (running) requestAnimationFrame(tick); };
+  requestAnimationFrame(tick);
   setter.call(input, value);
   input.dispatchEvent(new Event('input', {bubbles: true}));
   // The grid follows the field in a render of its own: wait for it, then its paint.
   while (!shows(value)) await new Promise((r) => requestAnimationFrame(r));
   await frame();
-  return performance.now() - t;
+  running = false;
+  const end = performance.now();
+  const overlapping = reads.filter((r) => r.start < end && (r.end === null || r.end > t));
+  detail.push({value, ms: end - t, commit: (committed ?? end) - t, changes, gap: longest,
+               reads: overlapping.length, repliesIn: overlapping.filter((r) => r.end !== null && r.end < end).length});
+  return end - t;
 };
 const idle = async () => { const t = performance.now(); await frame(); return performance.now() - t; };
 // Frame gaps: the longest stretch the main thread gave no frame.
@@ -108,12 +139,22 @@ for (const word of ['Holiday', 'Project 1', 'Talk', 'Project 99']) {
   }
   await type('');
 }
+// The heaviest keystroke: every card on screen shows another project (pictures already read).
+const swaps = [];
+for (let i = 0; i < 12; i++) {
+  await type(i % 2 ? 'Talk' : 'Holiday');
+  if (i >= 2) swaps.push(detail[detail.length - 1]);
+  await new Promise((r) => setTimeout(r, 300));
+}
 await type('Project 99');
 await frame();
 const [idleGap] = await gaps(1000);
 const [clearGap, clearMs] = await gaps(1000, () => type(''));
 const cards = document.querySelectorAll('[data-project-id]').length;
-return {keys, still, idleGap, clearGap, clearMs, cards};"""
+const section = document.querySelector('main section');
+const viewport = [document.querySelector('[data-query]').clientWidth, section.clientHeight, section.scrollTop];
+watch.disconnect();
+return {keys, still, idleGap, clearGap, clearMs, cards, detail, reads: reads.length, swaps, viewport};"""
 
 
 def p95(values):
@@ -204,7 +245,19 @@ def main():
               f"(anchor a frame with nothing changed, idle, p95 {p95(search['still']):.1f} ms; goal 50 ms)")
         print(f"clearing the search to painted grid: {search['clearMs']:.1f} ms, longest frame gap "
               f"{search['clearGap']:.1f} ms (anchor longest frame gap idle {search['idleGap']:.1f} ms; "
-              f"goals 100 ms and no task over 50 ms); {search['cards']} cards rendered")
+              f"goals 100 ms and no task over 50 ms); {search['cards']} cards rendered "
+              f"for a viewport of {search['viewport'][0]}x{search['viewport'][1]} scrolled by {search['viewport'][2]}")
+        swaps = search["swaps"]
+        print(f"  a keystroke that changes every card (Holiday/Talk, {len(swaps)} times): grid committed at "
+              f"median {statistics.median(d['commit'] for d in swaps):.1f} ms, painted at median "
+              f"{statistics.median(d['ms'] for d in swaps):.1f} ms, "
+              f"{statistics.median(d['changes'] for d in swaps):.0f} DOM changes")
+        # Where the slowest keystrokes went (the clearing ones included).
+        print(f"  picture reads during the search: {search['reads']}; slowest changes of the field:")
+        for d in sorted(search["detail"], key=lambda d: -d["ms"])[:6]:
+            print(f"    {d['value']!r:14} {d['ms']:5.1f} ms: grid committed at {d['commit']:5.1f} ms, "
+                  f"{d['changes']} DOM changes, longest frame gap {d['gap']:4.1f} ms, "
+                  f"{d['reads']} picture reads in flight ({d['repliesIn']} answered)")
         print(f"idle memory, program and WebKit processes (PSS): {full_mib:.0f} MiB "
               f"(anchor the same program on an empty library {empty_mib:.0f} MiB; goal +150 MiB, "
               f"here +{full_mib - empty_mib:.0f} MiB)")

@@ -44,10 +44,14 @@ describe("card pictures", () => {
     expect(await Promise.all(twice)).toEqual(["pic:a", "pic:a"]);
     expect(await pictures.picture("a", load("a"), () => true)).toBe("pic:a");
     expect(reads).toEqual(["a"]);
+    // A read picture is known at once, for the render that shows its card.
+    expect(pictures.known("a")).toBe("pic:a");
 
     // Two more push "a" out (only two are kept).
     for (const key of ["b", "c"]) void pictures.picture(key, load(key), () => true);
+    expect(pictures.known("b")).toBeUndefined(); // asked, not read yet
     await vi.advanceTimersByTimeAsync(0);
+    expect([pictures.known("a"), pictures.known("b"), pictures.known("c")]).toEqual([undefined, "pic:b", "pic:c"]);
     void pictures.picture("a", load("a"), () => true);
     await vi.advanceTimersByTimeAsync(0);
     expect(reads).toEqual(["a", "c", "b", "a"]); // the newest request first
@@ -56,6 +60,7 @@ describe("card pictures", () => {
     const none = pictures.picture("e", load("e", null), () => true);
     await vi.advanceTimersByTimeAsync(0);
     expect([await failed, await none]).toEqual([null, null]);
+    expect([pictures.known("d"), pictures.known("e")]).toEqual([undefined, undefined]);
     void pictures.picture("d", load("d"), () => true);
     void pictures.picture("e", load("e"), () => true);
     await vi.advanceTimersByTimeAsync(0);

@@ -13,6 +13,8 @@ interface Waiting {
 
 export class CardPictures {
   private readonly kept = new Map<string, Promise<string | null>>();
+  /** The kept pictures already read, for a card to show in the render that gives it its project. */
+  private readonly read = new Map<string, string>();
   /** Who asked for a picture not read yet: it is read when one of them still shows it. */
   private readonly askers = new Map<string, (() => boolean)[]>();
   private waiting: Waiting[] = [];
@@ -37,11 +39,16 @@ export class CardPictures {
     this.kept.set(key, made);
     for (const old of this.kept.keys()) {
       if (this.kept.size <= this.keep) break;
-      this.kept.delete(old);
+      this.forget(old);
     }
     clearTimeout(this.timer);
     this.timer = setTimeout(() => this.readWaiting(), this.settleMs);
     return made;
+  }
+
+  /** The picture under `key` when it has been read and is still kept; nothing is read or reordered. */
+  known(key: string): string | undefined {
+    return this.read.get(key);
   }
 
   private readWaiting(): void {
@@ -58,6 +65,7 @@ export class CardPictures {
       load().then(
         (picture) => {
           if (picture === null) this.forget(key);
+          else if (this.kept.has(key)) this.read.set(key, picture);
           settle(picture);
         },
         () => {
@@ -71,6 +79,7 @@ export class CardPictures {
   // Nothing kept: a later card asks again.
   private forget(key: string): void {
     this.kept.delete(key);
+    this.read.delete(key);
   }
 }
 

@@ -1,6 +1,6 @@
 // A project card's picture, read at the card's size once the card is on
 // screen (the library renders only those).
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { cardPictures } from "../../services/library/card_pictures";
 
 export interface CardThumbnailProps {
@@ -10,28 +10,76 @@ export interface CardThumbnailProps {
   load(id: string, width: number): Promise<string | null>;
 }
 
+const pictureKey = (id: string, version: number, width: number) => `${id}@${version}@${width}`;
+
+/**
+ * One image element per picture, made once and moved into whichever card
+ * shows it: a card element that shows another project (a search, a scroll)
+ * takes that picture's loaded element instead of setting a new source, which
+ * loads and decodes it again. Recent ones are kept; one still on screen stays
+ * there when it is dropped, and a later card makes it anew.
+ */
+class PictureElements {
+  private readonly kept = new Map<string, HTMLImageElement>();
+
+  constructor(private readonly keep = 120) {}
+
+  element(key: string, url: string): HTMLImageElement {
+    let image = this.kept.get(key);
+    if (image) this.kept.delete(key);
+    else {
+      image = document.createElement("img");
+      image.alt = "Project thumbnail";
+      image.decoding = "async";
+      image.className = "size-full object-cover";
+      image.src = url;
+    }
+    this.kept.set(key, image);
+    for (const old of this.kept.keys()) {
+      if (this.kept.size <= this.keep) break;
+      this.kept.delete(old);
+    }
+    return image;
+  }
+}
+
+const pictureElements = new PictureElements();
+
 export function CardThumbnail({ id, version, load }: CardThumbnailProps) {
   const box = useRef<HTMLDivElement>(null);
-  // The picture with the project it shows: a card's element may show another project next.
-  const [shown, setShown] = useState<{ id: string; url: string | null } | null>(null);
-  const url = shown?.id === id ? shown.url : null;
+  // The width last measured: a card's element keeps its place, so its next project is shown as wide.
+  const width = useRef(0);
+  const key = width.current > 0 ? pictureKey(id, version, width.current) : null;
+  // The picture with the key it shows: a card's element may show another project next.
+  const [shown, setShown] = useState<{ key: string; url: string | null } | null>(null);
+  // A picture already read shows in this render, not after an effect and another one.
+  const known = key === null ? undefined : cardPictures.known(key);
+  if (key !== null && known !== undefined && shown?.key !== key) setShown({ key, url: known });
+  const url = key !== null && shown?.key === key ? shown.url : null;
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    const picture = key !== null && url ? pictureElements.element(key, url) : null;
+    if (picture) {
+      if (element.firstChild !== picture || element.childNodes.length > 1) element.replaceChildren(picture);
+    } else if (element.firstChild) element.replaceChildren();
+  }, [key, url]);
   useEffect(() => {
     let live = true;
-    const width = Math.max(1, Math.round((box.current?.clientWidth ?? 0) * (window.devicePixelRatio || 1)));
+    const measured = Math.max(1, Math.round((box.current?.clientWidth ?? 0) * (window.devicePixelRatio || 1)));
+    width.current = measured;
+    const asked = pictureKey(id, version, measured);
     void cardPictures
       .picture(
-        `${id}@${version}@${width}`,
-        () => load(id, width),
+        asked,
+        () => load(id, measured),
         () => live,
       )
-      .then((next) => live && setShown({ id, url: next }));
+      .then((next) => live && setShown((s) => (s?.key === asked && s.url === next ? s : { key: asked, url: next })));
     return () => {
       live = false;
     };
   }, [id, version, load]);
-  return (
-    <div ref={box} className="size-full">
-      {url && <img src={url} alt="Project thumbnail" decoding="async" className="size-full object-cover" />}
-    </div>
-  );
+  // Its image is placed by the layout effect above, never rendered here.
+  return <div ref={box} className="size-full" />;
 }

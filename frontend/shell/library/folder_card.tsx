@@ -26,7 +26,7 @@ export function FolderCard(props: {
           </span>
         </span>
       </button>
-      <LazyMenu label="Folder menu">
+      <LazyMenu label="Folder menu" owner={folder.id}>
         <MenuItem onSelect={props.onRename}>Rename</MenuItem>
         <MenuItem onSelect={props.onDelete} danger>
           Delete

@@ -6,8 +6,16 @@ import { useState, type ReactNode } from "react";
 
 export const menuItemClass = "data-[highlighted]:bg-accent cursor-default rounded px-2 py-1.5 text-sm outline-none";
 
-export function LazyMenu({ label, children }: { label: string; children: ReactNode }) {
-  const [open, setOpen] = useState(false);
+/**
+ * `owner`: what the menu acts on. A card's element may show another project
+ * next; its menu then closes, while the button itself stays (not made anew).
+ */
+export function LazyMenu({ label, owner, children }: { label: string; owner: string; children: ReactNode }) {
+  const [menu, setMenu] = useState({ owner, open: false });
+  // Another owner: closed, also when the first one comes back.
+  if (menu.owner !== owner) setMenu({ owner, open: false });
+  const open = menu.owner === owner && menu.open;
+  const setOpen = (on: boolean) => setMenu({ owner, open: on });
   const trigger = (
     <button
       type="button"

@@ -1,8 +1,7 @@
 // One project in the grid or the list: picture, status, duration, name, date,
 // selection box and its menu.
 import { Film } from "lucide-react";
-import { memo } from "react";
-import { Link } from "react-router";
+import { memo, type MouseEvent } from "react";
 import type { ProjectBadge, ViewMode } from "../../services/library/library_view";
 import { formatDate, formatDuration } from "../../services/library/library_view";
 import { displayProjectName } from "../../services/library/media_kind";
@@ -18,6 +17,8 @@ export interface ProjectCardHandlers {
   info(id: string): void;
   retryTranslation(id: string): void;
   remove(id: string): void;
+  /** Opens the project in the editor. */
+  open(id: string): void;
   /** The stored picture of a listed project, no smaller than `width` pixels across. */
   thumbnail(id: string, width: number): Promise<string | null>;
 }
@@ -30,7 +31,7 @@ const badgeTone = {
 
 function ProjectMenu({ id, canRetry, handlers }: { id: string; canRetry: boolean; handlers: ProjectCardHandlers }) {
   return (
-    <LazyMenu label="Project menu">
+    <LazyMenu label="Project menu" owner={id}>
       <MenuItem onSelect={() => handlers.rename(id)}>Rename</MenuItem>
       <MenuItem onSelect={() => handlers.move(id)}>Move to folder</MenuItem>
       <MenuItem onSelect={() => handlers.info(id)}>Info</MenuItem>
@@ -40,6 +41,19 @@ function ProjectMenu({ id, canRetry, handlers }: { id: string; canRetry: boolean
       </MenuItem>
     </LazyMenu>
   );
+}
+
+/**
+ * A plain click opens the project here; a click with a modifier or another
+ * button is left to the web view, as the router's own link does. A card
+ * takes a plain link rather than the router's, whose hooks were half of a
+ * card's render when a search shows other projects in the cards.
+ */
+function openInPlace(event: MouseEvent<HTMLAnchorElement>): boolean {
+  if (event.defaultPrevented || event.button !== 0) return false;
+  if (event.metaKey || event.altKey || event.ctrlKey || event.shiftKey) return false;
+  event.preventDefault();
+  return true;
 }
 
 export interface ProjectCardProps {
@@ -112,12 +126,12 @@ export const ProjectCard = memo(function ProjectCard(props: ProjectCardProps) {
       {busy ? (
         body
       ) : (
-        <Link to={`/editor/${p.id}`} className="block">
+        <a href={`/editor/${p.id}`} className="block" onClick={(e) => openInPlace(e) && handlers.open(p.id)}>
           {body}
-        </Link>
+        </a>
       )}
       <div className="absolute top-2 right-2 flex items-center gap-1">
-        {props.showMenu && <ProjectMenu key={p.id} id={p.id} canRetry={props.canRetry} handlers={handlers} />}
+        {props.showMenu && <ProjectMenu id={p.id} canRetry={props.canRetry} handlers={handlers} />}
         {box}
       </div>
     </div>

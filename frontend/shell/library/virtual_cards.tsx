@@ -13,10 +13,9 @@ interface Viewport {
 }
 
 /** The scroll box's position and size, and the width the cards may take. */
-function useViewport(scroller: RefObject<HTMLElement | null>, box: RefObject<HTMLElement | null>): Viewport {
+function useViewport(element: HTMLElement | null, box: RefObject<HTMLElement | null>): Viewport {
   const [viewport, setViewport] = useState<Viewport>({ top: 0, height: 0, width: 0 });
   useLayoutEffect(() => {
-    const element = scroller.current;
     if (!element) return;
     let frame = 0;
     const read = () => {
@@ -40,14 +39,19 @@ function useViewport(scroller: RefObject<HTMLElement | null>, box: RefObject<HTM
       observer?.disconnect();
       if (frame) cancelAnimationFrame(frame);
     };
-  }, [scroller, box]);
+  }, [element, box]);
   return viewport;
 }
 
 export function VirtualCards<T extends { id: string }>(props: {
   items: T[];
   mode: ViewMode;
-  scroller: RefObject<HTMLElement | null>;
+  /**
+   * The scroll box, as an element rather than a ref: mounted in the same commit
+   * as the cards, its ref is set only after their effects ran, and the cards
+   * never measured it.
+   */
+  scroller: HTMLElement | null;
   box: RefObject<HTMLDivElement | null>;
   /** The search the items were filtered by (for the window tests and figures). */
   query?: string;

@@ -1,6 +1,6 @@
-import { act, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { MemoryRouter } from "react-router";
+import { MemoryRouter, Route, Routes, useParams } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createProject, serializeProject } from "../../services/storage/project_record";
 import { createTestApp, fakeAccount, fakeSession, renderWithApp, resetEditorCore } from "../../test/fake_app";
@@ -159,6 +159,106 @@ describe("library screen", () => {
     expect(screen.queryByText("done")).toBeNull();
     await userEvent.setup().click(screen.getByRole("button", { name: "All projects" }));
     expect(await screen.findByText("done")).toBeTruthy();
+  });
+
+  it("a search shows other projects in the same card elements, with their pictures' elements and menus closed", async () => {
+    const names = ["Beach day", "Beach night", "Office"];
+    const projects = names.map((name, i) => {
+      const project = createProject({ name }, new Date(`2025-01-0${i + 1}T10:00:00Z`));
+      project.metadata.thumbnail = `data:image/jpeg;base64,${i}`;
+      return project;
+    });
+    const records = projects.map((p) => JSON.parse(JSON.stringify(serializeProject(p))));
+    const t = createTestApp((command, args) => {
+      if (command === "load_project_summaries") return records.map(listedSummary);
+      if (command === "load_project_thumbnail")
+        return records.find((r) => r.metadata.id === args.projectId)?.metadata.thumbnail ?? null;
+      return null;
+    }, fakeAccount(fakeSession()));
+    await t.app.auth.bootstrap();
+    renderWithApp(t, inRouter(<ProjectsPage />));
+    const cards = () => [...document.querySelectorAll<HTMLElement>("[data-project-id]")];
+    const shown = () => cards().map((c) => [c.querySelector("div.truncate")?.textContent, c.querySelector("img")?.src]);
+    const listing = (list: string[]) => list.map((name) => [name, `data:image/jpeg;base64,${names.indexOf(name)}`]);
+    await waitFor(() => expect(shown()).toEqual(listing(["Office", "Beach night", "Beach day"])));
+    const reads = () => t.platform.calls.filter((c) => c.command === "load_project_thumbnail").length;
+    const [elements, readsBefore] = [cards(), reads()];
+    const pictureOf = new Map(
+      cards().map((c) => [c.querySelector("div.truncate")?.textContent, c.querySelector("img")]),
+    );
+    fireEvent.pointerDown(within(elements[0]).getByRole("button", { name: "Project menu" }), { button: 0 });
+    expect(await screen.findByText("Rename")).toBeTruthy();
+
+    const search = screen.getByPlaceholderText("Search...");
+    for (const [query, listed] of [
+      ["beach", ["Beach night", "Beach day"]],
+      ["", ["Office", "Beach night", "Beach day"]],
+    ] as const) {
+      act(() => void fireEvent.change(search, { target: { value: query } }));
+      // In the change's own render, the card elements kept show their new projects, each with its
+      // picture's element already loaded (moved, not made again).
+      expect(shown().slice(0, 2)).toEqual(listing(listed.slice(0, 2)));
+      expect(cards().slice(0, 2)).toEqual(elements.slice(0, 2));
+      expect(
+        cards()
+          .map((c) => c.querySelector("img"))
+          .slice(0, 2),
+      ).toEqual(listed.slice(0, 2).map((n) => pictureOf.get(n)));
+      // The first element shows another project: the menu opened for the one before is closed.
+      expect(screen.queryByText("Rename")).toBeNull();
+      await waitFor(() => expect(shown()).toEqual(listing([...listed])));
+    }
+    expect(reads()).toBe(readsBefore);
+  });
+
+  it("renders only the cards its viewport shows, also when the list was read before the screen opened", async () => {
+    // A 1000 x 400 scroll box: four columns of cards 208 px apart, two rows in view and two more below.
+    for (const [name, size] of [
+      ["clientWidth", 1000],
+      ["clientHeight", 400],
+    ] as const)
+      vi.spyOn(HTMLElement.prototype, name, "get").mockImplementation(function (this: HTMLElement) {
+        return this.tagName === "SECTION" || this.dataset.view ? size : 0;
+      });
+    const records = Array.from({ length: 60 }, (_, i) =>
+      JSON.parse(JSON.stringify(serializeProject(createProject({ name: `Project ${i}` })))),
+    );
+    const t = createTestApp(
+      (command) => (command === "load_project_summaries" ? records.map(listedSummary) : null),
+      fakeAccount(fakeSession()),
+    );
+    await t.app.auth.bootstrap();
+    await t.app.library.loadAllProjects();
+    renderWithApp(t, inRouter(<ProjectsPage />));
+    expect(document.querySelector("[data-cards]")?.getAttribute("data-cards")).toBe("60");
+    await waitFor(() => expect(document.querySelectorAll("[data-project-id]")).toHaveLength(16));
+  });
+
+  it("a plain click on a card opens its project; a click with a modifier or another button does not", async () => {
+    const project = createProject({ name: "Talk" });
+    const record = JSON.parse(JSON.stringify(serializeProject(project)));
+    const t = createTestApp(
+      (command) => (command === "load_project_summaries" ? [listedSummary(record)] : null),
+      fakeAccount(fakeSession()),
+    );
+    await t.app.auth.bootstrap();
+    const Editor = () => <div>editor {useParams().projectId}</div>;
+    renderWithApp(
+      t,
+      <MemoryRouter initialEntries={["/projects"]}>
+        <Routes>
+          <Route path="/projects" element={<ProjectsPage />} />
+          <Route path="/editor/:projectId" element={<Editor />} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    const name = await screen.findByText("Talk");
+    for (const click of [{ ctrlKey: true }, { shiftKey: true }, { metaKey: true }, { altKey: true }, { button: 1 }]) {
+      fireEvent.click(name, click);
+      expect(screen.getByText("Talk")).toBeTruthy();
+    }
+    fireEvent.click(name);
+    expect(await screen.findByText(`editor ${project.metadata.id}`)).toBeTruthy();
   });
 
   it("the folder delete dialog says its projects move to the root, on a Delete folder button", () => {

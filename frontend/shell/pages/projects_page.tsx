@@ -1,6 +1,6 @@
 // "/projects": the signed-in user's projects and folders.
 import { ArrowDownAZ, ArrowUpAZ, FolderPlus, LayoutGrid, List, Plus, Search, Trash2 } from "lucide-react";
-import { useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate } from "react-router";
 import { toast } from "sonner";
 import { deleteFolderWithProjects } from "../../services/library/folder_deletion";
@@ -99,7 +99,7 @@ export default function ProjectsPage() {
   const initialized = useManager(library, () => library.isInitialized());
   const folderList = useManager(folders, () => folders.getFolders());
   const [pending, setPending] = useState<Pending>({ kind: "none" });
-  const scroller = useRef<HTMLElement>(null);
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const cardBox = useRef<HTMLDivElement>(null);
   const [creating, setCreating] = useState(false);
 
@@ -110,9 +110,9 @@ export default function ProjectsPage() {
   }, [userId, library, folders]);
 
   const folderIds = useMemo(() => new Set(folderList.map((f) => f.id)), [folderList]);
-  // The field follows each key at once; the grid follows in an interruptible render.
-  const searchQuery = useDeferredValue(view.searchQuery);
-  const { currentFolderId, sortKey, sortOrder } = view;
+  // The grid follows each key in the key's own render: only the cards on screen whose project changed
+  // render, and a deferred render, cut into slices, would often lose a frame before it paints.
+  const { currentFolderId, sortKey, sortOrder, searchQuery } = view;
   const projects = useMemo(
     () => visibleProjects(saved, { currentFolderId, sortKey, sortOrder, searchQuery }, folderIds),
     [saved, currentFolderId, sortKey, sortOrder, searchQuery, folderIds],
@@ -127,8 +127,8 @@ export default function ProjectsPage() {
   const first = firstName(profileName, email);
 
   // Cards get one stable set of handlers; these read the latest list through the ref.
-  const latest = useRef({ saved, visibleIds });
-  latest.current = { saved, visibleIds };
+  const latest = useRef({ saved, visibleIds, navigate });
+  latest.current = { saved, visibleIds, navigate };
   const handlers = useMemo<ProjectCardHandlers>(() => {
     const find = (id: string) => latest.current.saved.find((p) => p.id === id);
     const state = () => viewMode.getState();
@@ -149,6 +149,7 @@ export default function ProjectsPage() {
           .retryTranslation(id)
           .catch((error) => console.error(`[projects] Retry translation failed for ${id}:`, error)),
       remove: (id) => setPending({ kind: "delete-projects", ids: [id] }),
+      open: (id) => void latest.current.navigate(`/editor/${id}`),
       thumbnail: (id, width) => library.loadThumbnail(id, width),
     };
   }, [app, viewMode, library]);
@@ -334,7 +335,7 @@ export default function ProjectsPage() {
           </button>
         )}
       </div>
-      <section ref={scroller} className="flex-1 overflow-auto px-5 pb-6">
+      <section ref={setScroller} className="flex-1 overflow-auto px-5 pb-6">
         {content()}
       </section>
 
