@@ -66,6 +66,33 @@ def cpu_line(before, after, frames):
             f" program (player and window) {program / max(frames, 1):.1f} ms")
 
 
+# The frame pulls of the last `seconds` of playback (WRAP_INVOKE installed): how many, their round trips.
+PULLS = """
+const from = arguments[0];
+const calls = window.__bench.calls.filter((c) => c.command === 'mpv_render_frame' && c.start >= from && c.end);
+const trips = calls.map((c) => c.end - c.start).sort((a, b) => a - b);
+return {count: calls.length, p50: trips.length ? trips[Math.floor(trips.length / 2)] : 0,
+        p95: trips.length ? trips[Math.floor(trips.length * 0.95)] : 0,
+        seconds: (performance.now() - from) / 1000};
+"""
+
+
+# The clock's notifications while playing and the time its listeners (time display, scrub bar,
+# overlay, playhead, lists that follow) took in them, per second of playback; React renders they
+# schedule run after and are not counted.
+CLOCK_WORK = """
+const playback = core.playback;
+const w = window.__clockWork = {ticks: 0, ms: 0, start: null, seconds: 0};
+const notify = playback.notify;
+playback.notify = function () {
+  const t = performance.now();
+  notify.call(this);
+  if (playback.isPlaying()) { w.ticks++; w.ms += performance.now() - t; w.start ??= t; }
+};
+w.stop = () => { delete playback.notify; w.seconds = (performance.now() - w.start) / 1000; };
+"""
+
+
 def main():
     fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=CUES, translation=True)
     s = fixture.start()
@@ -85,8 +112,12 @@ def main():
         bare_frames = s.page(FRAMES, [5000])
         bare_cpu = cpu_line(cpu0, tree_cpu_ms(), len(bare_frames["deltas"]))
         cpu0 = tree_cpu_ms()
+        pulls_from = s.js("return performance.now()")
+        s.page(CORE + CLOCK_WORK)
         playing = play_frames(s, PLAY_SECONDS)
         playing_cpu = cpu_line(cpu0, tree_cpu_ms(), len(playing["deltas"]))
+        pulls = s.js(PULLS, pulls_from)
+        clock = s.js("const w = window.__clockWork; w.stop(); return {ticks: w.ticks, ms: w.ms, seconds: w.seconds}")
         timeline_blocks = s.js("return document.querySelectorAll('[data-timeline-rows] [data-element-id]').length")
         pause(s)
         editor_fps = playing["paints"] / playing["seconds"]
@@ -132,10 +163,14 @@ def main():
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback with the overlay", playing) + " (goal dropped <= 1 %)")
     print(f"    the timeline followed the playhead with {timeline_blocks} element blocks rendered")
     print(f"    {playing_cpu}")
+    print(f"    clock: {clock['ticks'] / clock['seconds']:.1f} notifications/s, its listeners"
+          f" {clock['ms'] / clock['seconds']:.1f} ms/s of the main thread (React renders not counted)")
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare_frames))
     print(f"      {bare_cpu}")
     print(f"    machine load average at the end: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
     print(f"  video frames painted: {editor_fps:.1f} frames/s (goal >= 0.95 x anchor)")
+    print(f"    frames pulled: {pulls['count'] / pulls['seconds']:.1f}/s (one paint each), round trip"
+          f" p50 {pulls['p50']:.1f} ms, p95 {pulls['p95']:.1f} ms")
     print(f"    anchor, bare pull loop of editor_core_player_bench.py: {bare_fps:.1f} frames/s;"
           f" ratio {editor_fps / bare_fps:.2f}" if bare_fps > 0 else "    anchor: the bare loop drew nothing")
     print(f"  longest main-thread task of one autosave: {save_stall:.1f} ms (its write answered in {save_call:.0f} ms)")

@@ -7,6 +7,7 @@ import { displayModeTitle, nextDisplayMode, shownTrackIds, type DisplayMode } fr
 import { displayedCanvasSize, videoAreaSize } from "./fit_sizes";
 import { cueStyle, overlaySignature, plateGroups, scaleFactors } from "./overlay_layout";
 import { buildPresentationTracks, visibleSubtitlesAt, type ShownCue } from "./presentation_cues";
+import { scrubValue } from "./scrub_bar";
 import { readTimeCode } from "./time_field";
 
 describe("display mode", () => {
@@ -54,6 +55,23 @@ describe("preview sizes", () => {
 
 const style = (extra: Partial<ShownCue> = {}) =>
   cue("c", 0, 1, { fontSize: 65, strokeWidth: 3, strokeColor: "#000000", backgroundColor: "#808080", ...extra });
+
+describe("scrub bar value", () => {
+  it.each([
+    // Playing: one step per pixel of the slider, so a tick inside a pixel changes nothing.
+    [12000, 600, true, 7.2, 0],
+    [12000, 600, true, 25, 20],
+    [30, 600, true, 1.26, 1.25],
+    [30, 600, true, 31, 30],
+    // Paused, or before the slider is measured: the time itself, within the duration.
+    [12000, 600, false, 7.2, 7.2],
+    [12000, 0, true, 7.2, 7.2],
+    [30, 600, false, -1, 0],
+    [0, 600, true, 5, 0],
+  ])("duration %f s, %i px, playing %s: %f s shows as %f", (duration, width, playing, time, shown) => {
+    expect(scrubValue(time, duration, playing, width)).toBeCloseTo(shown, 9);
+  });
+});
 
 describe("overlay layout", () => {
   const sizes = { canvasWidth: 1920, canvasHeight: 1080, videoAreaWidth: 720, videoAreaHeight: 540 };

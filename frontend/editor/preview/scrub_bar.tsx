@@ -1,10 +1,10 @@
 // The playback progress slider: dragging pauses and seeks frame by frame,
 // releasing writes the playhead and resumes what was playing.
 import { Slider } from "radix-ui";
-import { useEffect, useRef } from "react";
+import { useCallback, useEffect, useRef, useSyncExternalStore } from "react";
 import type { EditorCore } from "../../editor_core/editor_core";
 import { snapToFrameClamped } from "../../editor_core/time/time_format";
-import { usePlaybackSnapshot } from "./playback_hooks";
+import { useContainerSize } from "./playback_hooks";
 
 export interface ScrubDeps {
   playback: EditorCore["playback"];
@@ -56,8 +56,27 @@ export class ScrubGesture {
   }
 }
 
+/**
+ * The slider's value for a playhead time. While playing it moves in steps of
+ * one pixel of the slider's width: a thumb moved by a fraction of a pixel
+ * looks the same but still repaints, beside the video, on every clock tick.
+ */
+export function scrubValue(time: number, duration: number, playing: boolean, widthPx: number): number {
+  if (duration <= 0) return 0;
+  const value = Math.min(duration, Math.max(0, time));
+  if (!playing || widthPx <= 0) return value;
+  const step = duration / widthPx;
+  return Math.min(duration, Math.floor(value / step) * step);
+}
+
 export function ScrubBar({ core, duration, fps }: { core: EditorCore; duration: number; fps: number }) {
-  const { currentTime } = usePlaybackSnapshot(core.playback);
+  const rootRef = useRef<HTMLSpanElement>(null);
+  const { width } = useContainerSize(rootRef);
+  const { playback } = core;
+  const value = useSyncExternalStore(
+    useCallback((onChange: () => void) => playback.subscribe(onChange), [playback]),
+    () => scrubValue(playback.currentTime, duration, playback.isPlaying(), width),
+  );
   const latest = useRef({ duration, fps });
   useEffect(() => {
     latest.current = { duration, fps };
@@ -71,9 +90,9 @@ export function ScrubBar({ core, duration, fps }: { core: EditorCore; duration: 
   });
   useEffect(() => () => gesture.current?.end(), []);
   const disabled = duration <= 0;
-  const value = disabled ? 0 : Math.min(duration, currentTime);
   return (
     <Slider.Root
+      ref={rootRef}
       aria-label="Playback progress"
       className="relative flex h-4 w-full touch-none items-center select-none data-[disabled]:opacity-50"
       min={0}

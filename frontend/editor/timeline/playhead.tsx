@@ -33,13 +33,21 @@ export function Playhead({
   args.current = { zoomLevel, scrubTime, duration, scrollRefs };
 
   useLayoutEffect(() => {
+    let shownX: number | null = null;
     const place = () => {
       const el = ref.current;
       if (!el) return;
       const { zoomLevel: zoom, scrubTime: scrub, scrollRefs: refs } = args.current;
       const time = scrub ?? playback.currentTime;
       const x = timeToX(time, zoom);
-      el.style.transform = `translateX(${x}px)`;
+      // Whole device pixels: a move by a fraction of one repaints the column
+      // for nothing, and with the video it widens what each frame repaints.
+      const ratio = window.devicePixelRatio || 1;
+      const snapped = Math.round(x * ratio) / ratio;
+      if (snapped !== shownX) {
+        shownX = snapped;
+        el.style.transform = `translateX(${snapped}px)`;
+      }
       const value = String(Math.round(time * 1000) / 1000);
       if (el.getAttribute("aria-valuenow") !== value) el.setAttribute("aria-valuenow", value);
       const view = refs[0]?.current;

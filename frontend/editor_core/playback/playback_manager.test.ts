@@ -45,6 +45,22 @@ describe("PlaybackManager", () => {
     expect(playback.currentTime).toBeCloseTo(expected + 0.6, 2);
   });
 
+  it.each([
+    // Animation frames at the screen's 60 Hz: a tick each.
+    [1000 / 60, 60],
+    // Faster frames (a web view painting without compositing): no more ticks than the screen shows.
+    [8, 62],
+    [10, 50],
+  ])("with animation frames every %f ms, notifies %i times in a second", (every, expected) => {
+    const { clock, playback } = playing();
+    playback.play();
+    playback.anchorClock(0);
+    let ticks = 0;
+    playback.subscribe(() => ticks++);
+    clock.runFrames(Math.round(1000 / every), every);
+    expect(Math.abs(ticks - expected)).toBeLessThanOrEqual(1);
+  });
+
   it("ends at the duration, and play at the end starts from 0", () => {
     const { clock, playback } = playing(1);
     const seeks: number[] = [];

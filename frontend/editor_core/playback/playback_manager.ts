@@ -6,6 +6,10 @@ export type PlaybackMode = "paused" | "playing" | "scrubbing";
 export const DRIFT_SNAP_SECONDS = 0.5;
 export const REANCHOR_DEADLINE_MS = 5000;
 const DRIFT_STEP = 0.05;
+// Without compositing the web view runs animation frames faster than the
+// screen (about 100 a second while the video plays); a tick each 3/4 of a
+// 60 Hz frame at most keeps every listener's work to the screen's pace.
+const MIN_TICK_MS = (1000 / 60) * 0.75;
 
 interface Anchor {
   wallTime: number;
@@ -38,6 +42,7 @@ export class PlaybackManager extends Notifier {
     deadline: 0,
   };
   private frame: number | null = null;
+  private lastTick = -Infinity;
   private seekListeners = new Set<(time: number) => void>();
   private modeListeners = new Set<(change: { previous: PlaybackMode; current: PlaybackMode; time: number }) => void>();
 
@@ -234,6 +239,8 @@ export class PlaybackManager extends Notifier {
 
   private tick(): void {
     const now = this.clock.now();
+    if (now - this.lastTick < MIN_TICK_MS) return;
+    this.lastTick = now;
     const a = this.anchor;
     if (a.awaitingExternalReanchor) {
       if (now < a.deadline) return;

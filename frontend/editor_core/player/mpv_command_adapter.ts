@@ -47,8 +47,7 @@ export class MpvCommandAdapter {
   private restartUnlisten: (() => void) | null = null;
   private removeSubscribed: (() => void) | null = null;
   private extraUnlisteners = new Set<() => void>();
-  private image: ImageData | null = null;
-  // The last frame's reply, copied out and handed back for the next frame to be read into.
+  // The last frame's reply, handed back for the next frame to be read into.
   private spare: ArrayBuffer | undefined;
   private scratch: (ReturnType<ScratchCanvasFactory> & { width?: number; height?: number }) | null = null;
 
@@ -140,19 +139,23 @@ export class MpvCommandAdapter {
     const w = view.getUint32(0, true);
     const h = view.getUint32(4, true);
     if (w === 0 || h === 0 || reply.byteLength < 8 + w * h * 4) return false;
-    if (!this.image || this.image.width !== w || this.image.height !== h) this.image = new ImageData(w, h);
-    this.image.data.set(new Uint8ClampedArray(reply, 8, w * h * 4));
-    this.spare = reply;
+    // The pixels are read where they arrived; drawing copies them, so the
+    // buffer can serve the next frame right after.
+    const image = new ImageData(new Uint8ClampedArray(reply, 8, w * h * 4), w, h);
     const ctx = canvas.getContext("2d");
-    if (!ctx) return false;
-    if (w === canvas.width && h === canvas.height) {
-      ctx.putImageData(this.image, 0, 0);
+    try {
+      if (!ctx) return false;
+      if (w === canvas.width && h === canvas.height) {
+        ctx.putImageData(image, 0, 0);
+        return true;
+      }
+      if (!this.scratch || this.scratch.width !== w || this.scratch.height !== h) this.scratch = this.makeScratch(w, h);
+      this.scratch.getContext("2d")?.putImageData(image, 0, 0);
+      ctx.drawImage(this.scratch as unknown as CanvasImageSource, 0, 0, canvas.width, canvas.height);
       return true;
+    } finally {
+      this.spare = reply;
     }
-    if (!this.scratch || this.scratch.width !== w || this.scratch.height !== h) this.scratch = this.makeScratch(w, h);
-    this.scratch.getContext("2d")?.putImageData(this.image, 0, 0);
-    ctx.drawImage(this.scratch as unknown as CanvasImageSource, 0, 0, canvas.width, canvas.height);
-    return true;
   }
 
   async seekAndRenderFrame(args: {

@@ -26,6 +26,9 @@ export interface PainterDeps {
   getPrimaryVideo(): PrimaryVideo | null;
 }
 
+const PULL_SLACK_MS = 4;
+const WATCHDOG_MS = 100;
+
 /** Decides when player frames are rendered into the preview canvas, and at what size. */
 export class MpvFramePainter {
   private generation = 0;
@@ -90,20 +93,25 @@ export class MpvFramePainter {
     }
   }
 
-  /** Pulls frames while playing; returns its stop function. */
+  /**
+   * Pulls frames while playing; returns its stop function. A frame is pulled
+   * as soon as the player says it has a new one (one pull in flight, at most
+   * the project's rate) and painted when it arrives: waiting for an animation
+   * frame first added up to a frame's delay to every pull.
+   */
   startPrimaryMpvFramePump(subscribeRenderUpdate: (callback: () => void) => () => void): () => void {
     const { deps } = this;
     const generation = ++this.generation;
-    let pending = false;
     let inFlight = false;
+    let wanted = false;
     let last = -Infinity;
     let waitTimer: ReturnType<typeof setTimeout> | null = null;
-    let frame: number | null = null;
     const live = () => generation === this.generation;
-    const render = async () => {
+    const pull = async () => {
       const canvas = deps.getCanvas();
       if (!canvas || !live()) return;
       inFlight = true;
+      wanted = false;
       last = deps.clock.now();
       const size = canvasBitmapSize(deps.getDisplaySize(), deps.devicePixelRatio(), PLAYBACK_CAP);
       try {
@@ -113,28 +121,36 @@ export class MpvFramePainter {
       } finally {
         inFlight = false;
       }
+      if (wanted) request();
     };
     const request = () => {
-      if (!live() || pending || inFlight) return;
-      pending = true;
-      const wait = Math.max(0, this.periodMs() - (deps.clock.now() - last));
+      if (!live()) return;
+      if (inFlight || waitTimer) {
+        wanted = true;
+        return;
+      }
+      // Updates come at the clip's rate with some jitter: one a little early
+      // is pulled at once, one well inside the project's frame waits for it.
+      const period = this.periodMs();
+      const elapsed = deps.clock.now() - last;
+      if (elapsed >= period - Math.min(PULL_SLACK_MS, period / 4)) return void pull();
       waitTimer = setTimeout(() => {
         waitTimer = null;
-        frame = deps.clock.requestFrame(() => {
-          frame = null;
-          pending = false;
-          void render();
-        });
-      }, wait);
+        void pull();
+      }, period - elapsed);
     };
     const unsubscribe = subscribeRenderUpdate(request);
-    const fallback = setInterval(request, this.periodMs());
+    // An update signalled before the listener was attached is never repeated:
+    // pull anyway when none came for a while.
+    const watchdog = setInterval(() => {
+      if (deps.clock.now() - last >= WATCHDOG_MS) request();
+    }, WATCHDOG_MS);
     request();
     return () => {
       unsubscribe();
-      clearInterval(fallback);
+      clearInterval(watchdog);
       if (waitTimer) clearTimeout(waitTimer);
-      if (frame !== null) deps.clock.cancelFrame(frame);
+      waitTimer = null;
       this.generation++;
     };
   }

@@ -384,6 +384,82 @@ describe("MpvFramePainter", () => {
   });
 });
 
+describe("MpvFramePainter's playback pump", () => {
+  /** A pump on the scripted player whose frame replies take `replyMs`; the clock follows the fake timers. */
+  function pump(fps: number, replyMs = 5) {
+    const player = scriptedPlayer();
+    const clock = new FakeFrameClock();
+    vi.spyOn(clock, "now").mockImplementation(() => Date.now());
+    const pulls: number[] = [];
+    vi.spyOn(player.adapter, "renderToCanvas").mockImplementation(async () => {
+      pulls.push(Date.now());
+      await new Promise((r) => setTimeout(r, replyMs));
+      return true;
+    });
+    const painter = new MpvFramePainter({
+      controller: player.controller,
+      playback: new PlaybackManager(() => 60, clock),
+      clock,
+      isPlayerReady: () => true,
+      getCanvas: () => ({ width: 640, height: 360, getContext: () => null }),
+      getProjectCanvasSize: () => ({ width: 1920, height: 1080 }),
+      getDisplaySize: () => ({ width: 640, height: 360 }),
+      devicePixelRatio: () => 1,
+      getFps: () => fps,
+      getPrimaryVideo: () => null,
+    });
+    let update = () => {};
+    const stop = painter.startPrimaryMpvFramePump((callback) => {
+      update = callback;
+      return () => (update = () => {});
+    });
+    return { pulls, stop, update: () => update(), clock };
+  }
+
+  /** Render updates every `everyMs` for `ms`; answers the pulls made meanwhile. */
+  async function updates(p: ReturnType<typeof pump>, everyMs: number, ms: number) {
+    p.pulls.length = 0;
+    for (let t = 0; t < ms; t += everyMs) {
+      p.update();
+      await vi.advanceTimersByTimeAsync(everyMs);
+    }
+    return p.pulls.length;
+  }
+
+  it.each([
+    // A 60 fps clip in a 60 fps project: every frame, pulled when announced, not an animation frame later.
+    [60, 50 / 3, 5, 60],
+    // Updates while a reply is on its way: one more pull right after it, not one each.
+    [60, 50 / 3, 30, 33],
+    // A 60 fps clip in a 30 fps project: held to 30.
+    [30, 50 / 3, 5, 30],
+  ])("at %i fps, updates every %f ms and %i ms replies: %i pulls in a second", async (fps, every, reply, expected) => {
+    const p = pump(fps, reply);
+    await vi.advanceTimersByTimeAsync(200);
+    const pulled = await updates(p, every, 1000);
+    expect(Math.abs(pulled - expected)).toBeLessThanOrEqual(1);
+    p.stop();
+  });
+
+  it("pulls at once on an update, pulls on its own when updates stop coming, and stops with its stop function", async () => {
+    const p = pump(60);
+    await vi.advanceTimersByTimeAsync(250);
+    p.pulls.length = 0;
+    const at = Date.now();
+    p.update();
+    expect(p.pulls).toEqual([at]);
+    // No update for a while (one was missed): the watchdog pulls, a few times a second only.
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(p.pulls.length).toBeGreaterThanOrEqual(5);
+    expect(p.pulls.length).toBeLessThanOrEqual(11);
+    p.stop();
+    p.pulls.length = 0;
+    p.update();
+    await vi.advanceTimersByTimeAsync(500);
+    expect(p.pulls).toEqual([]);
+  });
+});
+
 describe("MpvCommandAdapter frames", () => {
   it("hands the last drawn frame's buffer back for the next frame, and keeps an unpainted one", async () => {
     const frame = (w: number, h: number) => {
@@ -404,17 +480,21 @@ describe("MpvCommandAdapter frames", () => {
     vi.stubGlobal(
       "ImageData",
       class {
-        data: Uint8ClampedArray;
         constructor(
+          readonly data: Uint8ClampedArray,
           readonly width: number,
           readonly height: number,
-        ) {
-          this.data = new Uint8ClampedArray(width * height * 4);
-        }
+        ) {}
       },
     );
-    const drawn: unknown[] = [];
-    const canvas = { width: 2, height: 2, getContext: () => ({ putImageData: (i: unknown) => drawn.push(i) }) };
+    new Uint8Array(replies[0]).fill(7, 8);
+    // What is drawn is read at the moment of drawing (the canvas copies it).
+    const drawn: number[][] = [];
+    const canvas = {
+      width: 2,
+      height: 2,
+      getContext: () => ({ putImageData: (i: ImageData) => drawn.push([...i.data]) }),
+    };
     const adapter = new MpvCommandAdapter(port);
     const first = [replies[0], replies[1]];
     expect(await adapter.renderToCanvas(2, 2, canvas as never)).toBe(true);
@@ -423,6 +503,7 @@ describe("MpvCommandAdapter frames", () => {
     await adapter.renderToCanvas(2, 2, canvas as never);
     expect(reuses).toEqual([undefined, first[0], first[1]]);
     expect(drawn).toHaveLength(2);
+    expect(drawn[0]).toEqual(new Array(16).fill(7));
     vi.unstubAllGlobals();
   });
 });

@@ -72,7 +72,7 @@ MainWindow::MainWindow(GtkApplication* app, const config::WindowConfig& config, 
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // Without graphics hardware, GPU compositing runs on the CPU and reads each
   // frame back: painting only what changed is several times faster there.
-  std::string renderer = gl_renderer_of(GTK_WIDGET(window_));
+  std::string renderer = gl_renderer_of(gtk_window_get_screen(window_));
   if (renderer.empty() || is_software_renderer(renderer)) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     std::fprintf(stderr,
