@@ -71,7 +71,7 @@ export function useEditorSession(
       artifacts.setEditorGateway(() => core);
       services.subtitles.setOnJobApplied(finishSound((address) => app.playSound(address)));
       try {
-        await app.library.loadProject(projectId);
+        await app.library.loadProject(projectId, { thumbnailAfter: firstPaint });
       } catch (error) {
         if (left) return;
         const message = messageOf(error);
