@@ -211,7 +211,7 @@ export class MpvPlaybackController {
       // next seek's wait before that seek's frame is ready. On a busy page it may
       // come with the file-loaded event, before the command's reply.
       await this.enqueue("loadFile", async () => {
-        await this.adapter.pause();
+        await this.adapter.pause().catch(() => undefined);
         await this.adapter.restartTakingFrames(SEEK_RESTART_WAIT_MS, async () => {
           const sent = this.adapter.loadFile(request.filePath);
           request.onFileRequested?.();
