@@ -49,11 +49,11 @@ export function buildThumbnailScene(args: {
   ].filter((t) => !(t.type === "text" && t.hidden));
   const layers: Layer[] = [];
   for (const track of ordered) {
-    const elements = [...track.elements].sort(
-      (a, b) => a.startTime - b.startTime || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0),
-    );
+    // Only the visual elements are sorted: a text track's 5,000 cues add no layer.
+    const elements = track.elements
+      .filter((e) => e.type === "video" || e.type === "image")
+      .sort((a, b) => a.startTime - b.startTime || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
     for (const element of elements) {
-      if (element.type !== "video" && element.type !== "image") continue;
       const asset = element.mediaId ? assets.get(element.mediaId) : undefined;
       if (!asset || !isResolved(asset) || !asset.sourcePath) continue;
       const common: LayerCommon = {

@@ -48,13 +48,20 @@ export function CaptionList() {
   const textOptions = useMemo(() => ({ stripTrailingClausePunctuation: strip }), [strip]);
   usePanelReady(readiness, "Caption list", true);
 
-  // Word timings of the listed tracks' jobs, so a split at the caret has them.
+  // Word timings of the listed tracks' jobs, so a split at the caret has them; asked once the page has painted.
   useEffect(() => {
     const missing = [...new Set(mappings.map((m) => m.jobId))].filter((id) => id && !artifacts[id]).sort();
-    for (const jobId of missing) void services.subtitles.getWordTimings(jobId).catch(() => undefined);
+    let live = true;
+    void readiness.painted.then(() => {
+      if (!live) return;
+      for (const jobId of missing) void services.subtitles.getWordTimings(jobId).catch(() => undefined);
+    });
+    return () => {
+      live = false;
+    };
     // Only a change of the mappings asks again; a failed fetch is not retried on every render.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [mappings, services]);
+  }, [mappings, services, readiness]);
 
   const budgets = useMemo<Budgets>(() => {
     const first = mappings[0];

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { graphemeCount } from "../../editor_core/alignment/grapheme_count";
 import { cue } from "../../editor_core/testing/fixtures";
 import type { CueListItem } from "./cue_list";
 import { cueWarning, GraphemeCounter, stepWarning } from "./cue_warnings";
@@ -44,6 +45,21 @@ describe("cueWarning", () => {
 });
 
 describe("GraphemeCounter", () => {
+  it.each([
+    ["plain ASCII", "Harbour lights, 10:45!", 22],
+    ["Latin", "Łódź, Straße, façade", 20],
+    ["Cyrillic", "Привет, мир", 11],
+    ["CJK", "中文字幕", 4],
+    ["a combining accent", "cafe\u0301", 4],
+    ["a Cyrillic combining mark", "и\u0306 и\u0483", 3],
+    ["CR LF", "a\r\nb", 3],
+    ["Hangul jamo", "\u1100\u1161\u11a8", 1],
+    ["a flag", "🇺🇦 ok", 4],
+  ])("counts %s as the segmenter does", (_name, text, n) => {
+    expect(new GraphemeCounter().count(text)).toBe(n);
+    expect(graphemeCount(text)).toBe(n);
+  });
+
   it("keeps a text counted across one generation change", () => {
     const counter = new GraphemeCounter();
     expect(counter.count("keep")).toBe(4);

@@ -2,7 +2,7 @@
 // edit re-reads only the edited items, a timing change re-reads and re-pairs
 // the changed tracks' items in place, structural changes assemble the list
 // again once after the signals of one call.
-import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type { EditorCore } from "../../editor_core/editor_core";
 import type { SubtitleTrackMapping } from "../../editor_core/stores/subtitle_jobs";
 import { assembleCueList, refreshItems, retimeCueList, type CueListItem } from "./cue_list";
@@ -25,9 +25,16 @@ export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): 
     () => () => assembleCueList(trackIds, mappings, (id) => core.subtitle.getCuesForTrack(id)),
     [core, trackIds, mappings],
   );
-  const [items, setItems] = useState<CueListItem[]>(assemble);
+  // What the first render assembled from: the list stands while neither has changed by its effect.
+  const first = useRef<{ assemble: () => CueListItem[]; version: number } | null>(null);
+  const [items, setItems] = useState<CueListItem[]>(() => {
+    first.current = { assemble, version: core.subtitle.getVersion() };
+    return assemble();
+  });
   useEffect(() => {
-    setItems(assemble());
+    const made = first.current;
+    first.current = null;
+    if (made?.assemble !== assemble || made.version !== core.subtitle.getVersion()) setItems(assemble());
     // Timing changes are applied in a task of their own: a timeline drag's release already fills its
     // task with the move, and the list's step then reads the manager as it is by then.
     let retimed: Set<string> | null = null;

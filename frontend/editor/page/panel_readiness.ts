@@ -6,9 +6,22 @@ export const OPEN_MARK = "tessaline-editor-open";
 export const LOADED_MARK = "tessaline-editor-loaded";
 export const READY_MARK = "tessaline-editor-ready";
 
+/** The longest that work showing nothing at first waits for the panels to paint. */
+export const PAINT_WAIT_MS = 3000;
+
 export class PanelReadiness {
   private pending = new Set<string>();
   private done = false;
+  private settle = () => {};
+  /**
+   * Settles once every panel has painted, or after PAINT_WAIT_MS: what a panel
+   * fetches for later (word timings for a split) waits, so its reply does not
+   * land among the first paint's work.
+   */
+  readonly painted = new Promise<void>((resolve) => {
+    this.settle = resolve;
+    setTimeout(resolve, PAINT_WAIT_MS);
+  });
 
   constructor(private readonly onAllReady: () => void) {}
 
@@ -21,6 +34,7 @@ export class PanelReadiness {
     if (this.done || !this.pending.delete(name) || this.pending.size > 0) return;
     this.done = true;
     this.onAllReady();
+    this.settle();
   }
 }
 

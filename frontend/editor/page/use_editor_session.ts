@@ -10,7 +10,7 @@ import type { Services } from "../../services/services";
 import { primaryVideoOf } from "../preview/primary_video";
 import { EarlyVideoStart } from "../preview/video_start";
 import { finishSound } from "./finish_sound";
-import { LOADED_MARK, OPEN_MARK } from "./panel_readiness";
+import { LOADED_MARK, OPEN_MARK, PAINT_WAIT_MS } from "./panel_readiness";
 
 export type SessionState =
   { status: "loading" } | { status: "error"; message: string } | { status: "loaded"; core: EditorCore };
@@ -20,8 +20,6 @@ export interface ShortcutSwitch {
   disableKeybindings(): void;
 }
 
-/** The longest the background work of an opening waits for the first paint. */
-const PAINT_WAIT_MS = 3000;
 /**
  * The longest the page's first render waits for the player to be asked for the
  * file: sent before that render, the file opens while the panels are built.
@@ -70,11 +68,10 @@ export function useEditorSession(
     void (async () => {
       const core = await app.core();
       if (left) return;
-      artifacts.setWaveformGateway(app.waveforms);
       artifacts.setEditorGateway(() => core);
       services.subtitles.setOnJobApplied(finishSound((address) => app.playSound(address)));
       try {
-        await app.library.loadProject(projectId);
+        await app.library.loadProject(projectId, { thumbnailAfter: firstPaint });
       } catch (error) {
         if (left) return;
         const message = messageOf(error);
@@ -105,6 +102,9 @@ export function useEditorSession(
       if (left) return;
       await app.waveforms.init().catch(() => undefined);
       if (left) return;
+      // Waveforms are made from here on: a block's request before the first paint is dropped,
+      // and every missing waveform is asked for here.
+      artifacts.setWaveformGateway(app.waveforms);
       ensureArtifacts(app, artifacts, core, projectId);
       services.subtitles.resumeActiveJobs().catch(() => undefined);
     })();

@@ -12,8 +12,8 @@ describe("early start of the preview's player", () => {
     const { core } = editorWith([], { port });
     const early = new EarlyVideoStart();
     await early.start(core, primary("/clip.mp4"), "p1");
-    expect(port.calls.map(([c]) => c)).toEqual(["mpv_init", "mpv_load_file"]);
-    expect(port.calls[1][1]).toEqual({ filePath: "/clip.mp4" });
+    expect(port.calls.map(([c]) => c)).toEqual(["mpv_init", "mpv_pause", "mpv_load_file"]);
+    expect(port.calls[2][1]).toEqual({ filePath: "/clip.mp4" });
 
     const taken = early.take({ sourcePath: "/clip.mp4", projectId: "p1", mediaId: "m1" });
     expect(taken?.session).toBeDefined();

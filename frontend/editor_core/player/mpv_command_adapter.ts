@@ -34,6 +34,9 @@ export type ScratchCanvasFactory = (
   getContext(kind: "2d"): OffscreenCanvasRenderingContext2D | CanvasRenderingContext2D | null;
 };
 
+/** Frames taken only to let the player go on are rendered this small. */
+const TAKEN_FRAME_SIZE = { width: 2, height: 2 };
+
 const defaultScratch: ScratchCanvasFactory = (w, h) => new OffscreenCanvas(w, h);
 
 // The program holds one player. Of the adapters on one port, the one that
@@ -117,6 +120,57 @@ export class MpvCommandAdapter {
     });
   }
 
+  /**
+   * Runs `begin` (a load or a seek) and waits for the player's restart, taking
+   * every frame it offers meanwhile. The player holds a decoded frame, and its
+   * restart with it, until the page renders that frame (up to 200 ms a frame),
+   * so a wait that renders nothing lasts that long. The frames taken are
+   * rendered at 2 × 2 and not painted; a render also re-arms the player's
+   * render-update signal, which stays quiet after one until something renders.
+   */
+  async restartTakingFrames(timeoutMs: number, begin: () => Promise<unknown>): Promise<void> {
+    let restarted = false;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let release = () => {};
+    const done = new Promise<void>((resolve) => (release = resolve));
+    const waiter = () => {
+      restarted = true;
+      release();
+    };
+    this.restartWaiters.add(waiter);
+    let waiting = true;
+    let taking: Promise<unknown> | null = null;
+    let again = false;
+    const take = () => {
+      if (!waiting) return;
+      if (taking) return void (again = true);
+      taking = this.port
+        .invoke("mpv_render_frame", TAKEN_FRAME_SIZE)
+        .catch(() => undefined)
+        .finally(() => {
+          taking = null;
+          if (again) {
+            again = false;
+            take();
+          }
+        });
+    };
+    const unlisten = await this.port.listen("mpv:render-update", take);
+    try {
+      await begin();
+      take();
+      // The wait's own limit runs from the end of `begin`; a restart that came during it counts.
+      if (!restarted)
+        await Promise.race([done, new Promise<void>((resolve) => (timer = setTimeout(resolve, timeoutMs)))]);
+    } finally {
+      clearTimeout(timer);
+      this.restartWaiters.delete(waiter);
+      waiting = false;
+      unlisten();
+      await taking;
+    }
+  }
+
   private releaseRestartWaiters(): void {
     for (const waiter of [...this.restartWaiters]) waiter();
   }
@@ -166,9 +220,7 @@ export class MpvCommandAdapter {
     shouldPaint?: () => boolean;
     timeoutMs?: number;
   }): Promise<boolean> {
-    const restarted = this.waitForPlaybackRestart(args.timeoutMs ?? 800);
-    await this.seek(args.time);
-    await restarted;
+    await this.restartTakingFrames(args.timeoutMs ?? 800, () => this.seek(args.time));
     if (args.shouldPaint && !args.shouldPaint()) return false;
     return this.renderToCanvas(args.width, args.height, args.canvas, args.shouldPaint);
   }

@@ -175,8 +175,8 @@ export class MpvPlaybackController {
     });
     if (stale()) return bail();
 
-    waiter = fileLoadWaiter();
-    let loadRestarted = false;
+    const fileLoaded = fileLoadWaiter();
+    waiter = fileLoaded;
     this.wavDurationMs = null;
     this.playerDurationMs = null;
     this.syncOffsetMs = 0;
@@ -193,7 +193,6 @@ export class MpvPlaybackController {
       },
       onPlaybackRestart: () => {
         this.syncing = false;
-        loadRestarted = true;
       },
       onEndFile: (reason) => {
         if (reason === "eof") playback.pause();
@@ -207,25 +206,26 @@ export class MpvPlaybackController {
     if (stale()) return bail();
 
     try {
-      await this.enqueue("loadFile", () => {
-        const sent = this.adapter.loadFile(request.filePath);
-        request.onFileRequested?.();
-        return sent;
-      });
-      await waiter.promise;
-      if (stale()) return bail();
-      // The load ends with a restart of its own; taken here, it cannot release the
+      // Opened paused (the frames taken while it opens do not play it on); the
+      // load ends with a restart of its own: taken here, it cannot release the
       // next seek's wait before that seek's frame is ready. On a busy page it may
-      // have come already, with the file-loaded event, before the command's reply.
-      if (!loadRestarted) await this.adapter.waitForPlaybackRestart(SEEK_RESTART_WAIT_MS);
+      // come with the file-loaded event, before the command's reply.
+      await this.enqueue("loadFile", async () => {
+        await this.adapter.pause().catch(() => undefined);
+        await this.adapter.restartTakingFrames(SEEK_RESTART_WAIT_MS, async () => {
+          const sent = this.adapter.loadFile(request.filePath);
+          request.onFileRequested?.();
+          await sent;
+          await fileLoaded.promise;
+        });
+      });
     } catch (error) {
-      waiter.cancel();
+      fileLoaded.cancel();
       await dispose();
       throw error;
     }
     if (stale()) return bail();
 
-    await this.pause().catch(() => undefined);
     await this.syncVolume({
       playback,
       tracks: request.tracks,

@@ -27,14 +27,39 @@ function scriptedPlayer(
     initDelayMs?: number;
     /** The load's events reach the page before the command's reply (its main thread was busy). */
     loadEventsFirst?: boolean;
+    /**
+     * Like the real player: a seek's frame is offered (render-update) after 5 ms and
+     * held, with the restart, until the page renders a frame, or 200 ms.
+     */
+    holdsFrames?: boolean;
   } = {},
 ) {
   const calls: [string, Record<string, unknown>][] = [];
   const renders: number[] = [];
+  const taken: number[] = [];
+  let held: (() => void) | null = null;
   const listeners = new Map<string, Set<(e: { payload: unknown }) => void>>();
   const emit = (event: string, payload: unknown = null) => listeners.get(event)?.forEach((l) => l({ payload }));
+  const hold = () => {
+    const restart = setTimeout(() => release(), 200);
+    const release = () => {
+      clearTimeout(restart);
+      held = null;
+      emit("mpv:playback-restart");
+    };
+    setTimeout(() => {
+      held = release;
+      emit("mpv:render-update");
+    }, 5);
+  };
   const port: NativePort = {
     invoke: (async <T>(command: string, args: Record<string, unknown> = {}) => {
+      // Frames taken only to let the player go on are counted apart from the commands.
+      if (command === "mpv_render_frame" && args.width === 2 && args.height === 2) {
+        taken.push(Date.now());
+        held?.();
+        return null as T;
+      }
       calls.push([command, args]);
       if (command === "mpv_init" && options.initDelayMs) await new Promise((r) => setTimeout(r, options.initDelayMs));
       if (command === "mpv_seek" && options.seekDelayMs) await new Promise((r) => setTimeout(r, options.seekDelayMs));
@@ -44,10 +69,12 @@ function scriptedPlayer(
         emit("mpv:playback-restart");
       } else if (command === "mpv_load_file" && options.loads !== false) {
         setTimeout(() => emit("mpv:file-loaded"), 10);
-        setTimeout(() => emit("mpv:playback-restart"), options.loadRestartMs ?? 15);
+        if (options.holdsFrames) setTimeout(hold, 5);
+        else setTimeout(() => emit("mpv:playback-restart"), options.loadRestartMs ?? 15);
       }
       if (command === "mpv_seek" && options.restartAfterSeekMs)
         setTimeout(() => emit("mpv:playback-restart"), options.restartAfterSeekMs);
+      if (command === "mpv_seek" && options.holdsFrames) hold();
       if (command === "mpv_render_frame") renders.push(Date.now());
       if (command === "get_canonical_audio_meta") {
         if (!options.meta) throw "Canonical audio sidecar not found";
@@ -65,12 +92,11 @@ function scriptedPlayer(
   };
   const adapter = new MpvCommandAdapter(port, () => ({ getContext: () => null }));
   const controller = new MpvPlaybackController(adapter, port);
-  return { calls, emit, port, adapter, controller, renders };
+  return { calls, emit, port, adapter, controller, renders, taken };
 }
 
 /** A session whose load of a 60 s clip has finished, on the scripted player. */
-async function readySession() {
-  const player = scriptedPlayer();
+async function readySession(player = scriptedPlayer()) {
   const playback = new PlaybackManager(() => 60, new FakeFrameClock());
   const session = new PrimaryVideoSession(player.controller, () => []);
   const state = session.load({ filePath: "/v.mp4", tracks: [], playback });
@@ -181,10 +207,11 @@ describe("MpvPlaybackController", () => {
     expect(playback.subtitleOffsetMs).toBe(120);
     expect(playback.subtitleScale).toBeCloseTo(0.9995, 6);
     expect(info).toHaveBeenCalledWith("[sync] wav=60.000s mpv=60.030s diff=-30.0ms offset=120.0ms scale=0.999500");
+    // Opened paused: the player never plays on before the clock asks it to.
     expect(calls.map(([c]) => c).slice(0, 5)).toEqual([
       "mpv_init",
-      "mpv_load_file",
       "mpv_pause",
+      "mpv_load_file",
       "mpv_set_volume",
       "get_canonical_audio_meta",
     ]);
@@ -209,6 +236,18 @@ describe("MpvPlaybackController", () => {
     await painting;
     expect(renders).toHaveLength(1);
     expect(renders[0] - seekAt).toBeGreaterThanOrEqual(100);
+  });
+
+  it("takes the frames the player offers while it opens and after a paused seek, so neither waits its 200 ms", async () => {
+    const { controller, renders, taken } = await readySession(scriptedPlayer({ holdsFrames: true }));
+    const seekAt = Date.now();
+    const canvas = { width: 4, height: 2, getContext: () => null };
+    const painting = controller.seekAndRenderFrame({ time: 4, width: 4, height: 2, canvas }).catch(() => false);
+    await vi.advanceTimersByTimeAsync(300);
+    await painting;
+    expect(taken.length).toBeGreaterThan(0);
+    expect(renders).toHaveLength(1);
+    expect(renders[0] - seekAt).toBeLessThan(50);
   });
 
   it("is ready at once when the load's restart came before the command's reply", async () => {
@@ -332,11 +371,12 @@ describe("stale loads", () => {
     await vi.advanceTimersByTimeAsync(10_000);
     expect(commands(calls)).toEqual([
       "mpv_init",
+      "mpv_pause",
       "load /a.mp4",
       "mpv_destroy",
       "mpv_init",
-      "load /b.mp4",
       "mpv_pause",
+      "load /b.mp4",
       "mpv_set_volume",
     ]);
     expect(playback.primaryPlaybackBlockReason).toBeNull();

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { EditorCore } from "../../editor_core/editor_core";
+import { cue, settle } from "../../editor_core/testing/fixtures";
 import { createTestApp } from "../../test/fake_app";
 import { listedSummary } from "../../test/fake_platform";
 import { serializeProject, createProject } from "../storage/project_record";
@@ -150,6 +151,23 @@ describe("project library", () => {
     expect(store.records.get(a.metadata.id).timelineViewState.playheadTime).toBe(0);
     failSaves = true;
     expect(await t.app.library.prepareExit()).toBe(false);
+  });
+
+  it("makes the picture of a project without one only once the opening's first paint is done", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const a = createProject({ name: "A" });
+    a.tracks.push({ id: "subs", name: "Subtitles", type: "text", hidden: false, elements: [cue("c1", 0, 2)] });
+    const store = recordStore([a]);
+    const t = signedInApp(store.handler);
+    let painted = () => {};
+    const firstPaint = new Promise<void>((resolve) => (painted = resolve));
+    await t.app.library.loadProject(a.metadata.id, { thumbnailAfter: firstPaint });
+    const renders = () => t.platform.calls.filter((c) => c.command === "render_frame").length;
+    await settle();
+    expect(renders()).toBe(0);
+    painted();
+    await settle();
+    expect(renders()).toBe(1);
   });
 
   it("rename keeps the open project's live state and updates the list", async () => {

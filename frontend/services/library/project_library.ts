@@ -183,7 +183,12 @@ export class ProjectLibrary extends Notifier {
     this.notify();
   }
 
-  async loadProject(id: string): Promise<void> {
+  /**
+   * Opens a project. A project without a picture gets one made after
+   * `thumbnailAfter` (the editor's first paint): its render and the save it
+   * causes stay out of the opening's work.
+   */
+  async loadProject(id: string, { thumbnailAfter }: { thumbnailAfter?: Promise<unknown> } = {}): Promise<void> {
     if (this.currentLoad) this.currentLoad.aborted = true;
     const handle: LoadHandle = { aborted: false };
     this.currentLoad = handle;
@@ -208,7 +213,7 @@ export class ProjectLibrary extends Notifier {
       this.activate(project);
       await this.deps.media.loadProjectMedia(id);
       if (handle.aborted) return;
-      if (!project.metadata.thumbnail) void this.refreshThumbnail(id);
+      if (!project.metadata.thumbnail) void (thumbnailAfter ?? Promise.resolve()).then(() => this.refreshThumbnail(id));
     } catch (error) {
       if (handle.aborted) return;
       console.error("Failed to load project:", error);

@@ -94,7 +94,9 @@ const ORPHAN = "orphan:";
  */
 function refileOrphanGroups(record: Obj, lookup: TrackMediaLookup | undefined): void {
   if (!lookup || !isObject(record.clauseGroups)) return;
-  const groups = record.clauseGroups;
+  // A new map: a current record's groups are the stored object's own.
+  const groups = { ...record.clauseGroups };
+  record.clauseGroups = groups;
   for (const key of Object.keys(groups)) {
     if (!key.startsWith(ORPHAN)) continue;
     const mediaId = lookup(key.slice(ORPHAN.length));
@@ -106,10 +108,16 @@ function refileOrphanGroups(record: Obj, lookup: TrackMediaLookup | undefined): 
   }
 }
 
-/** Migrates a copy of the record; the stored file is not touched. */
+/**
+ * The record brought up to date; the stored object is not touched. An older
+ * record is migrated on a deep copy; a current one (every opening) shares its
+ * entries with the stored object, since copying 10,000 cues costs more than
+ * reading the file.
+ */
 export function migrateProjectRecord(raw: unknown, lookup?: TrackMediaLookup): Obj {
-  const record: Obj = structuredClone(isObject(raw) ? raw : {});
-  let version = typeof record.version === "number" ? record.version : 0;
+  const stored = isObject(raw) ? raw : {};
+  let version = typeof stored.version === "number" ? stored.version : 0;
+  const record: Obj = version < PROJECT_SCHEMA_VERSION ? structuredClone(stored) : { ...stored };
   while (version < PROJECT_SCHEMA_VERSION) {
     switch (version) {
       case 3:

@@ -10,17 +10,26 @@ const frozen = records as Record<string, Obj>;
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
 describe("migration chain", () => {
-  it.each(["none", "3", "4", "5", "6", "7", "8", "non-object-track", "8-segment-without-group"])(
-    "brings the %s record to version 9 without touching the stored object",
-    (name) => {
-      const before = JSON.stringify(frozen[name]);
-      const project = deserializeProject(frozen[name], () => "m1");
-      expect(project.version).toBe(9);
-      expect(JSON.stringify(frozen[name])).toBe(before);
-      expect(project.dubbingData).toBeTypeOf("object");
-      expect(project.tracks[0]).toMatchObject({ type: "video", isMain: true });
-    },
-  );
+  it.each([
+    "none",
+    "3",
+    "4",
+    "5",
+    "6",
+    "7",
+    "8",
+    "non-object-track",
+    "8-segment-without-group",
+    "9-no-main-no-folder",
+    "9-orphan-groups",
+  ])("brings the %s record to version 9 without touching the stored object", (name) => {
+    const before = JSON.stringify(frozen[name]);
+    const project = deserializeProject(frozen[name], () => "m1");
+    expect(project.version).toBe(9);
+    expect(JSON.stringify(frozen[name])).toBe(before);
+    expect(project.dubbingData).toBeTypeOf("object");
+    expect(project.tracks[0]).toMatchObject({ type: "video", isMain: true });
+  });
 
   it("3→4 groups cues by id, then index, then alone; unmapped tracks go under orphan:", () => {
     const record = migrateProjectRecord(frozen["3"], (trackId) => (trackId === "track-subs" ? "m1" : undefined));
