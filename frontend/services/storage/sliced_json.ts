@@ -73,12 +73,17 @@ function* emit(value: unknown, depth: number, out: string[]): Generator<void, vo
  * promise settles: pass an immutable snapshot.
  */
 export async function stringifyInSlices(value: unknown, depth: number, sliceMs = SLICE_MS): Promise<string> {
+  // Each slice joins its own pieces, so the last join only copies a few large strings.
+  const slices: string[] = [];
   const out: string[] = [];
   let sliceStart = performance.now();
   for (const _ of emit(value, depth, out)) {
     if (performance.now() - sliceStart < sliceMs) continue;
+    slices.push(out.join(""));
+    out.length = 0;
     await nextTask();
     sliceStart = performance.now();
   }
-  return out.join("");
+  slices.push(out.join(""));
+  return slices.join("");
 }

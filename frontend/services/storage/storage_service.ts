@@ -4,7 +4,7 @@ import type { TrackMediaLookup } from "./migrations";
 import { loadAllMediaAssets, loadMediaAsset, saveMediaAsset, type AssetUrl, type MediaAsset } from "./media_storage";
 import { deserializeProject, serializeProject, summarizeRecord } from "./project_record";
 import type { FolderRecord, Project, ProjectSummary } from "./project_types";
-import { stringifyInSlices } from "./sliced_json";
+import { nextTask, stringifyInSlices } from "./sliced_json";
 
 // Arguments → record → tracks → track → elements: each element is one piece.
 const RECORD_WALK_DEPTH = 5;
@@ -32,6 +32,8 @@ export class DesktopStorageService {
   async saveProject(project: Project): Promise<void> {
     const args = { projectId: project.metadata.id, project: serializeProject(project) as unknown as Json };
     const argsText = await stringifyInSlices(args, RECORD_WALK_DEPTH);
+    // The channel copies the text for the shell in one go: give that its own task.
+    await nextTask();
     await this.commands("save_project_record", args, { argsText });
   }
 
