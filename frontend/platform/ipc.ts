@@ -41,6 +41,12 @@ export interface InvokeOptions {
    * keep using it.
    */
   reuse?: ArrayBuffer;
+  /**
+   * The arguments already made into JSON text (equal to JSON.stringify of
+   * `args`), sent as they are: a caller with megabytes of arguments makes the
+   * text in slices and spares the page a second pass.
+   */
+  argsText?: string;
 }
 
 type FetchFn = (input: string, init: RequestInit) => Promise<Response>;
@@ -110,9 +116,10 @@ export async function invoke<T = unknown>(
   options: InvokeOptions = {},
 ): Promise<T> {
   const exchange = exchangeHook();
+  const argsText = options.argsText ?? JSON.stringify(args);
   if (exchange) {
     const { kind, body } = await new Promise<Exchanged>((resolve) =>
-      exchange(command, JSON.stringify(args), (kind, body) => resolve({ kind, body }), options.reuse),
+      exchange(command, argsText, (kind, body) => resolve({ kind, body }), options.reuse),
     );
     if (kind === null) throw new CommandError(command, `Failed to reach the native side: ${String(body)}`);
     if (body instanceof ArrayBuffer) return body as T;
@@ -123,7 +130,7 @@ export async function invoke<T = unknown>(
     response = await transport(IPC_BASE + encodeURIComponent(command), {
       method: "POST",
       headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(args),
+      body: argsText,
     });
   } catch (cause) {
     throw new CommandError(command, `Failed to reach the native side: ${String(cause)}`);

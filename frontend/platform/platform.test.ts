@@ -119,6 +119,30 @@ describe("invoke", () => {
     }
   });
 
+  it("sends arguments already made into text as they are, over both channels", async () => {
+    // Spaced, so a second JSON.stringify would show.
+    const argsText = '{ "projectId": "p", "project": { "n": 0.30000000000000004 } }';
+    const args = { projectId: "p", project: { n: 0.1 + 0.2 } };
+    answerWith(() => reply("json", "null"));
+    await invoke("save_project_record", args, { argsText });
+    expect(sent[0].init.body).toBe(argsText);
+
+    const shell = globalThis as { __TESSALINE_INVOKE__?: unknown };
+    const exchanged: string[] = [];
+    shell.__TESSALINE_INVOKE__ = (_c: string, text: string, done: (kind: string, body: string) => void) => {
+      exchanged.push(text);
+      done("json", "null");
+    };
+    setTransport();
+    try {
+      await invoke("save_project_record", args, { argsText });
+      await invoke("save_project_record", args);
+      expect(exchanged).toEqual([argsText, JSON.stringify(args)]);
+    } finally {
+      delete shell.__TESSALINE_INVOKE__;
+    }
+  });
+
   it("rejects with one error class: command, message, the player's code, the not-found flag", async () => {
     const failure = (p: Promise<unknown>) =>
       p.then(

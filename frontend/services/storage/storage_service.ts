@@ -4,6 +4,10 @@ import type { TrackMediaLookup } from "./migrations";
 import { loadAllMediaAssets, loadMediaAsset, saveMediaAsset, type AssetUrl, type MediaAsset } from "./media_storage";
 import { deserializeProject, serializeProject, summarizeRecord } from "./project_record";
 import type { FolderRecord, Project, ProjectSummary } from "./project_types";
+import { nextTask, stringifyInSlices } from "./sliced_json";
+
+// Arguments → record → tracks → track → elements: each element is one piece.
+const RECORD_WALK_DEPTH = 5;
 
 const newestFirst = <T extends { updatedAt: Date }>(a: T, b: T) => b.updatedAt.getTime() - a.updatedAt.getTime();
 
@@ -19,11 +23,18 @@ export class DesktopStorageService {
     private readonly assetUrl: AssetUrl,
   ) {}
 
+  /**
+   * Writes the record. Its JSON text (megabytes with 5,000 cues) is made in
+   * slices, cue by cue, and handed to the channel as it is; `project` is the
+   * caller's snapshot and must not change during the write (the core replaces
+   * tracks and cues on edits, never changes them in place).
+   */
   async saveProject(project: Project): Promise<void> {
-    // The command channel writes it as JSON text once: no copy through JSON here (a 5,000-cue
-    // project's text is megabytes, and each pass holds up the page).
-    const record = serializeProject(project) as unknown as Json;
-    await this.commands("save_project_record", { projectId: project.metadata.id, project: record });
+    const args = { projectId: project.metadata.id, project: serializeProject(project) as unknown as Json };
+    const argsText = await stringifyInSlices(args, RECORD_WALK_DEPTH);
+    // The channel copies the text for the shell in one go: give that its own task.
+    await nextTask();
+    await this.commands("save_project_record", args, { argsText });
   }
 
   async loadProject(id: string): Promise<Project | null> {
