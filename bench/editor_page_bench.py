@@ -93,6 +93,18 @@ w.stop = () => { delete playback.notify; w.seconds = (performance.now() - w.star
 """
 
 
+# Scroll events while playing, by the scrolling box: a box that scrolls repaints, and beside the video
+# the two repaints merge into one large one.
+SCROLLS = """
+const counts = window.__scrolls = {};
+const name = (el) => el === document ? 'document' : el.getAttribute?.('aria-label') ||
+  Object.keys(el.dataset ?? {})[0] || el.tagName.toLowerCase();
+window.__scrollStop = () => document.removeEventListener('scroll', window.__scrollCount, true);
+window.__scrollCount = (e) => { const k = name(e.target); counts[k] = (counts[k] ?? 0) + 1; };
+document.addEventListener('scroll', window.__scrollCount, true);
+"""
+
+
 def main():
     fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=CUES, translation=True)
     s = fixture.start()
@@ -114,10 +126,12 @@ def main():
         cpu0 = tree_cpu_ms()
         pulls_from = s.js("return performance.now()")
         s.page(CORE + CLOCK_WORK)
+        s.js(SCROLLS)
         playing = play_frames(s, PLAY_SECONDS)
         playing_cpu = cpu_line(cpu0, tree_cpu_ms(), len(playing["deltas"]))
         pulls = s.js(PULLS, pulls_from)
         clock = s.js("const w = window.__clockWork; w.stop(); return {ticks: w.ticks, ms: w.ms, seconds: w.seconds}")
+        scrolls = s.js("window.__scrollStop(); return window.__scrolls")
         timeline_blocks = s.js("return document.querySelectorAll('[data-timeline-rows] [data-element-id]').length")
         pause(s)
         editor_fps = playing["paints"] / playing["seconds"]
@@ -165,6 +179,8 @@ def main():
     print(f"    {playing_cpu}")
     print(f"    clock: {clock['ticks'] / clock['seconds']:.1f} notifications/s, its listeners"
           f" {clock['ms'] / clock['seconds']:.1f} ms/s of the main thread (React renders not counted)")
+    print("    scroll events per second while playing: " + (", ".join(
+        f"{k} {v / clock['seconds']:.1f}" for k, v in sorted(scrolls.items())) or "none"))
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare_frames))
     print(f"      {bare_cpu}")
     print(f"    machine load average at the end: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
