@@ -61,6 +61,38 @@ window.addEventListener('mouseup', () => { window.__release = performance.now() 
 return true;
 """
 
+# Where the drag's long tasks fall: each task over 50 ms, and whether a mouse
+# handler (window capture to window bubble, React's renders between them) held
+# it; the rest is the engine's style, layout and paint, or timers.
+TASK_PROBE = """
+window.__tasks = {long: [], handlers: []};
+const T = window.__tasks;
+for (const type of ['mousedown', 'mousemove', 'mouseup']) {
+  let start = 0;
+  window.addEventListener(type, () => { start = performance.now(); }, {capture: true});
+  window.addEventListener(type, () => T.handlers.push([start, performance.now()]));
+}
+const channel = new MessageChannel();
+let last = performance.now();
+T.on = true;
+channel.port1.onmessage = () => {
+  const now = performance.now();
+  if (now - last > 50) T.long.push([last, now]);
+  last = now;
+  if (T.on) channel.port2.postMessage(null);
+};
+channel.port2.postMessage(null);
+return true;
+"""
+
+TASK_SPLIT = """
+const T = window.__tasks;
+T.on = false;
+const inHandler = ([a, b]) => T.handlers.some(([s, e]) => e - s > 50 && s >= a - 1 && e <= b + 1);
+return {count: T.long.length, handlers: T.long.filter(inHandler).length,
+        longestHandler: Math.max(0, ...T.handlers.map(([s, e]) => e - s))};
+"""
+
 # One JSON.stringify of the project as autosave writes it: the floor of any write.
 STRINGIFY = CORE + """
 const snapshot = core.project.currentSnapshot();
@@ -120,11 +152,13 @@ def main():
         box = s.js("const r = document.querySelector(`[data-element-id=\"${arguments[0]}\"]`).getBoundingClientRect();"
                    "return {x: r.left + r.width / 2, y: r.top + r.height / 2}", cue)
         s.js(RELEASE_PROBE)
+        s.js(TASK_PROBE)
         s.js(BACKGROUND_FRAMES, DRAG_MS + 400)
         stall_reset(s)
         s.driver.drag((box["x"], box["y"]), (box["x"] + 300, box["y"]), steps=100, pause_ms=DRAG_MS // 100)
         drag = s.driver.wait_for("return window.__frames", 10)
         drag_stall = stall_reset(s)
+        split = s.js(TASK_SPLIT)
         release_ms = s.driver.wait_for("return window.__release === null ? null : {ms: window.__release}", 10)["ms"]
         # The autosave writes 800 ms after the last change.
         time.sleep(1.5)
@@ -153,6 +187,8 @@ def main():
     print(f"Editor timeline, {fixture.project['cueCount']} cues with a {CUES}-cue translation track")
     print(f"  2 s cue drag: frame p50 {percentile(d, 50):.1f} ms, p95 {percentile(d, 95):.1f} ms (goal p95 <= 16.7 ms);"
           f" longest main-thread task {drag_stall:.1f} ms (goal <= 50 ms)")
+    print(f"    tasks over 50 ms during the drag: {split['count']}, of which a mouse handler's:"
+          f" {split['handlers']}; longest mouse handler with its renders {split['longestHandler']:.1f} ms")
     print(f"    anchor, bare requestAnimationFrame loop over 2 s: p50 {percentile(bare['deltas'], 50):.1f} ms,"
           f" p95 {percentile(bare['deltas'], 95):.1f} ms; longest task {idle_stall:.1f} ms")
     print(f"    anchor, the same loop moving one 20-px box each frame: p50 {percentile(painted['deltas'], 50):.1f} ms,"
