@@ -88,6 +88,23 @@ bool threads_settle_to(std::size_t count, std::chrono::milliseconds timeout) {
   return true;
 }
 
+std::size_t steady_thread_count(std::chrono::milliseconds hold, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  std::size_t count = thread_count();
+  auto since = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::size_t now = thread_count();
+    if (now != count) {
+      count = now;
+      since = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - since >= hold) {
+      break;
+    }
+  }
+  return count;
+}
+
 ExtraPlayerOptions::ExtraPlayerOptions() : ExtraPlayerOptions(OptionList{{"ao", "null"}}) {}
 
 ExtraPlayerOptions::ExtraPlayerOptions(const OptionList& options) {

@@ -53,6 +53,11 @@ std::size_t thread_count();
 // Waits until thread_count() is at most `count` (threads end asynchronously).
 bool threads_settle_to(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
+// thread_count() once it has held still for `hold`: libmpv starts and ends
+// short-lived threads of its own around a call.
+std::size_t steady_thread_count(std::chrono::milliseconds hold = std::chrono::milliseconds(300),
+                                std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
 using OptionList = std::vector<std::pair<std::string, std::string>>;
 
 // Player extras for a test's lifetime (ao=null by default).

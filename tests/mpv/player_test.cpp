@@ -183,12 +183,12 @@ TEST_F(Player, StartsOnceAndTearsDown) {
   auto created = mpv::MpvPlayer::create();
   ASSERT_TRUE(created) << created.error();
   auto& player = *created.value();
-  const std::size_t before = thread_count();
+  const std::size_t before = steady_thread_count();
   ASSERT_TRUE(player.start(app));
   EXPECT_TRUE(player.running());
-  EXPECT_EQ(thread_count(), before + 1);
+  EXPECT_EQ(steady_thread_count(), before + 1);
   ASSERT_TRUE(player.start(app));
-  EXPECT_EQ(thread_count(), before + 1) << "a second start starts no thread";
+  EXPECT_EQ(steady_thread_count(), before + 1) << "a second start starts no thread";
 
   ASSERT_TRUE(player.load_file(make_split_clip(dir.path(), 2, true).string()));
   ASSERT_GE(log.wait_for("mpv:file-loaded"), 0);
