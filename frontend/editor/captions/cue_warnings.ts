@@ -19,14 +19,6 @@ export interface Budgets {
 
 const GENERATION_LIMIT = 10_000;
 
-// Characters that never join a neighbour into one grapheme (no combining marks,
-// joiners, surrogates or Hangul jamo): printable ASCII, Latin-1 and Latin
-// Extended, Cyrillic without its combining marks, CJK ideographs.
-const ONE_UNIT_GRAPHEMES = /^[\x20-\x7e\u00a0-\u02ff\u0400-\u0482\u048a-\u052f\u4e00-\u9fff]*$/;
-
-/** A text of such characters counts its code units; the segmenter is many times slower. */
-const countGraphemes = (text: string) => (ONE_UNIT_GRAPHEMES.test(text) ? text.length : graphemeCount(text));
-
 /** Grapheme counts of texts in two generations: a full current map becomes the previous one. */
 export class GraphemeCounter {
   private current = new Map<string, number>();
@@ -36,7 +28,7 @@ export class GraphemeCounter {
     const hit = this.current.get(text);
     if (hit !== undefined) return hit;
     const old = this.previous.get(text);
-    const n = old ?? countGraphemes(text);
+    const n = old ?? graphemeCount(text);
     if (this.current.size >= GENERATION_LIMIT) {
       this.previous = this.current;
       this.current = new Map();
