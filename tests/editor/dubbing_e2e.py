@@ -208,8 +208,17 @@ class DubbingTest(unittest.TestCase):
         s.driver.wait_for(f"return !!document.querySelector('[data-take-inspector=\"{take}\"]')", 10)
         speed = lambda: next(t for t in self.takes(s) if t["id"] == take).get("speed", 1)  # noqa: E731
         self.assertEqual(speed(), 1)
-        thumb = s.js("return window.__t.box('[data-take-inspector] [data-take-slider=Speed] [role=slider]')")
-        track = s.js("return window.__t.box('[data-take-inspector] [data-take-slider=Speed]')")
+        # The inspector may still be settling into place while the state's snapshot renders: drag once
+        # the slider has held still for a few frames, or the press lands where the thumb no longer is.
+        boxes = []
+
+        def slider_still():
+            boxes.append(s.js("return [window.__t.box('[data-take-inspector] [data-take-slider=Speed] [role=slider]'),"
+                              " window.__t.box('[data-take-inspector] [data-take-slider=Speed]')]"))
+            return len(boxes) >= 3 and boxes[-1] == boxes[-2] == boxes[-3]
+
+        wait_until(slider_still, 10, "the speed slider in place")
+        thumb, track = boxes[-1]
         at = (thumb["left"] + thumb["width"] / 2, thumb["top"] + thumb["height"] / 2)
         s.driver.drag(at, (at[0] + track["width"] * 0.25, at[1]), steps=8)
         wait_until(lambda: speed() > 1.2, 10, "speed moved")
