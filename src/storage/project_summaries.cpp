@@ -1,7 +1,9 @@
 // What the library shows of each project without its picture, and one
 // project's picture on its own: a thousand records' thumbnails are tens of
 // megabytes the list does not need until their cards are on screen.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "lib/json_text.hpp"
 #include "lib/json_view.hpp"
@@ -30,10 +32,15 @@ void write_summary(const JsonView& record, JsonWriter& out) {
   out.key("hasThumbnail").boolean(metadata && metadata->is_object() && has_thumbnail(*metadata));
   if (metadata && metadata->is_object()) {
     out.key("metadata").begin_object();
-    for (simdjson::dom::key_value_pair member : metadata->object()) {
-      if (member.key == "thumbnail") continue;
-      out.key(member.key);
-      out.raw_value() += record_text(JsonView(member.value));
+    // As the record's text has them: names in byte order, of repeated ones the last.
+    std::vector<simdjson::dom::key_value_pair> members;
+    for (simdjson::dom::key_value_pair member : metadata->object()) members.push_back(member);
+    std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (members[i].key == "thumbnail") continue;
+      if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+      out.key(members[i].key);
+      out.raw_value() += record_text(JsonView(members[i].value));
     }
     out.end_object();
   } else if (metadata) {
@@ -83,14 +90,21 @@ Result<void> write_record_summary(std::string& text, JsonWriter& out) {
   return {};
 }
 
+// Each record is parsed once, where it lies: its picture (most of its bytes)
+// is skipped, never copied into a text of the record first.
 Result<std::string> load_summaries(const std::string& user) {
   JsonWriter out;
   out.begin_array();
-  Result<void> failed;
-  TL_CHECK(for_each_project_record(user, [&](std::string&& text) {
-    if (failed) failed = write_record_summary(text, out);
+  TL_CHECK(for_each_project_file(user, [&](const std::filesystem::path& file) -> Result<void> {
+    TL_TRY(std::optional<ParsedJson> parsed, parse_record_file(file));
+    if (parsed) {
+      write_summary(parsed->root(), out);
+      return {};
+    }
+    TL_TRY(std::optional<std::string> text, read_record_text(file));
+    if (text) return write_record_summary(*text, out);
+    return {};
   }));
-  TL_CHECK(failed);
   out.end_array();
   return out.take();
 }
