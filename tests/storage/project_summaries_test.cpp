@@ -1,6 +1,8 @@
 // The library's listing without pictures, and one project's picture.
 #include <turbojpeg.h>
 
+#include <set>
+
 #include "lib/base64.hpp"
 #include "storage_fixture.hpp"
 
@@ -64,6 +66,39 @@ TEST_F(storage_project_summaries, ListsEveryRecordWithoutItsPicture) {
   write_text(folder / "broken.json", "{");
   Json failed = call("load_project_summaries");
   ASSERT_TRUE(failed.contains("error"));
+  EXPECT_TRUE(failed["error"].get<std::string>().starts_with("Failed to parse JSON: ")) << failed;
+}
+
+TEST_F(storage_project_summaries, ALargeLibraryIsListedWholeAndFailsWhole) {
+  sign_in();
+  // Enough records for the listing to share them among threads.
+  const fs::path folder = user_dir() / "storage" / "projects";
+  ASSERT_EQ(call("load_project_summaries"), Json::array());
+  std::set<std::string> stored;
+  for (int i = 0; i < 300; ++i) {
+    std::string id = "p";
+    id += std::to_string(i);
+    std::string text = R"({"metadata":{"thumbnail":"data:x","id":")";
+    text += id;
+    text += R"(","duration":)";
+    text += std::to_string(i);
+    text += "}}";
+    write_text(folder / (id + ".json"), text);
+    stored.insert(id);
+  }
+  Json listed = call("load_project_summaries");
+  ASSERT_TRUE(listed.is_array()) << listed.dump().substr(0, 200);
+  std::multiset<std::string> ids;
+  for (const Json& entry : listed) {
+    ids.insert(entry["metadata"]["id"].get<std::string>());
+    EXPECT_EQ(entry["hasThumbnail"], true);
+    EXPECT_EQ(entry["metadata"]["duration"], std::stoi(entry["metadata"]["id"].get<std::string>().substr(1)));
+  }
+  EXPECT_EQ(ids, std::multiset<std::string>(stored.begin(), stored.end()));
+
+  write_text(folder / "p150x.json", "{");
+  Json failed = call("load_project_summaries");
+  ASSERT_TRUE(failed.contains("error")) << failed.dump().substr(0, 200);
   EXPECT_TRUE(failed["error"].get<std::string>().starts_with("Failed to parse JSON: ")) << failed;
 }
 
