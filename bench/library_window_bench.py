@@ -63,10 +63,36 @@ const t = performance.now();
 const records = await p.invoke('load_all_project_records', {});
 return [performance.now() - t, records.length];"""
 
-# Where the start went: the page's navigation and its first screen, beside the cards.
-START_PARTS = """
-const ready = performance.getEntriesByName('tessaline-ready')[0];
-return {origin: performance.timeOrigin, ready: ready ? ready.startTime : null};"""
+# What each step of the start is (the page's marks by name; others print as named).
+PHASES = {
+    "web process launched": "WebKit web process launched",
+    "window mapped": "window shown (mapped on the display)",
+    "navigation started": "navigation of the start page started",
+    "document answered": "index.html answered",
+    "tessaline-bundle": "start bundle evaluated (the entry runs)",
+    "tessaline-settings": "build settings read",
+    "module scripts run (DOMContentLoaded)": "module scripts run (DOMContentLoaded)",
+    "tessaline-account-client": "account client code in",
+    "tessaline-session": "session known",
+    "tessaline-user-ready": "user's storage scope set",
+    "tessaline-library-load": "records' load started",
+    "tessaline-records-asked": "records asked (folder layout checked)",
+    "tessaline-records-in": "records' reply in, summaries made",
+    "tessaline-library-code": "library screen code evaluated",
+    "tessaline-ready": "first screen rendered",
+    "tessaline-library-cards": "first cards painted",
+}
+
+
+def start_phases(started, marks):
+    """The start's steps in order: (ms after exec, step from the one before, label)."""
+    rows, previous = [], 0.0
+    for name, at in sorted(marks.items(), key=lambda kv: kv[1]):
+        ms = at - started
+        rows.append((ms, ms - previous, PHASES.get(name, name)))
+        previous = ms
+    return rows
+
 
 CARDS = """
 const mark = performance.getEntriesByName('tessaline-library-cards')[0];
@@ -223,11 +249,18 @@ def main():
         print(f"project records on disk: {on_disk / 1e6:.1f} MB")
 
         # Start again: the remembered session opens the library.
+        mapped = startup_figures.WindowMapWatch()
         s = Session(root, double.settings_file, PROGRAM, extra_env=KEEP_WEBSITE_DATA)
-        started = startup_figures.start_epoch_ms(startup_figures.program_pid(s.driver, PROGRAM))
+        pid = startup_figures.program_pid(s.driver, PROGRAM)
+        started = startup_figures.start_epoch_ms(pid)
+        web = startup_figures.webkit_helpers(s.driver, pid).get("web")
         cards_at = s.driver.wait_for(CARDS, 60)
         first_cards = cards_at - started
-        parts = s.driver.execute(START_PARTS)
+        marks = s.driver.execute(startup_figures.PAGE_MARKS)
+        if web:
+            marks["web process launched"] = startup_figures.start_epoch_ms(web)
+        if mapped.mapped_ms:
+            marks["window mapped"] = mapped.mapped_ms
         time.sleep(IDLE_SECONDS)
         full_mib, _ = memory(s)
         anchors = [s.value(ANCHOR_LOAD)[0] for _ in range(3)]
@@ -237,9 +270,10 @@ def main():
 
         print(f"start to first cards ({COUNT} projects): {first_cards:.0f} ms "
               f"(anchor load_all_project_records alone {anchor:.0f} ms; goal 1500 ms)")
-        ready = parts["origin"] + parts["ready"] - started if parts["ready"] is not None else float("nan")
-        print(f"  of which: navigation started {parts['origin'] - started:.0f} ms, first screen {ready:.0f} ms, "
-              f"cards {first_cards - ready:.0f} ms after it")
+        print(f"  step by step, ms after the process started (+ the step; process start times tick by "
+              f"{1000 // startup_figures.HZ} ms):")
+        for ms, step, label in start_phases(started, marks):
+            print(f"    {ms:6.0f} (+{step:4.0f})  {label}")
         print(f"search keystroke to painted grid, p95 of {len(search['keys'])}: {p95(search['keys']):.1f} ms, "
               f"median {statistics.median(search['keys']):.1f} ms "
               f"(anchor a frame with nothing changed, idle, p95 {p95(search['still']):.1f} ms; goal 50 ms)")

@@ -6,10 +6,12 @@ Each run starts the program under WebKitWebDriver, waits for the page to be
 ready, reads the page's timing and the process start times from /proc, then
 lets it idle and reads the memory of the program and its WebKit processes.
 """
+import ctypes
 import os
 import statistics
 import shutil
 import tempfile
+import threading
 import time
 
 from webdriver import Driver
@@ -32,6 +34,56 @@ return {
   loaded: nav.loadEventEnd,
   painted: ready ? ready.startTime : nav.loadEventEnd,
 };"""
+
+
+class WindowMapWatch:
+    """The wall-clock time (ms) the first top-level window was mapped on the X
+    display, heard from the X server itself (no window manager runs under Xvfb,
+    so a map is the window shown). Start it before the program."""
+
+    MAP_NOTIFY = 19
+    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+    def __init__(self):
+        self.mapped_ms = None
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self._x = x
+        self._display = x.XOpenDisplay(None)
+        if not self._display:
+            raise RuntimeError("no X display to watch")
+        x.XSelectInput(self._display, x.XDefaultRootWindow(self._display), self.SUBSTRUCTURE_NOTIFY_MASK)
+        x.XFlush(self._display)
+        # The thread stays blocked in XNextEvent once done; it ends with the process.
+        threading.Thread(target=self._listen, daemon=True).start()
+
+    def _listen(self):
+        event = ctypes.create_string_buffer(192)  # XEvent is a union of 24 longs
+        while True:
+            self._x.XNextEvent(self._display, event)
+            kind = int.from_bytes(event.raw[0:4], "little")
+            # XMapEvent: type, serial, send_event, display, event, window, override_redirect (at 48 on 64-bit).
+            override_redirect = int.from_bytes(event.raw[48:52], "little")
+            if kind == self.MAP_NOTIFY and not override_redirect:
+                self.mapped_ms = time.time() * 1000
+                return
+
+
+# Every "tessaline-*" mark of the page and its navigation, in wall-clock ms.
+PAGE_MARKS = """
+const nav = performance.getEntriesByType('navigation')[0];
+const at = (ms) => performance.timeOrigin + ms;
+const marks = {'navigation started': performance.timeOrigin, 'document answered': at(nav.responseEnd),
+               'module scripts run (DOMContentLoaded)': at(nav.domContentLoadedEventEnd)};
+for (const m of performance.getEntriesByType('mark'))
+  if (m.name.startsWith('tessaline-') && !(m.name in marks)) marks[m.name] = at(m.startTime);
+return marks;"""
 
 
 def program_pid(driver, binary):

@@ -9,6 +9,8 @@ import { createAppServices } from "../services/app_services";
 import { App } from "./app";
 import { suppressContextMenu } from "./context_menu";
 
+// The start-up figures time the start bundle and the settings read from these marks.
+performance.mark?.("tessaline-bundle");
 suppressContextMenu();
 // The addresses come from the program's /settings.json before anything can
 // sign in; without them the services keep addresses that lead nowhere.
@@ -16,6 +18,7 @@ const settings = await loadAppSettings().catch((error: unknown) => {
   console.error("Failed to load settings:", error);
   return UNSET_SETTINGS;
 });
+performance.mark?.("tessaline-settings");
 const platform = nativePlatform();
 const services = createServices(platform, { settings });
 services.appShell.installDragRegions();

@@ -63,7 +63,8 @@ Result<Json> clear_projects(const std::string& user) {
 
 }  // namespace
 
-Result<void> for_each_project_record(const std::string& user, const std::function<void(std::string&&)>& visit) {
+Result<void> for_each_project_file(const std::string& user,
+                                   const std::function<Result<void>(const std::filesystem::path&)>& visit) {
   TL_TRY(path folder, filesystem_layout::projects_dir(user));
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
@@ -73,11 +74,18 @@ Result<void> for_each_project_record(const std::string& user, const std::functio
     // Only "<name>.json": not .json.tmp, not .JSON, not a bare ".json".
     const path& entry = it->path();
     if (entry.extension() != ".json" || entry.stem().empty()) continue;
-    TL_TRY(std::optional<std::string> text, read_record_text(entry));
-    if (text) visit(std::move(*text));
+    TL_CHECK(visit(entry));
   }
   if (ec) return fail("Failed to read project entry: " + os_error_text(ec));
   return {};
+}
+
+Result<void> for_each_project_record(const std::string& user, const std::function<void(std::string&&)>& visit) {
+  return for_each_project_file(user, [&](const path& entry) -> Result<void> {
+    TL_TRY(std::optional<std::string> text, read_record_text(entry));
+    if (text) visit(std::move(*text));
+    return {};
+  });
 }
 
 void add_project_record_commands(CommandRegistry& registry) {

@@ -1,7 +1,11 @@
 // What the library shows of each project without its picture, and one
 // project's picture on its own: a thousand records' thumbnails are tens of
 // megabytes the list does not need until their cards are on screen.
+#include <algorithm>
+#include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "lib/json_text.hpp"
 #include "lib/json_view.hpp"
@@ -30,10 +34,15 @@ void write_summary(const JsonView& record, JsonWriter& out) {
   out.key("hasThumbnail").boolean(metadata && metadata->is_object() && has_thumbnail(*metadata));
   if (metadata && metadata->is_object()) {
     out.key("metadata").begin_object();
-    for (simdjson::dom::key_value_pair member : metadata->object()) {
-      if (member.key == "thumbnail") continue;
-      out.key(member.key);
-      out.raw_value() += record_text(JsonView(member.value));
+    // As the record's text has them: names in byte order, of repeated ones the last.
+    std::vector<simdjson::dom::key_value_pair> members;
+    for (simdjson::dom::key_value_pair member : metadata->object()) members.push_back(member);
+    std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (members[i].key == "thumbnail") continue;
+      if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+      out.key(members[i].key);
+      out.raw_value() += record_text(JsonView(members[i].value));
     }
     out.end_object();
   } else if (metadata) {
@@ -83,16 +92,72 @@ Result<void> write_record_summary(std::string& text, JsonWriter& out) {
   return {};
 }
 
-Result<std::string> load_summaries(const std::string& user) {
+// One record's summary. Each record is parsed once, where it lies: its
+// picture (most of its bytes) is skipped, never copied into a text of the
+// record first.
+Result<void> write_file_summary(const std::filesystem::path& file, JsonWriter& out) {
+  TL_TRY(std::optional<ParsedJson> parsed, parse_record_file(file));
+  if (parsed) {
+    write_summary(parsed->root(), out);
+    return {};
+  }
+  TL_TRY(std::optional<std::string> text, read_record_text(file));
+  if (text) return write_record_summary(*text, out);
+  return {};
+}
+
+// A run of the listing's files, as the elements of an array: the text
+// between its brackets, or the run's first failure.
+struct SummaryRun {
+  std::string elements;
+  Result<void> outcome;
+};
+
+SummaryRun summarize_run(std::span<const std::filesystem::path> files) {
   JsonWriter out;
   out.begin_array();
-  Result<void> failed;
-  TL_CHECK(for_each_project_record(user, [&](std::string&& text) {
-    if (failed) failed = write_record_summary(text, out);
-  }));
-  TL_CHECK(failed);
+  for (const auto& file : files) {
+    if (auto written = write_file_summary(file, out); !written) return {{}, std::move(written)};
+  }
   out.end_array();
-  return out.take();
+  std::string text = out.take();
+  return {text.substr(1, text.size() - 2), {}};
+}
+
+// A thousand records are tens of megabytes to read and parse: a few threads
+// share them, each a contiguous run, joined in directory order, so the reply
+// and the first failure are those of one thread reading them in turn.
+constexpr std::size_t kSummaryThreads = 4;
+constexpr std::size_t kFilesPerThread = 64;
+
+Result<std::string> load_summaries(const std::string& user) {
+  std::vector<std::filesystem::path> files;
+  TL_CHECK(for_each_project_file(user, [&](const std::filesystem::path& file) -> Result<void> {
+    files.push_back(file);
+    return {};
+  }));
+  const std::size_t threads = std::clamp<std::size_t>(files.size() / kFilesPerThread, 1, kSummaryThreads);
+  const std::size_t per_run = (files.size() + threads - 1) / threads;
+  std::vector<SummaryRun> runs(threads);
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < threads; ++i) {
+      helpers.emplace_back([&, i] {
+        const std::size_t first = std::min(files.size(), i * per_run);
+        runs[i] = summarize_run(std::span(files).subspan(first, std::min(per_run, files.size() - first)));
+      });
+    }
+    runs[0] = summarize_run(std::span(files).first(std::min(per_run, files.size())));
+  }
+  std::string out = "[";
+  for (auto& run : runs) {
+    TL_CHECK(run.outcome);
+    if (run.elements.empty()) continue;
+    if (out.size() > 1) out += ',';
+    out += run.elements;
+  }
+  out += ']';
+  return out;
 }
 
 // The stored picture, or none.

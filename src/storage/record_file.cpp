@@ -85,4 +85,10 @@ Result<std::optional<std::string>> read_record_text(const std::filesystem::path&
   return std::optional<std::string>{std::move(sorted).value()};
 }
 
+Result<std::optional<ParsedJson>> parse_record_file(const std::filesystem::path& path) {
+  TL_TRY(std::optional<std::string> text, read_file_if_present(path));
+  if (!text || text->starts_with(kByteOrderMark)) return std::optional<ParsedJson>{};
+  return ParsedJson::parse_in_place(*text);
+}
+
 }  // namespace tessaline::storage

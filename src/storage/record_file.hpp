@@ -26,4 +26,10 @@ Result<std::optional<Json>> read_json_file(const std::filesystem::path& path);
 // written straight from the parser's tape when the fast parser takes it.
 Result<std::optional<std::string>> read_record_text(const std::filesystem::path& path);
 
+// The record's value parsed where the file's bytes lie, when the fast parser
+// takes them as they are: the value read_record_text writes out, without
+// making its text. None for a missing file and for bytes the fast parser
+// refuses (read_record_text reads those, with its checks and messages).
+Result<std::optional<ParsedJson>> parse_record_file(const std::filesystem::path& path);
+
 }  // namespace tessaline::storage

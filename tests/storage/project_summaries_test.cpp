@@ -1,6 +1,8 @@
 // The library's listing without pictures, and one project's picture.
 #include <turbojpeg.h>
 
+#include <set>
+
 #include "lib/base64.hpp"
 #include "storage_fixture.hpp"
 
@@ -25,18 +27,22 @@ TEST_F(storage_project_summaries, ListsEveryRecordWithoutItsPicture) {
   write_text(folder / "p4.json", "7");
   write_text(folder / "p5.json.tmp", R"({"metadata":{"id":"tmp"}})");
   write_text(folder / "p6.json", " \n");
+  // Written by hand: members out of order and a repeated name, whose last value holds as in the whole record.
+  write_text(folder / "p8.json", R"({"metadata":{"name":"old","id":"p8","thumbnail":"data:x","name":"new",
+    "duration":2},"metadata_extra":1})");
 
   Json listed = call("load_project_summaries");
   ASSERT_TRUE(listed.is_array()) << listed;
   std::map<std::string, Json> by_id;
   for (const Json& entry : listed) by_id[entry.value("metadata", Json::object()).value("id", "none")] = entry;
-  ASSERT_EQ(by_id.size(), 4u) << listed;
+  ASSERT_EQ(by_id.size(), 5u) << listed;
   EXPECT_EQ(by_id["p1"], Json::parse(R"({"hasThumbnail":true,"metadata":{"createdAt":"c","duration":4.5,
     "folderId":null,"id":"p1","name":"A","updatedAt":"u"}})"));
   EXPECT_EQ(by_id["p2"], Json::parse(R"({"hasThumbnail":false,"metadata":{"id":"p2"},
     "tracks":[{"elements":[{"duration":2,"startTime":1}]}]})"));
   EXPECT_EQ(by_id["p3"], Json::parse(R"({"hasThumbnail":false,"metadata":{"duration":0,"id":"p3"}})"));
   EXPECT_EQ(by_id["none"], Json::parse(R"({"hasThumbnail":false})"));
+  EXPECT_EQ(by_id["p8"], Json::parse(R"({"hasThumbnail":true,"metadata":{"duration":2,"id":"p8","name":"new"}})"));
 
   EXPECT_EQ(call("load_project_thumbnail", {{"projectId", "p1"}}), Json("data:image/jpeg;base64,QQ=="));
   EXPECT_EQ(call("load_project_thumbnail", {{"projectId", "p2"}}), Json());
@@ -53,13 +59,46 @@ TEST_F(storage_project_summaries, ListsEveryRecordWithoutItsPicture) {
   write_text(folder / "p7.json", deep + "}");
   listed = call("load_project_summaries");
   ASSERT_TRUE(listed.is_array()) << listed;
-  EXPECT_EQ(listed.size(), 5u);
+  EXPECT_EQ(listed.size(), 6u);
   EXPECT_EQ(call("load_project_thumbnail", {{"projectId", "p7"}}), Json("data:x"));
 
   // One unparsable record fails the listing, as it fails the full one.
   write_text(folder / "broken.json", "{");
   Json failed = call("load_project_summaries");
   ASSERT_TRUE(failed.contains("error"));
+  EXPECT_TRUE(failed["error"].get<std::string>().starts_with("Failed to parse JSON: ")) << failed;
+}
+
+TEST_F(storage_project_summaries, ALargeLibraryIsListedWholeAndFailsWhole) {
+  sign_in();
+  // Enough records for the listing to share them among threads.
+  const fs::path folder = user_dir() / "storage" / "projects";
+  ASSERT_EQ(call("load_project_summaries"), Json::array());
+  std::set<std::string> stored;
+  for (int i = 0; i < 300; ++i) {
+    std::string id = "p";
+    id += std::to_string(i);
+    std::string text = R"({"metadata":{"thumbnail":"data:x","id":")";
+    text += id;
+    text += R"(","duration":)";
+    text += std::to_string(i);
+    text += "}}";
+    write_text(folder / (id + ".json"), text);
+    stored.insert(id);
+  }
+  Json listed = call("load_project_summaries");
+  ASSERT_TRUE(listed.is_array()) << listed.dump().substr(0, 200);
+  std::multiset<std::string> ids;
+  for (const Json& entry : listed) {
+    ids.insert(entry["metadata"]["id"].get<std::string>());
+    EXPECT_EQ(entry["hasThumbnail"], true);
+    EXPECT_EQ(entry["metadata"]["duration"], std::stoi(entry["metadata"]["id"].get<std::string>().substr(1)));
+  }
+  EXPECT_EQ(ids, std::multiset<std::string>(stored.begin(), stored.end()));
+
+  write_text(folder / "p150x.json", "{");
+  Json failed = call("load_project_summaries");
+  ASSERT_TRUE(failed.contains("error")) << failed.dump().substr(0, 200);
   EXPECT_TRUE(failed["error"].get<std::string>().starts_with("Failed to parse JSON: ")) << failed;
 }
 

@@ -38,6 +38,28 @@ describe("start-up bootstrap", () => {
     });
   });
 
+  it("the start's session and the client's events for that user scope it once and read its profile once", async () => {
+    const account = fakeAccount(fakeSession("u1"));
+    const profiles: string[] = [];
+    account.fetchProfile = async (id) => (profiles.push(id), null);
+    const t = createTestApp(() => null, account);
+    // The client's first event arrives while the start still scopes the user.
+    const started = t.app.auth.bootstrap();
+    account.emit("INITIAL_SESSION", account.session);
+    await started;
+    account.emit("TOKEN_REFRESHED", account.session);
+    await vi.waitFor(() => expect(profiles).toEqual(["u1"]));
+    const scopings = () => commandsOf(t).filter((c) => c === "set_current_user").length;
+    expect(scopings()).toBe(1);
+
+    // After a sign-out the same user is scoped afresh; another user is too.
+    await t.app.auth.signOut();
+    account.emit("SIGNED_IN", fakeSession("u1"));
+    account.emit("SIGNED_IN", fakeSession("u2"));
+    await vi.waitFor(() => expect(scopings()).toBe(3));
+    await vi.waitFor(() => expect(profiles).toEqual(["u1", "u1", "u2"]));
+  });
+
   it('with "Remember me" off signs out on this device only', async () => {
     const account = fakeAccount(fakeSession("u1"));
     const t = createTestApp(() => null, account);

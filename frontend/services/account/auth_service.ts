@@ -68,6 +68,12 @@ export class AuthService {
   /** Set while the interface itself signs out, so that sign-out is not taken for a refused session. */
   private signingOut = false;
   private checkingSession: Promise<void> | null = null;
+  /**
+   * The user whose storage scope is set or being set. The start's session and
+   * the client's first events name the same user: they share one scoping and
+   * one profile read rather than repeating them while the library loads.
+   */
+  private scoped: { userId: string; done: Promise<void> } | null = null;
 
   constructor(private readonly deps: AuthServiceDeps) {}
 
@@ -103,12 +109,14 @@ export class AuthService {
         const error = await this.ownSignOut(() => account.signOut("local"));
         if (error) console.warn("Sign-out at start failed:", error);
       }
+      // The start-up figures time the session from here.
+      performance.mark?.("tessaline-session");
       const user = session?.user ?? null;
       store.getState().setSession(session);
       store.getState().setUser(user);
-      if (user) await this.applyUserScope(user.id);
+      const fresh = user ? await this.applyUserScope(user.id) : false;
       store.getState().setLoading(false);
-      if (user) void this.hydrateUserData(user.id);
+      if (user && fresh) void this.hydrateUserData(user.id);
     } catch (error) {
       console.error("Failed to get session:", messageOf(error));
       store.getState().setLoading(false);
@@ -117,7 +125,26 @@ export class AuthService {
     }
   }
 
-  private async applyUserScope(userId: string): Promise<void> {
+  /** Scopes the user's storage; true when this call did it, false when it was done or under way for them. */
+  private async applyUserScope(userId: string): Promise<boolean> {
+    const current = this.scoped;
+    if (current?.userId === userId) {
+      await current.done;
+      return false;
+    }
+    const scoping = { userId, done: this.scopeUser(userId) };
+    this.scoped = scoping;
+    try {
+      await scoping.done;
+    } catch (error) {
+      // A failed scoping is tried again by the next session event.
+      if (this.scoped === scoping) this.scoped = null;
+      throw error;
+    }
+    return true;
+  }
+
+  private async scopeUser(userId: string): Promise<void> {
     await this.deps.userScope.setCurrentUser(userId);
     try {
       await this.deps.userScope.migrateLegacyStorage();
@@ -133,6 +160,7 @@ export class AuthService {
     if (event === "SIGNED_OUT") {
       // A sign-out the interface did not ask for: the account service refused the session.
       const ended = !this.signingOut;
+      this.scoped = null;
       await this.deps.userScope.clearCurrentUser();
       this.deps.resetForUserChange();
       store.getState().reset();
@@ -145,9 +173,9 @@ export class AuthService {
     store.getState().setUser(user);
     if (event === "SIGNED_IN" && user?.email) preferences.setLastEmail(user.email);
     if (user) {
-      await this.applyUserScope(user.id);
+      const fresh = await this.applyUserScope(user.id);
       store.getState().setLoading(false);
-      if (event === "SIGNED_IN" || event === "INITIAL_SESSION") void this.hydrateUserData(user.id);
+      if (event === "SIGNED_IN" || (event === "INITIAL_SESSION" && fresh)) void this.hydrateUserData(user.id);
     } else {
       store.getState().setLoading(false);
     }

@@ -9,6 +9,8 @@ import {
   projectBadge,
   viewModeCreator,
   cardRingSize,
+  searchProjects,
+  sortedProjects,
   visibleCardRange,
   visibleProjects,
   type ViewModeState,
@@ -61,6 +63,29 @@ describe("visible projects", () => {
       "a",
       "b",
     ]);
+  });
+});
+
+describe("a search over the sorted list", () => {
+  it("finds the same projects in the same order as sorting only the found ones, ties and folders included", () => {
+    const many = [
+      summary("a", "Talk one", 1, { duration: 5 }),
+      summary("b", "talk two", 3, { duration: 5 }),
+      summary("c", "Holiday", 2, { duration: 1 }),
+      summary("d", "TALK three", 2, { duration: 9 }),
+      summary("e", "Talk filed", 4, { folderId: "f" }),
+    ];
+    for (const sortKey of ["name", "duration", "updatedAt"] as const)
+      for (const sortOrder of ["asc", "desc"] as const)
+        for (const currentFolderId of [null, "f"]) {
+          const sorted = sortedProjects(many, view({ sortKey, sortOrder, currentFolderId }));
+          for (const query of ["", "TALK", "o", "x"]) {
+            const found = many.filter((p) => p.name.toLowerCase().includes(query.toLowerCase()));
+            expect(searchProjects(sorted, query)).toEqual(
+              visibleProjects(found, view({ sortKey, sortOrder, currentFolderId })),
+            );
+          }
+        }
   });
 });
 

@@ -77,28 +77,52 @@ export const viewModeCreator: StateCreator<ViewModeState> = (set, get) => ({
 const sortValue = (p: ProjectSummary, key: SortKey): number | string =>
   key === "name" ? p.name : key === "duration" ? p.duration : p[key].getTime();
 
+/** A project of the folder in the view's order, with its name as the search compares it. */
+export interface ListedProject {
+  project: ProjectSummary;
+  lowerName: string;
+}
+
+/**
+ * The folder's projects sorted with plain comparison (ties keep the list's
+ * order), each with its lower-cased name: made again only when the list, the
+ * folder or the sort changes, not on each key of a search.
+ */
+export function sortedProjects(
+  projects: ProjectSummary[],
+  view: Pick<ViewModeState, "currentFolderId" | "sortKey" | "sortOrder">,
+  knownFolderIds?: ReadonlySet<string>,
+): ListedProject[] {
+  // A project whose folder is gone shows at the root (its stored folder is kept).
+  const folderOf = (p: ProjectSummary) =>
+    p.folderId && (!knownFolderIds || knownFolderIds.has(p.folderId)) ? p.folderId : null;
+  const sign = view.sortOrder === "asc" ? 1 : -1;
+  return projects
+    .filter((p) => folderOf(p) === view.currentFolderId)
+    .map((p, index) => ({ p, index, key: sortValue(p, view.sortKey) }))
+    .sort((a, b) => {
+      if (a.key < b.key) return -sign;
+      if (a.key > b.key) return sign;
+      return a.index - b.index;
+    })
+    .map(({ p }) => ({ project: p, lowerName: p.name.toLowerCase() }));
+}
+
+/** The sorted projects whose name holds the search, in the same order (a stable sort's order holds for any part). */
+export function searchProjects(sorted: ListedProject[], searchQuery: string): ProjectSummary[] {
+  const query = searchQuery.toLowerCase();
+  const found: ProjectSummary[] = [];
+  for (const { project, lowerName } of sorted) if (lowerName.includes(query)) found.push(project);
+  return found;
+}
+
 /** Filtered by folder and search, sorted with plain comparison; ties keep the list's order. */
 export function visibleProjects(
   projects: ProjectSummary[],
   view: Pick<ViewModeState, "currentFolderId" | "searchQuery" | "sortKey" | "sortOrder">,
   knownFolderIds?: ReadonlySet<string>,
 ): ProjectSummary[] {
-  const query = view.searchQuery.toLowerCase();
-  // A project whose folder is gone shows at the root (its stored folder is kept).
-  const folderOf = (p: ProjectSummary) =>
-    p.folderId && (!knownFolderIds || knownFolderIds.has(p.folderId)) ? p.folderId : null;
-  const filtered = projects.filter((p) => folderOf(p) === view.currentFolderId && p.name.toLowerCase().includes(query));
-  const sign = view.sortOrder === "asc" ? 1 : -1;
-  return filtered
-    .map((p, index) => ({ p, index }))
-    .sort((a, b) => {
-      const x = sortValue(a.p, view.sortKey);
-      const y = sortValue(b.p, view.sortKey);
-      if (x < y) return -sign;
-      if (x > y) return sign;
-      return a.index - b.index;
-    })
-    .map(({ p }) => p);
+  return searchProjects(sortedProjects(projects, view, knownFolderIds), view.searchQuery);
 }
 
 export function visibleFolders(

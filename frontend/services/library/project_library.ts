@@ -168,7 +168,10 @@ export class ProjectLibrary extends Notifier {
     const generation = this.generation;
     try {
       await this.ensureMigrations();
+      // Start-up figures time the listing from these marks.
+      performance.mark?.("tessaline-records-asked");
       const summaries = await this.deps.storage.loadAllProjectSummaries();
+      performance.mark?.("tessaline-records-in");
       // A listing read for a user who has since signed out is not shown.
       if (generation !== this.generation) return;
       this.savedProjects = summaries;

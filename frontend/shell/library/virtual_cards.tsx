@@ -64,15 +64,19 @@ export function VirtualCards<T extends { id: string }>(props: {
     if (shown && !performance.getEntriesByName?.("tessaline-library-cards").length)
       requestAnimationFrame(() => performance.mark?.("tessaline-library-cards"));
   }, [shown]);
-  // Before the first measurement: the window's width, so the first rows are laid out as they will stay.
+  // Before the first measurement: the window's width, so the first rows are laid out as they will stay,
+  // and the scroll box's height as it stands (laid out already when it held the placeholders), else the
+  // window's: the first render mounts the cards that stay, not eight rows of which most go again.
   const width = viewport.width || (typeof window === "undefined" ? 1024 : window.innerWidth - 40);
+  const height =
+    viewport.height || props.scroller?.clientHeight || (typeof window === "undefined" ? 0 : window.innerHeight);
   const layout = cardLayout(width, props.mode);
-  const { first, last } = visibleCardRange(props.items.length, layout, viewport);
+  const { first, last } = visibleCardRange(props.items.length, layout, { top: viewport.top, height });
   const rows = Math.ceil(props.items.length / layout.columns);
   // Each card's place in a ring as long as the most cards a viewport holds:
   // a card still in range keeps its key while scrolling, and a filter puts
   // other projects into the same elements rather than making new ones.
-  const ring = cardRingSize(layout, viewport.height);
+  const ring = cardRingSize(layout, height);
   const cards: ReactNode[] = [];
   for (let i = first; i < last; i++) {
     const item = props.items[i];

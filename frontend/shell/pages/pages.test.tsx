@@ -1,9 +1,10 @@
-import { act, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes, useParams } from "react-router";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createProject, serializeProject } from "../../services/storage/project_record";
 import { createTestApp, fakeAccount, fakeSession, renderWithApp, resetEditorCore } from "../../test/fake_app";
+import { cardPictures } from "../../services/library/card_pictures";
 import { listedSummary } from "../../test/fake_platform";
 import { ProfileMenu } from "../account/profile_menu";
 import { DeleteDialog } from "../library/library_dialogs";
@@ -232,6 +233,23 @@ describe("library screen", () => {
     renderWithApp(t, inRouter(<ProjectsPage />));
     expect(document.querySelector("[data-cards]")?.getAttribute("data-cards")).toBe("60");
     await waitFor(() => expect(document.querySelectorAll("[data-project-id]")).toHaveLength(16));
+    cleanup();
+
+    // At start the screen waits for the list: its first cards are the ones that stay, none made to go again
+    // (each card on screen asks for its picture once it is mounted).
+    const pictured = records.map((r) => listedSummary({ ...r, metadata: { ...r.metadata, thumbnail: "data:," } }));
+    let answer: (listed: unknown) => void = () => undefined;
+    const later = createTestApp(
+      (command) => (command === "load_project_summaries" ? new Promise((resolve) => (answer = resolve)) : null),
+      fakeAccount(fakeSession()),
+    );
+    await later.app.auth.bootstrap();
+    renderWithApp(later, inRouter(<ProjectsPage />));
+    await waitFor(() => expect(document.querySelector("[aria-busy]")).toBeTruthy());
+    const asked = vi.spyOn(cardPictures, "picture");
+    answer(pictured);
+    await waitFor(() => expect(document.querySelectorAll("[data-project-id]")).toHaveLength(16));
+    expect(new Set(asked.mock.calls.map(([key]) => key.split("@")[0])).size).toBe(16);
   });
 
   it("a plain click on a card opens its project; a click with a modifier or another button does not", async () => {

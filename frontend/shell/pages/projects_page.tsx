@@ -7,9 +7,10 @@ import { deleteFolderWithProjects } from "../../services/library/folder_deletion
 import {
   firstName,
   projectBadge,
+  searchProjects,
   SORT_LABELS,
+  sortedProjects,
   visibleFolders,
-  visibleProjects,
   type SortKey,
 } from "../../services/library/library_view";
 import { displayProjectName } from "../../services/library/media_kind";
@@ -113,10 +114,12 @@ export default function ProjectsPage() {
   // The grid follows each key in the key's own render: only the cards on screen whose project changed
   // render, and a deferred render, cut into slices, would often lose a frame before it paints.
   const { currentFolderId, sortKey, sortOrder, searchQuery } = view;
-  const projects = useMemo(
-    () => visibleProjects(saved, { currentFolderId, sortKey, sortOrder, searchQuery }, folderIds),
-    [saved, currentFolderId, sortKey, sortOrder, searchQuery, folderIds],
+  // Sorted once per list, folder and sort; a key of the search only filters that order.
+  const sorted = useMemo(
+    () => sortedProjects(saved, { currentFolderId, sortKey, sortOrder }, folderIds),
+    [saved, currentFolderId, sortKey, sortOrder, folderIds],
   );
+  const projects = useMemo(() => searchProjects(sorted, searchQuery), [sorted, searchQuery]);
   const folderCards = visibleFolders(folderList, saved, view.currentFolderId);
   const visibleIds = projects.map((p) => p.id);
   const selected = new Set(view.selectedProjectIds);
