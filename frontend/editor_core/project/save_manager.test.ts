@@ -177,6 +177,15 @@ describe("ProjectManager", () => {
     expect(core.project.getBookmarks()).toEqual([0.4]);
   });
 
+  it.each([0, -1, Number.NaN])("snaps bookmarks on a 30 fps grid at fps %s and toggles them off", (fps) => {
+    const { core } = editorWith();
+    core.project.updateSettings({ fps }, false);
+    core.timeline.toggleBookmark({ time: 1.01 });
+    expect(core.project.getBookmarks()).toEqual([1]);
+    core.timeline.toggleBookmark({ time: 0.99 });
+    expect(core.project.getBookmarks()).toEqual([]);
+  });
+
   it("answers defaults without a project and fails getActive", () => {
     const { core } = editorWith();
     core.project.setActiveProject(null);

@@ -290,8 +290,10 @@ export class TimelineManager extends Notifier {
     );
   }
 
+  // A project without a known rate snaps on a 30 fps grid: round(t × 0) / 0 would store NaN.
   private fps(): number {
-    return this.editor.project.getActiveOrNull()?.settings.fps ?? 30;
+    const fps = this.editor.project.getActiveOrNull()?.settings.fps ?? 0;
+    return fps > 0 ? fps : 30;
   }
 
   isBookmarked({ time }: { time: number }): boolean {
