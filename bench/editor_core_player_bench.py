@@ -1,7 +1,10 @@
 """720p frames per second through the editor core's player bridge: a 60 fps
 clip plays under MpvPlaybackController, and MpvFramePainter's frame pump draws
 into a 1280x720 canvas. The anchor, in the same run, is the bare loop: pull a
-frame on each "mpv:render-update" and putImageData it.
+frame on each "mpv:render-update" and putImageData it into a canvas on screen,
+so the web view paints every frame as it paints the editor's video. The same
+loop into a canvas below the viewport (never painted: the command channel and
+the canvas copy alone) is printed beside it.
 
 Run through editor_core_player_bench.sh (virtual display and session bus).
 usage: editor_core_player_bench.py <program>
@@ -69,11 +72,15 @@ return fps;
 """
 
 BARE = """
-const [filePath, seconds] = args;
+const [filePath, seconds, onScreen] = args;
 const platform = window.__platform;
 const canvas = document.createElement('canvas');
 canvas.width = 1280; canvas.height = 720;
+// Off screen it is where it always was: after the page's content, below the viewport.
+if (onScreen) canvas.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647';
 document.body.append(canvas);
+const box = canvas.getBoundingClientRect();
+const shown = box.bottom > 0 && box.top < innerHeight && box.right > 0 && box.left < innerWidth;
 const ctx = canvas.getContext('2d');
 let frames = 0, inFlight = false, wanted = false, counting = false, restarted = 0;
 const pull = async () => {
@@ -104,8 +111,21 @@ while (inFlight) await new Promise((r) => setTimeout(r, 10));
 for (const stop of stops) stop();
 await platform.invoke('mpv_destroy');
 canvas.remove();
-return fps;
+return {fps, shown};
 """
+
+
+def bare_loops(run, clip):
+    """The bare loop painted on screen (the anchor), then below the viewport."""
+    return {"painted": run(BARE, [clip, SECONDS, True]), "unpainted": run(BARE, [clip, SECONDS, False])}
+
+
+def bare_lines(bare):
+    painted, unpainted = bare["painted"], bare["unpainted"]
+    return [f"anchor, bare pull loop, canvas on screen: {painted['fps']:.1f} frames/s"
+            + ("" if painted["shown"] else " (canvas NOT on screen)"),
+            f"  the same loop, canvas below the viewport (not painted): {unpainted['fps']:.1f} frames/s"
+            + (" (canvas on screen)" if unpainted["shown"] else "")]
 
 
 def main():
@@ -117,14 +137,16 @@ def main():
                         "-i", f"testsrc2=s=1280x720:r=60:d={SECONDS + 6}", "-c:v", "libx264", "-preset",
                         "ultrafast", "-g", "60", "-pix_fmt", "yuv420p", clip], check=True, stdin=subprocess.DEVNULL)
         s.value(LOAD)
-        bare = s.value(BARE, [clip, SECONDS])
+        bare = bare_loops(s.value, clip)
         bridge = s.value(BRIDGE, [clip, SECONDS])
     finally:
         s.close()
     print(f"720p frames through the editor core's player bridge, 60 fps clip, {SECONDS} s")
     print(f"  bridge (controller + frame pump, painted): {bridge:.1f} frames/s (goal >= 30)")
-    print(f"  anchor, bare pull loop in the same run:    {bare:.1f} frames/s")
-    print(f"  ratio bridge / bare: {bridge / bare:.2f}" if bare > 0 else "  ratio: bare loop drew nothing")
+    for line in bare_lines(bare):
+        print("  " + line)
+    anchor = bare["painted"]["fps"]
+    print(f"  ratio bridge / bare on screen: {bridge / anchor:.2f}" if anchor > 0 else "  ratio: bare loop drew nothing")
 
 
 if __name__ == "__main__":

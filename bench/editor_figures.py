@@ -4,6 +4,8 @@ opening of the 5,000-cue project and its playback.
 """
 import time
 
+from editor_fixture import CORE
+
 FRAME_MS = 1000 / 60
 
 # Counts and times the program's commands by wrapping the page's invoke hook;
@@ -116,13 +118,58 @@ def opening_lines(opened, what):
             f"    anchor, load_project_record with its JSON read in the page: {opened['load_ms']:.0f} ms"]
 
 
+# Which animation frame showed each video frame and which moved the clock's listeners. Without
+# compositing a frame's display paints the bounding box of all that changed since the last one, so a
+# video frame shown with the listeners' changes (the timeline's playhead, far below it) repaints
+# everything between them. Installed while playing, its frame callback runs after the clock's in every
+# frame (callbacks run in the order asked for), so a notification belongs to the first frame whose
+# callback ran at or after it; a video frame, painted between frames, shows in the first frame after it.
+TURNS = CORE + """
+const playback = core.playback;
+const t = window.__turns = {frames: [], video: [], notes: [], on: true};
+const proto = CanvasRenderingContext2D.prototype;
+const put = proto.putImageData, draw = proto.drawImage;
+const mark = (ctx) => { if (t.on && ctx.canvas.hasAttribute?.('data-preview-canvas')) t.video.push(performance.now()); };
+proto.putImageData = function (...a) { mark(this); return put.apply(this, a); };
+proto.drawImage = function (...a) { mark(this); return draw.apply(this, a); };
+const own = Object.prototype.hasOwnProperty.call(playback, 'notify'), notify = playback.notify;
+playback.notify = function () {
+  if (t.on && playback.isPlaying()) t.notes.push(performance.now());
+  return notify.call(this);
+};
+const step = () => { t.frames.push(performance.now()); if (t.on) requestAnimationFrame(step); };
+requestAnimationFrame(step);
+t.stop = () => {
+  t.on = false;
+  proto.putImageData = put; proto.drawImage = draw;
+  if (own) playback.notify = notify; else delete playback.notify;
+  const f = t.frames;
+  const frameOf = (x) => { let lo = 0, hi = f.length;
+    while (lo < hi) { const m = (lo + hi) >> 1; if (f[m] >= x) hi = m; else lo = m + 1; }
+    return lo; };
+  const moved = new Set(t.notes.map(frameOf));
+  const shown = t.video.map(frameOf);
+  return {video: shown.length, together: shown.filter((i) => moved.has(i)).length, frames: f.length};
+};
+"""
+
+
 def play_frames(s, seconds):
-    """Plays from where the playhead is for `seconds` (Space on the page) and times its frames."""
+    """Plays from where the playhead is for `seconds` (Space on the page) and times its frames; `turns`
+    counts the video frames shown in the same animation frame as a clock notification."""
     s.driver.press("space")
     s.driver.wait_for("return !!document.querySelector('[aria-label=Pause]')", 10)
     time.sleep(0.5)
+    s.page(TURNS)
     playing = s.page(FRAMES, [seconds * 1000])
+    playing["turns"] = s.js("return window.__turns.stop()")
     return playing
+
+
+def turns_line(run):
+    t = run["turns"]
+    return (f"video frames shown in the same animation frame as a clock notification:"
+            f" {t['together']} of {t['video']} ({t['frames']} animation frames)")
 
 
 def pause(s):

@@ -7,7 +7,8 @@ printed beside its anchor, measured in the same run:
   playback: 10 s of the 60 fps clip with the overlay, frame times p50/p95 and
     dropped frames, beside a bare requestAnimationFrame loop on the paused page;
     video frames painted per second, beside the bare pull loop of
-    editor_core_player_bench.py; the CPU time per rendered frame of the web
+    editor_core_player_bench.py into a canvas on screen (the same loop into a
+    canvas below the viewport, which is never painted, printed too); the CPU time per rendered frame of the web
     process and of the program, for playback and for the bare loop (wall
     times follow the machine's load, so the load average is printed too);
   autosave: the longest main-thread stall while one autosave runs, beside the
@@ -29,7 +30,7 @@ from editor_fixture import CORE, EditorFixture  # noqa: E402
 import editor_core_player_bench as player_bench  # noqa: E402
 from editor_figures import (FRAMES, STALL_PROBE, WRAP_INVOKE, frame_line, open_and_time,  # noqa: E402
                             opening_lines, pause, play_frames, settle_upkeep,
-                            stall_reset)
+                            stall_reset, turns_line)
 
 CUES = int(sys.argv[3]) if len(sys.argv) > 3 else 5000
 PLAY_SECONDS = 10
@@ -112,7 +113,8 @@ def main():
         # The bare pull loop first, while no editor holds the one player.
         s.driver.wait_for("return location.pathname === '/projects'", 60)
         s.page(player_bench.LOAD)
-        bare_fps = s.page(player_bench.BARE, [fixture.clip, player_bench.SECONDS])
+        bare = player_bench.bare_loops(s.page, fixture.clip)
+        bare_fps = bare["painted"]["fps"]
 
         s.js(WRAP_INVOKE)
         opened = open_and_time(fixture, s)
@@ -176,6 +178,7 @@ def main():
           f" done {upkeep['ms']:.0f} ms after the open mark")
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback with the overlay", playing) + " (goal dropped <= 1 %)")
     print(f"    the timeline followed the playhead with {timeline_blocks} element blocks rendered")
+    print(f"    {turns_line(playing)}")
     print(f"    {playing_cpu}")
     print(f"    clock: {clock['ticks'] / clock['seconds']:.1f} notifications/s, its listeners"
           f" {clock['ms'] / clock['seconds']:.1f} ms/s of the main thread (React renders not counted)")
@@ -187,8 +190,10 @@ def main():
     print(f"  video frames painted: {editor_fps:.1f} frames/s (goal >= 0.95 x anchor)")
     print(f"    frames pulled: {pulls['count'] / pulls['seconds']:.1f}/s (one paint each), round trip"
           f" p50 {pulls['p50']:.1f} ms, p95 {pulls['p95']:.1f} ms")
-    print(f"    anchor, bare pull loop of editor_core_player_bench.py: {bare_fps:.1f} frames/s;"
+    lines = player_bench.bare_lines(bare)
+    print(f"    {lines[0]} (editor_core_player_bench.py);"
           f" ratio {editor_fps / bare_fps:.2f}" if bare_fps > 0 else "    anchor: the bare loop drew nothing")
+    print(f"    {lines[1]}")
     print(f"  longest main-thread task of one autosave: {save_stall:.1f} ms (its write answered in {save_call:.0f} ms)")
     print(f"    anchor, longest task of the idle page over 1 s: {idle_stall:.1f} ms")
     print(f"  2 s panel-handle drag: {writes} preference writes; " + frame_line("frames", drag_frames))

@@ -61,6 +61,36 @@ describe("PlaybackManager", () => {
     expect(Math.abs(ticks - expected)).toBeLessThanOrEqual(1);
   });
 
+  it.each([
+    // A video frame before every other animation frame, the ones a tick each 12.5 ms would take:
+    // the listeners move in the others only.
+    ["every other frame", (i: number) => i > 0 && i % 2 === 0, 0, 30],
+    // A video frame before every frame: moved anyway once the last move is 1/30 s ago.
+    ["every frame", () => true, 25, 40],
+  ])("with a video frame painted before %s, notifies in frames without one", (_, paints, mergedAtMost, gapAtMost) => {
+    const { clock, playback } = playing();
+    playback.play();
+    playback.anchorClock(0);
+    let notes = 0;
+    playback.subscribe(() => notes++);
+    let merged = 0;
+    let last = clock.time;
+    let widest = 0;
+    for (let i = 0; i < 100; i++) {
+      const video = paints(i);
+      if (video) playback.videoFramePainted();
+      const before = notes;
+      clock.frame(10);
+      if (notes === before) continue;
+      if (video) merged++;
+      widest = Math.max(widest, clock.time - last);
+      last = clock.time;
+    }
+    expect(merged).toBeLessThanOrEqual(mergedAtMost);
+    expect(widest).toBeLessThanOrEqual(gapAtMost);
+    expect(playback.currentTime).toBeCloseTo(clock.time / 1000 - (clock.time - last) / 1000, 3);
+  });
+
   it("ends at the duration, and play at the end starts from 0", () => {
     const { clock, playback } = playing(1);
     const seeks: number[] = [];

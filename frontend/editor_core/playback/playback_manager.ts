@@ -10,6 +10,12 @@ const DRIFT_STEP = 0.05;
 // screen (about 100 a second while the video plays); a tick each 3/4 of a
 // 60 Hz frame at most keeps every listener's work to the screen's pace.
 const MIN_TICK_MS = (1000 / 60) * 0.75;
+// Without compositing the web view paints, per display, the bounding box of all
+// that changed since the last one: a video frame and a change far from it (the
+// timeline's playhead) in one display repaint everything between them. So the
+// clock moves its listeners in animation frames that show no new video frame,
+// unless the last move is this long ago.
+const VIDEO_HOLD_MS = 1000 / 30;
 
 interface Anchor {
   wallTime: number;
@@ -43,6 +49,7 @@ export class PlaybackManager extends Notifier {
   };
   private frame: number | null = null;
   private lastTick = -Infinity;
+  private videoSinceFrame = false;
   private seekListeners = new Set<(time: number) => void>();
   private modeListeners = new Set<(change: { previous: PlaybackMode; current: PlaybackMode; time: number }) => void>();
 
@@ -63,6 +70,7 @@ export class PlaybackManager extends Notifier {
     if (this.isEnded || (duration > 0 && this.currentTime >= duration)) this.seek({ time: 0 });
     this.isEnded = false;
     this.anchor = { ...this.anchor, wallTime: this.clock.now(), timelineTime: this.currentTime, driftCorrection: 0 };
+    this.videoSinceFrame = false;
     this.setMode("playing");
     this.scheduleTick();
     this.notify();
@@ -185,6 +193,15 @@ export class PlaybackManager extends Notifier {
     else this.notify();
   }
 
+  /**
+   * The preview painted a video frame: the next animation frame shows it, so
+   * the clock's listeners wait for a later one (unless they last moved
+   * VIDEO_HOLD_MS ago).
+   */
+  videoFramePainted(): void {
+    this.videoSinceFrame = true;
+  }
+
   onSeek(listener: (time: number) => void): () => void {
     this.seekListeners.add(listener);
     return () => this.seekListeners.delete(listener);
@@ -239,7 +256,10 @@ export class PlaybackManager extends Notifier {
 
   private tick(): void {
     const now = this.clock.now();
-    if (now - this.lastTick < MIN_TICK_MS) return;
+    const video = this.videoSinceFrame;
+    this.videoSinceFrame = false;
+    const since = now - this.lastTick;
+    if (since < MIN_TICK_MS || (video && since < VIDEO_HOLD_MS)) return;
     this.lastTick = now;
     const a = this.anchor;
     if (a.awaitingExternalReanchor) {

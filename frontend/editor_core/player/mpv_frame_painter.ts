@@ -115,7 +115,8 @@ export class MpvFramePainter {
       last = deps.clock.now();
       const size = canvasBitmapSize(deps.getDisplaySize(), deps.devicePixelRatio(), PLAYBACK_CAP);
       try {
-        await deps.controller.adapter.renderToCanvas(size.width, size.height, canvas, live);
+        if (await deps.controller.adapter.renderToCanvas(size.width, size.height, canvas, live))
+          deps.playback.videoFramePainted();
       } catch (error) {
         console.warn("Failed to render mpv playback frame:", error);
       } finally {

@@ -426,7 +426,7 @@ describe("MpvFramePainter", () => {
 
 describe("MpvFramePainter's playback pump", () => {
   /** A pump on the scripted player whose frame replies take `replyMs`; the clock follows the fake timers. */
-  function pump(fps: number, replyMs = 5) {
+  function pump(fps: number, replyMs = 5, painted = true) {
     const player = scriptedPlayer();
     const clock = new FakeFrameClock();
     vi.spyOn(clock, "now").mockImplementation(() => Date.now());
@@ -434,11 +434,13 @@ describe("MpvFramePainter's playback pump", () => {
     vi.spyOn(player.adapter, "renderToCanvas").mockImplementation(async () => {
       pulls.push(Date.now());
       await new Promise((r) => setTimeout(r, replyMs));
-      return true;
+      return painted;
     });
+    const playback = new PlaybackManager(() => 60, clock);
+    const shown = vi.spyOn(playback, "videoFramePainted");
     const painter = new MpvFramePainter({
       controller: player.controller,
-      playback: new PlaybackManager(() => 60, clock),
+      playback,
       clock,
       isPlayerReady: () => true,
       getCanvas: () => ({ width: 640, height: 360, getContext: () => null }),
@@ -453,7 +455,7 @@ describe("MpvFramePainter's playback pump", () => {
       update = callback;
       return () => (update = () => {});
     });
-    return { pulls, stop, update: () => update(), clock };
+    return { pulls, stop, update: () => update(), clock, shown };
   }
 
   /** Render updates every `everyMs` for `ms`; answers the pulls made meanwhile. */
@@ -478,6 +480,19 @@ describe("MpvFramePainter's playback pump", () => {
     await vi.advanceTimersByTimeAsync(200);
     const pulled = await updates(p, every, 1000);
     expect(Math.abs(pulled - expected)).toBeLessThanOrEqual(1);
+    p.stop();
+  });
+
+  it.each([
+    [true, 1],
+    [false, 0],
+  ])("tells the clock of a frame painted (%s): %i", async (painted, told) => {
+    const p = pump(60, 5, painted);
+    await vi.advanceTimersByTimeAsync(250);
+    p.shown.mockClear();
+    p.update();
+    await vi.advanceTimersByTimeAsync(10);
+    expect(p.shown).toHaveBeenCalledTimes(told);
     p.stop();
   });
 
