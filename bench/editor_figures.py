@@ -97,25 +97,53 @@ def stall_reset(s):
     return s.js("const m = window.__stall.max; window.__stall.max = 0; return m")
 
 
+# The opening's marks and commands, in ms after the open mark (WRAP_INVOKE installed before it):
+# the page's marks, each panel's first content, the record's command and the player's file request.
+OPENING_PHASES = """
+const open = performance.getEntriesByName('tessaline-editor-open').pop().startTime;
+const at = (name) => { const m = performance.getEntriesByName(name).pop(); return m ? m.startTime - open : null; };
+const panels = performance.getEntriesByType('mark').filter((m) => m.name.startsWith('tessaline-editor-panel:')
+  && m.startTime >= open).map((m) => [m.name.slice(m.name.indexOf(':') + 1), m.startTime - open]);
+const call = (command) => (window.__bench?.calls ?? []).find((c) => c.command === command && c.start >= open);
+const record = call('load_project_record'), file = call('mpv_load_file');
+return {loaded: at('tessaline-editor-loaded'), render: at('tessaline-editor-render'), panels,
+        record: record && record.end ? [record.start - open, record.end - open] : null,
+        file: file ? file.start - open : null};
+"""
+
+
 def open_and_time(fixture, s, timeout=120):
-    """Opens the fixture's project from the library: the open mark to every panel painted, the part that
-    loaded the project, and the anchor, one load_project_record call with its JSON read in the page."""
+    """Opens the fixture's project from the library: the open mark to every panel painted, its phases,
+    and the anchor, one load_project_record call with its JSON read in the page."""
+    s.driver.wait_for("return location.pathname === '/projects'", 60)
+    s.js(WRAP_INVOKE)
     fixture.open_editor(s, timeout=timeout)
     open_ms = s.driver.wait_for(OPEN_TO_READY, timeout)
-    loaded_ms = s.js("const o = performance.getEntriesByName('tessaline-editor-open').pop();"
-                     "const l = performance.getEntriesByName('tessaline-editor-loaded').pop();"
-                     "return l.startTime - o.startTime")
+    phases = s.js(OPENING_PHASES)
     load_ms = s.page("const t = performance.now();"
                      "await p.invoke('load_project_record', {projectId: args.id});"
                      "return performance.now() - t;", {"id": fixture.project["projectId"]})
-    return {"open_ms": open_ms, "loaded_ms": loaded_ms, "load_ms": load_ms}
+    return {"open_ms": open_ms, "loaded_ms": phases["loaded"], "load_ms": load_ms, "phases": phases}
 
 
 def opening_lines(opened, what):
-    return [f"  first paint after opening, {what}: {opened['open_ms']:.0f} ms (goal <= 1000 ms);"
-            f" of which the project load {opened['loaded_ms']:.0f} ms,"
-            f" the panels' first content {opened['open_ms'] - opened['loaded_ms']:.0f} ms",
-            f"    anchor, load_project_record with its JSON read in the page: {opened['load_ms']:.0f} ms"]
+    p = opened["phases"]
+    lines = [f"  first paint after opening, {what}: {opened['open_ms']:.0f} ms (goal <= 1000 ms);"
+             f" of which the project load {opened['loaded_ms']:.0f} ms,"
+             f" the panels' first content {opened['open_ms'] - opened['loaded_ms']:.0f} ms",
+             f"    anchor, load_project_record with its JSON read in the page: {opened['load_ms']:.0f} ms"]
+    steps = []
+    if p["record"]:
+        start, end = p["record"]
+        steps += [f"media and record asked {start:.0f}", f"record's reply {end - start:.0f}",
+                  f"its JSON read and the core's load {p['loaded'] - end:.0f}"]
+    if p["render"] is not None:
+        steps += [f"first still fetched before the render {p['render'] - p['loaded']:.0f}"]
+        steps += [f"render to {name} {t - p['render']:.0f}" for name, t in sorted(p["panels"], key=lambda x: x[1])]
+    lines.append("    phases (ms): " + "; ".join(steps))
+    if p["file"] is not None:
+        lines.append(f"    the player was asked for the file {p['file']:.0f} ms after the open mark")
+    return lines
 
 
 # Which animation frame showed each video frame and which moved the clock's listeners. Without

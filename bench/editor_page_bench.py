@@ -3,7 +3,9 @@ real program (the test build) against the loopback double. Each figure is
 printed beside its anchor, measured in the same run:
 
   opening: the open mark to the mark of every panel painted, beside one
-    load_project_record call (its JSON read included) in the page;
+    load_project_record call (its JSON read included) in the page, with the
+    opening's phases (record, its read and the core's load, the first
+    still, the render to each panel's first content);
   playback: 10 s of the 60 fps clip with the overlay, frame times p50/p95 and
     dropped frames, beside a bare requestAnimationFrame loop on the paused page;
     video frames painted per second, beside the bare pull loop of

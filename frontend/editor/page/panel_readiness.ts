@@ -4,7 +4,11 @@ import { useEffect, useState } from "react";
 
 export const OPEN_MARK = "tessaline-editor-open";
 export const LOADED_MARK = "tessaline-editor-loaded";
+/** The page's first render begins. */
+export const RENDER_MARK = "tessaline-editor-render";
 export const READY_MARK = "tessaline-editor-ready";
+/** Followed by ":" and the panel's name: that panel reported its first content. */
+export const PANEL_READY_MARK = "tessaline-editor-panel";
 
 /** The longest that work showing nothing at first waits for the panels to paint. */
 export const PAINT_WAIT_MS = 3000;
@@ -31,7 +35,9 @@ export class PanelReadiness {
   }
 
   ready(name: string): void {
-    if (this.done || !this.pending.delete(name) || this.pending.size > 0) return;
+    if (this.done || !this.pending.delete(name)) return;
+    performance.mark?.(`${PANEL_READY_MARK}:${name}`);
+    if (this.pending.size > 0) return;
     this.done = true;
     this.onAllReady();
     this.settle();

@@ -47,6 +47,11 @@ describe("panel sizes", () => {
       state: { panels: { tools: 22, preview: 56, properties: 22, mainContent: 50, timeline: 50 } },
       version: 2,
     });
+    // The layout's report of the sizes it was given (as it mounts) writes nothing.
+    prefs.values["panel-sizes"] = "untouched";
+    store.getState().setPanels({ tools: 22.000001, preview: 56, properties: 22 });
+    await Promise.resolve();
+    expect(prefs.values["panel-sizes"]).toBe("untouched");
     store.getState().resetPanels();
     expect(store.getState().panels).toEqual(DEFAULT_PANEL_SIZES);
   });

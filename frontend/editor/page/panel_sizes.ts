@@ -30,10 +30,20 @@ export interface PanelSizesState {
 
 export const PANEL_SIZES_VERSION = 2;
 
-const panelSizesCreator: StateCreator<PanelSizesState> = (set) => ({
+/** Below a hundredth of a percent a size is the layout's rounding, not a move. */
+const SAME_SIZE = 0.01;
+
+const panelSizesCreator: StateCreator<PanelSizesState> = (set, get) => ({
   panels: { ...DEFAULT_PANEL_SIZES },
   setPanel: (name, size) => set((s) => ({ panels: { ...s.panels, [name]: size } })),
-  setPanels: (sizes) => set((s) => ({ panels: { ...s.panels, ...sizes } })),
+  // Sizes as stored (the layout reports its first one as it mounts) are not written again.
+  setPanels: (sizes) => {
+    const panels = get().panels;
+    const changed = (Object.keys(sizes) as PanelName[]).some(
+      (name) => !(Math.abs((sizes[name] ?? panels[name]) - panels[name]) < SAME_SIZE),
+    );
+    if (changed) set((s) => ({ panels: { ...s.panels, ...sizes } }));
+  },
   resetPanels: () => set({ panels: { ...DEFAULT_PANEL_SIZES } }),
 });
 

@@ -7,10 +7,10 @@ import { forgetCanonicalAudioMeta } from "../../editor_core/player/mpv_playback_
 import type { AppServices } from "../../services/app_services";
 import { MediaArtifactService } from "../../services/media_artifact_service";
 import type { Services } from "../../services/services";
-import { primaryVideoOf } from "../preview/primary_video";
+import { primaryVideoOf, soleVideoFile, videoFileOf } from "../preview/primary_video";
 import { EarlyVideoStart } from "../preview/video_start";
 import { finishSound } from "./finish_sound";
-import { LOADED_MARK, OPEN_MARK, PAINT_WAIT_MS } from "./panel_readiness";
+import { LOADED_MARK, OPEN_MARK, PAINT_WAIT_MS, RENDER_MARK } from "./panel_readiness";
 
 export type SessionState =
   { status: "loading" } | { status: "error"; message: string } | { status: "loaded"; core: EditorCore };
@@ -25,6 +25,14 @@ export interface ShortcutSwitch {
  * file: sent before that render, the file opens while the panels are built.
  */
 const FILE_REQUEST_WAIT_MS = 250;
+
+/**
+ * The longest the first render waits for the first still when the file was
+ * asked for before the record was read (by then mostly open: a few round
+ * trips are left). Fetched before that render, the preview shows it as it
+ * mounts; asked for after, its round trips wait for the render's long tasks.
+ */
+const STILL_WAIT_MS = 150;
 
 const delay = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
@@ -71,8 +79,16 @@ export function useEditorSession(
       artifacts.setEditorGateway(() => core);
       services.subtitles.setOnJobApplied(finishSound((address) => app.playSound(address)));
       try {
-        await app.library.loadProject(projectId, { thumbnailAfter: firstPaint });
+        await app.library.loadProject(projectId, {
+          thumbnailAfter: firstPaint,
+          // The project's one video is very likely the one the preview plays: its file opens while the
+          // record is read, and is kept if the record agrees.
+          onMedia: (assets) => {
+            if (!left) void videoStart.start(core, soleVideoFile(assets), projectId);
+          },
+        });
       } catch (error) {
+        videoStart.dispose();
         if (left) return;
         const message = messageOf(error);
         if (!/not found|does not exist/i.test(message)) {
@@ -89,13 +105,22 @@ export function useEditorSession(
       }
       if (left) return;
       performance.mark?.(LOADED_MARK);
-      const fileRequested = videoStart.start(
-        core,
-        primaryVideoOf(core.timeline.getTracks(), app.media.getAssets()),
-        projectId,
-      );
+      const primary = primaryVideoOf(core.timeline.getTracks(), app.media.getAssets());
+      const fileRequested = videoStart.start(core, primary && videoFileOf(primary), projectId);
       await Promise.race([fileRequested, delay(FILE_REQUEST_WAIT_MS)]);
       if (left) return;
+      const settings = core.project.getActiveOrNull()?.settings;
+      if (primary && settings) {
+        const still = videoStart.prefetchStill(core, {
+          element: primary.element,
+          sourcePath: primary.sourcePath,
+          canvasSize: settings.canvasSize,
+          fps: settings.fps,
+        });
+        if (videoStart.isKept()) await Promise.race([still, delay(STILL_WAIT_MS)]);
+        if (left) return;
+      }
+      performance.mark?.(RENDER_MARK);
       setState({ status: "loaded", core });
       shortcuts.enableKeybindings();
       await firstPaint;

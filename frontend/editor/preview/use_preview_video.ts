@@ -7,7 +7,7 @@ import { MpvFramePainter } from "../../editor_core/player/mpv_frame_painter";
 import type { PrimaryVideoStatus } from "../../editor_core/player/primary_video_session";
 import type { Size } from "../../editor_core/player/render_sizes";
 import type { PrimaryVideoSource } from "./primary_video";
-import { startVideo, type EarlyVideoStart } from "./video_start";
+import { showFirstStill, startVideo, type EarlyVideoStart } from "./video_start";
 
 export interface PreviewVideoInput {
   core: EditorCore;
@@ -50,7 +50,10 @@ export function usePreviewVideo(input: PreviewVideoInput): { repaint(): void; st
     }
     setStatus("loading");
     const key = { sourcePath, projectId, mediaId };
-    const { adapter, controller, session, loaded } = latest.current.early?.take(key) ?? startVideo(core, key);
+    const started = latest.current.early?.take(key) ?? startVideo(core, key);
+    const { adapter, controller, session, loaded } = started;
+    // Dropped once shown: its frame is a full-size canvas.
+    let still = started.still;
     let ready = false;
     let disposed = false;
     const painter = new MpvFramePainter({
@@ -98,7 +101,12 @@ export function usePreviewVideo(input: PreviewVideoInput): { repaint(): void; st
       setStatus(state.status);
       if (state.status !== "ready") return latest.current.onFirstPaint();
       ready = true;
-      void painter.paintStillFrame().finally(() => latest.current.onFirstPaint());
+      // The still drawn while the page rendered, when it is still the frame to show.
+      const first = still ?? Promise.resolve(null);
+      still = undefined;
+      void first
+        .then((s) => showFirstStill(s, latest.current.canvasRef.current, core.playback) || painter.paintStillFrame())
+        .finally(() => latest.current.onFirstPaint());
       if (core.playback.isPlaying()) stopPump = painter.startPrimaryMpvFramePump(renderUpdates);
     });
     return () => {

@@ -48,21 +48,22 @@ export class MpvFramePainter {
     return 1000 / this.rate();
   }
 
-  async paintStillFrame(): Promise<void> {
+  /** Seeks to the playhead's frame and draws it; whether it was drawn. */
+  async paintStillFrame(): Promise<boolean> {
     const { deps } = this;
     const canvas = deps.getCanvas();
-    if (!deps.isPlayerReady() || !canvas) return;
+    if (!deps.isPlayerReady() || !canvas) return false;
     const rate = this.rate();
     const snapped = Math.floor(deps.playback.currentTime * rate) / rate;
     const time = mpvTimeForTimeline(deps.getPrimaryVideo(), snapped);
-    if (time === null) return;
+    if (time === null) return false;
     const scrubbing = deps.playback.isScrubbing;
     const project = deps.getProjectCanvasSize();
     const base = scrubbing ? halfSize(project) : project;
     const size = renderSizeWithin(base.width, base.height, STILL_CAP.width, STILL_CAP.height);
     const generation = this.generation;
     try {
-      await deps.controller.seekAndRenderFrame({
+      return await deps.controller.seekAndRenderFrame({
         time,
         ...size,
         canvas,
@@ -71,6 +72,7 @@ export class MpvFramePainter {
       });
     } catch (error) {
       console.warn("Failed to render mpv preview frame:", error);
+      return false;
     }
   }
 

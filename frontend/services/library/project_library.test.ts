@@ -96,6 +96,30 @@ describe("project library", () => {
     expect(t.app.library.isLoading()).toBe(false);
   });
 
+  it("hands the project's media over while its record is still being read", async () => {
+    const a = createProject({ name: "A" });
+    const store = recordStore([a]);
+    let releaseA: () => void = () => undefined;
+    store.gates.set(a.metadata.id, new Promise((r) => (releaseA = r)));
+    const media = { id: "v1", name: "v.mp4", type: "video", sourcePath: "/v.mp4" };
+    const t = signedInApp(async (command, args) => {
+      if (command === "load_all_media_metadata") return [{ id: "v1" }];
+      if (command === "load_media_metadata") return media;
+      return store.handler(command, args);
+    });
+    const handed: string[][] = [];
+    const loading = t.app.library.loadProject(a.metadata.id, {
+      onMedia: (assets) => handed.push(assets.map((m) => m.id)),
+    });
+    await vi.waitFor(() => expect(handed).toHaveLength(1));
+    expect((await t.app.core()).project.getActiveOrNull()).toBeNull();
+    releaseA();
+    await loading;
+    expect((await t.app.core()).project.getActive().metadata.name).toBe("A");
+    expect(handed).toEqual([["v1"]]);
+    expect(t.app.media.getAssets().map((m) => m.id)).toEqual(["v1"]);
+  });
+
   it("renames, deletes and exits without loading the editor core while no project is open", async () => {
     const getInstance = vi.spyOn(EditorCore, "getInstance");
     const a = createProject({ name: "A" });

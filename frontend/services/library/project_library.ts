@@ -189,9 +189,14 @@ export class ProjectLibrary extends Notifier {
   /**
    * Opens a project. A project without a picture gets one made after
    * `thumbnailAfter` (the editor's first paint): its render and the save it
-   * causes stay out of the opening's work.
+   * causes stay out of the opening's work. The project's media are read before
+   * its record and handed to `onMedia` (the editor starts opening the video
+   * while the record is read).
    */
-  async loadProject(id: string, { thumbnailAfter }: { thumbnailAfter?: Promise<unknown> } = {}): Promise<void> {
+  async loadProject(
+    id: string,
+    { thumbnailAfter, onMedia }: { thumbnailAfter?: Promise<unknown>; onMedia?: (assets: MediaAsset[]) => void } = {},
+  ): Promise<void> {
     if (this.currentLoad) this.currentLoad.aborted = true;
     const handle: LoadHandle = { aborted: false };
     this.currentLoad = handle;
@@ -210,12 +215,14 @@ export class ProjectLibrary extends Notifier {
       this.deps.media.clearAllAssets();
       await this.deps.clearRenderCaches();
       if (handle.aborted) return;
+      // The media first: a few small reads, which the record's long read would hold up.
+      await this.deps.media.loadProjectMedia(id);
+      if (handle.aborted) return;
+      onMedia?.(this.deps.media.getAssets());
       const project = await this.deps.storage.loadProject(id);
       if (handle.aborted) return;
       if (!project) throw new Error(`Project with id ${id} not found`);
       this.activate(project);
-      await this.deps.media.loadProjectMedia(id);
-      if (handle.aborted) return;
       if (!project.metadata.thumbnail) void (thumbnailAfter ?? Promise.resolve()).then(() => this.refreshThumbnail(id));
     } catch (error) {
       if (handle.aborted) return;
