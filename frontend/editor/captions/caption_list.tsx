@@ -17,7 +17,7 @@ import { subtitleDisplayStore } from "../presentation";
 import { startGroupRetranslation, type GroupTextContext } from "../group_text";
 import { CaptionRow } from "./caption_row";
 import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
-import { filterCueList, type CueListItem } from "./cue_list";
+import { filterCueList, sameIds, type CueListItem } from "./cue_list";
 import { cueWarning, stepWarning, type Budgets, type CueWarning } from "./cue_warnings";
 import { SearchText } from "./marked_text";
 import { liveText, type RowContext } from "./row_context";
@@ -28,6 +28,13 @@ import { useActiveCue, useFollowPlayback } from "./use_follow_playback";
 
 const ROW_ESTIMATE = 72;
 const OVERSCAN = 8;
+
+/** The items' cue ids, the same array while they are the same ids in the same order. */
+function useSameIds(items: CueListItem[]): readonly string[] {
+  const last = useRef<readonly string[]>([]);
+  if (!sameIds(last.current, items)) last.current = items.map((i) => i.element.id);
+  return last.current;
+}
 
 export function CaptionList() {
   const { core, services, projectId, readiness } = useEditorPage();
@@ -95,8 +102,10 @@ export function CaptionList() {
       return [...indexes, focused].sort((a, b) => a - b);
     return indexes;
   }, []);
-  // Kept while the list stays the same: a new key function makes the virtualizer measure every row again.
-  const getItemKey = useCallback((i: number) => listed[i]?.element.id ?? i, [listed]);
+  // Kept while the listed cues stay the same (a typed key renews only its item): a new key function makes
+  // the virtualizer lay out every row again.
+  const listedIds = useSameIds(listed);
+  const getItemKey = useCallback((i: number) => listedIds[i] ?? i, [listedIds]);
   // Rows not measured yet are estimated at the smallest row measured so far (a one-line row, the common
   // one): a mounted row that matches its estimate asks for no second render of the list.
   const rowEstimate = useRef(ROW_ESTIMATE);

@@ -99,7 +99,7 @@ function CueField(props: {
  * quicker without it. The focus that made the row live moves to the button
  * that takes the plain one's place.
  */
-function CueOptions({ live, onDelete }: { live: boolean; onDelete(): void }) {
+const CueOptions = memo(function CueOptions({ live, onDelete }: { live: boolean; onDelete(): void }) {
   const button = useRef<HTMLButtonElement | null>(null);
   const wasLive = useRef(live);
   const refocus = useRef(false);
@@ -139,7 +139,7 @@ function CueOptions({ live, onDelete }: { live: boolean; onDelete(): void }) {
       </DropdownMenu.Portal>
     </DropdownMenu.Root>
   );
-}
+});
 
 /**
  * The structural result's follow-up: end the edit, select what the edit
@@ -251,6 +251,14 @@ function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
     void structural(() => splitCue(editTarget(ctx, item), caret, ctx.timedTokensOf(item.trackId)), "[subtitle] split");
   };
 
+  // Kept across renders (a typed key renders the row): the options menu then renders only when it goes live.
+  const latest = useRef({ ctx, item, structural });
+  latest.current = { ctx, item, structural };
+  const onDelete = useCallback(() => {
+    const { ctx, item, structural } = latest.current;
+    void structural(() => deleteCue(editTarget(ctx, item)));
+  }, []);
+
   const shownSource = stripClauseEnding(cue.content ?? "", ctx.textOptions);
   const shownTranslation = stripClauseEnding((translation?.content ?? "").trim(), ctx.textOptions);
   const sourceChars = sharedGraphemeCounter.count(shownSource);
@@ -320,10 +328,7 @@ function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
                 onKeyDown={onSourceKeyDown}
               />
             </div>
-            <CueOptions
-              live={everEngaged.current}
-              onDelete={() => void structural(() => deleteCue(editTarget(ctx, item)))}
-            />
+            <CueOptions live={everEngaged.current} onDelete={onDelete} />
           </div>
           {item.translationTrackId && (
             <div className="text-muted-foreground flex items-start gap-1">

@@ -193,3 +193,10 @@ export function refreshItems(
   });
   return changed ? next : items;
 }
+
+/** Whether the items hold exactly these cue ids, in this order. */
+export function sameIds(ids: readonly string[], items: readonly CueListItem[]): boolean {
+  if (ids.length !== items.length) return false;
+  for (let i = 0; i < ids.length; i++) if (ids[i] !== items[i].element.id) return false;
+  return true;
+}
