@@ -12,7 +12,7 @@ import { frameClamp, frameRound, movedBeyondSlop, pixelsPerSecond, timeToX, xToT
 import { contentPoint, hasModifier, type TimelineInteraction } from "./interaction_context";
 import { clampToNeighbours, neighbourLimits, type NeighbourLimits } from "./neighbour_limits";
 import { elementPressOutcome } from "./pointer_rules";
-import { findSnapPoints, snapMovedElement, type SnapPoint } from "./snapping";
+import { indexSnapPoints, snapMovedElement, type SnapIndex } from "./snapping";
 
 export interface DragState {
   isDragging: boolean;
@@ -49,7 +49,7 @@ interface Pending {
   locked: boolean;
   clickOffset: number;
   /** Taken once per gesture: nothing else moves while one element is dragged. */
-  snapPoints: SnapPoint[] | null;
+  snapPoints: SnapIndex | null;
   limits: NeighbourLimits | null;
   /** The last mouse position, for the time under it after an edge scroll. */
   lastClientX: number;
@@ -112,7 +112,7 @@ export function useElementDrag(ix: TimelineInteraction): {
     let time = frameRound(Math.max(0, xToTime(p.x, zoomLevel) - pend.clickOffset), fps);
     let snap = null;
     if (snappingEnabled) {
-      pend.snapPoints ??= findSnapPoints({
+      pend.snapPoints ??= indexSnapPoints({
         tracks: core.timeline.getTracks(),
         playheadTime: core.playback.currentTime,
         excludeElementId: pend.element.id,
