@@ -89,12 +89,34 @@ function setup() {
 }
 
 describe("element drag and resize", () => {
-  it("moves a cue to a new time as one undo entry", () => {
+  it("moves a cue to a new time as one undo entry, in a task after the release's paint", () => {
+    vi.useFakeTimers();
+    try {
+      const { core, cueOf, press } = setup();
+      press("a", 110, 10, [
+        [150, 10],
+        [210, 10],
+      ]);
+      expect(cueOf("a").startTime).toBe(2);
+      vi.advanceTimersToNextFrame();
+      expect(cueOf("a").startTime).toBe(2);
+      vi.runOnlyPendingTimers();
+      expect(cueOf("a").startTime).toBeCloseTo(4, 6);
+      core.command.undo();
+      expect(cueOf("a").startTime).toBe(2);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([
+    ["a key", () => fireEvent.keyDown(window, { key: "z", ctrlKey: true })],
+    ["a press", () => fireEvent.mouseDown(document.body)],
+  ])("%s before the release is painted commits the move first", (_, input) => {
     const { core, cueOf, press } = setup();
-    press("a", 110, 10, [
-      [150, 10],
-      [210, 10],
-    ]);
+    press("a", 110, 10, [[210, 10]]);
+    expect(core.command.canUndo()).toBe(false);
+    input();
     expect(cueOf("a").startTime).toBeCloseTo(4, 6);
     core.command.undo();
     expect(cueOf("a").startTime).toBe(2);
@@ -120,8 +142,19 @@ describe("element drag and resize", () => {
     expect(gesture.getState().live?.startTime).toBeCloseTo(4.2, 6);
     expect(cueA().startTime).toBe(2);
     fireEvent.mouseUp(document, { clientX: 160, clientY: 10 });
-    expect(gesture.getState().live).toBeNull();
+    // Released: drawn where it lands until the core has the move.
+    expect(gesture.getState().live).toEqual({
+      trackId: "t",
+      elementId: "a",
+      startTime: expect.closeTo(4.2, 6),
+      duration: 1,
+      offsetY: 0,
+      settled: true,
+    });
     expect(follow).toBeUndefined();
+    expect(cueA().startTime).toBe(2);
+    fireEvent.keyDown(window, { key: "Shift" });
+    expect(gesture.getState().live).toBeNull();
     expect(cueA().startTime).toBeCloseTo(4.2, 6);
     core.command.undo();
     expect(cueA().startTime).toBe(2);
