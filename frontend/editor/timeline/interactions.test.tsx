@@ -160,6 +160,28 @@ describe("element drag and resize", () => {
     expect(cueA().startTime).toBe(2);
   });
 
+  it("the click that ends a drag reaches nothing behind the block; a later click does", async () => {
+    const { core, press } = setup();
+    const clicked = vi.fn();
+    document.addEventListener("click", clicked);
+    try {
+      // Held by b (6 s): the mouse goes on to 8 s and is released over the row, not the block.
+      press("a", 110, 10, [[410, 10]]);
+      fireEvent.click(document.body);
+      expect(clicked).not.toHaveBeenCalled();
+      expect(core.selection.selectedElements).toEqual([{ trackId: "t", elementId: "a" }]);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      fireEvent.click(document.body);
+      expect(clicked).toHaveBeenCalledOnce();
+      // A plain click passes at once.
+      press("a", 110, 10, []);
+      fireEvent.click(document.body);
+      expect(clicked).toHaveBeenCalledTimes(2);
+    } finally {
+      document.removeEventListener("click", clicked);
+    }
+  });
+
   it("a 4 px move is no drag: the cue stays and is selected alone", () => {
     const { core, cueOf, press } = setup();
     core.selection.select({ trackId: "t", elementId: "b" });

@@ -183,6 +183,7 @@ export function useElementDrag(ix: TimelineInteraction): {
     };
     if (!pend) return settle();
     const moved = movedBeyondSlop(clientX - pend.clientX, clientY - pend.clientY);
+    if (state.isDragging && moved) swallowNextClick();
     if (!state.isDragging || !moved) {
       settle();
       if (moved) return;
@@ -312,6 +313,18 @@ export function useElementDrag(ix: TimelineInteraction): {
   );
 
   return { dragState, dropTarget, onElementMouseDown };
+}
+
+/**
+ * The click the engine sends after a drag's mouseup goes to what the press and
+ * the release share, the track rows when the block stayed behind the mouse (held
+ * by a neighbour): it is the drag's end, not a click on empty space that clears
+ * the selection. It comes in the release's own task, or not at all.
+ */
+function swallowNextClick(): void {
+  const swallow = (event: MouseEvent) => event.stopPropagation();
+  window.addEventListener("click", swallow, { capture: true, once: true });
+  setTimeout(() => window.removeEventListener("click", swallow, { capture: true }), 0);
 }
 
 function elementBox(pend: Pending, zoomLevel: number): { left: number; width: number } | null {
