@@ -160,13 +160,18 @@ describe("element drag and resize", () => {
     expect(cueA().startTime).toBe(2);
   });
 
-  it("the click that ends a drag reaches nothing behind the block; a later click does", async () => {
+  it.each([
+    // Held by b (6 s): the mouse goes on to 8 s and is released over the row, not the block.
+    ["drag", "a", 110, [410, 10]],
+    // The left edge grows to 0 s and stops there while the mouse goes on.
+    ["resize", "a-left", 100, [-200, 10]],
+  ] as const)("the click that ends a %s reaches nothing behind the block; a later click does", async (_, id, x, to) => {
     const { core, press } = setup();
     const clicked = vi.fn();
     document.addEventListener("click", clicked);
     try {
-      // Held by b (6 s): the mouse goes on to 8 s and is released over the row, not the block.
-      press("a", 110, 10, [[410, 10]]);
+      if (id === "a-left") core.selection.select({ trackId: "t", elementId: "a" });
+      press(id, x, 10, [[...to]]);
       fireEvent.click(document.body);
       expect(clicked).not.toHaveBeenCalled();
       expect(core.selection.selectedElements).toEqual([{ trackId: "t", elementId: "a" }]);

@@ -10,7 +10,7 @@ import { isLocked, mainTrackStart } from "../../editor_core/timeline/track_rules
 import { CommitAfterPaint } from "./commit_after_paint";
 import { computeDropTarget, type DropTarget } from "./drop_target";
 import { frameClamp, frameRound, movedBeyondSlop, pixelsPerSecond, timeToX, xToTime } from "./geometry";
-import { contentPoint, hasModifier, type TimelineInteraction } from "./interaction_context";
+import { contentPoint, hasModifier, swallowNextClick, type TimelineInteraction } from "./interaction_context";
 import { clampToNeighbours, neighbourLimits, type NeighbourLimits } from "./neighbour_limits";
 import { elementPressOutcome } from "./pointer_rules";
 import { indexSnapPoints, snapMovedElement, type SnapIndex } from "./snapping";
@@ -313,18 +313,6 @@ export function useElementDrag(ix: TimelineInteraction): {
   );
 
   return { dragState, dropTarget, onElementMouseDown };
-}
-
-/**
- * The click the engine sends after a drag's mouseup goes to what the press and
- * the release share, the track rows when the block stayed behind the mouse (held
- * by a neighbour): it is the drag's end, not a click on empty space that clears
- * the selection. It comes in the release's own task, or not at all.
- */
-function swallowNextClick(): void {
-  const swallow = (event: MouseEvent) => event.stopPropagation();
-  window.addEventListener("click", swallow, { capture: true, once: true });
-  setTimeout(() => window.removeEventListener("click", swallow, { capture: true }), 0);
 }
 
 function elementBox(pend: Pending, zoomLevel: number): { left: number; width: number } | null {

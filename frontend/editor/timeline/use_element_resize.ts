@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { TimelineElement, TimelineTrack } from "../../editor_core/model";
 import { xToTime } from "./geometry";
-import type { TimelineInteraction } from "./interaction_context";
+import { swallowNextClick, type TimelineInteraction } from "./interaction_context";
 import { neighbourLimits } from "./neighbour_limits";
 import {
   limitTextResize,
@@ -96,6 +96,7 @@ export function useElementResize(ix: TimelineInteraction): {
           result = limitTextResize(side, result, limits, fps);
         }
         if (sameGeometry(result, initial)) return;
+        swallowNextClick();
         core.timeline.updateElementTrim({ elementId: element.id, ...result });
       };
       document.addEventListener("mousemove", onMove);
