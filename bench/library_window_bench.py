@@ -81,6 +81,8 @@ PHASES = {
     "tessaline-library-code": "library screen code evaluated",
     "tessaline-ready": "first screen rendered",
     "tessaline-library-cards": "first cards painted",
+    "program: main entered": "program: main entered (its libraries loaded and relocated)",
+    "program: first request of the page": "program: first request of the page (index.html)",
 }
 
 
@@ -250,7 +252,9 @@ def main():
 
         # Start again: the remembered session opens the library.
         mapped = startup_figures.WindowMapWatch()
-        s = Session(root, double.settings_file, PROGRAM, extra_env=KEEP_WEBSITE_DATA)
+        trace = startup_figures.start_trace_file()
+        s = Session(root, double.settings_file, PROGRAM,
+                    extra_env={**KEEP_WEBSITE_DATA, startup_figures.START_TRACE: trace})
         pid = startup_figures.program_pid(s.driver, PROGRAM)
         started = startup_figures.start_epoch_ms(pid)
         web = startup_figures.webkit_helpers(s.driver, pid).get("web")
@@ -261,6 +265,8 @@ def main():
             marks["web process launched"] = startup_figures.start_epoch_ms(web)
         if mapped.mapped_ms:
             marks["window mapped"] = mapped.mapped_ms
+        # The program's own steps (it writes them while its start runs).
+        marks.update({f"program: {step}": at for step, at in startup_figures.native_steps(trace).items()})
         time.sleep(IDLE_SECONDS)
         full_mib, _ = memory(s)
         anchors = [s.value(ANCHOR_LOAD)[0] for _ in range(3)]

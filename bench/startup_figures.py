@@ -86,6 +86,36 @@ for (const m of performance.getEntriesByType('mark'))
 return marks;"""
 
 
+# The program's own steps: with TESSALINE_START_TRACE naming a file it appends
+# "<step> <wall-clock µs>" for each (main entered, GTK initialised, the GL
+# probe, the web view's load, the page's first request, ...).
+START_TRACE = "TESSALINE_START_TRACE"
+
+
+def start_trace_file():
+    """A fresh file for the program's start steps, to pass in START_TRACE."""
+    fd, path = tempfile.mkstemp(prefix="tl-start-", suffix=".txt")
+    os.close(fd)
+    return path
+
+
+def native_steps(path):
+    """{step: wall-clock ms} from the program's start trace (first of each name); removes the file."""
+    steps = {}
+    try:
+        with open(path) as f:
+            for line in f:
+                *words, at = line.split()
+                if words and at.isdigit():
+                    steps.setdefault(" ".join(words), int(at) / 1000)
+    except OSError:
+        pass
+    finally:
+        if os.path.exists(path):
+            os.remove(path)
+    return steps
+
+
 def program_pid(driver, binary):
     real = os.path.realpath(binary)
     for pid in driver.descendants():
@@ -137,6 +167,7 @@ def one_run(binary):
     home = tempfile.mkdtemp(prefix="tl-bench-")
     env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
                XDG_CONFIG_HOME=home + "/.config")
+    trace = env[START_TRACE] = start_trace_file()
     d = Driver(binary, ["--automation"], env=env)
     try:
         d.wait_for("return document.body && document.body.dataset.ready === 'true'")
@@ -154,6 +185,7 @@ def one_run(binary):
             "scripts evaluated": origin + page["contentLoaded"] - started,
             "page loaded": origin + page["loaded"] - started,
         }
+        run["native"] = {step: at - started for step, at in native_steps(trace).items()}
         time.sleep(IDLE_SECONDS)
         alive = {"program": pid, **{k: p for k, p in helpers.items() if os.path.exists(f"/proc/{p}")}}
         run["memory"] = {name: memory_mib(p) for name, p in alive.items()}
@@ -161,10 +193,17 @@ def one_run(binary):
     finally:
         d.quit()
         shutil.rmtree(home, ignore_errors=True)
+        if os.path.exists(trace):
+            os.remove(trace)
 
 
 def median(runs, key):
     values = [r[key] for r in runs if r.get(key) is not None]
+    return statistics.median(values) if values else float("nan")
+
+
+def median_step(runs, step):
+    values = [r["native"][step] for r in runs if step in r["native"]]
     return statistics.median(values) if values else float("nan")
 
 
@@ -206,6 +245,15 @@ def report(program, bare, runs=5):
         if not key.endswith("process started"):
             previous = mine
         print(f"  {mine:6.0f}{step:>9}  [{bare_name} {anchor:4.0f}]  {text}")
+
+    steps = sorted({step for r in p for step in r["native"]}, key=lambda step: median_step(p, step))
+    if steps:
+        print(f"{name}'s own steps, ms after process start (median of {runs}; + the step before):")
+        previous = 0.0
+        for step in steps:
+            at = median_step(p, step)
+            print(f"  {at:6.0f}  (+{at - previous:4.0f})  {step}")
+            previous = at
 
     print(f"idle memory after {IDLE_SECONDS} s (median of {runs}), MiB resident / proportional:")
     everything = ("program", "web", "network")

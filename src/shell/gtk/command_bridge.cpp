@@ -11,6 +11,7 @@
 #include "shell/gtk/scheme_response.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/plugins/host_seams.hpp"
+#include "shell/start_trace.hpp"
 
 namespace tessaline::shell::gtk {
 namespace {
@@ -48,6 +49,8 @@ Caller ShellApp::caller_of(WebKitURISchemeRequest* request) const {
 }
 
 void ShellApp::on_app_request(WebKitURISchemeRequest* request, gpointer self) {
+  static bool first = false;
+  start_trace_once(first, "first request of the page");
   auto* shell = static_cast<ShellApp*>(self);
   const char* path = webkit_uri_scheme_request_get_path(request);
   const char* method = webkit_uri_scheme_request_get_http_method(request);

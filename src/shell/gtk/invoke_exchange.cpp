@@ -11,6 +11,7 @@
 #include "shell/gtk/shell_app.hpp"
 #include "shell/reply_channel.hpp"
 #include "shell/sealed_memory_file.hpp"
+#include "shell/start_trace.hpp"
 
 namespace tessaline::shell::gtk {
 namespace {
@@ -64,6 +65,8 @@ void send_answer(WebKitUserMessage* message, const ExchangeAnswer& answer) {
 
 gboolean ShellApp::on_invoke_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self) {
   if (std::strcmp(webkit_user_message_get_name(message), kInvokeMessage) != 0) return FALSE;
+  static bool first = false;
+  start_trace_once(first, "first command of the page");
   auto* shell = static_cast<ShellApp*>(self);
   GVariant* params = webkit_user_message_get_parameters(message);
   if (params == nullptr || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)"))) {

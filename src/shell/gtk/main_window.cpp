@@ -6,6 +6,7 @@
 #include "shell/gtk/gl_renderer.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/render_mode.hpp"
+#include "shell/start_trace.hpp"
 
 namespace tessaline::shell::gtk {
 namespace {
@@ -72,7 +73,9 @@ MainWindow::MainWindow(GtkApplication* app, const config::WindowConfig& config, 
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // Without graphics hardware, GPU compositing runs on the CPU and reads each
   // frame back: painting only what changed is several times faster there.
+  start_trace("web view made");
   std::string renderer = gl_renderer_of(gtk_window_get_screen(window_));
+  start_trace("OpenGL renderer probed");
   if (renderer.empty() || is_software_renderer(renderer)) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     std::fprintf(stderr,

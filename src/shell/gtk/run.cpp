@@ -23,6 +23,7 @@
 #include "shell/gtk/shell_app.hpp"
 #include "shell/plugins/plugins.hpp"
 #include "shell/sealed_memory_file.hpp"
+#include "shell/start_trace.hpp"
 
 namespace tessaline::shell {
 namespace {
@@ -83,10 +84,12 @@ Result<UniqueFd> open_interface_file(std::string_view path) {
 }  // namespace
 
 int run(int argc, char** argv, const RunOptions& options) {
+  start_trace("main entered");
   if (!media::initialize_ffmpeg()) {
     std::fprintf(stderr, "%s\n", media::kFfmpegInitFailed);
     return kStartFailure;
   }
+  start_trace("FFmpeg initialised");
   media::set_interface_file_opener(open_interface_file);
   // The webview may be handed to WebKitWebDriver only when asked to on the command line.
   const bool automation = argc > 1 && std::strcmp(argv[1], "--automation") == 0;
@@ -106,20 +109,25 @@ int run(int argc, char** argv, const RunOptions& options) {
     if (events->send_over_socket(event, payload)) return;
     gtk::run_on_main([events, event, payload] { gtk::ShellApp::deliver_event(*events, event, payload); });
   });
+  start_trace("plugins registered");
   Dispatcher dispatcher(app);
+  start_trace("subsystem states made");
 
   config::AppConfig config = assemble_config();
+  start_trace("configuration built");
 
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "error while running the application: cannot open the display\n");
     return kStartFailure;
   }
+  start_trace("GTK initialised");
   gtk::ShellApp shell(std::move(config), app, dispatcher, plugins, events, automation);
   if (options.configure_router) options.configure_router(shell.router(), app);
   // The program's path as started: once an update has swapped the program
   // folder, /proc/self/exe names the replaced (deleted) file.
   std::error_code exe_error;
   const std::string program = std::filesystem::read_symlink("/proc/self/exe", exe_error).string();
+  start_trace("shell made");
   int status = shell.run_loop(static_cast<int>(args.size()), args.data());
 
   if (shell.restart_requested()) {

@@ -16,6 +16,7 @@
 #include "shell/gtk/main_thread.hpp"
 #include "shell/permissions.hpp"
 #include "shell/plugins/host_seams.hpp"
+#include "shell/start_trace.hpp"
 
 namespace tessaline::shell::gtk {
 namespace {
@@ -92,6 +93,7 @@ int ShellApp::run_loop(int argc, char** argv) {
     g_clear_error(&error);
     return kStartFailureStatus;
   }
+  start_trace("application registered on the session bus");
   int status = g_application_run(G_APPLICATION(application_.get()), argc, argv);
   close_command_socket();
   events_->window = nullptr;
@@ -116,6 +118,7 @@ int ShellApp::on_command_line(GApplication*, GApplicationCommandLine* line, gpoi
   g_strfreev(argv);
   if (!g_application_command_line_get_is_remote(line) && !shell->started_) {
     shell->started_ = true;
+    start_trace("application started");
     // A link that started the program is its current link.
     if (auto link = deep_link_from_args(args, config::deep_link_schemes(shell->config_)))
       shell->deep_links_.set_current({*link});
@@ -147,6 +150,7 @@ void ShellApp::create_main_window() {
     data.reset(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
                                                         base.c_str(), "base-cache-directory", cache.c_str(), nullptr)));
   }
+  start_trace("website data set up");
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   // Everything is served locally: no page cache or large memory caches needed.
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -166,6 +170,7 @@ void ShellApp::create_main_window() {
     g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
+  start_trace("web context made");
   main_window_ = std::make_unique<MainWindow>(
       application_.get(), *main, context_.get(), automation_,
       [this](const std::string& event, const Json& payload) { app_.emit(event, payload); });
@@ -183,12 +188,16 @@ void ShellApp::create_main_window() {
   g_signal_connect(main_window_->webview(), "user-message-received", G_CALLBACK(on_invoke_message), this);
   g_signal_connect(main_window_->webview(), "user-message-received", G_CALLBACK(on_body_claim), this);
   events_->window = main_window_.get();
+  start_trace("window and web view made");
   main_window_->load_start_page();
+  start_trace("start page asked (load_uri)");
   main_window_->show();
+  start_trace("window shown");
   // Decoding the icon (an image loader module and its MIME lookup) waits
   // until the web processes are launching; GTK gives the shown window the
   // default icon when it is set.
   set_default_icon();
+  start_trace("icon set");
 }
 
 void ShellApp::set_default_icon() {
