@@ -43,6 +43,17 @@ function frames() {
   return { made, factory };
 }
 
+/** An early start on "/clip.mp4" whose stills are drawn into recording frames. */
+async function startedOnClip() {
+  vi.stubGlobal("ImageData", class {});
+  const port = openingPort();
+  const { core } = editorWith([], { port });
+  const { made, factory } = frames();
+  const early = new EarlyVideoStart(factory);
+  await early.start(core, file("/clip.mp4"), "p1");
+  return { port, core, made, early };
+}
+
 const STILL: StillInput = {
   element: { startTime: 0, duration: 30, trimStart: 4 },
   sourcePath: "/clip.mp4",
@@ -97,12 +108,7 @@ describe("early start of the preview's player", () => {
   });
 
   it("draws the playhead's still off-screen once the file is open, at the still's size and the clip's time", async () => {
-    vi.stubGlobal("ImageData", class {});
-    const port = openingPort();
-    const { core } = editorWith([], { port });
-    const { made, factory } = frames();
-    const early = new EarlyVideoStart(factory);
-    await early.start(core, file("/clip.mp4"), "p1");
+    const { port, core, made, early } = await startedOnClip();
     // Another file than the one started: nothing is drawn.
     await early.prefetchStill(core, { ...STILL, sourcePath: "/other.mp4" });
     expect(made).toEqual([]);
@@ -129,12 +135,7 @@ describe("early start of the preview's player", () => {
     ],
     ["an unknown area: the project's still size", null, 1, { width: 1920, height: 1080 }],
   ])("draws the still no larger than the preview shows it: %s", async (_, area, devicePixelRatio, size) => {
-    vi.stubGlobal("ImageData", class {});
-    const port = openingPort();
-    const { core } = editorWith([], { port });
-    const { made, factory } = frames();
-    const early = new EarlyVideoStart(factory);
-    await early.start(core, file("/clip.mp4"), "p1");
+    const { port, core, made, early } = await startedOnClip();
     await early.prefetchStill(core, { ...STILL, area, devicePixelRatio });
     expect(made).toMatchObject([{ ...size, put: 1 }]);
     expect(port.calls.filter(([c]) => c === "mpv_render_frame").pop()?.[1]).toMatchObject(size);
