@@ -107,17 +107,21 @@ const at = (name) => { const m = performance.getEntriesByName(name).pop(); retur
 const panels = performance.getEntriesByType('mark').filter((m) => m.name.startsWith('tessaline-editor-panel:')
   && m.startTime >= open).map((m) => [m.name.slice(m.name.indexOf(':') + 1), m.startTime - open]);
 const call = (command) => (window.__bench?.calls ?? []).find((c) => c.command === command && c.start >= open);
-const record = call('load_project_record'), file = call('mpv_load_file'), still = call('mpv_render_frame');
+const record = call('load_project_record'), file = call('mpv_load_file');
+// The first frame asked for at more than the player's 2 x 2 probe: the first still.
+const still = (window.__bench?.calls ?? []).find((c) => c.command === 'mpv_render_frame' && c.start >= open
+                                                  && c.args && c.args[0] * c.args[1] > 4);
 const render = at('tessaline-editor-render'), ready = at('tessaline-editor-ready');
 // Frames (each a paint) from the render to the ready mark, and the longest gap between two: the
 // longest task of the render, the first commit's included.
 const frames = (window.__openFrames?.times ?? []).map((t) => t - open).filter((t) => t >= render && t <= ready + 1);
-const gaps = frames.slice(1).map((t, i) => t - frames[i]);
+const marks = [render, ...frames, ready];
+const gaps = marks.slice(1).map((t, i) => t - marks[i]);
 if (window.__openFrames) window.__openFrames.on = false;
 return {loaded: at('tessaline-editor-loaded'), render, ready, panels,
         record: record && record.end ? [record.start - open, record.end - open] : null,
         file: file ? file.start - open : null, still: still ? still.args : null,
-        frames: frames.length, longest: gaps.length ? Math.max(...gaps, frames[0] - render) : null,
+        frames: frames.length, longest: Math.max(...gaps),
         writes: (window.__bench?.calls ?? []).filter((c) => c.command === 'set_preference' && c.start >= open
                                                     && c.start <= open + ready).map((c) => c.args)};
 """
