@@ -7,8 +7,10 @@ double. Each figure is printed beside its anchor, measured in the same run:
     same 2 s on the idle page and its longest task, and beside the same loop
     moving one small box each frame (what painting any change costs in this
     web view); the page's own work on the release (the mouseup's handlers with
-    the renders they cause) and the longest task in the 1.5 s after it (the
-    autosave's write among them), beside one JSON.stringify of the project;
+    the renders they cause), the core's move with the renders it causes (a
+    move within its track reaches the core in a task after the release is
+    painted) and the longest task in the 1.5 s after it (the autosave's write
+    among them), beside one JSON.stringify of the project;
   rendered blocks: element blocks in the page, beside the project's elements;
   zoom step: one "Zoom in" press until the next frame is painted, beside two
     bare animation frames and two frames that move one small box;
@@ -58,6 +60,22 @@ RELEASE_PROBE = """
 window.__release = null;
 window.addEventListener('mouseup', () => { window.__releaseStart = performance.now(); }, {capture: true, once: true});
 window.addEventListener('mouseup', () => { window.__release = performance.now() - window.__releaseStart; }, {once: true});
+return true;
+"""
+
+# The core's move from its call to the end of the renders it causes (React renders a store
+# change in a microtask queued while the move notifies; this one is queued after it).
+COMMIT_PROBE = CORE + """
+window.__commit = null;
+const timeline = core.timeline;
+const move = timeline.moveElement;
+timeline.moveElement = function (...a) {
+  const t = performance.now();
+  const result = move.apply(this, a);
+  queueMicrotask(() => queueMicrotask(() => { window.__commit = performance.now() - t; }));
+  delete timeline.moveElement;
+  return result;
+};
 return true;
 """
 
@@ -152,6 +170,7 @@ def main():
         box = s.js("const r = document.querySelector(`[data-element-id=\"${arguments[0]}\"]`).getBoundingClientRect();"
                    "return {x: r.left + r.width / 2, y: r.top + r.height / 2}", cue)
         s.js(RELEASE_PROBE)
+        s.page(COMMIT_PROBE)
         s.js(TASK_PROBE)
         s.js(BACKGROUND_FRAMES, DRAG_MS + 400)
         stall_reset(s)
@@ -160,6 +179,7 @@ def main():
         drag_stall = stall_reset(s)
         split = s.js(TASK_SPLIT)
         release_ms = s.driver.wait_for("return window.__release === null ? null : {ms: window.__release}", 10)["ms"]
+        commit_ms = s.driver.wait_for("return window.__commit === null ? null : {ms: window.__commit}", 10)["ms"]
         # The autosave writes 800 ms after the last change.
         time.sleep(1.5)
         after_stall = stall_reset(s)
@@ -193,8 +213,9 @@ def main():
           f" p95 {percentile(bare['deltas'], 95):.1f} ms; longest task {idle_stall:.1f} ms")
     print(f"    anchor, the same loop moving one 20-px box each frame: p50 {percentile(painted['deltas'], 50):.1f} ms,"
           f" p95 {percentile(painted['deltas'], 95):.1f} ms; longest task {painted_stall:.1f} ms")
-    print(f"    the release's handlers and renders: {release_ms:.1f} ms; longest task in the 1.5 s after it"
-          f" (the autosave's write included): {after_stall:.1f} ms")
+    print(f"    the release's handlers and renders: {release_ms:.1f} ms; the core's move with the renders it causes"
+          f" (inside the release or in a task of its own): {commit_ms:.1f} ms")
+    print(f"    longest task in the 1.5 s after the release (the autosave's write included): {after_stall:.1f} ms")
     print(f"      anchor, one JSON.stringify of the project as saved: {stringify_ms:.1f} ms")
     print(f"  rendered element blocks: {blocks}")
     print(f"    anchor, elements in the project: {elements}")

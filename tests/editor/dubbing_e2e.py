@@ -123,8 +123,12 @@ class DubbingTest(unittest.TestCase):
         s.js("""const p = document.querySelector('select[aria-label^="Voice for "]');
             Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(p, 'double-ben');
             p.dispatchEvent(new Event('change', {bubbles: true}));""")
-        voices = s.page(CORE + "return core.dubbing.getMediaData(args.m).speakerVoices;", {"m": self.media})
-        self.assertEqual([v["voiceId"] for v in voices.values()], ["double-ben"])
+        # The change reaches the core after the picker's handler has run its course, not at once.
+        def cast():
+            voices = s.page(CORE + "return core.dubbing.getMediaData(args.m).speakerVoices;", {"m": self.media})
+            return voices if [v["voiceId"] for v in voices.values()] == ["double-ben"] else None
+
+        voices = wait_until(cast, 10, "the voice cast")
         self.assertEqual(list(voices.values())[0].get("displayName"), "Ben")
 
     def generate_all(self, s):
@@ -222,8 +226,10 @@ class DubbingTest(unittest.TestCase):
         at = (thumb["left"] + thumb["width"] / 2, thumb["top"] + thumb["height"] / 2)
         s.driver.drag(at, (at[0] + track["width"] * 0.25, at[1]), steps=8)
         wait_until(lambda: speed() > 1.2, 10, "speed moved")
-        self.assertEqual(s.js("return document.querySelector('[data-take-inspector] [data-badge]').textContent"),
-                         f"{speed():g}×")
+        # The badge shows the stored speed once the drag's last move has rendered.
+        badge = lambda: s.js(  # noqa: E731
+            "return document.querySelector('[data-take-inspector] [data-badge]').textContent")
+        wait_until(lambda: badge() == f"{speed():g}×", 10, "the badge showing the speed")
         s.js("document.activeElement && document.activeElement.blur()")
         s.driver.press("ctrl+z")
         wait_until(lambda: speed() == 1, 10, "one undo restores the speed")

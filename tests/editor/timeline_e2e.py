@@ -123,7 +123,9 @@ class TimelineTest(unittest.TestCase):
         b = self.block(cue["id"])
         at = (b["left"] + b["width"] / 2, b["top"] + b["height"] / 2)
         s.driver.drag(at, (at[0] - dx, at[1]))
-        moved = next(c for c in self.cues() if c["id"] == cue["id"])
+        # The core takes a move within its track once the release is painted.
+        moved = wait_until(lambda: next((c for c in self.cues() if c["id"] == cue["id"] and c != cue), None), 5,
+                           "the move")
         self.assertAlmostEqual(moved["start"], cue["start"] - dx / (50 * zoom), delta=1 / 60 + 1e-6)
         self.assertAlmostEqual(moved["duration"], cue["duration"], places=6)
         shot(s, "dragged")
@@ -151,8 +153,8 @@ class TimelineTest(unittest.TestCase):
         b = self.block(cue["id"])
         at = (b["left"] + b["width"] / 2, b["top"] + b["height"] / 2)
         s.driver.drag(at, (at[0] - dx, at[1]))
-        final = next(c for c in self.cues() if c["id"] == cue["id"])
-        self.assertLess(final["start"], cue["start"])
+        final = wait_until(lambda: next((c for c in self.cues() if c["id"] == cue["id"] and c["start"] < cue["start"]),
+                                        None), 5, "the final move")
 
         def saved():
             record = self.fixture.record(s)

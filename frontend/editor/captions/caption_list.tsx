@@ -1,25 +1,21 @@
 // The caption list panel: every cue of the project's subtitle tracks in time
 // order with its translation, virtualised, following playback, filtered by
 // the search, with the toolbar above.
-import {
-  defaultRangeExtractor,
-  measureElement,
-  useVirtualizer,
-  type Range,
-  type Virtualizer,
-} from "@tanstack/react-virtual";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { measureElement, useVirtualizer, type Range, type Virtualizer } from "@tanstack/react-virtual";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { useStore } from "zustand";
 import { useEditorPage } from "../page/editor_context";
 import { usePanelReady } from "../page/panel_readiness";
 import { subtitleDisplayStore } from "../presentation";
+import { afterNextFrame } from "../state";
 import { startGroupRetranslation, type GroupTextContext } from "../group_text";
 import { CaptionRow } from "./caption_row";
 import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
-import { filterCueList, type CueListItem } from "./cue_list";
+import { filterCueList, sameIds, type CueListItem } from "./cue_list";
 import { cueWarning, stepWarning, type Budgets, type CueWarning } from "./cue_warnings";
 import { SearchText } from "./marked_text";
+import { rowIndexes } from "./row_range";
 import { liveText, type RowContext } from "./row_context";
 import type { TimedTokens } from "./structural_edits";
 import { commitReplacements, replaceEvery, replaceFirst, replaceTarget } from "./search_replace";
@@ -28,6 +24,13 @@ import { useActiveCue, useFollowPlayback } from "./use_follow_playback";
 
 const ROW_ESTIMATE = 72;
 const OVERSCAN = 8;
+
+/** The items' cue ids, the same array while they are the same ids in the same order. */
+function useSameIds(items: CueListItem[]): readonly string[] {
+  const last = useRef<readonly string[]>([]);
+  if (!sameIds(last.current, items)) last.current = items.map((i) => i.element.id);
+  return last.current;
+}
 
 export function CaptionList() {
   const { core, services, projectId, readiness } = useEditorPage();
@@ -87,16 +90,29 @@ export function CaptionList() {
 
   const scrollRef = useRef<HTMLDivElement | null>(null);
   const focusedIndex = useRef<number | null>(null);
-  const rangeExtractor = useCallback((range: Range) => {
-    const indexes = defaultRangeExtractor(range);
-    const focused = focusedIndex.current;
-    // The row holding the focus stays rendered, so Tab goes on from it.
-    if (focused !== null && focused < range.count && !indexes.includes(focused))
-      return [...indexes, focused].sort((a, b) => a - b);
-    return indexes;
-  }, []);
-  // Kept while the list stays the same: a new key function makes the virtualizer measure every row again.
-  const getItemKey = useCallback((i: number) => listed[i]?.element.id ?? i, [listed]);
+  // Kept while the listed cues stay the same (a typed key renews only its item): a new key function makes
+  // the virtualizer lay out every row again.
+  const listedIds = useSameIds(listed);
+  const getItemKey = useCallback((i: number) => listedIds[i] ?? i, [listedIds]);
+  // A search key's frame mounts only the rows it shows: the overscan keeps the rows it had, and the new
+  // ones follow in the frame after (a mounted row is most of a key's work).
+  const [overscanFor, setOverscanFor] = useState(search);
+  const holdOverscan = overscanFor !== search;
+  useEffect(() => (holdOverscan ? afterNextFrame(() => setOverscanFor(search)) : undefined), [holdOverscan, search]);
+  const rendered = useRef(new Set<string>());
+  const rangeState = useRef({ holdOverscan, listedIds });
+  rangeState.current = { holdOverscan, listedIds };
+  const rangeExtractor = useCallback(
+    (range: Range) =>
+      rowIndexes(range, {
+        overscan: OVERSCAN,
+        focused: focusedIndex.current,
+        mounted: rangeState.current.holdOverscan
+          ? (i) => rendered.current.has(rangeState.current.listedIds[i])
+          : undefined,
+      }),
+    [],
+  );
   // Rows not measured yet are estimated at the smallest row measured so far (a one-line row, the common
   // one): a mounted row that matches its estimate asks for no second render of the list.
   const rowEstimate = useRef(ROW_ESTIMATE);
@@ -113,10 +129,16 @@ export function CaptionList() {
     getScrollElement: () => scrollRef.current,
     estimateSize: () => rowEstimate.current,
     measureElement: measureRow,
-    overscan: OVERSCAN,
+    // The range extractor adds the overscan itself; a change here makes the virtualizer ask it again.
+    overscan: holdOverscan ? 0 : OVERSCAN,
     getItemKey,
     rangeExtractor,
   });
+
+  const virtualRows = virtualizer.getVirtualItems();
+  useLayoutEffect(() => {
+    rendered.current = new Set(virtualRows.map((row) => String(row.key)));
+  }, [virtualRows]);
 
   const listedKey = useMemo(() => [...new Set(items.map((i) => i.trackId))].join("\n"), [items]);
   const listedTrackIds = useMemo(() => (listedKey ? listedKey.split("\n") : []), [listedKey]);
@@ -205,6 +227,19 @@ export function CaptionList() {
     if (at >= 0) virtualizer.scrollToIndex(at, { align: "center", behavior: "smooth" });
   };
 
+  // The toolbar's handlers stay the same functions, reading the latest list: a typed key renders no toolbar.
+  const latest = useRef({ onReplace, onReplaceAll, onStep });
+  latest.current = { onReplace, onReplaceAll, onStep };
+  const actions = useMemo(
+    () => ({
+      onReplace: (replacement: string) => latest.current.onReplace(replacement),
+      onReplaceAll: (replacement: string) => latest.current.onReplaceAll(replacement),
+      onStep: (direction: "previous" | "next") => latest.current.onStep(direction),
+      onToggleWarnings: () => setWarningsOpen((open) => !open),
+    }),
+    [],
+  );
+
   if (items.length === 0)
     return (
       <p className="text-muted-foreground p-6 text-center text-sm">No subtitles yet. Generate a transcript first.</p>
@@ -218,13 +253,13 @@ export function CaptionList() {
         search={search}
         onSearch={setSearch}
         listedCount={listed.length}
-        onReplace={onReplace}
-        onReplaceAll={onReplaceAll}
+        onReplace={actions.onReplace}
+        onReplaceAll={actions.onReplaceAll}
         warningCount={flagged.length}
         warningsOpen={warningsOpen}
-        onToggleWarnings={() => setWarningsOpen((open) => !open)}
+        onToggleWarnings={actions.onToggleWarnings}
       />
-      {warningsOpen && flagged.length > 0 && <WarningsBar count={flagged.length} onStep={onStep} />}
+      {warningsOpen && flagged.length > 0 && <WarningsBar count={flagged.length} onStep={actions.onStep} />}
       <div
         ref={scrollRef}
         className="group/list min-h-0 flex-1 overflow-y-auto"
@@ -246,7 +281,7 @@ export function CaptionList() {
       >
         <SearchText.Provider value={needle}>
           <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
-            {virtualizer.getVirtualItems().map((row) => {
+            {virtualRows.map((row) => {
               const item = listed[row.index];
               if (!item) return null;
               const group = item.element.clauseGroupId;

@@ -1,7 +1,7 @@
 // One row of the caption list: the cue's number and warning mark, its text
 // and translation as fields that edit on focus, the readout, and the merge
 // and add buttons between it and the next row.
-import { AlertTriangle, Languages, Loader2, MoreHorizontal } from "lucide-react";
+import { AlertTriangle, Languages, Loader2, MoreHorizontal, type LucideIcon } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
 import {
   memo,
@@ -94,12 +94,20 @@ function CueField(props: {
 }
 
 /**
+ * The icon of a button that shows only while its row is hovered or holds the focus: until the row first
+ * is, a box of the icon's size stands in (an icon's SVG is most of what a row mounts).
+ */
+function ButtonIcon({ live, icon: Icon }: { live: boolean; icon: LucideIcon }) {
+  return live ? <Icon className="size-4" aria-hidden /> : <span className="block size-4" aria-hidden />;
+}
+
+/**
  * "Cue options" and its menu. The menu mounts only once the row is `live`
  * (first hovered or focused): most rows never are, and a row mounts far
  * quicker without it. The focus that made the row live moves to the button
  * that takes the plain one's place.
  */
-function CueOptions({ live, onDelete }: { live: boolean; onDelete(): void }) {
+const CueOptions = memo(function CueOptions({ live, onDelete }: { live: boolean; onDelete(): void }) {
   const button = useRef<HTMLButtonElement | null>(null);
   const wasLive = useRef(live);
   const refocus = useRef(false);
@@ -120,7 +128,7 @@ function CueOptions({ live, onDelete }: { live: boolean; onDelete(): void }) {
       aria-haspopup="menu"
       className="hover:bg-accent rounded p-0.5 opacity-0 group-focus-within/row:opacity-100 group-hover/row:opacity-100 focus:opacity-100 data-[state=open]:opacity-100"
     >
-      <MoreHorizontal className="size-4" aria-hidden />
+      <ButtonIcon live={live} icon={MoreHorizontal} />
     </button>
   );
   if (!live) return trigger;
@@ -139,7 +147,7 @@ function CueOptions({ live, onDelete }: { live: boolean; onDelete(): void }) {
       </DropdownMenu.Portal>
     </DropdownMenu.Root>
   );
-}
+});
 
 /**
  * The structural result's follow-up: end the edit, select what the edit
@@ -251,6 +259,14 @@ function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
     void structural(() => splitCue(editTarget(ctx, item), caret, ctx.timedTokensOf(item.trackId)), "[subtitle] split");
   };
 
+  // Kept across renders (a typed key renders the row): the options menu then renders only when it goes live.
+  const latest = useRef({ ctx, item, structural });
+  latest.current = { ctx, item, structural };
+  const onDelete = useCallback(() => {
+    const { ctx, item, structural } = latest.current;
+    void structural(() => deleteCue(editTarget(ctx, item)));
+  }, []);
+
   const shownSource = stripClauseEnding(cue.content ?? "", ctx.textOptions);
   const shownTranslation = stripClauseEnding((translation?.content ?? "").trim(), ctx.textOptions);
   const sourceChars = sharedGraphemeCounter.count(shownSource);
@@ -320,10 +336,7 @@ function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
                 onKeyDown={onSourceKeyDown}
               />
             </div>
-            <CueOptions
-              live={everEngaged.current}
-              onDelete={() => void structural(() => deleteCue(editTarget(ctx, item)))}
-            />
+            <CueOptions live={everEngaged.current} onDelete={onDelete} />
           </div>
           {item.translationTrackId && (
             <div className="text-muted-foreground flex items-start gap-1">
@@ -349,7 +362,7 @@ function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
                     className="hover:bg-accent rounded p-0.5 opacity-0 group-focus-within/row:opacity-100 group-hover/row:opacity-100 focus:opacity-100"
                     onClick={() => ctx.retranslate(item)}
                   >
-                    <Languages className="size-4" aria-hidden />
+                    <ButtonIcon live={everEngaged.current} icon={Languages} />
                   </button>
                 ))}
             </div>

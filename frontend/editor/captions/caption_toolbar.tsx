@@ -2,7 +2,7 @@
 // and the cue warnings with their bar.
 import { AlertTriangle, ChevronDown, ChevronUp, Redo2, Replace, Search, Undo2, X } from "lucide-react";
 import { Popover } from "radix-ui";
-import { useState, useSyncExternalStore } from "react";
+import { memo, useState, useSyncExternalStore } from "react";
 import type { EditorCore } from "../../editor_core/editor_core";
 import { warningCountText } from "./cue_warnings";
 
@@ -37,7 +37,7 @@ export function matchStatus(search: string, listed: number): string {
   return `${listed} ${listed === 1 ? "match" : "matches"}`;
 }
 
-export function CaptionToolbar(props: ToolbarProps) {
+export const CaptionToolbar = memo(function CaptionToolbar(props: ToolbarProps) {
   const { core } = props;
   const { canUndo, canRedo } = useHistory(core);
   const [replacement, setReplacement] = useState("");
@@ -151,9 +151,12 @@ export function CaptionToolbar(props: ToolbarProps) {
       </button>
     </div>
   );
-}
+});
 
-export function WarningsBar(props: { count: number; onStep(direction: "previous" | "next"): void }) {
+export const WarningsBar = memo(function WarningsBar(props: {
+  count: number;
+  onStep(direction: "previous" | "next"): void;
+}) {
   return (
     <div className="flex items-center justify-between border-b px-3 py-1 text-xs" data-warnings-bar="">
       <span className="font-medium text-red-600">{warningCountText(props.count)}</span>
@@ -179,4 +182,4 @@ export function WarningsBar(props: { count: number; onStep(direction: "previous"
       </span>
     </div>
   );
-}
+});

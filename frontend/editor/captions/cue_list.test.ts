@@ -27,6 +27,14 @@ describe("assembleCueList", () => {
     expect(filterCueList(items, search).map((i) => i.element.id)).toEqual(ids);
   });
 
+  it("filters a typed cue by its new text", () => {
+    expect(filterCueList(items, "alpha").map((i) => i.element.id)).toEqual(["a1"]);
+    const edited = { ...tracks.a[0], content: "Omega" };
+    const next = refreshItems(items, ["a1"], (id) => (id === "a1" ? edited : null));
+    expect(filterCueList(next, "alpha")).toEqual([]);
+    expect(filterCueList(next, "OMEGA").map((i) => i.element.id)).toEqual(["a1"]);
+  });
+
   it("re-reads only the edited items", () => {
     const edited = { ...tracks.tr[0], content: "Alfa!" };
     const next = refreshItems(items, ["t1"], (id) => (id === "t1" ? edited : null));

@@ -166,11 +166,20 @@ export function retimeCueList(
   return next.map((item, i) => (item.index === i + 1 ? item : { ...item, index: i + 1 }));
 }
 
+/** Each cue version's content in lower case: a search key lowers no text it lowered before. */
+const lowered = new WeakMap<TextElement, string>();
+
+function lowerContent(cue: TextElement): string {
+  let text = lowered.get(cue);
+  if (text === undefined) lowered.set(cue, (text = (cue.content ?? "").toLowerCase()));
+  return text;
+}
+
 /** Items whose content contains the search text as typed, ignoring case; all for a blank search. */
 export function filterCueList(items: CueListItem[], search: string): CueListItem[] {
   if (!search.trim()) return items;
   const needle = search.toLowerCase();
-  return items.filter((item) => (item.element.content ?? "").toLowerCase().includes(needle));
+  return items.filter((item) => lowerContent(item.element).includes(needle));
 }
 
 /** The items with the given cues re-read (a content edit): the others stay the same objects. */
@@ -192,4 +201,11 @@ export function refreshItems(
     };
   });
   return changed ? next : items;
+}
+
+/** Whether the items hold exactly these cue ids, in this order. */
+export function sameIds(ids: readonly string[], items: readonly CueListItem[]): boolean {
+  if (ids.length !== items.length) return false;
+  for (let i = 0; i < ids.length; i++) if (ids[i] !== items[i].element.id) return false;
+  return true;
 }

@@ -22,7 +22,7 @@ export interface InlineEditOptions {
 export interface InlineEdit {
   editing: boolean;
   draft: string;
-  /** The field's selection in UTF-16 offsets of its value. */
+  /** The field's selection in UTF-16 offsets of its value, as of the last render (a caret move alone renders nothing). */
   selection: { start: number; end: number };
   fieldRef: React.RefObject<HTMLTextAreaElement | null>;
   begin(content: string, event?: MouseEvent): void;
@@ -56,6 +56,12 @@ export function useInlineEdit(options: InlineEditOptions = {}): InlineEdit {
   const [editing, setEditing] = useState(false);
   const [draft, setDraft] = useState("");
   const [selection, setSelection] = useState({ start: 0, end: 0 });
+  // What the state holds, compared before setting: a set of the same value may still render once.
+  const selectionRef = useRef(selection);
+  const select = useCallback((next: { start: number; end: number }) => {
+    selectionRef.current = next;
+    setSelection(next);
+  }, []);
   const initial = useRef<string | null>(null);
   const draftRef = useRef("");
   const editingRef = useRef(false);
@@ -92,8 +98,8 @@ export function useInlineEdit(options: InlineEditOptions = {}): InlineEdit {
     field.focus();
     const at = request.caret ?? field.value.length;
     field.setSelectionRange(at, at);
-    setSelection({ start: at, end: at });
-  }, [focusRequests, editing]);
+    select({ start: at, end: at });
+  }, [focusRequests, editing, select]);
 
   const begin = useCallback(
     (content: string, event?: MouseEvent) => {
@@ -125,8 +131,8 @@ export function useInlineEdit(options: InlineEditOptions = {}): InlineEdit {
   const end = useCallback(() => {
     editingRef.current = false;
     setEditing(false);
-    setSelection({ start: 0, end: 0 });
-  }, []);
+    select({ start: 0, end: 0 });
+  }, [select]);
 
   const handleChange = useCallback((event: ChangeEvent<HTMLTextAreaElement>) => {
     draftRef.current = event.target.value;
@@ -144,8 +150,14 @@ export function useInlineEdit(options: InlineEditOptions = {}): InlineEdit {
 
   const handleSelect = useCallback(() => {
     const field = fieldRef.current;
-    if (field) setSelection({ start: field.selectionStart, end: field.selectionEnd });
-  }, []);
+    if (!field) return;
+    const { selectionStart: start, selectionEnd: end } = field;
+    // A caret moved by typing (each key's select and keyup) renders nothing: only a range, what the
+    // readers act on, or the change to or from one is kept. The caret itself is read from the field.
+    const current = selectionRef.current;
+    if ((current.start === start && current.end === end) || (start === end && current.start === current.end)) return;
+    select({ start, end });
+  }, [select]);
 
   const handleKeyDown = useCallback((event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === "Escape") {
@@ -167,10 +179,14 @@ export function useInlineEdit(options: InlineEditOptions = {}): InlineEdit {
     end();
   }, [end]);
 
+  const field = fieldRef.current;
   return {
     editing,
     draft,
-    selection,
+    selection:
+      selection.start === selection.end && editing && field
+        ? { start: field.selectionStart, end: field.selectionEnd }
+        : selection,
     fieldRef,
     begin,
     beginFocus,

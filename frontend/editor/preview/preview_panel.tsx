@@ -18,6 +18,7 @@ import { displayedCanvasSize, videoAreaSize } from "./fit_sizes";
 import { useContainerSize, usePlaybackSnapshot } from "./playback_hooks";
 import { primaryVideoOf } from "./primary_video";
 import { ScrubBar } from "./scrub_bar";
+import { subscribeShownCues } from "./shown_cue_signals";
 import { SubtitleOverlay } from "./subtitle_overlay";
 import { TimeField } from "./time_field";
 import { usePresentation } from "./use_presentation";
@@ -240,7 +241,7 @@ export function PreviewPanel() {
   const presentation = usePresentation(core, services, projectId);
   const displayMode = useStore(displayModeStore, (s) => s.mode);
   const onTimeUpdate = useCallback((cb: () => void) => core.playback.subscribe(cb), [core]);
-  const onSubtitleChange = useCallback((cb: () => void) => core.subtitle.subscribe({}, () => cb()), [core]);
+  const onSubtitleChange = useCallback((cb: () => void) => subscribeShownCues(core.subtitle, cb), [core]);
   const getCurrentTime = useCallback(() => core.playback.getSubtitleTime(), [core]);
 
   const drag = useMemo(() => new CanvasDrag(core.timeline, () => core.selection.selectedElements), [core]);

@@ -111,12 +111,18 @@ function ElementBlockInner({
   const width = Math.max(1, timeToX(duration, zoomLevel));
   const height = trackHeight(track.type);
   const sound = carriesAudio(element, asset);
+  // A moved block keeps its box and is drawn shifted: no layout on each mouse move. Once released
+  // it is drawn as the committed element will be, so the commit changes nothing here.
+  const moving = live !== null && !live.settled;
+  const placed = moving && live.duration === element.duration ? timeToX(element.startTime, zoomLevel) : left;
+  const shiftX = left - placed;
+  const shiftY = moving ? live.offsetY : 0;
   const style: CSSProperties = {
-    left,
+    left: placed,
     width,
     height,
-    transform: live?.offsetY ? `translateY(${live.offsetY}px)` : undefined,
-    zIndex: live ? 10 : undefined,
+    transform: shiftX || shiftY ? `translate(${shiftX}px, ${shiftY}px)` : undefined,
+    zIndex: moving ? 10 : undefined,
     cursor: locked ? "default" : undefined,
   };
   const block = (

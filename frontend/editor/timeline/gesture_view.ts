@@ -13,6 +13,8 @@ export interface LiveBlock {
   duration: number;
   /** Vertical offset from its row, in pixels. */
   offsetY: number;
+  /** Released: drawn exactly as it will be once the core has the move, until then. */
+  settled?: boolean;
 }
 
 export interface GestureView {
@@ -32,7 +34,8 @@ export function sameLiveBlock(a: LiveBlock | null, b: LiveBlock | null): boolean
     a.elementId === b.elementId &&
     a.startTime === b.startTime &&
     a.duration === b.duration &&
-    a.offsetY === b.offsetY
+    a.offsetY === b.offsetY &&
+    !!a.settled === !!b.settled
   );
 }
 

@@ -31,3 +31,16 @@ export function contentPoint(rows: HTMLElement | null, clientX: number, clientY:
 
 export const hasModifier = (e: { ctrlKey: boolean; metaKey: boolean; shiftKey: boolean }): boolean =>
   e.ctrlKey || e.metaKey || e.shiftKey;
+
+/**
+ * The click the engine sends after a gesture's mouseup goes to what the press
+ * and the release share: the track rows when the block stayed behind the mouse
+ * (held by a neighbour or its source's length). It is the gesture's end, not a
+ * click on empty space that clears the selection. It comes in the release's
+ * own task, or not at all.
+ */
+export function swallowNextClick(): void {
+  const swallow = (event: MouseEvent) => event.stopPropagation();
+  window.addEventListener("click", swallow, { capture: true, once: true });
+  setTimeout(() => window.removeEventListener("click", swallow, { capture: true }), 0);
+}

@@ -89,12 +89,34 @@ function setup() {
 }
 
 describe("element drag and resize", () => {
-  it("moves a cue to a new time as one undo entry", () => {
+  it("moves a cue to a new time as one undo entry, in a task after the release's paint", () => {
+    vi.useFakeTimers();
+    try {
+      const { core, cueOf, press } = setup();
+      press("a", 110, 10, [
+        [150, 10],
+        [210, 10],
+      ]);
+      expect(cueOf("a").startTime).toBe(2);
+      vi.advanceTimersToNextFrame();
+      expect(cueOf("a").startTime).toBe(2);
+      vi.runOnlyPendingTimers();
+      expect(cueOf("a").startTime).toBeCloseTo(4, 6);
+      core.command.undo();
+      expect(cueOf("a").startTime).toBe(2);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([
+    ["a key", () => fireEvent.keyDown(window, { key: "z", ctrlKey: true })],
+    ["a press", () => fireEvent.mouseDown(document.body)],
+  ])("%s before the release is painted commits the move first", (_, input) => {
     const { core, cueOf, press } = setup();
-    press("a", 110, 10, [
-      [150, 10],
-      [210, 10],
-    ]);
+    press("a", 110, 10, [[210, 10]]);
+    expect(core.command.canUndo()).toBe(false);
+    input();
     expect(cueOf("a").startTime).toBeCloseTo(4, 6);
     core.command.undo();
     expect(cueOf("a").startTime).toBe(2);
@@ -120,11 +142,49 @@ describe("element drag and resize", () => {
     expect(gesture.getState().live?.startTime).toBeCloseTo(4.2, 6);
     expect(cueA().startTime).toBe(2);
     fireEvent.mouseUp(document, { clientX: 160, clientY: 10 });
-    expect(gesture.getState().live).toBeNull();
+    // Released: drawn where it lands until the core has the move.
+    expect(gesture.getState().live).toEqual({
+      trackId: "t",
+      elementId: "a",
+      startTime: expect.closeTo(4.2, 6),
+      duration: 1,
+      offsetY: 0,
+      settled: true,
+    });
     expect(follow).toBeUndefined();
+    expect(cueA().startTime).toBe(2);
+    fireEvent.keyDown(window, { key: "Shift" });
+    expect(gesture.getState().live).toBeNull();
     expect(cueA().startTime).toBeCloseTo(4.2, 6);
     core.command.undo();
     expect(cueA().startTime).toBe(2);
+  });
+
+  it.each([
+    // Held by b (6 s): the mouse goes on to 8 s and is released over the row, not the block.
+    ["drag", "a", 110, [410, 10]],
+    // The left edge grows to 0 s and stops there while the mouse goes on.
+    ["resize", "a-left", 100, [-200, 10]],
+  ] as const)("the click that ends a %s reaches nothing behind the block; a later click does", async (_, id, x, to) => {
+    const { core, press } = setup();
+    const clicked = vi.fn();
+    document.addEventListener("click", clicked);
+    try {
+      if (id === "a-left") core.selection.select({ trackId: "t", elementId: "a" });
+      press(id, x, 10, [[...to]]);
+      fireEvent.click(document.body);
+      expect(clicked).not.toHaveBeenCalled();
+      expect(core.selection.selectedElements).toEqual([{ trackId: "t", elementId: "a" }]);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      fireEvent.click(document.body);
+      expect(clicked).toHaveBeenCalledOnce();
+      // A plain click passes at once.
+      press("a", 110, 10, []);
+      fireEvent.click(document.body);
+      expect(clicked).toHaveBeenCalledTimes(2);
+    } finally {
+      document.removeEventListener("click", clicked);
+    }
   });
 
   it("a 4 px move is no drag: the cue stays and is selected alone", () => {

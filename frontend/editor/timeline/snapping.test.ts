@@ -1,7 +1,13 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { clampToNeighbours, neighbourLimits } from "./neighbour_limits";
-import { findSnapPoints, snapMovedElement, snapThresholdSeconds, snapToNearestPoint } from "./snapping";
+import {
+  findSnapPoints,
+  indexSnapPoints,
+  snapMovedElement,
+  snapThresholdSeconds,
+  snapToNearestPoint,
+} from "./snapping";
 import { element, track } from "./test_tracks";
 
 describe("snapping", () => {
@@ -59,6 +65,66 @@ describe("snapping", () => {
     ).toBeCloseTo(9.9, 9);
     // equally near: the start
     expect(snapMovedElement({ targetTime: 9.9, elementDuration: 5.1, snapPoints, zoomLevel: 1 }).snappedTime).toBe(10);
+  });
+});
+
+describe("snapping through the element index", () => {
+  // Times on a 0.05 s grid, so that points at equal distances (ties) are common; the lists are
+  // not sorted, as a track's elements need not be.
+  let seed = 7;
+  const next = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
+  const grid = (n: number) => Math.round(next() * n) * 0.05;
+  const made = [0, 1, 2].map((t) =>
+    track(
+      `t${t}`,
+      t === 2 ? "audio" : "text",
+      Array.from({ length: 60 }, (_, i) => element(`t${t}e${i}`, grid(400), grid(40))),
+    ),
+  );
+  const tracks = [...made, track("empty", "text")];
+  const targets = Array.from({ length: 300 }, () => grid(440) + (next() < 0.5 ? 0 : next() * 0.3));
+
+  it.each([
+    // zoom, playhead, excluded element
+    [1, 3, "t0e5"],
+    [8, 10.05, "t1e0"],
+    [0.5, 0, null],
+    [4, 7.5, "t2e59"],
+  ])("finds what the full list finds at zoom %s", (zoomLevel, playheadTime, excludeElementId) => {
+    const list = findSnapPoints({ tracks, playheadTime, excludeElementId });
+    const index = indexSnapPoints({ tracks, playheadTime, excludeElementId });
+    let snapped = 0;
+    for (const targetTime of targets) {
+      const full = snapToNearestPoint({ targetTime, snapPoints: list, zoomLevel });
+      expect(snapToNearestPoint({ targetTime, snapPoints: index, zoomLevel })).toEqual(full);
+      const moved = { targetTime, elementDuration: 1.35, zoomLevel };
+      expect(snapMovedElement({ ...moved, snapPoints: index })).toEqual(
+        snapMovedElement({ ...moved, snapPoints: list }),
+      );
+      if (full.snapPoint) snapped++;
+    }
+    // Most targets land near an edge: the table compares snaps, not misses.
+    expect(snapped).toBeGreaterThan(targets.length / 2);
+  });
+
+  const q = element("q", 2, 2); // ends at 4
+  const p = element("p", 4, 1);
+  const r = element("r", 4, 0); // starts and ends at 4
+  it.each([
+    // tracks, excluded element, the point taken at 4 (the playhead is at 4 too)
+    ["q p", [[q, p]], null, "q element-end"], // listed before p's start, though found after it by start
+    ["p q", [[p, q]], null, "p element-start"],
+    ["r", [[r]], null, "r element-start"],
+    ["r | q", [[r], [q]], null, "r element-start"],
+    ["q | r without q", [[q], [r]], "q", "r element-start"],
+    ["q without q", [[q]], "q", "undefined playhead"],
+  ])("a tie in %s goes to the point listed first", (_, lists, excludeElementId, taken) => {
+    const tied = lists.map((elements, i) => track(`t${i}`, "text", elements));
+    const args = { tracks: tied, playheadTime: 4, excludeElementId };
+    const full = snapToNearestPoint({ targetTime: 4, snapPoints: findSnapPoints(args), zoomLevel: 1 });
+    const found = snapToNearestPoint({ targetTime: 4, snapPoints: indexSnapPoints(args), zoomLevel: 1 });
+    expect(`${found.snapPoint?.elementId} ${found.snapPoint?.type}`).toBe(taken);
+    expect(found).toEqual(full);
   });
 });
 

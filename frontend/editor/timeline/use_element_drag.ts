@@ -6,13 +6,14 @@
 // changes, and the core gets one move on release.
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { TimelineElement, TimelineTrack } from "../../editor_core/model";
-import { isLocked } from "../../editor_core/timeline/track_rules";
+import { isLocked, mainTrackStart } from "../../editor_core/timeline/track_rules";
+import { CommitAfterPaint } from "./commit_after_paint";
 import { computeDropTarget, type DropTarget } from "./drop_target";
 import { frameClamp, frameRound, movedBeyondSlop, pixelsPerSecond, timeToX, xToTime } from "./geometry";
-import { contentPoint, hasModifier, type TimelineInteraction } from "./interaction_context";
+import { contentPoint, hasModifier, swallowNextClick, type TimelineInteraction } from "./interaction_context";
 import { clampToNeighbours, neighbourLimits, type NeighbourLimits } from "./neighbour_limits";
 import { elementPressOutcome } from "./pointer_rules";
-import { findSnapPoints, snapMovedElement, type SnapPoint } from "./snapping";
+import { indexSnapPoints, snapMovedElement, type SnapIndex } from "./snapping";
 
 export interface DragState {
   isDragging: boolean;
@@ -49,7 +50,7 @@ interface Pending {
   locked: boolean;
   clickOffset: number;
   /** Taken once per gesture: nothing else moves while one element is dragged. */
-  snapPoints: SnapPoint[] | null;
+  snapPoints: SnapIndex | null;
   limits: NeighbourLimits | null;
   /** The last mouse position, for the time under it after an edge scroll. */
   lastClientX: number;
@@ -71,6 +72,7 @@ export function useElementDrag(ix: TimelineInteraction): {
   const drag = useRef<DragState>(IDLE_DRAG);
   const shownTarget = useRef<DropTarget | null>(null);
   const detach = useRef<(() => void) | null>(null);
+  const commitLater = useRef(new CommitAfterPaint());
 
   const showTarget = (target: DropTarget | null) => {
     const now = shownTarget.current;
@@ -112,7 +114,7 @@ export function useElementDrag(ix: TimelineInteraction): {
     let time = frameRound(Math.max(0, xToTime(p.x, zoomLevel) - pend.clickOffset), fps);
     let snap = null;
     if (snappingEnabled) {
-      pend.snapPoints ??= findSnapPoints({
+      pend.snapPoints ??= indexSnapPoints({
         tracks: core.timeline.getTracks(),
         playheadTime: core.playback.currentTime,
         excludeElementId: pend.element.id,
@@ -172,16 +174,18 @@ export function useElementDrag(ix: TimelineInteraction): {
     onAutoScroll.stop();
     const state = drag.current;
     drag.current = IDLE_DRAG;
-    // The block goes back to its own place in the same task as the move below: one paint.
-    if (state.isDragging) {
-      setDragState(IDLE_DRAG);
-      showLive(null);
-    }
+    if (state.isDragging) setDragState(IDLE_DRAG);
     showTarget(null);
     setSnapPoint(null);
-    if (!pend) return;
+    // The block goes back to its own place in the same task as any move below: one paint.
+    const settle = () => {
+      if (state.isDragging) showLive(null);
+    };
+    if (!pend) return settle();
     const moved = movedBeyondSlop(clientX - pend.clientX, clientY - pend.clientY);
+    if (state.isDragging && moved) swallowNextClick();
     if (!state.isDragging || !moved) {
+      settle();
       if (moved) return;
       // A click.
       if (pend.modifier) return;
@@ -199,9 +203,10 @@ export function useElementDrag(ix: TimelineInteraction): {
     }
     const p = contentPoint(rowsRef.current, clientX, clientY);
     const target = targetFor(state, p, pend.element);
-    if (!target) return;
+    if (!target) return settle();
     const source = pend.track;
     if (target.isNewTrack) {
+      settle();
       core.timeline.moveElement({
         sourceTrackId: source.id,
         targetTrackId: "",
@@ -213,7 +218,7 @@ export function useElementDrag(ix: TimelineInteraction): {
     }
     const tracks = core.timeline.getTracks();
     const dest = tracks[target.trackIndex];
-    if (!dest) return;
+    if (!dest) return settle();
     let start = target.xPosition;
     if (pend.element.type === "text") {
       const reference = dest.id === source.id ? state.startElementTime : state.currentTime;
@@ -222,19 +227,46 @@ export function useElementDrag(ix: TimelineInteraction): {
         pend.element.duration,
         neighbourLimits(dest.elements, reference, pend.element.id),
       );
-      if (clamped === null) return;
+      if (clamped === null) return settle();
       start = clamped;
     }
-    if (dest.id === source.id && start === pend.element.startTime) return;
-    core.timeline.moveElement({
+    if (dest.id === source.id && start === pend.element.startTime) return settle();
+    const move = {
       sourceTrackId: source.id,
       targetTrackId: dest.id,
       elementId: pend.element.id,
       newStartTime: start,
+    };
+    if (dest.id !== source.id) {
+      settle();
+      core.timeline.moveElement(move);
+      return;
+    }
+    // Within its track the block is drawn where it lands now and the core takes the move after
+    // this frame is painted: the release paints only the block, and the move's own changes
+    // elsewhere (the caption list) paint on their own in the next frame, instead of one repaint
+    // of everything between them. Any key or press before then commits first.
+    showLive({
+      trackId: source.id,
+      elementId: pend.element.id,
+      startTime: mainTrackStart(dest, start, pend.element.id),
+      duration: pend.element.duration,
+      offsetY: 0,
+      settled: true,
+    });
+    commitLater.current.schedule(() => {
+      core.timeline.moveElement(move);
+      showLive(null);
     });
   }, []);
 
-  useEffect(() => () => detach.current?.(), []);
+  useEffect(
+    () => () => {
+      detach.current?.();
+      commitLater.current.flush();
+    },
+    [],
+  );
 
   const onElementMouseDown = useCallback(
     (event: React.MouseEvent, track: TimelineTrack, element: TimelineElement) => {

@@ -5,7 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { TimelineElement, TimelineTrack } from "../../editor_core/model";
 import { xToTime } from "./geometry";
-import type { TimelineInteraction } from "./interaction_context";
+import { swallowNextClick, type TimelineInteraction } from "./interaction_context";
 import { neighbourLimits } from "./neighbour_limits";
 import {
   limitTextResize,
@@ -15,7 +15,7 @@ import {
   type ResizeSide,
   type ResizeState,
 } from "./resize";
-import { findSnapPoints, snapToNearestPoint, type SnapPoint } from "./snapping";
+import { indexSnapPoints, snapToNearestPoint, type SnapIndex } from "./snapping";
 
 export interface ResizePreview {
   elementId: string;
@@ -57,14 +57,14 @@ export function useElementResize(ix: TimelineInteraction): {
       let current = initial;
       setPreview({ elementId: element.id, geometry: initial });
       // Taken once per gesture: nothing else moves while one edge is dragged.
-      let snapPoints: SnapPoint[] | null = null;
+      let snapPoints: SnapIndex | null = null;
 
       const onMove = (e: MouseEvent) => {
         const { core, zoomLevel, fps, snappingEnabled, setSnapPoint, showLive } = ixRef.current;
         let delta = xToTime(e.clientX - state.startX, zoomLevel);
         if (snappingEnabled) {
           const edge = side === "left" ? element.startTime + delta : element.startTime + element.duration + delta;
-          snapPoints ??= findSnapPoints({
+          snapPoints ??= indexSnapPoints({
             tracks: core.timeline.getTracks(),
             playheadTime: core.playback.currentTime,
             excludeElementId: element.id,
@@ -96,6 +96,7 @@ export function useElementResize(ix: TimelineInteraction): {
           result = limitTextResize(side, result, limits, fps);
         }
         if (sameGeometry(result, initial)) return;
+        swallowNextClick();
         core.timeline.updateElementTrim({ elementId: element.id, ...result });
       };
       document.addEventListener("mousemove", onMove);

@@ -1,6 +1,13 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import { indexElements, reindexElements, sameWindow, visibleElements, visibleTimeWindow } from "./visible_window";
+import {
+  indexElements,
+  reindexElements,
+  sameWindow,
+  sharedIndex,
+  visibleElements,
+  visibleTimeWindow,
+} from "./visible_window";
 
 const el = (id: string, startTime: number, duration: number) => ({ id, startTime, duration });
 
@@ -54,5 +61,43 @@ describe("reindexing", () => {
     expect(swapped.index.byStart[1]).toBe(edited[0]);
     const retimed = reindexElements(swapped, [el("b", 0, 1), first[1]]);
     expect(retimed.index.byStart.map((e) => e.id)).toEqual(["b", "a"]);
+  });
+
+  // 200 cues, some sharing a start or an end, changed in place as an edit would.
+  const base = Array.from({ length: 200 }, (_, i) => ({
+    ...el(`c${i}`, Math.floor(i / 3) * 2, 1 + (i % 4)),
+    text: "",
+  }));
+  const retime = (ids: number[], by: number) =>
+    base.map((e, i) => (ids.includes(i) ? { ...e, startTime: e.startTime + by, duration: e.duration + by / 2 } : e));
+  it.each([
+    ["one cue moved later", retime([10], 37)],
+    ["one cue moved to the front", retime([150], -290)],
+    ["one cue onto another's start and end", base.map((e, i) => (i === 5 ? { ...e, startTime: 62, duration: 2 } : e))],
+    ["a move and a text edit together", retime([3], 11).map((e, i) => (i === 90 ? { ...e, text: "new" } : e))],
+    [
+      "many cues retimed",
+      retime(
+        Array.from({ length: 100 }, (_, i) => i * 2),
+        3,
+      ),
+    ],
+    ["a cue removed", base.filter((_, i) => i !== 40)],
+    ["a cue added", [...base, el("new", 17, 1)]],
+    ["two cues swapped in the list", [base[1], base[0], ...base.slice(2)]],
+  ])("%s gives the index a full build gives", (_, next) => {
+    const updated = reindexElements(reindexElements(null, base), next).index;
+    const full = indexElements(next);
+    expect(updated.byStart).toHaveLength(next.length);
+    updated.byStart.forEach((e, i) => expect(e).toBe(full.byStart[i]));
+    updated.byEnd.forEach((e, i) => expect(e).toBe(full.byEnd[i]));
+  });
+
+  it("shares one index per element list", () => {
+    const list = [el("a", 1, 1)];
+    expect(sharedIndex(list)).toBe(reindexElements(null, list).index);
+    const later = [el("a", 2, 1)];
+    const row = reindexElements({ source: list, index: sharedIndex(list) }, later);
+    expect(sharedIndex(later)).toBe(row.index);
   });
 });

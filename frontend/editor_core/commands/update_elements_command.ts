@@ -15,7 +15,8 @@ export class UpdateElementsCommand extends CueOrTimelineCommand {
   execute(): void {
     const { subtitle, timeline } = this.editor;
     if (this.isCue(this.trackId, this.elementId)) {
-      this.snapshotCues([this.trackId]);
+      // Outside the history (a typed key) nothing undoes it: no copy of the track is kept.
+      if (this.committed) this.snapshotCues([this.trackId]);
       subtitle.patchCue({ id: this.elementId, patch: this.updates as Partial<TextElement>, committed: this.committed });
       const keys = Object.keys(this.updates);
       const typing = keys.length === 1 && keys[0] === "content" && typeof this.updates.content === "string";

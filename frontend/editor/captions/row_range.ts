@@ -1,0 +1,31 @@
+// Which rows of the virtual list are rendered: the visible ones with the
+// overscan around them and the row holding the focus.
+
+export interface RowRange {
+  startIndex: number;
+  endIndex: number;
+  count: number;
+}
+
+export interface RowRangeOptions {
+  /** Rows rendered beyond each end of the visible ones. */
+  overscan: number;
+  /** When set, the overscan holds only rows already mounted (this tells which): new ones wait. */
+  mounted?: (index: number) => boolean;
+  /** The row holding the focus, rendered wherever it is, so Tab goes on from it. */
+  focused: number | null;
+}
+
+export function rowIndexes(range: RowRange, options: RowRangeOptions): number[] {
+  const { startIndex, endIndex, count } = range;
+  const indexes: number[] = [];
+  if (count === 0 || endIndex < 0) return indexes;
+  const first = Math.max(0, startIndex - options.overscan);
+  const last = Math.min(count - 1, endIndex + options.overscan);
+  const focused = options.focused;
+  if (focused !== null && focused < first && focused < count) indexes.push(focused);
+  for (let i = first; i <= last; i++)
+    if ((i >= startIndex && i <= endIndex) || i === focused || !options.mounted || options.mounted(i)) indexes.push(i);
+  if (focused !== null && focused > last && focused < count) indexes.push(focused);
+  return indexes;
+}

@@ -1,0 +1,41 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { SubtitleManager } from "../../editor_core/subtitles/subtitle_manager";
+import { cue } from "../../editor_core/testing/fixtures";
+import { subscribeShownCues } from "./shown_cue_signals";
+
+describe("the overlay's cue signals", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it("follows typed keys in the frame after the key's own, once for a burst; anything else at once", () => {
+    const frames = new Map<number, FrameRequestCallback>();
+    let ids = 0;
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((fn) => (frames.set(++ids, fn), ids));
+    vi.spyOn(window, "cancelAnimationFrame").mockImplementation((id) => frames.delete(id));
+    const nextFrame = () => {
+      const due = [...frames.values()];
+      frames.clear();
+      due.forEach((fn) => fn(0));
+    };
+    const subtitles = new SubtitleManager();
+    subtitles.replaceTrackCues({ trackId: "t", cues: [cue("a", 0, 2, { content: "morning" })] });
+    const shown = vi.fn();
+    const off = subscribeShownCues(subtitles, shown);
+
+    subtitles.patchCue({ id: "a", patch: { content: "morning l" } });
+    subtitles.patchCue({ id: "a", patch: { content: "morning li" } });
+    expect(shown).not.toHaveBeenCalled();
+    nextFrame(); // the frame that paints the key
+    expect(shown).not.toHaveBeenCalled();
+    nextFrame();
+    expect(shown).toHaveBeenCalledTimes(1);
+
+    subtitles.patchCue({ id: "a", patch: { startTime: 1 } });
+    expect(shown).toHaveBeenCalledTimes(2);
+
+    subtitles.patchCue({ id: "a", patch: { content: "morning light" } });
+    off();
+    nextFrame();
+    nextFrame();
+    expect(shown).toHaveBeenCalledTimes(2);
+  });
+});
