@@ -15,7 +15,9 @@ if (!window.__bench) {
   window.__bench = {calls: []};
   const original = window.__TESSALINE_INVOKE__;
   Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true, value(command, args, done, spare) {
-    const entry = {command, args: command === 'set_preference' ? JSON.parse(args).key : null,
+    const parsed = command === 'set_preference' || command === 'mpv_render_frame' ? JSON.parse(args) : null;
+    const entry = {command, args: command === 'set_preference' ? parsed.key
+                     : command === 'mpv_render_frame' ? [parsed.width, parsed.height] : null,
                    bytes: typeof args === 'string' ? args.length : 0, start: performance.now()};
     window.__bench.calls.push(entry);
     return original(command, args, (kind, body) => { entry.end = performance.now(); done(kind, body); }, spare);
@@ -106,9 +108,30 @@ const panels = performance.getEntriesByType('mark').filter((m) => m.name.startsW
   && m.startTime >= open).map((m) => [m.name.slice(m.name.indexOf(':') + 1), m.startTime - open]);
 const call = (command) => (window.__bench?.calls ?? []).find((c) => c.command === command && c.start >= open);
 const record = call('load_project_record'), file = call('mpv_load_file');
-return {loaded: at('tessaline-editor-loaded'), render: at('tessaline-editor-render'), panels,
+// The first frame asked for at more than the player's 2 x 2 probe: the first still.
+const still = (window.__bench?.calls ?? []).find((c) => c.command === 'mpv_render_frame' && c.start >= open
+                                                  && c.args && c.args[0] * c.args[1] > 4);
+const render = at('tessaline-editor-render'), ready = at('tessaline-editor-ready');
+// Frames (each a paint) from the render to the ready mark, and the longest gap between two: the
+// longest task of the render, the first commit's included.
+const frames = (window.__openFrames?.times ?? []).map((t) => t - open).filter((t) => t >= render && t <= ready + 1);
+const marks = [render, ...frames, ready];
+const gaps = marks.slice(1).map((t, i) => t - marks[i]);
+if (window.__openFrames) window.__openFrames.on = false;
+return {loaded: at('tessaline-editor-loaded'), render, ready, panels,
         record: record && record.end ? [record.start - open, record.end - open] : null,
-        file: file ? file.start - open : null};
+        file: file ? file.start - open : null, still: still ? still.args : null,
+        frames: frames.length, longest: Math.max(...gaps),
+        writes: (window.__bench?.calls ?? []).filter((c) => c.command === 'set_preference' && c.start >= open
+                                                    && c.start <= open + ready).map((c) => c.args)};
+"""
+
+# The animation frames of the opening, from before the click on until the phases are read.
+OPEN_FRAMES = """
+const f = window.__openFrames = {times: [], on: true};
+const step = (t) => { f.times.push(performance.now()); if (f.on) requestAnimationFrame(step); };
+requestAnimationFrame(step);
+return true;
 """
 
 
@@ -117,6 +140,7 @@ def open_and_time(fixture, s, timeout=120):
     and the anchor, one load_project_record call with its JSON read in the page."""
     s.driver.wait_for("return location.pathname === '/projects'", 60)
     s.js(WRAP_INVOKE)
+    s.js(OPEN_FRAMES)
     fixture.open_editor(s, timeout=timeout)
     open_ms = s.driver.wait_for(OPEN_TO_READY, timeout)
     phases = s.js(OPENING_PHASES)
@@ -141,6 +165,11 @@ def opening_lines(opened, what):
         steps += [f"first still fetched before the render {p['render'] - p['loaded']:.0f}"]
         steps += [f"render to {name} {t - p['render']:.0f}" for name, t in sorted(p["panels"], key=lambda x: x[1])]
     lines.append("    phases (ms): " + "; ".join(steps))
+    if p["ready"] is not None and p["render"] is not None:
+        still = f"{p['still'][0]}x{p['still'][1]}" if p["still"] else "none"
+        lines.append(f"    frames painted from the render to the ready mark: {p['frames']},"
+                     f" the longest task between them {p['longest'] or 0:.0f} ms; first still asked: {still}")
+    lines.append(f"    preferences written while opening: {', '.join(p['writes']) or 'none'}")
     if p["file"] is not None:
         lines.append(f"    the player was asked for the file {p['file']:.0f} ms after the open mark")
     return lines

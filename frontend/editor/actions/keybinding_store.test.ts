@@ -88,4 +88,32 @@ describe("key map store", () => {
     expect(recordShortcut(store.getState(), "toggle-play", "k")).toBeNull();
     expect(store.getState().getKeybindingsForAction("toggle-play")).toEqual(["k"]);
   });
+
+  it.each([
+    ["nothing stored, switched after the read", {}, false],
+    ["a stored map, switched after the read", stored({ x: "toggle-mute" }, 6), false],
+    ["a stored map, switched before it was read", stored({ x: "toggle-mute" }, 6), true],
+    ["nothing stored, switched before the read", {}, true],
+  ])("writes nothing when the shortcuts are switched off and on at an opening: %s", async (_, entries, early) => {
+    const { preferences, map } = memoryPreferences(entries);
+    const before = map.get("tessaline-keybindings");
+    const writes: string[] = [];
+    const set = preferences.set;
+    preferences.set = async (key, value) => {
+      writes.push(key);
+      await set(key, value);
+    };
+    const store = keybindingStore(preferences);
+    const toggle = () => {
+      store.getState().disableKeybindings();
+      store.getState().enableKeybindings();
+    };
+    if (early) toggle();
+    await store.hydrated;
+    if (!early) toggle();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(writes).toEqual([]);
+    expect(map.get("tessaline-keybindings")).toBe(before);
+    expect(store.getState().keybindings).toEqual(before ? { x: "toggle-mute" } : defaultKeyMap());
+  });
 });

@@ -48,15 +48,16 @@ export function keybindingCreator(isMac: () => boolean): StateCreator<Keybinding
       set({ keybindings: rest, isCustomized: true });
     },
     resetToDefaults: () => set({ keybindings: defaultKeyMap(), isCustomized: false }),
-    enableKeybindings: () => set({ keybindingsEnabled: true }),
-    disableKeybindings: () => set({ keybindingsEnabled: false }),
+    // A switch to the state it is in changes nothing: no store notification, no write.
+    enableKeybindings: () => void (get().keybindingsEnabled || set({ keybindingsEnabled: true })),
+    disableKeybindings: () => void (get().keybindingsEnabled && set({ keybindingsEnabled: false })),
     validateKeybinding: (key, action) => {
       const existingAction = get().keybindings[key];
       return existingAction !== undefined && existingAction !== action
         ? { key, existingAction, newAction: action }
         : null;
     },
-    setIsRecording: (isRecording) => set({ isRecording }),
+    setIsRecording: (isRecording) => void (get().isRecording !== isRecording && set({ isRecording })),
     getKeybindingsForAction: (action) =>
       Object.entries(get().keybindings)
         .filter(([, bound]) => bound === action)
@@ -93,6 +94,43 @@ export function migrateKeybindings(persisted: unknown, version: number): Persist
   return state;
 }
 
+/**
+ * The preferences as the key map writes them: every change of the store asks
+ * for a write, the shortcut switch too (flipped at each opening). A write
+ * before the stored map was read is dropped (it would put the defaults over
+ * the user's map; the stored map replaces the state as it arrives), and so is
+ * the default map while none is stored.
+ */
+function keyMapPreferences(preferences: Preferences): Preferences {
+  let stored: string | null | undefined;
+  const isDefaultMap = (text: string) => {
+    try {
+      const { state } = JSON.parse(text) as { state?: Partial<Persisted> };
+      const defaults = defaultKeyMap();
+      const map = state?.keybindings ?? {};
+      return (
+        state?.isCustomized !== true &&
+        Object.keys(map).length === Object.keys(defaults).length &&
+        Object.entries(defaults).every(([key, action]) => map[key] === action)
+      );
+    } catch {
+      return false;
+    }
+  };
+  return {
+    get: async (key) => (stored = await preferences.get(key)),
+    set: async (key, value) => {
+      if (stored === undefined || (stored === null && isDefaultMap(value))) return;
+      stored = value;
+      await preferences.set(key, value);
+    },
+    remove: async (key) => {
+      stored = null;
+      await preferences.remove(key);
+    },
+  };
+}
+
 const stores = new WeakMap<Preferences, PersistedStore<KeybindingState>>();
 
 const navigatorIsMac = () => typeof navigator !== "undefined" && isMacLike(platformFromUserAgent(navigator.userAgent));
@@ -101,7 +139,7 @@ const navigatorIsMac = () => typeof navigator !== "undefined" && isMacLike(platf
 export function keybindingStore(preferences: Preferences, isMac = navigatorIsMac): PersistedStore<KeybindingState> {
   let store = stores.get(preferences);
   if (!store) {
-    store = createPersistedStore<KeybindingState, Persisted>(preferences, keybindingCreator(isMac), {
+    store = createPersistedStore<KeybindingState, Persisted>(keyMapPreferences(preferences), keybindingCreator(isMac), {
       name: KEYBINDINGS_STORE,
       version: KEYBINDINGS_VERSION,
       partialize: (s) => ({ keybindings: s.keybindings, isCustomized: s.isCustomized }),

@@ -9,7 +9,7 @@ import { DubbingStateProvider } from "../dubbing/state";
 import { useInAppFullscreen } from "../preview/fullscreen";
 import { PreviewPanel } from "../preview/preview_panel";
 import { useEditorPage } from "./editor_context";
-import { panelSizesStore } from "./panel_sizes";
+import { panelSizesStore, PREVIEW_MIN_SIZE } from "./panel_sizes";
 import { BottomSlot, PropertiesSlot, ToolsSlot } from "./slots";
 
 const COLLAPSED = 2;
@@ -74,7 +74,7 @@ export function EditorLayout({ mode }: { mode: EditorMode }) {
           )}
         </Panel>
         <Handle />
-        <Panel id="preview" defaultSize={`${initial.preview}%`} minSize="30%">
+        <Panel id="preview" defaultSize={`${initial.preview}%`} minSize={`${PREVIEW_MIN_SIZE}%`}>
           <PreviewPanel />
         </Panel>
         <Handle />

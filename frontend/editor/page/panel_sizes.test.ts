@@ -1,6 +1,12 @@
 import { describe, expect, it } from "vitest";
 import type { Preferences } from "../../services/storage/preferences";
-import { DEFAULT_PANEL_SIZES, migratePanelSizes, panelSizesStore } from "./panel_sizes";
+import {
+  DEFAULT_PANEL_SIZES,
+  migratePanelSizes,
+  panelSizesStore,
+  previewAreaBound,
+  type PanelSizes,
+} from "./panel_sizes";
 
 function memoryPreferences(initial: Record<string, string> = {}): Preferences & { values: Record<string, string> } {
   const values = { ...initial };
@@ -54,5 +60,18 @@ describe("panel sizes", () => {
     expect(prefs.values["panel-sizes"]).toBe("untouched");
     store.getState().resetPanels();
     expect(store.getState().panels).toEqual(DEFAULT_PANEL_SIZES);
+  });
+
+  it.each([
+    ["the stored share of the width", { tools: 25, preview: 50, properties: 25 }, true, 960],
+    ["sizes short of the row spread over it", { tools: 20, preview: 40, properties: 20 }, true, 960],
+    ["at least the preview's minimum", { tools: 40, preview: 20, properties: 40 }, true, 576],
+    ["the whole window before the sizes are read", { tools: 25, preview: 50, properties: 25 }, false, 1920],
+  ])("bounds the preview's area by %s", (_name, sizes, hydrated, width) => {
+    const store = {
+      getState: () => ({ panels: { ...DEFAULT_PANEL_SIZES, ...sizes } as PanelSizes }),
+      persist: { hasHydrated: () => hydrated },
+    } as unknown as Parameters<typeof previewAreaBound>[0];
+    expect(previewAreaBound(store, { width: 1920, height: 1080 })).toEqual({ width, height: 1080 });
   });
 });

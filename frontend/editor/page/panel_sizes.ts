@@ -72,6 +72,26 @@ export function migratePanelSizes(persisted: unknown): { panels: PanelSizes } {
   };
 }
 
+/** The preview panel's least width in percent (its minimum size in the layout). */
+export const PREVIEW_MIN_SIZE = 30;
+
+/**
+ * At least the area the preview panel gets in a window of this size (CSS px):
+ * its stored share of the width (sizes that do not fill the row are spread
+ * over it, and the preview keeps its minimum), the whole height; the whole
+ * window before the stored sizes are read.
+ */
+export function previewAreaBound(
+  store: Pick<PersistedStore<PanelSizesState>, "getState" | "persist">,
+  window: { width: number; height: number },
+): { width: number; height: number } {
+  if (!store.persist.hasHydrated()) return window;
+  const { tools, preview, properties } = store.getState().panels;
+  const filled = Math.min(100, tools + preview + properties);
+  const share = filled > 0 ? Math.min(100, Math.max(PREVIEW_MIN_SIZE, (preview * 100) / filled)) : 100;
+  return { width: (window.width * share) / 100, height: window.height };
+}
+
 const stores = new WeakMap<Preferences, PersistedStore<PanelSizesState>>();
 
 /** The one "panel-sizes" store over these preferences. */

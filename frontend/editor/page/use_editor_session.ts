@@ -11,6 +11,7 @@ import { primaryVideoOf, soleVideoFile, videoFileOf } from "../preview/primary_v
 import { EarlyVideoStart } from "../preview/video_start";
 import { finishSound } from "./finish_sound";
 import { LOADED_MARK, OPEN_MARK, PAINT_WAIT_MS, RENDER_MARK } from "./panel_readiness";
+import { panelSizesStore, previewAreaBound } from "./panel_sizes";
 
 export type SessionState =
   { status: "loading" } | { status: "error"; message: string } | { status: "loaded"; core: EditorCore };
@@ -116,6 +117,11 @@ export function useEditorSession(
           sourcePath: primary.sourcePath,
           canvasSize: settings.canvasSize,
           fps: settings.fps,
+          area: previewAreaBound(panelSizesStore(services.preferences), {
+            width: window.innerWidth,
+            height: window.innerHeight,
+          }),
+          devicePixelRatio: window.devicePixelRatio || 1,
         });
         if (videoStart.isKept()) await Promise.race([still, delay(STILL_WAIT_MS)]);
         if (left) return;

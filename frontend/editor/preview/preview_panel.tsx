@@ -212,13 +212,16 @@ export function PreviewPanel() {
     onMuteChange: subscribeDubAudible,
   });
 
+  // Sized once its area is measured (before the first paint): the project's own size first would
+  // allocate a full-size bitmap only to replace it.
+  const measured = area.width > 0 && area.height > 0;
   useEffect(() => {
     const canvas = canvasRef.current;
-    if (!canvas || (canvas.width === bitmap.width && canvas.height === bitmap.height)) return;
+    if (!canvas || !measured || (canvas.width === bitmap.width && canvas.height === bitmap.height)) return;
     canvas.width = bitmap.width;
     canvas.height = bitmap.height;
     repaint();
-  }, [bitmap.width, bitmap.height, repaint]);
+  }, [measured, bitmap.width, bitmap.height, repaint]);
 
   // Escape leaves the in-app fullscreen, and the page stops scrolling under it.
   useEffect(() => {

@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { NativePort } from "../../editor_core/native_port";
 import { editorWith, fakePort } from "../../editor_core/testing/editor_harness";
+import { renderSizeWithin, STILL_CAP, stillSizeWithin } from "../../editor_core/player/render_sizes";
+import { displayedCanvasSize } from "./fit_sizes";
 import { EarlyVideoStart, showFirstStill, type FirstStill, type StillInput } from "./video_start";
 
 const file = (sourcePath: string) => ({ sourcePath, mediaId: "m1" });
@@ -39,6 +41,17 @@ function frames() {
     return Object.assign(frame, { getContext: () => ctx }) as unknown as FirstStill["frame"];
   };
   return { made, factory };
+}
+
+/** An early start on "/clip.mp4" whose stills are drawn into recording frames. */
+async function startedOnClip() {
+  vi.stubGlobal("ImageData", class {});
+  const port = openingPort();
+  const { core } = editorWith([], { port });
+  const { made, factory } = frames();
+  const early = new EarlyVideoStart(factory);
+  await early.start(core, file("/clip.mp4"), "p1");
+  return { port, core, made, early };
 }
 
 const STILL: StillInput = {
@@ -95,12 +108,7 @@ describe("early start of the preview's player", () => {
   });
 
   it("draws the playhead's still off-screen once the file is open, at the still's size and the clip's time", async () => {
-    vi.stubGlobal("ImageData", class {});
-    const port = openingPort();
-    const { core } = editorWith([], { port });
-    const { made, factory } = frames();
-    const early = new EarlyVideoStart(factory);
-    await early.start(core, file("/clip.mp4"), "p1");
+    const { port, core, made, early } = await startedOnClip();
     // Another file than the one started: nothing is drawn.
     await early.prefetchStill(core, { ...STILL, sourcePath: "/other.mp4" });
     expect(made).toEqual([]);
@@ -110,6 +118,42 @@ describe("early start of the preview's player", () => {
     expect(port.calls.filter(([c]) => c === "mpv_seek").pop()?.[1]).toMatchObject({ time: 4 });
     const still = await early.take({ sourcePath: "/clip.mp4", projectId: "p1", mediaId: "m1" })?.still;
     expect(still).toMatchObject({ time: 0, frame: made[0] });
+  });
+
+  it.each([
+    [
+      "a known area at ratio 1: the canvas fitted into it",
+      { width: 960, height: 1080 },
+      1,
+      { width: 960, height: 540 },
+    ],
+    [
+      "the same area at ratio 2: twice as many pixels a side",
+      { width: 960, height: 1080 },
+      2,
+      { width: 1920, height: 1080 },
+    ],
+    ["an unknown area: the project's still size", null, 1, { width: 1920, height: 1080 }],
+  ])("draws the still no larger than the preview shows it: %s", async (_, area, devicePixelRatio, size) => {
+    const { port, core, made, early } = await startedOnClip();
+    await early.prefetchStill(core, { ...STILL, area, devicePixelRatio });
+    expect(made).toMatchObject([{ ...size, put: 1 }]);
+    expect(port.calls.filter(([c]) => c === "mpv_render_frame").pop()?.[1]).toMatchObject(size);
+  });
+
+  it.each([
+    [{ width: 1920, height: 1080 }, { width: 761.5, height: 433.2 }, 1],
+    [{ width: 1080, height: 1920 }, { width: 700, height: 1000 }, 1.25],
+    [{ width: 1440, height: 1080 }, { width: 333, height: 999 }, 3],
+    [{ width: 1920, height: 1080 }, { width: 2000, height: 1200 }, 2],
+  ])("a still for canvas %o within area %o at ratio %d is never shown enlarged", (canvas, area, ratio) => {
+    const still = stillSizeWithin(canvas, area, ratio);
+    const shown = displayedCanvasSize(canvas, area);
+    // The screen's pixels, within the cap every still keeps.
+    const needed = renderSizeWithin(shown.width * ratio, shown.height * ratio);
+    expect(still.width).toBeGreaterThanOrEqual(needed.width);
+    expect(still.height).toBeGreaterThanOrEqual(needed.height);
+    expect(still.width * still.height).toBeLessThanOrEqual(STILL_CAP.width * STILL_CAP.height);
   });
 
   it("shows the early still only while it is the paused preview's frame", () => {

@@ -9,7 +9,7 @@ import { MpvCommandAdapter, type FrameTarget } from "../../editor_core/player/mp
 import { MpvFramePainter } from "../../editor_core/player/mpv_frame_painter";
 import { MpvPlaybackController } from "../../editor_core/player/mpv_playback_controller";
 import { PrimaryVideoSession, type PrimaryVideoState } from "../../editor_core/player/primary_video_session";
-import { renderSizeWithin, STILL_CAP, type PrimaryVideo, type Size } from "../../editor_core/player/render_sizes";
+import { stillSizeWithin, type PrimaryVideo, type Size } from "../../editor_core/player/render_sizes";
 import { isDubAudible } from "../../editor_core/stores/editor_view";
 import { dubPreviewStore, editorModeStore } from "../state";
 
@@ -61,6 +61,9 @@ export interface StillInput {
   sourcePath: string;
   canvasSize: Size;
   fps: number;
+  /** At least the area the preview will show the canvas in (CSS px), when known: the still is drawn no larger than that needs. */
+  area?: Size | null;
+  devicePixelRatio?: number;
 }
 
 const sameKey = (a: Key, b: Key) =>
@@ -142,9 +145,8 @@ export class EarlyVideoStart {
     if (!s || s.sourcePath !== input.sourcePath) return Promise.resolve();
     s.still = s.loaded.then(async (state) => {
       if (state.status !== "ready" || core.playback.isPlaying()) return null;
-      const frame = this.makeFrame(
-        renderSizeWithin(input.canvasSize.width, input.canvasSize.height, STILL_CAP.width, STILL_CAP.height),
-      );
+      const size = stillSizeWithin(input.canvasSize, input.area ?? null, input.devicePixelRatio ?? 1);
+      const frame = this.makeFrame(size);
       const time = core.playback.currentTime;
       // The preview's painter, pointed at the off-screen frame: the same time, trim and size rules.
       const painter = new MpvFramePainter({
@@ -153,8 +155,8 @@ export class EarlyVideoStart {
         clock: browserFrameClock,
         isPlayerReady: () => true,
         getCanvas: () => frame,
-        getProjectCanvasSize: () => input.canvasSize,
-        getDisplaySize: () => input.canvasSize,
+        getProjectCanvasSize: () => size,
+        getDisplaySize: () => size,
         devicePixelRatio: () => 1,
         getFps: () => input.fps,
         getPrimaryVideo: () => ({ ...input.element, sourcePath: input.sourcePath }),

@@ -1,6 +1,7 @@
 // The scrolled view of a timeline as state: its scroll position and size,
-// refreshed in the next animation frame after a scroll or a resize.
-import { useEffect, useState, type RefObject } from "react";
+// read before the first paint (the first frame already shows the visible
+// blocks) and refreshed in the next animation frame after a scroll or a resize.
+import { useLayoutEffect, useState, type RefObject } from "react";
 
 export interface ScrollView {
   scrollLeft: number;
@@ -13,7 +14,7 @@ const EMPTY: ScrollView = { scrollLeft: 0, scrollTop: 0, viewWidth: 0, viewHeigh
 
 export function useScrollView(ref: RefObject<HTMLElement | null>): ScrollView {
   const [view, setView] = useState<ScrollView>(EMPTY);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
     let frame: number | null = null;

@@ -32,6 +32,23 @@ export function canvasBitmapSize(display: Size, devicePixelRatio: number, caps: 
   );
 }
 
+/**
+ * The first still's size: the canvas as large as it can be shown within `area`
+ * (CSS px, an upper bound of the preview's area) at the pixel ratio, rounded
+ * up, so the still is never enlarged on screen; the project's still size when
+ * the area is not known.
+ */
+export function stillSizeWithin(canvas: Size, area: Size | null, devicePixelRatio: number): Size {
+  if (!area || area.width <= 0 || area.height <= 0 || canvas.width <= 0 || canvas.height <= 0)
+    return renderSizeWithin(canvas.width, canvas.height);
+  const r = Math.min(
+    1,
+    (area.width * devicePixelRatio) / canvas.width,
+    (area.height * devicePixelRatio) / canvas.height,
+  );
+  return renderSizeWithin(Math.ceil(canvas.width * r), Math.ceil(canvas.height * r));
+}
+
 /** Halves a size for scrubbing, at least 2 px a side. */
 export function halfSize(size: Size): Size {
   return {
