@@ -50,6 +50,10 @@ export function Playhead({
       }
       const value = String(Math.round(time * 1000) / 1000);
       if (el.getAttribute("aria-valuenow") !== value) el.setAttribute("aria-valuenow", value);
+      // The reads below lay the moved marker out here, in the tick (a frame
+      // with no new video frame), so its repaint is taken in this frame. With
+      // them cached instead, the move waited for the next rendering update,
+      // joined a video frame's repaint and dropped many more frames.
       const view = refs[0]?.current;
       if (!view || playback.mode !== "playing" || playback.isScrubbing) return;
       if (x < view.scrollLeft || x > view.scrollLeft + view.clientWidth) {
