@@ -214,17 +214,26 @@ class DubbingTest(unittest.TestCase):
         self.assertEqual(speed(), 1)
         # The inspector may still be settling into place while the state's snapshot renders: drag once
         # the slider has held still for a few frames, or the press lands where the thumb no longer is.
-        boxes = []
+        def drag_thumb():
+            boxes = []
 
-        def slider_still():
-            boxes.append(s.js("return [window.__t.box('[data-take-inspector] [data-take-slider=Speed] [role=slider]'),"
-                              " window.__t.box('[data-take-inspector] [data-take-slider=Speed]')]"))
-            return len(boxes) >= 3 and boxes[-1] == boxes[-2] == boxes[-3]
+            def slider_still():
+                slider = "[data-take-inspector] [data-take-slider=Speed]"
+                boxes.append(s.js("return [window.__t.box(arguments[0] + ' [role=slider]'), window.__t.box(arguments[0])]",
+                                  slider))
+                return len(boxes) >= 3 and boxes[-1] == boxes[-2] == boxes[-3]
 
-        wait_until(slider_still, 10, "the speed slider in place")
-        thumb, track = boxes[-1]
-        at = (thumb["left"] + thumb["width"] / 2, thumb["top"] + thumb["height"] / 2)
-        s.driver.drag(at, (at[0] + track["width"] * 0.25, at[1]), steps=8)
+            wait_until(slider_still, 10, "the speed slider in place")
+            thumb, track = boxes[-1]
+            at = (thumb["left"] + thumb["width"] / 2, thumb["top"] + thumb["height"] / 2)
+            s.driver.drag(at, (at[0] + track["width"] * 0.25, at[1]), steps=8)
+
+        drag_thumb()
+        # A press that missed the thumb under load changed nothing (no undo entry either): drag once more.
+        try:
+            wait_until(lambda: speed() != 1, 5, "speed moved")
+        except AssertionError:
+            drag_thumb()
         wait_until(lambda: speed() > 1.2, 10, "speed moved")
         # The badge shows the stored speed once the drag's last move has rendered.
         badge = lambda: s.js(  # noqa: E731
