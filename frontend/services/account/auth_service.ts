@@ -152,6 +152,8 @@ export class AuthService {
       console.error("Legacy storage migration failed:", messageOf(error));
     }
     await this.deps.scopeUserState?.(userId);
+    // The start-up figures time the user's storage scope from here.
+    performance.mark?.("tessaline-user-ready");
     this.deps.userReady?.(userId);
   }
 

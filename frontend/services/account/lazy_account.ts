@@ -21,7 +21,11 @@ export function lazyAccountClient(settings: AppSettings, options: AccountClientO
   requireAccountKey(settings);
   let client: Promise<AccountClient> | null = null;
   const loaded = () =>
-    (client ??= import("./account_client").then(({ createAccountClient }) => createAccountClient(settings, options)));
+    (client ??= import("./account_client").then(({ createAccountClient }) => {
+      // The start-up figures time the client library's arrival from this mark.
+      performance.mark?.("tessaline-account-client");
+      return createAccountClient(settings, options);
+    }));
 
   // A subscription made before the library is in: it starts once the client
   // exists, unless it was already removed.

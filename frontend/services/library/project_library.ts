@@ -167,8 +167,9 @@ export class ProjectLibrary extends Notifier {
     let ok = false;
     const generation = this.generation;
     try {
+      // Start-up figures time the listing from these marks (the layout check, then the read).
+      performance.mark?.("tessaline-library-load");
       await this.ensureMigrations();
-      // Start-up figures time the listing from these marks.
       performance.mark?.("tessaline-records-asked");
       const summaries = await this.deps.storage.loadAllProjectSummaries();
       performance.mark?.("tessaline-records-in");
