@@ -12,34 +12,50 @@ export interface CardThumbnailProps {
 
 const pictureKey = (id: string, version: number, width: number) => `${id}@${version}@${width}`;
 
+/** A picture's element and whether it is decoded (safe to insert without the paint waiting on it). */
+interface PictureElement {
+  image: HTMLImageElement;
+  decoded: boolean;
+  ready: Promise<void>;
+}
+
 /**
  * One image element per picture, made once and moved into whichever card
  * shows it: a card element that shows another project (a search, a scroll)
  * takes that picture's loaded element instead of setting a new source, which
- * loads and decodes it again. Recent ones are kept; one still on screen stays
- * there when it is dropped, and a later card makes it anew.
+ * loads and decodes it again. A new element is decoded before any card takes
+ * it, so a frame never waits on a JPEG decode. Recent ones are kept; one still
+ * on screen stays there when it is dropped, and a later card makes it anew.
  */
 class PictureElements {
-  private readonly kept = new Map<string, HTMLImageElement>();
+  private readonly kept = new Map<string, PictureElement>();
 
   constructor(private readonly keep = 120) {}
 
-  element(key: string, url: string): HTMLImageElement {
-    let image = this.kept.get(key);
-    if (image) this.kept.delete(key);
+  element(key: string, url: string): PictureElement {
+    let picture = this.kept.get(key);
+    if (picture) this.kept.delete(key);
     else {
-      image = document.createElement("img");
+      const image = document.createElement("img");
       image.alt = "Project thumbnail";
       image.decoding = "async";
       image.className = "size-full object-cover";
       image.src = url;
+      // A picture that fails to decode is shown as it is (its alternative text), not held back.
+      const made: PictureElement = { image, decoded: typeof image.decode !== "function", ready: Promise.resolve() };
+      if (!made.decoded)
+        made.ready = image.decode().then(
+          () => void (made.decoded = true),
+          () => void (made.decoded = true),
+        );
+      picture = made;
     }
-    this.kept.set(key, image);
+    this.kept.set(key, picture);
     for (const old of this.kept.keys()) {
       if (this.kept.size <= this.keep) break;
       this.kept.delete(old);
     }
-    return image;
+    return picture;
   }
 }
 
@@ -60,9 +76,20 @@ export function CardThumbnail({ id, version, load }: CardThumbnailProps) {
     const element = box.current;
     if (!element) return;
     const picture = key !== null && url ? pictureElements.element(key, url) : null;
-    if (picture) {
-      if (element.firstChild !== picture || element.childNodes.length > 1) element.replaceChildren(picture);
-    } else if (element.firstChild) element.replaceChildren();
+    if (!picture) {
+      if (element.firstChild) element.replaceChildren();
+      return;
+    }
+    const show = () => {
+      if (element.firstChild !== picture.image || element.childNodes.length > 1) element.replaceChildren(picture.image);
+    };
+    if (picture.decoded) return show();
+    // Until it is decoded the card keeps what it shows (the picture it had, or nothing).
+    let live = true;
+    void picture.ready.then(() => live && show());
+    return () => {
+      live = false;
+    };
   }, [key, url]);
   useEffect(() => {
     let live = true;

@@ -212,6 +212,49 @@ describe("library screen", () => {
     expect(reads()).toBe(readsBefore);
   });
 
+  it("puts a new picture into its card only once decoded, and a picture that fails to decode as it is", async () => {
+    const projects = ["Decoded", "Broken"].map((name, i) => {
+      const project = createProject({ name }, new Date(`2025-02-0${i + 1}T10:00:00Z`));
+      project.metadata.thumbnail = `data:image/jpeg;base64,${name}`;
+      return project;
+    });
+    const records = projects.map((p) => JSON.parse(JSON.stringify(serializeProject(p))));
+    // Each picture's decode waits until the test settles it.
+    const decodes = new Map<string, { resolve(): void; reject(): void }>();
+    const prototype = HTMLImageElement.prototype as { decode?: () => Promise<void> };
+    prototype.decode = function (this: HTMLImageElement) {
+      return new Promise<void>((resolve, reject) =>
+        decodes.set(this.src, { resolve, reject: () => reject(new Error()) }),
+      );
+    };
+    try {
+      const t = createTestApp((command, args) => {
+        if (command === "load_project_summaries") return records.map(listedSummary);
+        if (command === "load_project_thumbnail")
+          return records.find((r) => r.metadata.id === args.projectId)?.metadata.thumbnail ?? null;
+        return null;
+      }, fakeAccount(fakeSession()));
+      await t.app.auth.bootstrap();
+      renderWithApp(t, inRouter(<ProjectsPage />));
+      const picture = (name: string) =>
+        screen.getByText(name).closest("[data-project-id]")!.querySelector("img")?.getAttribute("src") ?? null;
+      await waitFor(() => expect(decodes.size).toBe(2));
+      expect([picture("Decoded"), picture("Broken")]).toEqual([null, null]);
+      await act(async () => {
+        decodes.get("data:image/jpeg;base64,Decoded")!.resolve();
+        decodes.get("data:image/jpeg;base64,Broken")!.reject();
+      });
+      await waitFor(() =>
+        expect([picture("Decoded"), picture("Broken")]).toEqual([
+          "data:image/jpeg;base64,Decoded",
+          "data:image/jpeg;base64,Broken",
+        ]),
+      );
+    } finally {
+      delete prototype.decode;
+    }
+  });
+
   it("renders only the cards its viewport shows, also when the list was read before the screen opened", async () => {
     // A 1000 x 400 scroll box: four columns of cards 208 px apart, two rows in view and two more below.
     for (const [name, size] of [
