@@ -10,6 +10,10 @@ export interface CardThumbnailProps {
   load(id: string, width: number): Promise<string | null>;
 }
 
+/** The box's width in device pixels (a picture is read at that size). */
+const widthOf = (element: HTMLElement | null) =>
+  Math.max(1, Math.round((element?.clientWidth ?? 0) * (window.devicePixelRatio || 1)));
+
 const pictureKey = (id: string, version: number, width: number) => `${id}@${version}@${width}`;
 
 /** A picture's element and whether it is decoded (safe to insert without the paint waiting on it). */
@@ -91,9 +95,24 @@ export function CardThumbnail({ id, version, load }: CardThumbnailProps) {
       live = false;
     };
   }, [key, url]);
+  // Bumped when the card's width changes, so its picture is read again at the new size.
+  const [resized, setResized] = useState(0);
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    // Measured when layout is done anyway: a search's render reads no layout of its own.
+    const observer = new ResizeObserver(() => {
+      const measured = widthOf(element);
+      if (width.current > 0 && measured !== width.current) setResized((n) => n + 1);
+      width.current = measured;
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
   useEffect(() => {
     let live = true;
-    const measured = Math.max(1, Math.round((box.current?.clientWidth ?? 0) * (window.devicePixelRatio || 1)));
+    // A card's element keeps its width when it shows another project: measured once, then kept up to date.
+    const measured = width.current > 0 ? width.current : widthOf(box.current);
     width.current = measured;
     const asked = pictureKey(id, version, measured);
     void cardPictures
@@ -106,7 +125,7 @@ export function CardThumbnail({ id, version, load }: CardThumbnailProps) {
     return () => {
       live = false;
     };
-  }, [id, version, load]);
+  }, [id, version, load, resized]);
   // Its image is placed by the layout effect above, never rendered here.
   return <div ref={box} className="size-full" />;
 }
