@@ -19,6 +19,7 @@ configure({ asyncUtilTimeout: 20_000 });
 afterEach(() => {
   resetEditorCore();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
 const inRouter = (node: React.ReactNode) => <MemoryRouter>{node}</MemoryRouter>;
@@ -252,6 +253,44 @@ describe("library screen", () => {
       );
     } finally {
       delete prototype.decode;
+    }
+  });
+
+  it("reads a card's picture again at its new width when the card is resized", async () => {
+    let boxWidth = 300;
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockImplementation(() => boxWidth);
+    const observers: (() => void)[] = [];
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(private readonly changed: () => void) {}
+        observe() {
+          observers.push(() => this.changed());
+        }
+        disconnect() {}
+      },
+    );
+    const project = createProject({ name: "Wide" });
+    project.metadata.thumbnail = "data:image/jpeg;base64,wide";
+    const record = JSON.parse(JSON.stringify(serializeProject(project)));
+    const t = createTestApp((command) => {
+      if (command === "load_project_summaries") return [listedSummary(record)];
+      if (command === "load_project_thumbnail") return record.metadata.thumbnail;
+      return null;
+    }, fakeAccount(fakeSession()));
+    await t.app.auth.bootstrap();
+    renderWithApp(t, inRouter(<ProjectsPage />));
+    const widths = () =>
+      t.platform.calls.filter((c) => c.command === "load_project_thumbnail").map((c) => c.args.width);
+    await waitFor(() => expect(widths()).toEqual([300]));
+    // Observed at the same width: nothing read again; at another one: read once at that width.
+    for (const [width, read] of [
+      [300, [300]],
+      [420, [300, 420]],
+    ] as const) {
+      boxWidth = width;
+      act(() => observers.forEach((changed) => changed()));
+      await waitFor(() => expect(widths()).toEqual(read));
     }
   });
 
