@@ -24,6 +24,19 @@ afterEach(() => {
 
 const inRouter = (node: React.ReactNode) => <MemoryRouter>{node}</MemoryRouter>;
 
+/** The library screen over these stored records, each card's picture read from its record. */
+async function openLibrary(records: ReturnType<typeof serializeProject>[]) {
+  const t = createTestApp((command, args) => {
+    if (command === "load_project_summaries") return records.map(listedSummary);
+    if (command === "load_project_thumbnail")
+      return records.find((r) => r.metadata.id === args.projectId)?.metadata.thumbnail ?? null;
+    return null;
+  }, fakeAccount(fakeSession()));
+  await t.app.auth.bootstrap();
+  renderWithApp(t, inRouter(<ProjectsPage />));
+  return t;
+}
+
 describe("sign-in screen", () => {
   it("validates, stores the remember flag and shows the service's error", async () => {
     const account = fakeAccount();
@@ -171,14 +184,7 @@ describe("library screen", () => {
       return project;
     });
     const records = projects.map((p) => JSON.parse(JSON.stringify(serializeProject(p))));
-    const t = createTestApp((command, args) => {
-      if (command === "load_project_summaries") return records.map(listedSummary);
-      if (command === "load_project_thumbnail")
-        return records.find((r) => r.metadata.id === args.projectId)?.metadata.thumbnail ?? null;
-      return null;
-    }, fakeAccount(fakeSession()));
-    await t.app.auth.bootstrap();
-    renderWithApp(t, inRouter(<ProjectsPage />));
+    const t = await openLibrary(records);
     const cards = () => [...document.querySelectorAll<HTMLElement>("[data-project-id]")];
     const shown = () => cards().map((c) => [c.querySelector("div.truncate")?.textContent, c.querySelector("img")?.src]);
     const listing = (list: string[]) => list.map((name) => [name, `data:image/jpeg;base64,${names.indexOf(name)}`]);
@@ -229,14 +235,7 @@ describe("library screen", () => {
       );
     };
     try {
-      const t = createTestApp((command, args) => {
-        if (command === "load_project_summaries") return records.map(listedSummary);
-        if (command === "load_project_thumbnail")
-          return records.find((r) => r.metadata.id === args.projectId)?.metadata.thumbnail ?? null;
-        return null;
-      }, fakeAccount(fakeSession()));
-      await t.app.auth.bootstrap();
-      renderWithApp(t, inRouter(<ProjectsPage />));
+      await openLibrary(records);
       const picture = (name: string) =>
         screen.getByText(name).closest("[data-project-id]")!.querySelector("img")?.getAttribute("src") ?? null;
       await waitFor(() => expect(decodes.size).toBe(2));
@@ -272,14 +271,7 @@ describe("library screen", () => {
     );
     const project = createProject({ name: "Wide" });
     project.metadata.thumbnail = "data:image/jpeg;base64,wide";
-    const record = JSON.parse(JSON.stringify(serializeProject(project)));
-    const t = createTestApp((command) => {
-      if (command === "load_project_summaries") return [listedSummary(record)];
-      if (command === "load_project_thumbnail") return record.metadata.thumbnail;
-      return null;
-    }, fakeAccount(fakeSession()));
-    await t.app.auth.bootstrap();
-    renderWithApp(t, inRouter(<ProjectsPage />));
+    const t = await openLibrary([JSON.parse(JSON.stringify(serializeProject(project)))]);
     const widths = () =>
       t.platform.calls.filter((c) => c.command === "load_project_thumbnail").map((c) => c.args.width);
     await waitFor(() => expect(widths()).toEqual([300]));
