@@ -73,9 +73,8 @@ export function CardThumbnail({ id, version, load }: CardThumbnailProps) {
   // The picture with the key it shows: a card's element may show another project next.
   const [shown, setShown] = useState<{ key: string; url: string | null } | null>(null);
   // A picture already read shows in this render, not after an effect and another one.
-  const known = key === null ? undefined : cardPictures.known(key);
-  if (key !== null && known !== undefined && shown?.key !== key) setShown({ key, url: known });
-  const url = key !== null && shown?.key === key ? shown.url : null;
+  // Taken as it is, not through state: a search would otherwise render each card's picture twice.
+  const url = key === null ? null : shown?.key === key ? shown.url : (cardPictures.known(key) ?? null);
   useLayoutEffect(() => {
     const element = box.current;
     if (!element) return;
