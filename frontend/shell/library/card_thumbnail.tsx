@@ -102,17 +102,22 @@ export function CardThumbnail({ id, version, load }: CardThumbnailProps) {
     // Measured when layout is done anyway: a search's render reads no layout of its own.
     const observer = new ResizeObserver(() => {
       const measured = widthOf(element);
-      if (width.current > 0 && measured !== width.current) setResized((n) => n + 1);
+      if (measured === width.current) return;
       width.current = measured;
+      setResized((n) => n + 1);
     });
     observer.observe(element);
     return () => observer.disconnect();
   }, []);
   useEffect(() => {
     let live = true;
-    // A card's element keeps its width when it shows another project: measured once, then kept up to date.
-    const measured = width.current > 0 ? width.current : widthOf(box.current);
-    width.current = measured;
+    // A card's element keeps its width when it shows another project: measured by the observer once laid
+    // out (a new card forces no layout of its own), then kept up to date.
+    if (width.current === 0) {
+      if (typeof ResizeObserver !== "undefined") return;
+      width.current = widthOf(box.current);
+    }
+    const measured = width.current;
     const asked = pictureKey(id, version, measured);
     void cardPictures
       .picture(

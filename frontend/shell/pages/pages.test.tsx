@@ -274,9 +274,10 @@ describe("library screen", () => {
     const t = await openLibrary([JSON.parse(JSON.stringify(serializeProject(project)))]);
     const widths = () =>
       t.platform.calls.filter((c) => c.command === "load_project_thumbnail").map((c) => c.args.width);
-    await waitFor(() => expect(widths()).toEqual([300]));
-    // Observed at the same width: nothing read again; at another one: read once at that width.
+    expect(await screen.findByText("Wide")).toBeTruthy();
+    // Read once laid out; observed at the same width: nothing read again; at another one: read at that width.
     for (const [width, read] of [
+      [300, [300]],
       [300, [300]],
       [420, [300, 420]],
     ] as const) {
