@@ -12,8 +12,9 @@ export const menuItemClass = "data-[highlighted]:bg-accent cursor-default rounde
  */
 export function LazyMenu({ label, owner, children }: { label: string; owner: string; children: ReactNode }) {
   const [menu, setMenu] = useState({ owner, open: false });
-  // Another owner: closed, also when the first one comes back.
-  if (menu.owner !== owner) setMenu({ owner, open: false });
+  // Another owner: closed, also when the first one comes back (a closed menu needs no new state,
+  // so a search does not render each card's button twice).
+  if (menu.owner !== owner && menu.open) setMenu({ owner, open: false });
   const open = menu.owner === owner && menu.open;
   const setOpen = (on: boolean) => setMenu({ owner, open: on });
   const trigger = (

@@ -90,6 +90,10 @@ export function VirtualCards<T extends { id: string }>(props: {
           top: row * layout.rowHeight,
           left: column * (layout.cardWidth + layout.gap),
           width: layout.cardWidth,
+          // A fixed box whose content lays out and paints on its own: a card showing another
+          // project re-lays and repaints only itself, never the grid around it.
+          height: layout.rowHeight - layout.gap,
+          contain: "strict",
         }}
       >
         {props.render(item)}

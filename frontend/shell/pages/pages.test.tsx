@@ -19,9 +19,23 @@ configure({ asyncUtilTimeout: 20_000 });
 afterEach(() => {
   resetEditorCore();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
 const inRouter = (node: React.ReactNode) => <MemoryRouter>{node}</MemoryRouter>;
+
+/** The library screen over these stored records, each card's picture read from its record. */
+async function openLibrary(records: ReturnType<typeof serializeProject>[]) {
+  const t = createTestApp((command, args) => {
+    if (command === "load_project_summaries") return records.map(listedSummary);
+    if (command === "load_project_thumbnail")
+      return records.find((r) => r.metadata.id === args.projectId)?.metadata.thumbnail ?? null;
+    return null;
+  }, fakeAccount(fakeSession()));
+  await t.app.auth.bootstrap();
+  renderWithApp(t, inRouter(<ProjectsPage />));
+  return t;
+}
 
 describe("sign-in screen", () => {
   it("validates, stores the remember flag and shows the service's error", async () => {
@@ -170,14 +184,7 @@ describe("library screen", () => {
       return project;
     });
     const records = projects.map((p) => JSON.parse(JSON.stringify(serializeProject(p))));
-    const t = createTestApp((command, args) => {
-      if (command === "load_project_summaries") return records.map(listedSummary);
-      if (command === "load_project_thumbnail")
-        return records.find((r) => r.metadata.id === args.projectId)?.metadata.thumbnail ?? null;
-      return null;
-    }, fakeAccount(fakeSession()));
-    await t.app.auth.bootstrap();
-    renderWithApp(t, inRouter(<ProjectsPage />));
+    const t = await openLibrary(records);
     const cards = () => [...document.querySelectorAll<HTMLElement>("[data-project-id]")];
     const shown = () => cards().map((c) => [c.querySelector("div.truncate")?.textContent, c.querySelector("img")?.src]);
     const listing = (list: string[]) => list.map((name) => [name, `data:image/jpeg;base64,${names.indexOf(name)}`]);
@@ -210,6 +217,74 @@ describe("library screen", () => {
       await waitFor(() => expect(shown()).toEqual(listing([...listed])));
     }
     expect(reads()).toBe(readsBefore);
+  });
+
+  it("puts a new picture into its card only once decoded, and a picture that fails to decode as it is", async () => {
+    const projects = ["Decoded", "Broken"].map((name, i) => {
+      const project = createProject({ name }, new Date(`2025-02-0${i + 1}T10:00:00Z`));
+      project.metadata.thumbnail = `data:image/jpeg;base64,${name}`;
+      return project;
+    });
+    const records = projects.map((p) => JSON.parse(JSON.stringify(serializeProject(p))));
+    // Each picture's decode waits until the test settles it.
+    const decodes = new Map<string, { resolve(): void; reject(): void }>();
+    const prototype = HTMLImageElement.prototype as { decode?: () => Promise<void> };
+    prototype.decode = function (this: HTMLImageElement) {
+      return new Promise<void>((resolve, reject) =>
+        decodes.set(this.src, { resolve, reject: () => reject(new Error()) }),
+      );
+    };
+    try {
+      await openLibrary(records);
+      const picture = (name: string) =>
+        screen.getByText(name).closest("[data-project-id]")!.querySelector("img")?.getAttribute("src") ?? null;
+      await waitFor(() => expect(decodes.size).toBe(2));
+      expect([picture("Decoded"), picture("Broken")]).toEqual([null, null]);
+      await act(async () => {
+        decodes.get("data:image/jpeg;base64,Decoded")!.resolve();
+        decodes.get("data:image/jpeg;base64,Broken")!.reject();
+      });
+      await waitFor(() =>
+        expect([picture("Decoded"), picture("Broken")]).toEqual([
+          "data:image/jpeg;base64,Decoded",
+          "data:image/jpeg;base64,Broken",
+        ]),
+      );
+    } finally {
+      delete prototype.decode;
+    }
+  });
+
+  it("reads a card's picture again at its new width when the card is resized", async () => {
+    let boxWidth = 300;
+    vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockImplementation(() => boxWidth);
+    const observers: (() => void)[] = [];
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        constructor(private readonly changed: () => void) {}
+        observe() {
+          observers.push(() => this.changed());
+        }
+        disconnect() {}
+      },
+    );
+    const project = createProject({ name: "Wide" });
+    project.metadata.thumbnail = "data:image/jpeg;base64,wide";
+    const t = await openLibrary([JSON.parse(JSON.stringify(serializeProject(project)))]);
+    const widths = () =>
+      t.platform.calls.filter((c) => c.command === "load_project_thumbnail").map((c) => c.args.width);
+    expect(await screen.findByText("Wide")).toBeTruthy();
+    // Read once laid out; observed at the same width: nothing read again; at another one: read at that width.
+    for (const [width, read] of [
+      [300, [300]],
+      [300, [300]],
+      [420, [300, 420]],
+    ] as const) {
+      boxWidth = width;
+      act(() => observers.forEach((changed) => changed()));
+      await waitFor(() => expect(widths()).toEqual(read));
+    }
   });
 
   it("renders only the cards its viewport shows, also when the list was read before the screen opened", async () => {
