@@ -18,11 +18,13 @@ function Blocks({
   ids = ["a", "b", "v"],
   gesture = createGestureStore(),
   autoScroll = { update: () => {}, stop: () => {} },
+  snapping = false,
 }: {
   core: EditorCore;
   ids?: string[];
   gesture?: GestureStore;
   autoScroll?: TimelineInteraction["onAutoScroll"];
+  snapping?: boolean;
 }) {
   const rowsRef = useRef<HTMLDivElement | null>(null);
   const ix: TimelineInteraction = {
@@ -31,8 +33,8 @@ function Blocks({
     fps: 30,
     rowsRef,
     tracksScrollRef: rowsRef,
-    snappingEnabled: false,
-    setSnapPoint: () => {},
+    snappingEnabled: snapping,
+    setSnapPoint: (snapPoint) => showGesture(gesture, { snapPoint }),
     showLive: (live) => showGesture(gesture, { live }),
     carriesAudio: () => false,
     onAutoScroll: autoScroll,
@@ -158,6 +160,23 @@ describe("element drag and resize", () => {
     expect(cueA().startTime).toBeCloseTo(4.2, 6);
     core.command.undo();
     expect(cueA().startTime).toBe(2);
+  });
+
+  it.each([
+    // a's end on b's start (6 s): snapped, and a neighbour allows it.
+    [257, 5, 6],
+    // a's start on b's end (7 s): b holds a at 5 s, so no line at 7 s.
+    [357, 5, null],
+  ])("a cue dragged to x %d lands at %d s with the snap line at %s", (x, start, line) => {
+    const { core } = editorWith([textTrack("t", [cue("a", 2, 1), cue("b", 6, 1)]), mainTrack()]);
+    const gesture = createGestureStore();
+    const view = render(<Blocks core={core} gesture={gesture} snapping />);
+    fireEvent.mouseDown(view.getByTestId("a"), { clientX: 110, clientY: 10, button: 0 });
+    fireEvent.mouseMove(document, { clientX: x, clientY: 10 });
+    expect(gesture.getState().live?.startTime).toBeCloseTo(start, 6);
+    expect(gesture.getState().snapPoint?.time ?? null).toBe(line);
+    fireEvent.mouseUp(document, { clientX: x, clientY: 10 });
+    expect(gesture.getState().snapPoint).toBeNull();
   });
 
   it.each([

@@ -134,7 +134,10 @@ export function useElementDrag(ix: TimelineInteraction): {
         pend.element.startTime,
         pend.element.id,
       );
-      time = clampToNeighbours(time, pend.element.duration, pend.limits) ?? time;
+      const held = clampToNeighbours(time, pend.element.duration, pend.limits) ?? time;
+      // A neighbour holds the block away from the snapped time: no line where the block is not.
+      if (held !== time) snap = null;
+      time = held;
     }
     const next: DragState = {
       isDragging: true,
