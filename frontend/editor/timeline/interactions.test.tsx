@@ -133,22 +133,31 @@ describe("element drag and resize", () => {
     const rows = view.container.firstElementChild as HTMLElement;
     const cueA = () => core.timeline.getTrackById({ trackId: "t" })!.elements.find((e) => e.id === "a")!;
     fireEvent.mouseDown(view.getByTestId("a"), { clientX: 110, clientY: 10, button: 0 });
+    // The rows' place is read at the press; moves read no layout.
+    const layout = vi.spyOn(Element.prototype, "getBoundingClientRect");
     fireEvent.mouseMove(document, { clientX: 150, clientY: 10 });
     fireEvent.mouseMove(document, { clientX: 160, clientY: 10 });
+    expect(layout).not.toHaveBeenCalled();
+    layout.mockRestore();
     expect(gesture.getState().live).toEqual({ trackId: "t", elementId: "a", startTime: 3, duration: 1, offsetY: 0 });
     expect(cueA().startTime).toBe(2);
     expect(core.command.canUndo()).toBe(false);
     // The mouse held at the edge while the view scrolls 60 px: the time follows the content.
-    rows.getBoundingClientRect = () => ({ left: -60, top: 0 }) as DOMRect;
+    rows.scrollLeft = 60;
     follow!();
     expect(gesture.getState().live?.startTime).toBeCloseTo(4.2, 6);
+    // A scroll of the user's own (the wheel) moves it on as well.
+    rows.scrollLeft = 110;
+    fireEvent.scroll(rows);
+    fireEvent.mouseMove(document, { clientX: 160, clientY: 10 });
+    expect(gesture.getState().live?.startTime).toBeCloseTo(5, 6);
     expect(cueA().startTime).toBe(2);
     fireEvent.mouseUp(document, { clientX: 160, clientY: 10 });
     // Released: drawn where it lands until the core has the move.
     expect(gesture.getState().live).toEqual({
       trackId: "t",
       elementId: "a",
-      startTime: expect.closeTo(4.2, 6),
+      startTime: expect.closeTo(5, 6),
       duration: 1,
       offsetY: 0,
       settled: true,
@@ -157,7 +166,7 @@ describe("element drag and resize", () => {
     expect(cueA().startTime).toBe(2);
     fireEvent.keyDown(window, { key: "Shift" });
     expect(gesture.getState().live).toBeNull();
-    expect(cueA().startTime).toBeCloseTo(4.2, 6);
+    expect(cueA().startTime).toBeCloseTo(5, 6);
     core.command.undo();
     expect(cueA().startTime).toBe(2);
   });
