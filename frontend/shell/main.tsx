@@ -7,6 +7,7 @@ import { toast } from "sonner";
 import { createServices, loadAppSettings, nativePlatform, ServicesProvider, UNSET_SETTINGS } from "../services";
 import { createAppServices } from "../services/app_services";
 import { App } from "./app";
+import { loadProjectsPage } from "./routes";
 import { suppressContextMenu } from "./context_menu";
 
 // The start-up figures time the start bundle and the settings read from these marks.
@@ -33,6 +34,8 @@ const app = createAppServices({
   },
 });
 void app.auth.bootstrap();
+// A remembered session opens the library: its code loads while the session is read.
+void loadProjectsPage().catch((error: unknown) => console.error("The library screen failed to load:", error));
 void app.updates.checkAtStart();
 
 const root = document.getElementById("root");
