@@ -73,15 +73,18 @@ export function VirtualCards<T extends { id: string }>(props: {
   const [overscan, setOverscan] = useState(0);
   // Until the scroll box is known (the screen and a list read before it mount in one commit) no card is
   // rendered: its ref sets it in that same commit, and the cards then made are the ones that stay.
-  const scroller = props.scroller;
+  const { scroller, box } = props;
   const shown = scroller !== null && props.items.length > 0;
   useEffect(() => {
     if (!shown) return;
-    // The first cards on screen, for the start-up figures (as "tessaline-ready" for the first screen).
-    if (!performance.getEntriesByName?.("tessaline-library-cards").length)
-      requestAnimationFrame(() => performance.mark?.("tessaline-library-cards"));
+    // The first cards on screen and how many were made for them, for the start-up figures (as
+    // "tessaline-ready" for the first screen).
+    if (!performance.getEntriesByName?.("tessaline-library-cards").length) {
+      const cards = box.current?.childElementCount ?? 0;
+      requestAnimationFrame(() => performance.mark?.("tessaline-library-cards", { detail: { cards } }));
+    }
     if (overscan === 0) return afterNextFrame(() => setOverscan(OVERSCAN));
-  }, [shown, overscan]);
+  }, [shown, overscan, box]);
   if (!scroller) return <div ref={props.box} data-view={props.mode} data-cards={props.items.length} />;
   // Before the first measurement: the scroll box as it stands (laid out already when it held the
   // placeholders), so the first cards are laid out as they will stay.
