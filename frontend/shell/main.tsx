@@ -33,9 +33,14 @@ const app = createAppServices({
     dismissAll: () => void toast.dismiss(),
   },
 });
+// A signed-in start opens the library: its code loads while the user's storage is scoped, not after.
+// Signed out, the start page loads the sign-in screen alone.
+const stopWatching = app.authStore.subscribe(({ user }) => {
+  if (!user) return;
+  stopWatching();
+  void loadProjectsPage().catch((error: unknown) => console.error("The library screen failed to load:", error));
+});
 void app.auth.bootstrap();
-// A remembered session opens the library: its code loads while the session is read.
-void loadProjectsPage().catch((error: unknown) => console.error("The library screen failed to load:", error));
 void app.updates.checkAtStart();
 
 const root = document.getElementById("root");
