@@ -59,8 +59,8 @@ export function VirtualCards<T extends { id: string }>(props: {
   /**
    * The scroll box, as an element rather than a ref: mounted in the same commit
    * as the cards, its ref is set only after their effects ran, and the cards
-   * never measured it. It keeps its scrollbar's gutter, so its width is the
-   * same before the cards fill it.
+   * never measured it. Its vertical scrollbar always shows, so its width is
+   * the same before the cards fill it and whatever a search leaves of them.
    */
   scroller: HTMLElement | null;
   box: RefObject<HTMLDivElement | null>;
