@@ -13,6 +13,7 @@ export class FolderManager extends Notifier {
   private loaded = false;
   /** Raised on a user change, so a listing read for the previous user is dropped. */
   private generation = 0;
+  private reading: Promise<void> | null = null;
 
   constructor(private readonly storage: FolderStorage) {
     super();
@@ -30,7 +31,17 @@ export class FolderManager extends Notifier {
     return this.loaded;
   }
 
-  async loadFolders(): Promise<void> {
+  /** Reads the list; until it is in, callers share one read (the start's and the screen's). */
+  loadFolders(): Promise<void> {
+    if (!this.loaded && this.reading) return this.reading;
+    const read = this.readFolders().finally(() => {
+      if (this.reading === read) this.reading = null;
+    });
+    this.reading = read;
+    return read;
+  }
+
+  private async readFolders(): Promise<void> {
     const generation = this.generation;
     try {
       const folders = await this.storage.loadFolders();
@@ -60,6 +71,7 @@ export class FolderManager extends Notifier {
 
   resetForUserChange(): void {
     this.generation += 1;
+    this.reading = null;
     this.folders = [];
     this.loaded = false;
     this.notify();
