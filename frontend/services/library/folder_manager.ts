@@ -2,6 +2,7 @@
 import { Notifier } from "../../editor_core/notifier";
 import { newId } from "../../editor_core/ids";
 import type { FolderRecord } from "../storage/project_types";
+import { FirstRead } from "./first_read";
 
 export interface FolderStorage {
   loadFolders(): Promise<FolderRecord[]>;
@@ -13,7 +14,7 @@ export class FolderManager extends Notifier {
   private loaded = false;
   /** Raised on a user change, so a listing read for the previous user is dropped. */
   private generation = 0;
-  private reading: Promise<void> | null = null;
+  private readonly firstRead = new FirstRead();
 
   constructor(private readonly storage: FolderStorage) {
     super();
@@ -33,12 +34,7 @@ export class FolderManager extends Notifier {
 
   /** Reads the list; until it is in, callers share one read (the start's and the screen's). */
   loadFolders(): Promise<void> {
-    if (!this.loaded && this.reading) return this.reading;
-    const read = this.readFolders().finally(() => {
-      if (this.reading === read) this.reading = null;
-    });
-    this.reading = read;
-    return read;
+    return this.firstRead.run(this.loaded, () => this.readFolders());
   }
 
   private async readFolders(): Promise<void> {
@@ -71,7 +67,7 @@ export class FolderManager extends Notifier {
 
   resetForUserChange(): void {
     this.generation += 1;
-    this.reading = null;
+    this.firstRead.forget();
     this.folders = [];
     this.loaded = false;
     this.notify();
