@@ -100,6 +100,11 @@ CARDS = """
 const mark = performance.getEntriesByName('tessaline-library-cards')[0];
 return mark ? performance.timeOrigin + mark.startTime : null;"""
 
+# How many cards the first paint waited for (the mark's detail; absent before it carried one).
+FIRST_CARDS = """
+const mark = performance.getEntriesByName('tessaline-library-cards')[0];
+return mark?.detail?.cards ?? null;"""
+
 # Types into the search field as a user does, and times each change to the
 # next painted frame (two animation frames: the one that renders it, then the paint).
 SEARCH = """
@@ -260,6 +265,7 @@ def main():
         web = startup_figures.webkit_helpers(s.driver, pid).get("web")
         cards_at = s.driver.wait_for(CARDS, 60)
         first_cards = cards_at - started
+        first_made = s.driver.execute(FIRST_CARDS)
         marks = s.driver.execute(startup_figures.PAGE_MARKS)
         if web:
             marks["web process launched"] = startup_figures.start_epoch_ms(web)
@@ -280,6 +286,8 @@ def main():
               f"{1000 // startup_figures.HZ} ms):")
         for ms, step, label in start_phases(started, marks):
             print(f"    {ms:6.0f} (+{step:4.0f})  {label}")
+        if first_made is not None:
+            print(f"  cards made before the first cards painted: {first_made}")
         print(f"search keystroke to painted grid, p95 of {len(search['keys'])}: {p95(search['keys']):.1f} ms, "
               f"median {statistics.median(search['keys']):.1f} ms "
               f"(anchor a frame with nothing changed, idle, p95 {p95(search['still']):.1f} ms; goal 50 ms)")

@@ -214,13 +214,20 @@ export function createAppServices(options: AppServicesOptions): AppServices {
       // Another user without a sign-out between (a sign-in over a session): forget the first.
       if (scopedUser !== null && scopedUser !== userId) resetForUserChange();
       scopedUser = userId;
-      // The stores kept per user followed the native user; a reset above returned them to nobody.
-      await subtitleStores.jobs.setUser(userId);
+      await Promise.all([
+        // The stores kept per user followed the native user; a reset above returned them to nobody.
+        subtitleStores.jobs.setUser(userId),
+        // The folder layout is checked with the scope (after the legacy migration), so the records are
+        // asked the moment the user is ready, before the library screen's first render holds this thread.
+        // A failure is left to the library's own check, which tries again and reports it.
+        library.ensureMigrations().catch(() => undefined),
+      ]);
     },
     userReady: (userId) => {
       subtitleSession.userReady(userId);
-      // The list is read while the library screen's code loads, not after.
+      // The list and the folders are read while the library screen's code loads, not after.
       if (!library.isInitialized()) void library.loadAllProjects();
+      if (!folders.isLoaded()) void folders.loadFolders();
     },
     resetForUserChange,
     toastError: (title, description) => toaster.error(title, description),

@@ -117,4 +117,28 @@ describe("each user's data kept apart", () => {
     });
     expect(prefs.has("tessaline:subtitle-jobs")).toBe(false);
   });
+
+  it("a signed-in start checks the folder layout with the user's scope, then asks the list and the folders", async () => {
+    const { handler } = machine();
+    const t = createTestApp(handler, fakeAccount(fakeSession("ann")));
+    const { auth, folders } = t.app;
+    await auth.bootstrap();
+    const asked = () => t.platform.calls.map((c) => c.command);
+    await vi.waitFor(() => expect(asked()).toContain("load_folders"));
+    // The layout after the legacy migration (which must not find its folders made), then both reads once,
+    // before any screen asks for them.
+    const start = [
+      "set_current_user",
+      "migrate_legacy_storage_to_user",
+      "ensure_filesystem_layout",
+      "load_folders",
+      "load_project_summaries",
+    ];
+    const got = asked().filter((c) => start.includes(c));
+    expect([...got.slice(0, 3), ...got.slice(3).sort()]).toEqual(start);
+    // Until the folders are in, callers share one read.
+    folders.resetForUserChange();
+    await Promise.all([folders.loadFolders(), folders.loadFolders()]);
+    expect(asked().filter((c) => c === "load_folders")).toHaveLength(2);
+  });
 });

@@ -7,6 +7,7 @@ import { toast } from "sonner";
 import { createServices, loadAppSettings, nativePlatform, ServicesProvider, UNSET_SETTINGS } from "../services";
 import { createAppServices } from "../services/app_services";
 import { App } from "./app";
+import { loadProjectsPage } from "./routes";
 import { suppressContextMenu } from "./context_menu";
 
 // The start-up figures time the start bundle and the settings read from these marks.
@@ -31,6 +32,13 @@ const app = createAppServices({
     success: (title, description) => void toast.success(title, { description }),
     dismissAll: () => void toast.dismiss(),
   },
+});
+// A signed-in start opens the library: its code loads while the user's storage is scoped, not after.
+// Signed out, the start page loads the sign-in screen alone.
+const stopWatching = app.authStore.subscribe(({ user }) => {
+  if (!user) return;
+  stopWatching();
+  void loadProjectsPage().catch((error: unknown) => console.error("The library screen failed to load:", error));
 });
 void app.auth.bootstrap();
 void app.updates.checkAtStart();

@@ -4,7 +4,10 @@ import { Navigate, Route, Routes } from "react-router";
 import { RouteGuard } from "./auth/route_guard";
 
 const AuthPage = lazy(() => import("./pages/auth_page"));
-const ProjectsPage = lazy(() => import("./pages/projects_page"));
+let projectsPage: Promise<typeof import("./pages/projects_page")> | null = null;
+/** The library screen's code, asked once: the start asks for it beside the session, not after it. */
+export const loadProjectsPage = () => (projectsPage ??= import("./pages/projects_page"));
+const ProjectsPage = lazy(loadProjectsPage);
 const EditorPage = lazy(() => import("../editor/page/editor_page"));
 
 export function AppRoutes() {

@@ -2,6 +2,7 @@
 import { Notifier } from "../../editor_core/notifier";
 import { newId } from "../../editor_core/ids";
 import type { FolderRecord } from "../storage/project_types";
+import { FirstRead } from "./first_read";
 
 export interface FolderStorage {
   loadFolders(): Promise<FolderRecord[]>;
@@ -13,6 +14,7 @@ export class FolderManager extends Notifier {
   private loaded = false;
   /** Raised on a user change, so a listing read for the previous user is dropped. */
   private generation = 0;
+  private readonly firstRead = new FirstRead();
 
   constructor(private readonly storage: FolderStorage) {
     super();
@@ -30,7 +32,12 @@ export class FolderManager extends Notifier {
     return this.loaded;
   }
 
-  async loadFolders(): Promise<void> {
+  /** Reads the list; until it is in, callers share one read (the start's and the screen's). */
+  loadFolders(): Promise<void> {
+    return this.firstRead.run(this.loaded, () => this.readFolders());
+  }
+
+  private async readFolders(): Promise<void> {
     const generation = this.generation;
     try {
       const folders = await this.storage.loadFolders();
@@ -60,6 +67,7 @@ export class FolderManager extends Notifier {
 
   resetForUserChange(): void {
     this.generation += 1;
+    this.firstRead.forget();
     this.folders = [];
     this.loaded = false;
     this.notify();

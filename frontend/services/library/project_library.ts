@@ -8,6 +8,7 @@ import { createProject } from "../storage/project_record";
 import type { Project, ProjectSummary } from "../storage/project_types";
 import { timelineEnd } from "../../editor_core/timeline/track_rules";
 import { ProjectMigrationCoordinator } from "./layout_guard";
+import { FirstRead } from "./first_read";
 import { summaryOf, upsertSummary } from "./summaries";
 import { messageOf } from "../../editor_core/error_text";
 
@@ -65,7 +66,7 @@ export class ProjectLibrary extends Notifier {
   private currentLoad: LoadHandle | null = null;
   /** Raised on a user change, so a listing read for the previous user is dropped. */
   private generation = 0;
-  private loadingAll: Promise<void> | null = null;
+  private readonly firstRead = new FirstRead();
 
   constructor(private readonly deps: ProjectLibraryDeps) {
     super();
@@ -151,12 +152,7 @@ export class ProjectLibrary extends Notifier {
 
   /** Reads the list; until the first list is in, callers share one read (a later reload reads afresh). */
   loadAllProjects(): Promise<void> {
-    if (!this.initialized && this.loadingAll) return this.loadingAll;
-    const read = this.readAllProjects().finally(() => {
-      if (this.loadingAll === read) this.loadingAll = null;
-    });
-    this.loadingAll = read;
-    return read;
+    return this.firstRead.run(this.initialized, () => this.readAllProjects());
   }
 
   private async readAllProjects(): Promise<void> {
@@ -353,7 +349,7 @@ export class ProjectLibrary extends Notifier {
 
   resetForUserChange(): void {
     this.generation += 1;
-    this.loadingAll = null;
+    this.firstRead.forget();
     if (this.currentLoad) this.currentLoad.aborted = true;
     this.currentLoad = null;
     this.stopPlayback();

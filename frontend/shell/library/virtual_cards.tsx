@@ -4,7 +4,11 @@
 // keeps the cards still in range, and a filter shows other projects in the
 // same elements; either re-renders only the cards whose own data changed.
 import { useEffect, useLayoutEffect, useState, type ReactNode, type RefObject } from "react";
+import { afterNextFrame } from "../../editor/state/after_next_frame";
 import { cardLayout, cardRingSize, visibleCardRange, type ViewMode } from "../../services/library/library_view";
+
+/** Rows rendered above and below the viewport, so a scroll shows cards already made. */
+const OVERSCAN = 2;
 
 interface Viewport {
   top: number;
@@ -43,13 +47,20 @@ function useViewport(element: HTMLElement | null, box: RefObject<HTMLElement | n
   return viewport;
 }
 
+/** The width the cards may take in the scroll box as it is laid out (its content box). */
+function contentWidth(scroller: HTMLElement): number {
+  const style = getComputedStyle(scroller);
+  return scroller.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
+}
+
 export function VirtualCards<T extends { id: string }>(props: {
   items: T[];
   mode: ViewMode;
   /**
    * The scroll box, as an element rather than a ref: mounted in the same commit
    * as the cards, its ref is set only after their effects ran, and the cards
-   * never measured it.
+   * never measured it. Its vertical scrollbar always shows, so its width is
+   * the same before the cards fill it and whatever a search leaves of them.
    */
   scroller: HTMLElement | null;
   box: RefObject<HTMLDivElement | null>;
@@ -58,25 +69,34 @@ export function VirtualCards<T extends { id: string }>(props: {
   render(item: T): ReactNode;
 }) {
   const viewport = useViewport(props.scroller, props.box);
-  const shown = props.items.length > 0;
+  // The first cards are those in view; the rows above and below follow in the frame after they painted.
+  const [overscan, setOverscan] = useState(0);
+  // Until the scroll box is known (the screen and a list read before it mount in one commit) no card is
+  // rendered: its ref sets it in that same commit, and the cards then made are the ones that stay.
+  const { scroller, box } = props;
+  const shown = scroller !== null && props.items.length > 0;
   useEffect(() => {
-    // The first cards on screen, for the start-up figures (as "tessaline-ready" for the first screen).
-    if (shown && !performance.getEntriesByName?.("tessaline-library-cards").length)
-      requestAnimationFrame(() => performance.mark?.("tessaline-library-cards"));
-  }, [shown]);
-  // Before the first measurement: the window's width, so the first rows are laid out as they will stay,
-  // and the scroll box's height as it stands (laid out already when it held the placeholders), else the
-  // window's: the first render mounts the cards that stay, not eight rows of which most go again.
-  const width = viewport.width || (typeof window === "undefined" ? 1024 : window.innerWidth - 40);
-  const height =
-    viewport.height || props.scroller?.clientHeight || (typeof window === "undefined" ? 0 : window.innerHeight);
+    if (!shown) return;
+    // The first cards on screen and how many were made for them, for the start-up figures (as
+    // "tessaline-ready" for the first screen).
+    if (!performance.getEntriesByName?.("tessaline-library-cards").length) {
+      const cards = box.current?.childElementCount ?? 0;
+      requestAnimationFrame(() => performance.mark?.("tessaline-library-cards", { detail: { cards } }));
+    }
+    if (overscan === 0) return afterNextFrame(() => setOverscan(OVERSCAN));
+  }, [shown, overscan, box]);
+  if (!scroller) return <div ref={props.box} data-view={props.mode} data-cards={props.items.length} />;
+  // Before the first measurement: the scroll box as it stands (laid out already when it held the
+  // placeholders), so the first cards are laid out as they will stay.
+  const width = viewport.width || contentWidth(scroller);
+  const height = viewport.height || scroller.clientHeight;
   const layout = cardLayout(width, props.mode);
-  const { first, last } = visibleCardRange(props.items.length, layout, { top: viewport.top, height });
+  const { first, last } = visibleCardRange(props.items.length, layout, { top: viewport.top, height }, overscan);
   const rows = Math.ceil(props.items.length / layout.columns);
   // Each card's place in a ring as long as the most cards a viewport holds:
   // a card still in range keeps its key while scrolling, and a filter puts
   // other projects into the same elements rather than making new ones.
-  const ring = cardRingSize(layout, height);
+  const ring = cardRingSize(layout, height, OVERSCAN);
   const cards: ReactNode[] = [];
   for (let i = first; i < last; i++) {
     const item = props.items[i];

@@ -307,6 +307,9 @@ describe("library screen", () => {
     await t.app.library.loadAllProjects();
     renderWithApp(t, inRouter(<ProjectsPage />));
     expect(document.querySelector("[data-cards]")?.getAttribute("data-cards")).toBe("60");
+    // The first cards are the two rows in view, laid out for the box (none for a guessed window);
+    // the two rows below follow a frame later.
+    expect(document.querySelectorAll("[data-project-id]")).toHaveLength(8);
     await waitFor(() => expect(document.querySelectorAll("[data-project-id]")).toHaveLength(16));
     cleanup();
 

@@ -338,7 +338,7 @@ export default function ProjectsPage() {
           </button>
         )}
       </div>
-      <section ref={setScroller} className="flex-1 overflow-auto px-5 pb-6">
+      <section ref={setScroller} className="flex-1 overflow-x-auto overflow-y-scroll px-5 pb-6">
         {content()}
       </section>
 
