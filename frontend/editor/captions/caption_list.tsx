@@ -12,7 +12,7 @@ import { afterNextFrame } from "../state";
 import { startGroupRetranslation, type GroupTextContext } from "../group_text";
 import { CaptionRow } from "./caption_row";
 import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
-import { filterCueList, sameIds, type CueListItem } from "./cue_list";
+import { filterCueList, sameIds, type CueListing, type CueListItem } from "./cue_list";
 import { cueWarning, stepWarning, type Budgets, type CueWarning } from "./cue_warnings";
 import { SearchText } from "./marked_text";
 import { rowIndexes } from "./row_range";
@@ -47,7 +47,13 @@ export function CaptionList() {
   const items = useCueList(core, mappings);
   const [search, setSearch] = useState("");
   const [warningsOpen, setWarningsOpen] = useState(false);
-  const listed = useMemo(() => filterCueList(items, search), [items, search]);
+  // The last search's result, which the next key narrows when it adds to the text.
+  const lastListing = useRef<CueListing | null>(null);
+  const listed = useMemo(() => {
+    const result = filterCueList(items, search, lastListing.current ?? undefined);
+    lastListing.current = { items, search, listed: result };
+    return result;
+  }, [items, search]);
   const textOptions = useMemo(() => ({ stripTrailingClausePunctuation: strip }), [strip]);
   usePanelReady(readiness, "Caption list", true);
 
