@@ -178,3 +178,47 @@ describe("caption row options", () => {
     expect(view.getByRole("menuitem", { name: "Delete cue" })).toBeTruthy();
   });
 });
+
+describe("caption row field height", () => {
+  it("grows with typed text without first resizing the field; a deleted character measures it afresh", async () => {
+    const ctx = {
+      core: {
+        native: { getCueCapabilities: vi.fn(async () => ({ canMergeDown: false, canAddLine: false })) },
+        subtitle: { getCuesForTrack: () => [], subscribe: () => () => undefined },
+        timeline: { updateElements: vi.fn() },
+        selection: new SelectionManager(),
+      },
+      frameDuration: () => 0.04,
+      timelineEnd: () => 10,
+      textOptions: { stripTrailingClausePunctuation: false },
+      active: new ActiveCue(),
+      drafts: new Map(),
+    } as unknown as RowContext;
+    const item: CueListItem = { index: 1, element: cue("a", 0, 2, { content: "harbour" }), trackId: "t" };
+    const view = render(<CaptionRow item={item} ctx={ctx} warning={NO_WARNING} translating={false} />);
+    await act(async () => view.getByLabelText("Cue text").focus());
+    const field = view.getByLabelText("Cue text") as HTMLTextAreaElement;
+    // The text's height as laid out: one line up to 10 characters, two beyond or with a line break.
+    const heights: string[] = [];
+    let height = "";
+    Object.defineProperty(field, "scrollHeight", {
+      get: () => (field.value.length > 10 || field.value.includes("\n") ? 40 : 20),
+    });
+    Object.defineProperty(field, "clientHeight", { get: () => parseFloat(height) || 20 });
+    Object.defineProperty(field.style, "height", {
+      get: () => height,
+      set: (value: string) => heights.push((height = value)),
+    });
+    const type = (value: string) => {
+      heights.length = 0;
+      fireEvent.change(field, { target: { value } });
+      return [...heights];
+    };
+    expect(type("harbour l")).toEqual([]);
+    expect(type("harbour lig")).toEqual(["40px"]);
+    expect(type("harbour ligh")).toEqual([]);
+    expect(type("harbour")).toEqual(["auto", "20px"]);
+    expect(type("harbour\nli")).toEqual(["40px"]);
+    expect(type("harbour li")).toEqual(["auto", "20px"]);
+  });
+});
