@@ -15,7 +15,7 @@ import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
 import { filterCueList, sameIds, type CueListing, type CueListItem } from "./cue_list";
 import { cueWarning, stepWarning, type Budgets, type CueWarning } from "./cue_warnings";
 import { SearchText } from "./marked_text";
-import { rowIndexes } from "./row_range";
+import { rowIndexes, rowSearchText } from "./row_range";
 import { liveText, type RowContext } from "./row_context";
 import type { TimedTokens } from "./structural_edits";
 import { commitReplacements, replaceEvery, replaceFirst, replaceTarget } from "./search_replace";
@@ -252,6 +252,7 @@ export function CaptionList() {
     );
 
   const needle = search.trim();
+  const searchText = { current: needle, last: holdOverscan ? overscanFor.trim() : null };
   return (
     <div className="flex h-full min-h-0 flex-col" data-caption-list="">
       <CaptionToolbar
@@ -285,39 +286,39 @@ export function CaptionList() {
           if (!next?.closest("[data-row-index]")) focusedIndex.current = null;
         }}
       >
-        <SearchText.Provider value={needle}>
-          <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
-            {virtualRows.map((row) => {
-              const item = listed[row.index];
-              if (!item) return null;
-              const group = item.element.clauseGroupId;
-              return (
-                <div
-                  key={row.key}
-                  role="listitem"
-                  className="hover:z-10 focus-within:z-10"
-                  data-index={row.index}
-                  data-row-index={row.index}
-                  ref={virtualizer.measureElement}
-                  style={{
-                    position: "absolute",
-                    top: 0,
-                    left: 0,
-                    width: "100%",
-                    transform: `translateY(${row.start}px)`,
-                  }}
-                >
+        <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+          {virtualRows.map((row) => {
+            const item = listed[row.index];
+            if (!item) return null;
+            const group = item.element.clauseGroupId;
+            return (
+              <div
+                key={row.key}
+                role="listitem"
+                className="hover:z-10 focus-within:z-10"
+                data-index={row.index}
+                data-row-index={row.index}
+                ref={virtualizer.measureElement}
+                style={{
+                  position: "absolute",
+                  top: 0,
+                  left: 0,
+                  width: "100%",
+                  transform: `translateY(${row.start}px)`,
+                }}
+              >
+                <SearchText.Provider value={rowSearchText(row.index, virtualizer.range, searchText)}>
                   <CaptionRow
                     item={item}
                     ctx={ctx}
                     warning={warningOf(item)}
                     translating={!!group && inflight.includes(`${item.trackId}:${group}`)}
                   />
-                </div>
-              );
-            })}
-          </div>
-        </SearchText.Provider>
+                </SearchText.Provider>
+              </div>
+            );
+          })}
+        </div>
       </div>
     </div>
   );
