@@ -5,6 +5,7 @@ import type { EditorCore } from "../../editor_core/editor_core";
 import type { SubtitleTrackMapping } from "../../editor_core/stores/subtitle_jobs";
 import { editorWith } from "../../editor_core/testing/editor_harness";
 import { cue, mainTrack, textTrack, trackMapping } from "../../editor_core/testing/fixtures";
+import { framesByHand } from "../state/testing";
 import { assembleCueList, type CueListItem } from "./cue_list";
 import { useCueList } from "./use_cue_list";
 
@@ -84,16 +85,8 @@ describe("typed keys in the caption list's items", () => {
   afterEach(() => vi.restoreAllMocks());
 
   it("arrive after the key's own frame, once for a burst; any other change brings them first", () => {
-    const due = new Map<number, FrameRequestCallback>();
-    let ids = 0;
-    vi.spyOn(window, "requestAnimationFrame").mockImplementation((fn) => (due.set(++ids, fn), ids));
-    vi.spyOn(window, "cancelAnimationFrame").mockImplementation((id) => void due.delete(id));
-    const frame = () =>
-      act(() => {
-        const now = [...due.values()];
-        due.clear();
-        now.forEach((fn) => fn(0));
-      });
+    const frames = framesByHand();
+    const frame = () => act(() => frames.frame());
     const { core } = editorWith(cues());
     render(<List core={core} />);
     const contents = () => shown.map((i) => i.element.content);
@@ -119,6 +112,6 @@ describe("typed keys in the caption list's items", () => {
     frame();
     frame();
     expect(contents()).toEqual(["mor", "kept"]);
-    expect(due.size).toBe(0);
+    expect(frames.pending()).toBe(0);
   });
 });

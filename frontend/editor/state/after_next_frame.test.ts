@@ -1,25 +1,22 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { followUpFrame } from "./after_next_frame";
+import { framesByHand, type HandFrames } from "./testing";
 
-// Animation frames run by hand: `frame()` runs the callbacks due and returns what ran in it.
-let due = new Map<number, FrameRequestCallback>();
-let ids = 0;
+// What ran in each frame.
+let frames: HandFrames;
 let ran: string[] = [];
 const frame = () => {
-  const now = [...due.values()];
-  due = new Map();
   ran = [];
-  now.forEach((fn) => fn(0));
+  frames.frame();
   return ran;
 };
 const job = (name: string) => () => void ran.push(name);
 
 beforeEach(() => {
-  vi.spyOn(window, "requestAnimationFrame").mockImplementation((fn) => (due.set(++ids, fn), ids));
-  vi.spyOn(window, "cancelAnimationFrame").mockImplementation((id) => void due.delete(id));
+  frames = framesByHand();
 });
 afterEach(() => {
-  for (let i = 0; i < 10 && due.size > 0; i++) frame();
+  for (let i = 0; i < 10 && frames.pending() > 0; i++) frame();
   vi.restoreAllMocks();
 });
 
@@ -29,7 +26,7 @@ describe("follow-up frames", () => {
     followUpFrame(job("readout"));
     followUpFrame(job("warnings"));
     expect([frame(), frame(), frame(), frame(), frame()]).toEqual([[], ["readout"], ["warnings"], ["overlay"], []]);
-    expect(due.size).toBe(0);
+    expect(frames.pending()).toBe(0);
   });
 
   it("hold what is due for the frame after a new change, and a cancelled one never runs", () => {
@@ -48,7 +45,7 @@ describe("follow-up frames", () => {
     const b = followUpFrame(job("b"), { last: true });
     a();
     b();
-    expect(due.size).toBe(0);
+    expect(frames.pending()).toBe(0);
     followUpFrame(job("c"));
     expect([frame(), frame()]).toEqual([[], ["c"]]);
   });
