@@ -8,7 +8,7 @@ import { useStore } from "zustand";
 import { useEditorPage } from "../page/editor_context";
 import { usePanelReady } from "../page/panel_readiness";
 import { subtitleDisplayStore } from "../presentation";
-import { afterNextFrame } from "../state";
+import { followUpFrame } from "../state";
 import { startGroupRetranslation, type GroupTextContext } from "../group_text";
 import { CaptionRow } from "./caption_row";
 import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
@@ -101,10 +101,10 @@ export function CaptionList() {
   const listedIds = useSameIds(listed);
   const getItemKey = useCallback((i: number) => listedIds[i] ?? i, [listedIds]);
   // A search key's frame mounts only the rows it shows: the overscan keeps the rows it had, and the new
-  // ones follow in the frame after (a mounted row is most of a key's work).
+  // ones follow in a later frame, never in a key's own (a mounted row is most of a key's work).
   const [overscanFor, setOverscanFor] = useState(search);
   const holdOverscan = overscanFor !== search;
-  useEffect(() => (holdOverscan ? afterNextFrame(() => setOverscanFor(search)) : undefined), [holdOverscan, search]);
+  useEffect(() => (holdOverscan ? followUpFrame(() => setOverscanFor(search)) : undefined), [holdOverscan, search]);
   const rendered = useRef(new Set<string>());
   const rangeState = useRef({ holdOverscan, listedIds });
   rangeState.current = { holdOverscan, listedIds };
