@@ -10,7 +10,10 @@ double. Each figure is printed beside its anchor, measured in the same run:
     the renders they cause), the core's move with the renders it causes (a
     move within its track reaches the core in a task after the release is
     painted) and the longest task in the 1.5 s after it (the autosave's write
-    among them), beside one JSON.stringify of the project;
+    among them), beside one JSON.stringify of the project; then, on a second
+    drag, what each display changes: the panels and the bounding box of the
+    changed elements (the engine repaints that box whole when changes lie far
+    apart), during the drag, on the release and on the core's move;
   rendered blocks: element blocks in the page, beside the project's elements;
   zoom step: one "Zoom in" press until the next frame is painted, beside two
     bare animation frames and two frames that move one small box;
@@ -111,6 +114,64 @@ return {count: T.long.length, handlers: T.long.filter(inHandler).length,
         longestHandler: Math.max(0, ...T.handlers.map(([s, e]) => e - s))};
 """
 
+# What each display paints, as far as the page can see it: the elements changed
+# (attributes, children, text) before each animation frame, grouped by panel,
+# with the bounding box of their boxes, which the engine repaints whole when
+# changes lie far apart. Boxes are read in the frame, so this runs on a drag of
+# its own, apart from the timed one. Values set as properties (an input's text)
+# are not seen.
+DISPLAY_PROBE = CORE + """
+const D = window.__displays = {on: true, frames: [], pending: new Set(), mouseup: null, move: null};
+const panelOf = (el) => el.closest('[data-timeline]') ? 'timeline' : el.closest('[data-caption-list]') ? 'caption list'
+  : el.closest('[data-preview-panel]') ? 'preview' : 'other';
+const observer = new MutationObserver((records) => {
+  for (const r of records) {
+    const el = r.target.nodeType === 1 ? r.target : r.target.parentElement;
+    if (el) D.pending.add(el);
+    for (const n of r.addedNodes) if (n.nodeType === 1) D.pending.add(n);
+  }
+});
+observer.observe(document.body, {subtree: true, attributes: true, childList: true, characterData: true});
+window.addEventListener('mouseup', () => { D.mouseup = performance.now(); }, {capture: true, once: true});
+const timeline = core.timeline;
+const move = timeline.moveElement;
+timeline.moveElement = function (...a) {
+  D.move = performance.now();
+  delete timeline.moveElement;
+  return move.apply(this, a);
+};
+const tick = () => {
+  if (!D.on) { observer.disconnect(); return; }
+  if (D.pending.size) {
+    const panels = new Set();
+    let l = Infinity, t = Infinity, r = -Infinity, b = -Infinity;
+    for (const el of D.pending) {
+      if (!el.isConnected) continue;
+      const box = el.getBoundingClientRect();
+      if (box.width === 0 || box.height === 0) continue;
+      panels.add(panelOf(el));
+      l = Math.min(l, box.left); t = Math.min(t, box.top); r = Math.max(r, box.right); b = Math.max(b, box.bottom);
+    }
+    D.pending.clear();
+    if (panels.size) D.frames.push({at: performance.now(), panels: [...panels].sort(), w: Math.round(r - l), h: Math.round(b - t)});
+  }
+  requestAnimationFrame(tick);
+};
+requestAnimationFrame(tick);
+return true;
+"""
+
+DISPLAY_SPLIT = """
+const D = window.__displays;
+D.on = false;
+const during = D.frames.filter((f) => f.at < D.mouseup);
+const after = D.frames.filter((f) => f.at >= D.mouseup);
+const release = after.filter((f) => D.move === null || f.at < D.move);
+const commit = after.filter((f) => D.move !== null && f.at >= D.move).slice(0, 3);
+const largest = during.reduce((m, f) => (f.w * f.h > m.w * m.h ? f : m), {w: 0, h: 0, panels: []});
+return {during: during.length, manyPanels: during.filter((f) => f.panels.length > 1).length, largest, release, commit};
+"""
+
 # One JSON.stringify of the project as autosave writes it: the floor of any write.
 STRINGIFY = CORE + """
 const snapshot = core.project.currentSnapshot();
@@ -185,6 +246,17 @@ def main():
         after_stall = stall_reset(s)
         stringify_ms = s.page(STRINGIFY)
 
+        # The same drag of the fifth source cue, with what each display changes observed.
+        cue5 = s.page(CORE + "const t = core.timeline.getTracks().find((x) => x.id === args.id);"
+                             "return t.elements[4].id;", {"id": fixture.project["sourceTrackId"]})
+        box5 = s.js("const r = document.querySelector(`[data-element-id=\"${arguments[0]}\"]`).getBoundingClientRect();"
+                    "return {x: r.left + r.width / 2, y: r.top + r.height / 2}", cue5)
+        s.page(DISPLAY_PROBE)
+        s.driver.drag((box5["x"], box5["y"]), (box5["x"] + 300, box5["y"]), steps=100, pause_ms=DRAG_MS // 100)
+        time.sleep(0.5)
+        displays = s.js(DISPLAY_SPLIT)
+        time.sleep(1.0)
+
         # One zoom step beside two bare frames.
         bare_step = s.page(ZOOM_STEP, {"label": "none"})
         painted_step = s.page(ZOOM_STEP, {"label": "paint"})
@@ -217,6 +289,12 @@ def main():
           f" (inside the release or in a task of its own): {commit_ms:.1f} ms")
     print(f"    longest task in the 1.5 s after the release (the autosave's write included): {after_stall:.1f} ms")
     print(f"      anchor, one JSON.stringify of the project as saved: {stringify_ms:.1f} ms")
+    shown = lambda frames: "; ".join(f"{'+'.join(f['panels'])} {f['w']} x {f['h']} px" for f in frames) or "none"
+    print(f"    what each display changes (a second drag, observed): {displays['during']} displays with changes"
+          f" during the drag, {displays['manyPanels']} of them in more than one panel; the largest box of one"
+          f" display's changes {displays['largest']['w']} x {displays['largest']['h']} px"
+          f" ({'+'.join(displays['largest']['panels']) or 'none'})")
+    print(f"      the release's displays: {shown(displays['release'])}; the core's move's: {shown(displays['commit'])}")
     print(f"  rendered element blocks: {blocks}")
     print(f"    anchor, elements in the project: {elements}")
     print(f"  one zoom step to the next painted frame: {percentile(zoom_ms, 50):.1f} ms (median of 3);"

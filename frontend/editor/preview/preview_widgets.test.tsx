@@ -78,6 +78,16 @@ describe("SubtitleOverlay", () => {
     setProperty.mockRestore();
   });
 
+  it("keeps its nodes when the tracks are a new list with the same shown tracks", () => {
+    const { view, props } = setup([cue("a", 0, 2)]);
+    const node = view.container.querySelector("[data-cue-id=a]");
+    view.rerender(<SubtitleOverlay {...props} tracks={[{ ...props.tracks[0], elements: [] }]} />);
+    expect(view.container.querySelector("[data-cue-id=a]")).toBe(node);
+    const other = { id: "t", name: "T", type: "text" as const, elements: [] };
+    view.rerender(<SubtitleOverlay {...props} tracks={[props.tracks[0], other]} />);
+    expect(props.getVisibleSubtitles).toHaveBeenLastCalledWith({ trackIds: ["s", "t"], time: 1 });
+  });
+
   it("draws one plate behind two cues of one group, and none when hidden", () => {
     const grey = { backgroundColor: "#808080", clauseGroupId: "g" };
     const { view, props } = setup([cue("a", 0, 2, grey), cue("b", 0, 2, { ...grey, backgroundColor: "transparent" })]);

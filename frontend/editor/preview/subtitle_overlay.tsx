@@ -118,10 +118,15 @@ export function SubtitleOverlay(props: SubtitleOverlayProps) {
     () => ({ canvasWidth, canvasHeight, videoAreaWidth, videoAreaHeight }),
     [canvasWidth, canvasHeight, videoAreaWidth, videoAreaHeight],
   );
-  const trackIds = useMemo(
-    () => shownTrackIds(tracks, translationTrackIds, displayMode),
-    [tracks, translationTrackIds, displayMode],
-  );
+  // Any edit makes a new track list; the same shown ids keep the nodes, so a cue moved elsewhere
+  // rewrites nothing here.
+  const shownIds = useRef<string[]>([]);
+  const trackIds = useMemo(() => {
+    const next = shownTrackIds(tracks, translationTrackIds, displayMode);
+    const now = shownIds.current;
+    if (next.length !== now.length || next.some((id, i) => id !== now[i])) shownIds.current = next;
+    return shownIds.current;
+  }, [tracks, translationTrackIds, displayMode]);
 
   useEffect(() => {
     const root = rootRef.current;

@@ -50,7 +50,9 @@ function BlockContent({
 }) {
   if (element.type === "text") {
     const text = stripClauseEnding(String(element.content ?? ""), view.textOptions);
-    return <span className="truncate px-1.5 text-xs leading-[25px]">{text}</span>;
+    // Clipped, not ellipsised: the labels under the moving playhead are
+    // repainted with the video, and an ellipsis costs each one a second run.
+    return <span className="overflow-hidden px-1.5 text-xs leading-[25px] whitespace-nowrap">{text}</span>;
   }
   const name = <span className="truncate px-1.5 text-xs">{element.name}</span>;
   if (!asset) return name;
@@ -125,13 +127,15 @@ function ElementBlockInner({
     zIndex: moving ? 10 : undefined,
     cursor: locked ? "default" : undefined,
   };
+  // Square corners: painted on the CPU (no GPU compositing), a rounded clip
+  // per block made the tracks under the moving playhead costly to repaint.
   const block = (
     <div
       data-element-id={element.id}
       data-track-id={track.id}
       data-selected={selected || undefined}
       aria-label={element.type === "text" ? `Cue ${String(element.content ?? "")}` : element.name}
-      className={`absolute top-0 flex items-center overflow-hidden rounded-sm ${
+      className={`absolute top-0 flex items-center overflow-hidden ${
         track.type === "video" ? "" : "bg-track-background"
       } ${selected ? "ring-primary ring-2 ring-inset" : "border-border border"}`}
       style={style}

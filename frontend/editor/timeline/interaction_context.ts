@@ -29,6 +29,48 @@ export function contentPoint(rows: HTMLElement | null, clientX: number, clientY:
   return { x: clientX - (rect?.left ?? 0), y: clientY - (rect?.top ?? 0) };
 }
 
+/**
+ * The track rows' place on screen taken once at a press, kept in step with
+ * the tracks' scroll through scroll events: a gesture's moves then convert
+ * mouse positions without a layout read.
+ */
+export class RowsAnchor {
+  private readonly left: number;
+  private readonly top: number;
+  private readonly scrollLeft: number;
+  private readonly scrollTop: number;
+  private dx = 0;
+  private dy = 0;
+
+  constructor(
+    rows: HTMLElement | null,
+    private readonly scroller: HTMLElement | null,
+  ) {
+    const rect = rows?.getBoundingClientRect();
+    this.left = rect?.left ?? 0;
+    this.top = rect?.top ?? 0;
+    this.scrollLeft = scroller?.scrollLeft ?? 0;
+    this.scrollTop = scroller?.scrollTop ?? 0;
+    scroller?.addEventListener("scroll", this.follow, { passive: true });
+  }
+
+  /** Takes the scroll as it is now (after a scroll of our own, before its event). */
+  readonly follow = (): void => {
+    if (!this.scroller) return;
+    this.dx = this.scroller.scrollLeft - this.scrollLeft;
+    this.dy = this.scroller.scrollTop - this.scrollTop;
+  };
+
+  /** A mouse position in track-row content coordinates. */
+  point(clientX: number, clientY: number): { x: number; y: number } {
+    return { x: clientX - this.left + this.dx, y: clientY - this.top + this.dy };
+  }
+
+  release(): void {
+    this.scroller?.removeEventListener("scroll", this.follow);
+  }
+}
+
 export const hasModifier = (e: { ctrlKey: boolean; metaKey: boolean; shiftKey: boolean }): boolean =>
   e.ctrlKey || e.metaKey || e.shiftKey;
 

@@ -18,11 +18,13 @@ function Blocks({
   ids = ["a", "b", "v"],
   gesture = createGestureStore(),
   autoScroll = { update: () => {}, stop: () => {} },
+  snapping = false,
 }: {
   core: EditorCore;
   ids?: string[];
   gesture?: GestureStore;
   autoScroll?: TimelineInteraction["onAutoScroll"];
+  snapping?: boolean;
 }) {
   const rowsRef = useRef<HTMLDivElement | null>(null);
   const ix: TimelineInteraction = {
@@ -31,8 +33,8 @@ function Blocks({
     fps: 30,
     rowsRef,
     tracksScrollRef: rowsRef,
-    snappingEnabled: false,
-    setSnapPoint: () => {},
+    snappingEnabled: snapping,
+    setSnapPoint: (snapPoint) => showGesture(gesture, { snapPoint }),
     showLive: (live) => showGesture(gesture, { live }),
     carriesAudio: () => false,
     onAutoScroll: autoScroll,
@@ -131,22 +133,31 @@ describe("element drag and resize", () => {
     const rows = view.container.firstElementChild as HTMLElement;
     const cueA = () => core.timeline.getTrackById({ trackId: "t" })!.elements.find((e) => e.id === "a")!;
     fireEvent.mouseDown(view.getByTestId("a"), { clientX: 110, clientY: 10, button: 0 });
+    // The rows' place is read at the press; moves read no layout.
+    const layout = vi.spyOn(Element.prototype, "getBoundingClientRect");
     fireEvent.mouseMove(document, { clientX: 150, clientY: 10 });
     fireEvent.mouseMove(document, { clientX: 160, clientY: 10 });
+    expect(layout).not.toHaveBeenCalled();
+    layout.mockRestore();
     expect(gesture.getState().live).toEqual({ trackId: "t", elementId: "a", startTime: 3, duration: 1, offsetY: 0 });
     expect(cueA().startTime).toBe(2);
     expect(core.command.canUndo()).toBe(false);
     // The mouse held at the edge while the view scrolls 60 px: the time follows the content.
-    rows.getBoundingClientRect = () => ({ left: -60, top: 0 }) as DOMRect;
+    rows.scrollLeft = 60;
     follow!();
     expect(gesture.getState().live?.startTime).toBeCloseTo(4.2, 6);
+    // A scroll of the user's own (the wheel) moves it on as well.
+    rows.scrollLeft = 110;
+    fireEvent.scroll(rows);
+    fireEvent.mouseMove(document, { clientX: 160, clientY: 10 });
+    expect(gesture.getState().live?.startTime).toBeCloseTo(5, 6);
     expect(cueA().startTime).toBe(2);
     fireEvent.mouseUp(document, { clientX: 160, clientY: 10 });
     // Released: drawn where it lands until the core has the move.
     expect(gesture.getState().live).toEqual({
       trackId: "t",
       elementId: "a",
-      startTime: expect.closeTo(4.2, 6),
+      startTime: expect.closeTo(5, 6),
       duration: 1,
       offsetY: 0,
       settled: true,
@@ -155,9 +166,26 @@ describe("element drag and resize", () => {
     expect(cueA().startTime).toBe(2);
     fireEvent.keyDown(window, { key: "Shift" });
     expect(gesture.getState().live).toBeNull();
-    expect(cueA().startTime).toBeCloseTo(4.2, 6);
+    expect(cueA().startTime).toBeCloseTo(5, 6);
     core.command.undo();
     expect(cueA().startTime).toBe(2);
+  });
+
+  it.each([
+    // a's end on b's start (6 s): snapped, and a neighbour allows it.
+    [257, 5, 6],
+    // a's start on b's end (7 s): b holds a at 5 s, so no line at 7 s.
+    [357, 5, null],
+  ])("a cue dragged to x %d lands at %d s with the snap line at %s", (x, start, line) => {
+    const { core } = editorWith([textTrack("t", [cue("a", 2, 1), cue("b", 6, 1)]), mainTrack()]);
+    const gesture = createGestureStore();
+    const view = render(<Blocks core={core} gesture={gesture} snapping />);
+    fireEvent.mouseDown(view.getByTestId("a"), { clientX: 110, clientY: 10, button: 0 });
+    fireEvent.mouseMove(document, { clientX: x, clientY: 10 });
+    expect(gesture.getState().live?.startTime).toBeCloseTo(start, 6);
+    expect(gesture.getState().snapPoint?.time ?? null).toBe(line);
+    fireEvent.mouseUp(document, { clientX: x, clientY: 10 });
+    expect(gesture.getState().snapPoint).toBeNull();
   });
 
   it.each([

@@ -10,7 +10,7 @@ import { isLocked, mainTrackStart } from "../../editor_core/timeline/track_rules
 import { CommitAfterPaint } from "./commit_after_paint";
 import { computeDropTarget, type DropTarget } from "./drop_target";
 import { frameClamp, frameRound, movedBeyondSlop, pixelsPerSecond, timeToX, xToTime } from "./geometry";
-import { contentPoint, hasModifier, swallowNextClick, type TimelineInteraction } from "./interaction_context";
+import { hasModifier, RowsAnchor, swallowNextClick, type TimelineInteraction } from "./interaction_context";
 import { clampToNeighbours, neighbourLimits, type NeighbourLimits } from "./neighbour_limits";
 import { elementPressOutcome } from "./pointer_rules";
 import { indexSnapPoints, snapMovedElement, type SnapIndex } from "./snapping";
@@ -55,6 +55,8 @@ interface Pending {
   /** The last mouse position, for the time under it after an edge scroll. */
   lastClientX: number;
   lastClientY: number;
+  /** Where the rows sit: moves read no layout. */
+  rows: RowsAnchor;
 }
 
 export function useElementDrag(ix: TimelineInteraction): {
@@ -103,10 +105,10 @@ export function useElementDrag(ix: TimelineInteraction): {
   const move = useCallback((clientX: number, clientY: number) => {
     const pend = pending.current;
     if (!pend) return;
-    const { core, zoomLevel, fps, rowsRef, snappingEnabled, setSnapPoint, showLive, onAutoScroll } = ixRef.current;
+    const { core, zoomLevel, fps, snappingEnabled, setSnapPoint, showLive, onAutoScroll } = ixRef.current;
     pend.lastClientX = clientX;
     pend.lastClientY = clientY;
-    const p = contentPoint(rowsRef.current, clientX, clientY);
+    const p = pend.rows.point(clientX, clientY);
     const starting = !drag.current.isDragging;
     if (starting && !movedBeyondSlop(clientX - pend.clientX, clientY - pend.clientY)) return;
     const ref = { trackId: pend.track.id, elementId: pend.element.id };
@@ -134,7 +136,10 @@ export function useElementDrag(ix: TimelineInteraction): {
         pend.element.startTime,
         pend.element.id,
       );
-      time = clampToNeighbours(time, pend.element.duration, pend.limits) ?? time;
+      const held = clampToNeighbours(time, pend.element.duration, pend.limits) ?? time;
+      // A neighbour holds the block away from the snapped time: no line where the block is not.
+      if (held !== time) snap = null;
+      time = held;
     }
     const next: DragState = {
       isDragging: true,
@@ -161,7 +166,9 @@ export function useElementDrag(ix: TimelineInteraction): {
     showTarget(target?.isNewTrack ? target : null);
     onAutoScroll.update(clientX, () => {
       const now = pending.current;
-      if (now) move(now.lastClientX, now.lastClientY);
+      if (!now) return;
+      now.rows.follow();
+      move(now.lastClientX, now.lastClientY);
     });
   }, []);
 
@@ -170,7 +177,7 @@ export function useElementDrag(ix: TimelineInteraction): {
     pending.current = null;
     detach.current?.();
     detach.current = null;
-    const { core, fps, rowsRef, setSnapPoint, showLive, onAutoScroll, carriesAudio } = ixRef.current;
+    const { core, fps, setSnapPoint, showLive, onAutoScroll, carriesAudio } = ixRef.current;
     onAutoScroll.stop();
     const state = drag.current;
     drag.current = IDLE_DRAG;
@@ -193,7 +200,7 @@ export function useElementDrag(ix: TimelineInteraction): {
       if (carriesAudio(pend.element)) {
         const rect = elementBox(pend, ixRef.current.zoomLevel);
         if (rect) {
-          const p = contentPoint(rowsRef.current, clientX, clientY);
+          const p = pend.rows.point(clientX, clientY);
           const t = pend.element.startTime + ((p.x - rect.left) / rect.width) * pend.element.duration;
           core.playback.seek({ time: frameClamp(t, fps > 0 ? fps : 30, core.timeline.getTotalDuration()) });
         }
@@ -201,7 +208,7 @@ export function useElementDrag(ix: TimelineInteraction): {
       if (!core.selection.isSelected(ref)) core.selection.select(ref);
       return;
     }
-    const p = contentPoint(rowsRef.current, clientX, clientY);
+    const p = pend.rows.point(clientX, clientY);
     const target = targetFor(state, p, pend.element);
     if (!target) return settle();
     const source = pend.track;
@@ -271,7 +278,7 @@ export function useElementDrag(ix: TimelineInteraction): {
   const onElementMouseDown = useCallback(
     (event: React.MouseEvent, track: TimelineTrack, element: TimelineElement) => {
       event.stopPropagation();
-      const { core, zoomLevel, rowsRef } = ixRef.current;
+      const { core, zoomLevel, rowsRef, tracksScrollRef } = ixRef.current;
       const ref = { trackId: track.id, elementId: element.id };
       const outcome = elementPressOutcome({
         button: event.button,
@@ -282,7 +289,8 @@ export function useElementDrag(ix: TimelineInteraction): {
       if (event.button !== 0) return;
       if (outcome === "toggle") core.selection.toggle(ref);
       const locked = isLocked(track, element);
-      const p = contentPoint(rowsRef.current, event.clientX, event.clientY);
+      const rows = new RowsAnchor(rowsRef.current, tracksScrollRef.current);
+      const p = rows.point(event.clientX, event.clientY);
       pending.current = {
         element,
         track,
@@ -297,6 +305,7 @@ export function useElementDrag(ix: TimelineInteraction): {
         limits: null,
         lastClientX: event.clientX,
         lastClientY: event.clientY,
+        rows,
       };
       const onMove = (e: MouseEvent) => {
         if (!pending.current?.locked) move(e.clientX, e.clientY);
@@ -307,6 +316,7 @@ export function useElementDrag(ix: TimelineInteraction): {
       detach.current = () => {
         document.removeEventListener("mousemove", onMove);
         document.removeEventListener("mouseup", onUp);
+        rows.release();
       };
     },
     [move, finish],
