@@ -47,24 +47,66 @@ LIST = "[role=list][aria-label=Captions]"
 KEEP_CORE = CORE + "window.__core = core; return true;"
 
 # Keydown (first listener, capture) to the task after the next frame: the key's text painted; and to the
-# next task, which a frame may precede but mostly shows the key's own script time.
+# next task, which a frame may precede but mostly shows the key's own script time. In the page, not timed
+# against the machine's load: the key's own script (keydown to its input event handled, React's render
+# included) and what it changed in the frame that paints it (the elements its task mutated, with the
+# field, as the boxes WebKit repaints: their count and bounding box), and how many it changed later.
 KEY_PROBE = """
 if (!window.__keys) {
   window.__keys = {on: false, samples: []};
+  const changed = new MutationObserver((records) => {
+    const sample = window.__keys.current;
+    if (!window.__keys.on || !sample) return;
+    for (const r of records) {
+      const el = r.target.nodeType === 1 ? r.target : r.target.parentElement;
+      if (!el) continue;
+      if (sample.painted) sample.later++;
+      else sample.elements.add(el);
+    }
+  });
+  changed.observe(document.body, {subtree: true, childList: true, characterData: true, attributes: true});
+  // An element's box as far as it shows: within the window and every ancestor that clips it.
+  const shown = (el) => {
+    const r = el.getBoundingClientRect();
+    let [l, t, rr, b] = [Math.max(r.left, 0), Math.max(r.top, 0), Math.min(r.right, innerWidth),
+                         Math.min(r.bottom, innerHeight)];
+    for (let a = el.parentElement; a; a = a.parentElement) {
+      if (getComputedStyle(a).overflow === 'visible') continue;
+      const c = a.getBoundingClientRect();
+      [l, t, rr, b] = [Math.max(l, c.left), Math.max(t, c.top), Math.min(rr, c.right), Math.min(b, c.bottom)];
+    }
+    return rr > l && b > t ? {left: l, top: t, right: rr, bottom: b} : null;
+  };
+  addEventListener('input', () => {
+    const sample = window.__keys.current;
+    if (!window.__keys.on || !sample || sample.painted) return;
+    queueMicrotask(() => { sample.script = performance.now() - sample.t0; });
+  });
   addEventListener('keydown', () => {
     const k = window.__keys;
     if (!k.on) return;
     const t0 = performance.now();
     const field = document.activeElement;
-    const sample = {t0, ms: null, task: null, value: null};
+    const sample = {t0, ms: null, task: null, value: null, script: null, elements: new Set([field]), painted: false,
+                    later: 0};
+    k.current = sample;
     k.samples.push(sample);
     // The next task: the key's own work (its events and what they ran), before any frame.
     const next = new MessageChannel();
     next.port1.onmessage = () => { sample.task = performance.now() - t0; };
     next.port2.postMessage(null);
     requestAnimationFrame(() => {
+      sample.painted = true;
       const after = new MessageChannel();
-      after.port1.onmessage = () => { sample.ms = performance.now() - t0; sample.value = field.value; };
+      after.port1.onmessage = () => {
+        sample.ms = performance.now() - t0;
+        sample.value = field.value;
+        const boxes = [...sample.elements].filter((e) => e.isConnected).map(shown).filter((b) => b !== null);
+        sample.boxes = boxes.length;
+        sample.bound = boxes.length ? (Math.max(...boxes.map((b) => b.right)) - Math.min(...boxes.map((b) => b.left)))
+          * (Math.max(...boxes.map((b) => b.bottom)) - Math.min(...boxes.map((b) => b.top))) : 0;
+        delete sample.elements;
+      };
       after.port2.postMessage(null);
     });
   }, true);
@@ -206,7 +248,8 @@ def type_keys(s, keys, pause_s=0.1):
         s.driver.press("space" if key == " " else key)
         time.sleep(pause_s)
     time.sleep(0.5)
-    return s.js("window.__keys.on = false; return window.__keys.samples")
+    return s.js("window.__keys.on = false; window.__keys.current = null;"
+                "return window.__keys.samples.map(({elements, ...sample}) => sample)")
 
 
 def landed(samples):
@@ -354,6 +397,15 @@ def calls_line(calls):
     return ", ".join(f"{name} x{n} {ms:.0f} ms ({b / 1000:.0f} kB)" for name, (n, ms, b) in named.items()) or "none"
 
 
+def changes_line(keys):
+    """What the keys changed in the frames that painted them, and after."""
+    p50 = lambda key: percentile([k[key] for k in keys if k.get(key) is not None], 50)  # noqa: E731
+    most = lambda key: max((k[key] for k in keys if k.get(key) is not None), default=0)  # noqa: E731
+    return (f"changed in the key's frame: p50 {p50('boxes'):.0f} boxes (most {most('boxes'):.0f}) within"
+            f" {p50('bound') / 1000:.1f} k px² (most {most('bound') / 1000:.1f} k px²); mutations after it"
+            f" p50 {p50('later'):.0f}")
+
+
 def main():
     fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=CUES, translation=True)
     s = fixture.start()
@@ -450,8 +502,11 @@ def main():
     print(f"    anchor, the same keys in a plain textarea on the page: p50 {p50(plain_keys):.1f} ms,"
           f" p95 {p95(plain_keys):.1f} ms over {len(plain_keys)} keys; to the next task"
           f" p50 {p50(plain_keys, 'task'):.1f} ms, p95 {p95(plain_keys, 'task'):.1f} ms")
+    for label, keys in (("cue field", cue_keys), ("plain textarea", plain_keys)):
+        print(f"    in the page, {label}: the key's own script p50 {p50(keys, 'script'):.1f} ms,"
+              f" p95 {p95(keys, 'script'):.1f} ms; {changes_line(keys)}")
     print(f"    of which one key's live update: the editor core's updateElements with its listeners"
-          f" p50 {p50(live, 'core'):.1f} ms, p95 {p95(live, 'core'):.1f} ms; the renders that follow"
+          f" p50 {p50(live, 'core'):.1f} ms, p95 {p95(live, 'core'):.1f} ms; the renders that follow in its task"
           f" p50 {p50(live, 'render'):.1f} ms, p95 {p95(live, 'render'):.1f} ms")
     print(f"  bytes sent to native per keystroke: {typed_bytes / max(1, keys_typed):.0f} B"
           f" ({len(typed_calls)} calls over {keys_typed} keys: {calls_line(typed_calls)})")
@@ -460,6 +515,8 @@ def main():
     print(f"  search, keystroke to painted list: p50 {p50(search_keys):.1f} ms, p95 {p95(search_keys):.1f} ms"
           f" over {len(search_keys)} keys of {SEARCHED!r}, {listed} rows left (goal <= 16 ms);"
           f" to the next task p50 {p50(search_keys, 'task'):.1f} ms, p95 {p95(search_keys, 'task'):.1f} ms")
+    print(f"    in the page: the key's own script p50 {p50(search_keys, 'script'):.1f} ms,"
+          f" p95 {p95(search_keys, 'script'):.1f} ms; {changes_line(search_keys)}")
     print(f"    anchor, the filter alone over the same cues: p50 {percentile(filter_alone, 50):.2f} ms,"
           f" p95 {percentile(filter_alone, 95):.2f} ms")
     ld, pd = scroll_deltas(list_runs), scroll_deltas(plain_runs)

@@ -8,14 +8,14 @@ import { useStore } from "zustand";
 import { useEditorPage } from "../page/editor_context";
 import { usePanelReady } from "../page/panel_readiness";
 import { subtitleDisplayStore } from "../presentation";
-import { afterNextFrame } from "../state";
+import { followUpFrame } from "../state";
 import { startGroupRetranslation, type GroupTextContext } from "../group_text";
 import { CaptionRow } from "./caption_row";
 import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
-import { filterCueList, sameIds, type CueListItem } from "./cue_list";
+import { filterCueList, sameIds, type CueListing, type CueListItem } from "./cue_list";
 import { cueWarning, stepWarning, type Budgets, type CueWarning } from "./cue_warnings";
 import { SearchText } from "./marked_text";
-import { rowIndexes } from "./row_range";
+import { rowIndexes, rowSearchText } from "./row_range";
 import { liveText, type RowContext } from "./row_context";
 import type { TimedTokens } from "./structural_edits";
 import { commitReplacements, replaceEvery, replaceFirst, replaceTarget } from "./search_replace";
@@ -47,7 +47,13 @@ export function CaptionList() {
   const items = useCueList(core, mappings);
   const [search, setSearch] = useState("");
   const [warningsOpen, setWarningsOpen] = useState(false);
-  const listed = useMemo(() => filterCueList(items, search), [items, search]);
+  // The last search's result, which the next key narrows when it adds to the text.
+  const lastListing = useRef<CueListing | null>(null);
+  const listed = useMemo(() => {
+    const result = filterCueList(items, search, lastListing.current ?? undefined);
+    lastListing.current = { items, search, listed: result };
+    return result;
+  }, [items, search]);
   const textOptions = useMemo(() => ({ stripTrailingClausePunctuation: strip }), [strip]);
   usePanelReady(readiness, "Caption list", true);
 
@@ -95,10 +101,10 @@ export function CaptionList() {
   const listedIds = useSameIds(listed);
   const getItemKey = useCallback((i: number) => listedIds[i] ?? i, [listedIds]);
   // A search key's frame mounts only the rows it shows: the overscan keeps the rows it had, and the new
-  // ones follow in the frame after (a mounted row is most of a key's work).
+  // ones follow in a later frame, never in a key's own (a mounted row is most of a key's work).
   const [overscanFor, setOverscanFor] = useState(search);
   const holdOverscan = overscanFor !== search;
-  useEffect(() => (holdOverscan ? afterNextFrame(() => setOverscanFor(search)) : undefined), [holdOverscan, search]);
+  useEffect(() => (holdOverscan ? followUpFrame(() => setOverscanFor(search)) : undefined), [holdOverscan, search]);
   const rendered = useRef(new Set<string>());
   const rangeState = useRef({ holdOverscan, listedIds });
   rangeState.current = { holdOverscan, listedIds };
@@ -246,6 +252,7 @@ export function CaptionList() {
     );
 
   const needle = search.trim();
+  const searchText = { current: needle, last: holdOverscan ? overscanFor.trim() : null };
   return (
     <div className="flex h-full min-h-0 flex-col" data-caption-list="">
       <CaptionToolbar
@@ -279,39 +286,39 @@ export function CaptionList() {
           if (!next?.closest("[data-row-index]")) focusedIndex.current = null;
         }}
       >
-        <SearchText.Provider value={needle}>
-          <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
-            {virtualRows.map((row) => {
-              const item = listed[row.index];
-              if (!item) return null;
-              const group = item.element.clauseGroupId;
-              return (
-                <div
-                  key={row.key}
-                  role="listitem"
-                  className="hover:z-10 focus-within:z-10"
-                  data-index={row.index}
-                  data-row-index={row.index}
-                  ref={virtualizer.measureElement}
-                  style={{
-                    position: "absolute",
-                    top: 0,
-                    left: 0,
-                    width: "100%",
-                    transform: `translateY(${row.start}px)`,
-                  }}
-                >
+        <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+          {virtualRows.map((row) => {
+            const item = listed[row.index];
+            if (!item) return null;
+            const group = item.element.clauseGroupId;
+            return (
+              <div
+                key={row.key}
+                role="listitem"
+                className="hover:z-10 focus-within:z-10"
+                data-index={row.index}
+                data-row-index={row.index}
+                ref={virtualizer.measureElement}
+                style={{
+                  position: "absolute",
+                  top: 0,
+                  left: 0,
+                  width: "100%",
+                  transform: `translateY(${row.start}px)`,
+                }}
+              >
+                <SearchText.Provider value={rowSearchText(row.index, virtualizer.range, searchText)}>
                   <CaptionRow
                     item={item}
                     ctx={ctx}
                     warning={warningOf(item)}
                     translating={!!group && inflight.includes(`${item.trackId}:${group}`)}
                   />
-                </div>
-              );
-            })}
-          </div>
-        </SearchText.Provider>
+                </SearchText.Provider>
+              </div>
+            );
+          })}
+        </div>
       </div>
     </div>
   );

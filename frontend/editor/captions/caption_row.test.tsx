@@ -18,30 +18,34 @@ const NO_WARNING = {
   hasWarning: false,
 };
 
+/** A row's context over the given parts of the core. */
+function rowContext(core: Record<string, unknown>): RowContext {
+  return {
+    core: { selection: new SelectionManager(), ...core },
+    frameDuration: () => 0.04,
+    timelineEnd: () => 10,
+    textOptions: { stripTrailingClausePunctuation: false },
+    active: new ActiveCue(),
+    drafts: new Map(),
+  } as unknown as RowContext;
+}
+
 describe("caption row capabilities", () => {
   it("asks once on focus, not per typed key, and again after a structural change", async () => {
     const track = [cue("a", 0, 2, { content: "Hello" }), cue("b", 2, 2, { content: "there" })];
     const listeners = new Set<(signal: SubtitleSignal) => void>();
     const emit = (signal: SubtitleSignal) => listeners.forEach((fn) => fn(signal));
     const getCueCapabilities = vi.fn(async () => ({ canMergeDown: true, canAddLine: true }));
-    const ctx = {
-      core: {
-        native: { getCueCapabilities },
-        subtitle: {
-          getCuesForTrack: () => track,
-          subscribe: (_: unknown, fn: (signal: SubtitleSignal) => void) => {
-            listeners.add(fn);
-            return () => listeners.delete(fn);
-          },
+    const ctx = rowContext({
+      native: { getCueCapabilities },
+      subtitle: {
+        getCuesForTrack: () => track,
+        subscribe: (_: unknown, fn: (signal: SubtitleSignal) => void) => {
+          listeners.add(fn);
+          return () => listeners.delete(fn);
         },
-        selection: new SelectionManager(),
       },
-      frameDuration: () => 0.04,
-      timelineEnd: () => 10,
-      textOptions: { stripTrailingClausePunctuation: false },
-      active: new ActiveCue(),
-      drafts: new Map(),
-    } as unknown as RowContext;
+    });
     const props = (content: string): CaptionRowProps => {
       const item: CueListItem = { index: 1, element: { ...track[0], content }, trackId: "t" };
       return {
@@ -176,5 +180,41 @@ describe("caption row options", () => {
       fireEvent.keyDown(options(), { key: "Enter" });
     });
     expect(view.getByRole("menuitem", { name: "Delete cue" })).toBeTruthy();
+  });
+});
+
+describe("caption row field height", () => {
+  it("grows with typed text without first resizing the field; a deleted character measures it afresh", async () => {
+    const ctx = rowContext({
+      native: { getCueCapabilities: vi.fn(async () => ({ canMergeDown: false, canAddLine: false })) },
+      subtitle: { getCuesForTrack: () => [], subscribe: () => () => undefined },
+      timeline: { updateElements: vi.fn() },
+    });
+    const item: CueListItem = { index: 1, element: cue("a", 0, 2, { content: "harbour" }), trackId: "t" };
+    const view = render(<CaptionRow item={item} ctx={ctx} warning={NO_WARNING} translating={false} />);
+    await act(async () => view.getByLabelText("Cue text").focus());
+    const field = view.getByLabelText("Cue text") as HTMLTextAreaElement;
+    // The text's height as laid out: one line up to 10 characters, two beyond or with a line break.
+    const heights: string[] = [];
+    let height = "";
+    Object.defineProperty(field, "scrollHeight", {
+      get: () => (field.value.length > 10 || field.value.includes("\n") ? 40 : 20),
+    });
+    Object.defineProperty(field, "clientHeight", { get: () => parseFloat(height) || 20 });
+    Object.defineProperty(field.style, "height", {
+      get: () => height,
+      set: (value: string) => heights.push((height = value)),
+    });
+    const type = (value: string) => {
+      heights.length = 0;
+      fireEvent.change(field, { target: { value } });
+      return [...heights];
+    };
+    expect(type("harbour l")).toEqual([]);
+    expect(type("harbour lig")).toEqual(["40px"]);
+    expect(type("harbour ligh")).toEqual([]);
+    expect(type("harbour")).toEqual(["auto", "20px"]);
+    expect(type("harbour\nli")).toEqual(["40px"]);
+    expect(type("harbour li")).toEqual(["auto", "20px"]);
   });
 });

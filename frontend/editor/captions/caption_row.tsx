@@ -40,8 +40,19 @@ export interface CaptionRowProps {
 const FIELD =
   "w-full resize-none overflow-hidden rounded-sm bg-transparent px-1 text-sm leading-snug outline-none focus:ring-1 focus:ring-primary";
 
-function autoGrow(field: HTMLTextAreaElement | null) {
+const lineBreaks = (text: string) => text.split("\n").length;
+
+/**
+ * Fits a growing field to its text. A text that only took characters (no line break less) cannot take
+ * fewer lines: it is measured as it stands and only grows, so a typed key lays the field out once;
+ * otherwise the field is measured at its natural height.
+ */
+function autoGrow(field: HTMLTextAreaElement | null, before: string | null, text: string) {
   if (!field) return;
+  if (before !== null && text.length > before.length && lineBreaks(text) >= lineBreaks(before)) {
+    if (field.scrollHeight > field.clientHeight) field.style.height = `${field.scrollHeight}px`;
+    return;
+  }
   field.style.height = "auto";
   field.style.height = `${field.scrollHeight}px`;
 }
@@ -56,7 +67,11 @@ function CueField(props: {
   onKeyDown?(event: KeyboardEvent<HTMLTextAreaElement>): void;
 }) {
   const { edit } = props;
-  useEffect(() => autoGrow(edit.fieldRef.current), [edit.draft, edit.editing, edit.fieldRef]);
+  const grown = useRef<string | null>(null);
+  useEffect(() => {
+    autoGrow(edit.fieldRef.current, grown.current, edit.draft);
+    grown.current = edit.editing ? edit.draft : null;
+  }, [edit.draft, edit.editing, edit.fieldRef]);
   if (edit.editing)
     return (
       <textarea

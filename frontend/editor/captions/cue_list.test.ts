@@ -27,6 +27,15 @@ describe("assembleCueList", () => {
     expect(filterCueList(items, search).map((i) => i.element.id)).toEqual(ids);
   });
 
+  it("narrows the last search's result when the text grows, and searches every item otherwise", () => {
+    const last = { items, search: "Gamm", listed: [items[1]] };
+    // A stale result stands in for what the narrowing searches: only b1 may come back from it.
+    expect(filterCueList(items, "gamma", last).map((i) => i.element.id)).toEqual(["b1"]);
+    expect(filterCueList(items, "amm", last).map((i) => i.element.id)).toEqual(["b1", "a2"]);
+    expect(filterCueList([...items], "gamma", last).map((i) => i.element.id)).toEqual(["b1", "a2"]);
+    expect(filterCueList(items, "gamma", { ...last, search: " " }).map((i) => i.element.id)).toEqual(["b1", "a2"]);
+  });
+
   it("filters a typed cue by its new text", () => {
     expect(filterCueList(items, "alpha").map((i) => i.element.id)).toEqual(["a1"]);
     const edited = { ...tracks.a[0], content: "Omega" };

@@ -175,11 +175,23 @@ function lowerContent(cue: TextElement): string {
   return text;
 }
 
-/** Items whose content contains the search text as typed, ignoring case; all for a blank search. */
-export function filterCueList(items: CueListItem[], search: string): CueListItem[] {
+/** One search's result: the items searched, the search text and the items it listed. */
+export interface CueListing {
+  items: CueListItem[];
+  search: string;
+  listed: CueListItem[];
+}
+
+/**
+ * Items whose content contains the search text as typed, ignoring case; all for a blank search. Given
+ * the `last` search over the same items, a text that contains its text searches only what it listed
+ * (every match of the longer text contains the shorter): a typed search key goes through fewer cues.
+ */
+export function filterCueList(items: CueListItem[], search: string, last?: CueListing): CueListItem[] {
   if (!search.trim()) return items;
   const needle = search.toLowerCase();
-  return items.filter((item) => lowerContent(item.element).includes(needle));
+  const narrows = !!last && last.items === items && !!last.search.trim() && needle.includes(last.search.toLowerCase());
+  return (narrows ? last.listed : items).filter((item) => lowerContent(item.element).includes(needle));
 }
 
 /** The items with the given cues re-read (a content edit): the others stay the same objects. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { rowIndexes } from "./row_range";
+import { rowIndexes, rowSearchText } from "./row_range";
 
 describe("rendered rows", () => {
   const range = { startIndex: 10, endIndex: 12, count: 20 };
@@ -20,5 +20,17 @@ describe("rendered rows", () => {
 
   it("renders nothing for an empty list", () => {
     expect(rowIndexes({ startIndex: 0, endIndex: -1, count: 0 }, { overscan: 8, focused: 0 })).toEqual([]);
+  });
+});
+
+describe("a row's search marks", () => {
+  const shown = { startIndex: 10, endIndex: 12 };
+  it.each([
+    ["a shown row while the overscan follows", 11, shown, { current: "harb", last: "har" }, "harb"],
+    ["a row out of view while the overscan follows", 9, shown, { current: "harb", last: "har" }, "har"],
+    ["a row out of view once the overscan followed", 9, shown, { current: "harb", last: null }, "harb"],
+    ["a row before the first range is known", 3, null, { current: "harb", last: "" }, ""],
+  ])("%s", (_, index, range, search, expected) => {
+    expect(rowSearchText(index, range, search)).toBe(expected);
   });
 });

@@ -1,5 +1,5 @@
-// Which rows of the virtual list are rendered: the visible ones with the
-// overscan around them and the row holding the focus.
+// Which rows of the virtual list are rendered (the visible ones with the
+// overscan around them and the row holding the focus), and the search they mark.
 
 export interface RowRange {
   startIndex: number;
@@ -28,4 +28,17 @@ export function rowIndexes(range: RowRange, options: RowRangeOptions): number[] 
     if ((i >= startIndex && i <= endIndex) || i === focused || !options.mounted || options.mounted(i)) indexes.push(i);
   if (focused !== null && focused > last && focused < count) indexes.push(focused);
   return indexes;
+}
+
+/**
+ * The search text a row marks: the current one, but while the overscan still follows the last search
+ * (`last` set), a row out of view keeps that one's marks: a search key re-marks only the rows it shows.
+ */
+export function rowSearchText(
+  index: number,
+  shown: { startIndex: number; endIndex: number } | null,
+  search: { current: string; last: string | null },
+): string {
+  if (search.last === null || (shown && index >= shown.startIndex && index <= shown.endIndex)) return search.current;
+  return search.last;
 }

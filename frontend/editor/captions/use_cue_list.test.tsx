@@ -1,10 +1,11 @@
 import { act, render, renderHook } from "@testing-library/react";
 import { useLayoutEffect } from "react";
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { EditorCore } from "../../editor_core/editor_core";
 import type { SubtitleTrackMapping } from "../../editor_core/stores/subtitle_jobs";
 import { editorWith } from "../../editor_core/testing/editor_harness";
 import { cue, mainTrack, textTrack, trackMapping } from "../../editor_core/testing/fixtures";
+import { framesByHand } from "../state/testing";
 import { assembleCueList, type CueListItem } from "./cue_list";
 import { useCueList } from "./use_cue_list";
 
@@ -77,5 +78,40 @@ describe("the caption list's items on mounting", () => {
       </>,
     );
     expect(shown.map((i) => i.element.content)).toEqual([expect.anything(), "edited"]);
+  });
+});
+
+describe("typed keys in the caption list's items", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it("arrive after the key's own frame, once for a burst; any other change brings them first", () => {
+    const frames = framesByHand();
+    const frame = () => act(() => frames.frame());
+    const { core } = editorWith(cues());
+    render(<List core={core} />);
+    const contents = () => shown.map((i) => i.element.content);
+    const before = contents();
+    const renders = shown;
+
+    act(() => {
+      core.subtitle.patchCue({ id: "a", patch: { content: "m" } });
+      core.subtitle.patchCue({ id: "a", patch: { content: "mo" } });
+    });
+    expect(shown).toBe(renders);
+    frame(); // the frame that paints the key
+    expect(contents()).toEqual(before);
+    frame();
+    expect(contents()).toEqual(["mo", before[1]]);
+
+    // A typed key, then an undoable edit of the other cue before the key's follow-up: both at once.
+    act(() => {
+      core.subtitle.patchCue({ id: "a", patch: { content: "mor" } });
+      core.subtitle.patchCue({ id: "b", patch: { content: "kept" }, committed: true });
+    });
+    expect(contents()).toEqual(["mor", "kept"]);
+    frame();
+    frame();
+    expect(contents()).toEqual(["mor", "kept"]);
+    expect(frames.pending()).toBe(0);
   });
 });

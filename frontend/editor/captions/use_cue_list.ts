@@ -1,10 +1,11 @@
 // The caption list's items kept in step with the subtitle manager: a content
-// edit re-reads only the edited items, a timing change re-reads and re-pairs
-// the changed tracks' items in place, structural changes assemble the list
-// again once after the signals of one call.
+// edit re-reads only the edited items (a typed key's in a later frame), a timing
+// change re-reads and re-pairs the changed tracks' items in place, structural
+// changes assemble the list again once after the signals of one call.
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type { EditorCore } from "../../editor_core/editor_core";
 import type { SubtitleTrackMapping } from "../../editor_core/stores/subtitle_jobs";
+import { followUpFrame } from "../state";
 import { assembleCueList, refreshItems, retimeCueList, type CueListItem } from "./cue_list";
 
 function textTrackIds(core: EditorCore): string {
@@ -59,11 +60,31 @@ export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): 
           ) ?? assemble(),
       );
     };
+    const refresh = (ids: readonly string[]) =>
+      setItems((current) => refreshItems(current, ids, (id) => core.subtitle.getCue(id)));
+    // Typed keys (content edits outside the history) reach the items in a later frame: the key's own
+    // frame then changes only its field, and the row's readout and the warnings follow. Any other signal
+    // applies them first, so the list never takes a later change before an earlier one.
+    let typed: Set<string> | null = null;
+    let cancelTyped: (() => void) | null = null;
+    const applyTyped = () => {
+      cancelTyped?.();
+      cancelTyped = null;
+      const ids = typed;
+      typed = null;
+      if (ids) refresh([...ids]);
+    };
     const off = core.subtitle.subscribe({}, (signal) => {
       if (signal.kind === "style-edit") return;
+      if (signal.kind === "content-edit" && signal.cueIds && !signal.committed) {
+        typed ??= new Set();
+        for (const id of signal.cueIds) typed.add(id);
+        cancelTyped ??= followUpFrame(applyTyped);
+        return;
+      }
+      applyTyped();
       if (signal.kind === "content-edit" && signal.cueIds) {
-        const ids = signal.cueIds;
-        setItems((current) => refreshItems(current, ids, (id) => core.subtitle.getCue(id)));
+        refresh(signal.cueIds);
         return;
       }
       if (signal.kind === "timing-edit" && signal.trackIds) {
@@ -88,6 +109,7 @@ export function useCueList(core: EditorCore, mappings: SubtitleTrackMapping[]): 
     });
     return () => {
       off();
+      cancelTyped?.();
       clearTimeout(timer);
       restructured = false;
     };

@@ -1,21 +1,14 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { SubtitleManager } from "../../editor_core/subtitles/subtitle_manager";
 import { cue } from "../../editor_core/testing/fixtures";
+import { framesByHand } from "../state/testing";
 import { subscribeShownCues } from "./shown_cue_signals";
 
 describe("the overlay's cue signals", () => {
   afterEach(() => vi.restoreAllMocks());
 
   it("follows typed keys in the frame after the key's own, once for a burst; anything else at once", () => {
-    const frames = new Map<number, FrameRequestCallback>();
-    let ids = 0;
-    vi.spyOn(window, "requestAnimationFrame").mockImplementation((fn) => (frames.set(++ids, fn), ids));
-    vi.spyOn(window, "cancelAnimationFrame").mockImplementation((id) => frames.delete(id));
-    const nextFrame = () => {
-      const due = [...frames.values()];
-      frames.clear();
-      due.forEach((fn) => fn(0));
-    };
+    const { frame: nextFrame } = framesByHand();
     const subtitles = new SubtitleManager();
     subtitles.replaceTrackCues({ trackId: "t", cues: [cue("a", 0, 2, { content: "morning" })] });
     const shown = vi.fn();
