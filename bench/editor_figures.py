@@ -86,6 +86,18 @@ def dropped(deltas):
     return sum(max(0, round(d / FRAME_MS) - 1) for d in deltas)
 
 
+def dropped_per_second(deltas):
+    """Dropped frames in each second of a run, by when its frames ended: a cost at the start of a run
+    (the first play after opening) shows apart from a steady one."""
+    seconds, t = [], 0.0
+    for d in deltas:
+        t += d
+        second = int(t // 1000)
+        seconds.extend([0] * (second + 1 - len(seconds)))
+        seconds[second] += max(0, round(d / FRAME_MS) - 1)
+    return seconds
+
+
 def frame_line(label, run):
     d = run["deltas"]
     expected = len(d) + dropped(d)

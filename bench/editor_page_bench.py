@@ -30,8 +30,8 @@ sys.path.insert(0, HERE)
 PROGRAM, FRONTEND = sys.argv[1:3]
 from editor_fixture import CORE, EditorFixture  # noqa: E402
 import editor_core_player_bench as player_bench  # noqa: E402
-from editor_figures import (FRAMES, STALL_PROBE, WRAP_INVOKE, frame_line, open_and_time,  # noqa: E402
-                            opening_lines, pause, play_frames, settle_upkeep,
+from editor_figures import (FRAMES, STALL_PROBE, WRAP_INVOKE, dropped_per_second, frame_line,  # noqa: E402
+                            open_and_time, opening_lines, pause, play_frames, settle_upkeep,
                             stall_reset, turns_line)
 
 CUES = int(sys.argv[3]) if len(sys.argv) > 3 else 5000
@@ -179,6 +179,7 @@ def main():
     print(f"  clause-group text upkeep after opening: {upkeep['count']} join_cue_texts calls,"
           f" done {upkeep['ms']:.0f} ms after the open mark")
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback with the overlay", playing) + " (goal dropped <= 1 %)")
+    print(f"    dropped in each second: {dropped_per_second(playing['deltas'])}")
     print(f"    the timeline followed the playhead with {timeline_blocks} element blocks rendered")
     print(f"    {turns_line(playing)}")
     print(f"    {playing_cpu}")

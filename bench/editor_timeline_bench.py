@@ -34,7 +34,7 @@ sys.path.insert(0, HERE)
 PROGRAM, FRONTEND = sys.argv[1:3]
 from editor_fixture import CORE, EditorFixture  # noqa: E402
 from editor_figures import (FRAMES, STALL_PROBE, frame_line, open_and_time, opening_lines, pause,  # noqa: E402
-                            percentile, play_frames, stall_reset, turns_line)
+                            dropped_per_second, percentile, play_frames, stall_reset, turns_line)
 
 CUES = 5000
 PLAY_SECONDS = 10
@@ -303,6 +303,7 @@ def main():
           f" {painted_step:.1f} ms")
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback, timeline following", playing)
           + f" (goal dropped <= 1 %); tracks scrolled to {followed:.0f} px")
+    print(f"    dropped in each second: {dropped_per_second(playing['deltas'])}")
     print(f"    {turns_line(playing)}")
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare))
     for line in opening_lines(opened, "timeline mounted"):
