@@ -98,6 +98,14 @@ def dropped_per_second(deltas):
     return seconds
 
 
+def over_beat(deltas):
+    """Frames longer than one 60 Hz beat. The page's clock counts whole milliseconds, so a frame on the
+    beat (16.7 ms) reads 16 or 17 ms and any loop that paints every frame has a p95 of 17 ms: this counts
+    the frames that read more."""
+    late = sum(1 for d in deltas if d > 17)
+    return f"{late} of {len(deltas)} frames over one 60 Hz beat (over 17 ms on the 1 ms clock, {late / max(len(deltas), 1) * 100:.1f} %)"
+
+
 def frame_line(label, run):
     d = run["deltas"]
     expected = len(d) + dropped(d)

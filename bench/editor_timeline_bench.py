@@ -34,7 +34,7 @@ sys.path.insert(0, HERE)
 PROGRAM, FRONTEND = sys.argv[1:3]
 from editor_fixture import CORE, EditorFixture  # noqa: E402
 from editor_figures import (FRAMES, STALL_PROBE, frame_line, open_and_time, opening_lines, pause,  # noqa: E402
-                            dropped_per_second, percentile, play_frames, stall_reset, turns_line)
+                            dropped_per_second, over_beat, percentile, play_frames, stall_reset, turns_line)
 
 CUES = 5000
 PLAY_SECONDS = 10
@@ -279,6 +279,7 @@ def main():
     print(f"Editor timeline, {fixture.project['cueCount']} cues with a {CUES}-cue translation track")
     print(f"  2 s cue drag: frame p50 {percentile(d, 50):.1f} ms, p95 {percentile(d, 95):.1f} ms (goal p95 <= 16.7 ms);"
           f" longest main-thread task {drag_stall:.1f} ms (goal <= 50 ms)")
+    print(f"    {over_beat(d)}; anchor, the box loop below: {over_beat(painted['deltas'])}")
     print(f"    tasks over 50 ms during the drag: {split['count']}, of which a mouse handler's:"
           f" {split['handlers']}; longest mouse handler with its renders {split['longestHandler']:.1f} ms")
     print(f"    anchor, bare requestAnimationFrame loop over 2 s: p50 {percentile(bare['deltas'], 50):.1f} ms,"
