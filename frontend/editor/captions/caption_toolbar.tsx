@@ -2,7 +2,7 @@
 // and the cue warnings with their bar.
 import { AlertTriangle, ChevronDown, ChevronUp, Redo2, Replace, Search, Undo2, X } from "lucide-react";
 import { Popover } from "radix-ui";
-import { memo, useState, useSyncExternalStore } from "react";
+import { memo, useRef, useState, useSyncExternalStore } from "react";
 import type { EditorCore } from "../../editor_core/editor_core";
 import { warningCountText } from "./cue_warnings";
 
@@ -37,6 +37,46 @@ export function matchStatus(search: string, listed: number): string {
   return `${listed} ${listed === 1 ? "match" : "matches"}`;
 }
 
+/**
+ * The search field. Its value lives in the field alone (the list is told of each change), and it renders
+ * only when it fills or empties: a controlled field wrote its value attribute and the rest of its
+ * attributes again on every key, beside the list's own changes.
+ */
+const SearchField = memo(function SearchField({ onSearch }: { onSearch(text: string): void }) {
+  const field = useRef<HTMLInputElement | null>(null);
+  const [filled, setFilled] = useState(false);
+  return (
+    <div className="relative flex min-w-0 flex-1 items-center">
+      <Search className="text-muted-foreground absolute left-2 size-3.5" aria-hidden />
+      <input
+        ref={field}
+        type="text"
+        placeholder="Search"
+        aria-label="Search"
+        onChange={(e) => {
+          if (filled !== (e.target.value !== "")) setFilled(!filled);
+          onSearch(e.target.value);
+        }}
+        className="h-8 w-full rounded-md border bg-transparent pr-7 pl-7 text-sm outline-none focus:ring-1 focus:ring-primary"
+      />
+      {filled && (
+        <button
+          type="button"
+          aria-label="Clear search"
+          className="absolute right-1 p-1"
+          onClick={() => {
+            if (field.current) field.current.value = "";
+            setFilled(false);
+            onSearch("");
+          }}
+        >
+          <X className="size-3.5" aria-hidden />
+        </button>
+      )}
+    </div>
+  );
+});
+
 export const CaptionToolbar = memo(function CaptionToolbar(props: ToolbarProps) {
   const { core } = props;
   const { canUndo, canRedo } = useHistory(core);
@@ -45,27 +85,7 @@ export const CaptionToolbar = memo(function CaptionToolbar(props: ToolbarProps) 
   const hasWarnings = props.warningCount > 0;
   return (
     <div className="flex items-center gap-1 border-b p-2">
-      <div className="relative flex min-w-0 flex-1 items-center">
-        <Search className="text-muted-foreground absolute left-2 size-3.5" aria-hidden />
-        <input
-          type="text"
-          placeholder="Search"
-          aria-label="Search"
-          value={props.search}
-          onChange={(e) => props.onSearch(e.target.value)}
-          className="h-8 w-full rounded-md border bg-transparent pr-7 pl-7 text-sm outline-none focus:ring-1 focus:ring-primary"
-        />
-        {props.search && (
-          <button
-            type="button"
-            aria-label="Clear search"
-            className="absolute right-1 p-1"
-            onClick={() => props.onSearch("")}
-          >
-            <X className="size-3.5" aria-hidden />
-          </button>
-        )}
-      </div>
+      <SearchField onSearch={props.onSearch} />
       <Popover.Root>
         <Popover.Trigger asChild>
           <button
