@@ -3,4 +3,4 @@
 export * from "./view_stores";
 export { useIsSelected, useSelectedElements } from "./use_selection";
 export { usePlaybackMode, type PlaybackModeView } from "./use_playback_mode";
-export { afterNextFrame, followUpFrame } from "./after_next_frame";
+export { followUpFrame } from "./follow_up_frame";

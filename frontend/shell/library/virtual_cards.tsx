@@ -4,7 +4,7 @@
 // keeps the cards still in range, and a filter shows other projects in the
 // same elements; either re-renders only the cards whose own data changed.
 import { useEffect, useLayoutEffect, useState, type ReactNode, type RefObject } from "react";
-import { afterNextFrame } from "../../editor/state/after_next_frame";
+import { afterNextFrame } from "./after_next_frame";
 import { cardLayout, cardRingSize, visibleCardRange, type ViewMode } from "../../services/library/library_view";
 
 /** Rows rendered above and below the viewport, so a scroll shows cards already made. */

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { followUpFrame } from "./after_next_frame";
+import { followUpFrame } from "./follow_up_frame";
 import { framesByHand, type HandFrames } from "./testing";
 
 // What ran in each frame.

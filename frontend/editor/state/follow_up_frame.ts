@@ -1,12 +1,5 @@
-// Work that must not hold up the frame about to be painted.
-
-/** Runs `run` in the frame after the next one. Returns the cancel. */
-export function afterNextFrame(run: () => void): () => void {
-  let frame = requestAnimationFrame(() => {
-    frame = requestAnimationFrame(run);
-  });
-  return () => cancelAnimationFrame(frame);
-}
+// The views that follow a change, each in a frame of its own after the one
+// that paints the change.
 
 // The follow-ups' queue: frames counted while it runs, and the first frame it may run one in.
 const queued: { first: (() => void)[]; last: (() => void)[] } = { first: [], last: [] };
