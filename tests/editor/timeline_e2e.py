@@ -55,10 +55,12 @@ class TimelineTest(unittest.TestCase):
             self.fixture, self.s = fixture, s
             self.source = fixture.project["sourceTrackId"]
             self.layout()
+            # Before any WebDriver pointer action: after one, WebKit may replay that pointer's last position as a
+            # mousemove, or leave the X pointer's moves unanswered.
+            self.ctrl_wheel()
             self.drag_and_trim()
             self.overlapping_drop()
             self.edge_scroll()
-            self.ctrl_wheel()
             self.playhead_left()
             self.drops()
         finally:
@@ -243,6 +245,11 @@ class TimelineTest(unittest.TestCase):
         self.assertAlmostEqual(self.zoom(), min(8, zoom * 1.1), places=6)
         self.assertEqual(s.js("return window.visualViewport ? visualViewport.scale : 1"), 1)
         shot(s, "zoomed")
+        # The X pointer leaves the window and the zoom goes back for the pointer steps that follow.
+        subprocess.run(["xdotool", "mousemove", "1900", "1070"], check=True)
+        zoomed = self.zoom()
+        s.js("window.__t.click('Reset zoom')")
+        wait_until(lambda: self.zoom() != zoomed, 5, "the zoom reset")
 
     def playhead_left(self):
         s = self.s
