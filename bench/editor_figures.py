@@ -14,13 +14,13 @@ WRAP_INVOKE = """
 if (!window.__bench) {
   window.__bench = {calls: []};
   const original = window.__TESSALINE_INVOKE__;
-  Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true, value(command, args, done, spare) {
+  Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true, value(command, args, done, ...rest) {
     const parsed = command === 'set_preference' || command === 'mpv_render_frame' ? JSON.parse(args) : null;
     const entry = {command, args: command === 'set_preference' ? parsed.key
                      : command === 'mpv_render_frame' ? [parsed.width, parsed.height] : null,
                    bytes: typeof args === 'string' ? args.length : 0, start: performance.now()};
     window.__bench.calls.push(entry);
-    return original(command, args, (kind, body) => { entry.end = performance.now(); done(kind, body); }, spare);
+    return original(command, args, (kind, body) => { entry.end = performance.now(); done(kind, body); }, ...rest);
   }});
 }
 return true;

@@ -108,6 +108,22 @@ document.addEventListener('scroll', window.__scrollCount, true);
 """
 
 
+# Marks one autosave of the open project: the longest task before it starts (the edit's own) and
+# its time from the start to the write answered; STALL_PROBE restarts when the save starts.
+SAVE_WATCH = """
+const project = core.project;
+const save = project.saveCurrentProject;
+window.__save = {};
+project.saveCurrentProject = async function () {
+  delete project.saveCurrentProject;
+  window.__save.before = window.__stall.max;
+  window.__stall.max = 0;
+  const start = performance.now();
+  try { return await save.call(project); } finally { window.__save.ms = performance.now() - start; }
+};
+"""
+
+
 def main():
     fixture = EditorFixture(PROGRAM, FRONTEND, cue_count=CUES, translation=True)
     s = fixture.start()
@@ -140,23 +156,21 @@ def main():
         pause(s)
         editor_fps = playing["paints"] / playing["seconds"]
 
-        # Autosave: one edit, then the longest stall until its write has answered.
+        # Autosave: one edit, then the longest stall from the save's start (the debounce after the
+        # edit) until its write has answered; the edit's own tasks before it are printed apart.
         time.sleep(2)
         s.js(STALL_PROBE)
         time.sleep(1)
         idle_stall = stall_reset(s)
-        before = s.js("return window.__bench.calls.filter((c) => c.command === 'save_project_record').length")
+        s.page(CORE + SAVE_WATCH)
         s.page(CORE + """
             const track = core.timeline.getTracks().find((t) => t.id === args.trackId);
             const cue = track.elements[0];
             core.timeline.updateElements({updates: [{trackId: track.id, elementId: cue.id,
               updates: {content: cue.content + ' again'}}]});""", {"trackId": fixture.project["sourceTrackId"]})
-        s.driver.wait_for("const saves = window.__bench.calls.filter((c) => c.command === 'save_project_record');"
-                          f"return saves.length > {before} && saves[saves.length - 1].end !== undefined", 30)
+        s.driver.wait_for("return window.__save.ms !== undefined", 30)
         time.sleep(0.2)
-        save_stall = s.js("window.__stall.on = false; return window.__stall.max")
-        save_call = s.js("const c = window.__bench.calls.filter((c) => c.command === 'save_project_record').pop();"
-                         "return c.end - c.start")
+        save = s.js("window.__stall.on = false; return {...window.__save, max: window.__stall.max}")
 
         # A 2 s drag of the handle between the tools and the preview.
         handle = s.js("const h = document.querySelectorAll('[data-separator]')[0].getBoundingClientRect();"
@@ -197,7 +211,8 @@ def main():
     print(f"    {lines[0]} (editor_core_player_bench.py);"
           f" ratio {editor_fps / bare_fps:.2f}" if bare_fps > 0 else "    anchor: the bare loop drew nothing")
     print(f"    {lines[1]}")
-    print(f"  longest main-thread task of one autosave: {save_stall:.1f} ms (its write answered in {save_call:.0f} ms)")
+    print(f"  longest main-thread task of one autosave: {save['max']:.1f} ms (from its start to its write"
+          f" answered in {save['ms']:.0f} ms; the edit's own tasks before it: longest {save['before']:.1f} ms)")
     print(f"    anchor, longest task of the idle page over 1 s: {idle_stall:.1f} ms")
     print(f"  2 s panel-handle drag: {writes} preference writes; " + frame_line("frames", drag_frames))
 

@@ -2,6 +2,7 @@
 // shell through its web process extension; elsewhere (and in tests) one POST
 // to our own origin. The shell answers with JSON, a raw binary body, or an
 // error value.
+import { nextTask } from "./next_task";
 
 /**
  * The one error of a failed invocation: the command, the native message, the
@@ -43,11 +44,19 @@ export interface InvokeOptions {
   reuse?: ArrayBuffer;
   /**
    * The arguments already made into JSON text (equal to JSON.stringify of
-   * `args`), sent as they are: a caller with megabytes of arguments makes the
-   * text in slices and spares the page a second pass.
+   * `args`), whole or as pieces that join into it, sent as they are: a caller
+   * with megabytes of arguments makes the text in slices and spares the page
+   * a second pass.
    */
-  argsText?: string;
+  argsText?: string | readonly string[];
 }
+
+/**
+ * Arguments longer than this reach the shell's exchange in pieces of at most
+ * this many characters, one task each, so that no task of the page converts
+ * and copies megabytes.
+ */
+export const ARGS_PIECE_CHARS = 256 * 1024;
 
 type FetchFn = (input: string, init: RequestInit) => Promise<Response>;
 type ClaimFn = (token: string) => Promise<ArrayBuffer>;
@@ -58,12 +67,17 @@ let transport: FetchFn = (input, init) => fetch(input, init);
 type ClaimHook = (token: string, done: (body: ArrayBuffer | null, error?: string) => void) => void;
 // The extension's exchange: done(kind, body) with the reply's kind and its
 // JSON text or ArrayBuffer, or (null, reason) when the exchange failed.
+// With `upload`, the arguments are the pieces handed over under that number
+// before, then `args`.
 type ExchangeHook = (
   command: string,
   args: string,
   done: (kind: string | null, body: string | ArrayBuffer) => void,
   spare?: ArrayBuffer,
+  upload?: number,
 ) => void;
+// Takes one piece of an upload; false when it did not (the upload is dropped).
+type PieceHook = (upload: number, piece: string) => boolean;
 type Exchanged = { kind: string | null; body: string | ArrayBuffer };
 let exchangeThroughShell = true;
 
@@ -93,6 +107,64 @@ function exchangeHook(): ExchangeHook | undefined {
   return (globalThis as { __TESSALINE_INVOKE__?: ExchangeHook }).__TESSALINE_INVOKE__;
 }
 
+let lastUpload = 0;
+
+// The text cut into pieces of at most `max` characters, never between the
+// two halves of a surrogate pair.
+function* cut(pieces: readonly string[], max: number): Generator<string> {
+  for (const piece of pieces) {
+    let at = 0;
+    while (piece.length - at > max) {
+      let end = at + max;
+      const unit = piece.charCodeAt(end - 1);
+      if (unit >= 0xd800 && unit <= 0xdbff) end -= 1;
+      yield piece.slice(at, end);
+      at = end;
+    }
+    if (at < piece.length) yield piece.slice(at);
+  }
+}
+
+/**
+ * Hands all but the last piece of a long text to the shell, one task each,
+ * and answers the upload's number and the last piece (which goes with the
+ * invocation), or the reason the shell did not take a piece.
+ */
+async function upload(pieces: readonly string[], hook: PieceHook): Promise<{ number: number; last: string } | string> {
+  const number = (lastUpload = (lastUpload + 1) % 0x1_0000_0000);
+  let held: string | null = null;
+  for (const piece of cut(pieces, ARGS_PIECE_CHARS)) {
+    if (held !== null) {
+      if (!hook(number, held)) return "The arguments were not received";
+      await nextTask();
+    }
+    held = piece;
+  }
+  return { number, last: held ?? "" };
+}
+
+// Sends the invocation through the extension: long arguments go ahead in pieces.
+async function exchangeArgs(
+  exchange: ExchangeHook,
+  command: string,
+  args: InvokeArgs,
+  options: InvokeOptions,
+): Promise<Exchanged> {
+  const text = options.argsText ?? JSON.stringify(args);
+  const pieces = typeof text === "string" ? [text] : text;
+  const hook = (globalThis as { __TESSALINE_ARGS_PIECE__?: PieceHook }).__TESSALINE_ARGS_PIECE__;
+  const length = pieces.reduce((sum, piece) => sum + piece.length, 0);
+  if (!hook || length <= ARGS_PIECE_CHARS) {
+    const whole = pieces.length === 1 ? pieces[0] : pieces.join("");
+    return new Promise((resolve) => exchange(command, whole, (kind, body) => resolve({ kind, body }), options.reuse));
+  }
+  const sent = await upload(pieces, hook);
+  if (typeof sent === "string") return { kind: null, body: sent };
+  return new Promise((resolve) =>
+    exchange(command, sent.last, (kind, body) => resolve({ kind, body }), options.reuse, sent.number),
+  );
+}
+
 // Reads an answer whose kind the shell named: "json", "binary" or an error.
 function settle<T>(command: string, kind: string | null, text: string): T {
   let value: unknown;
@@ -116,11 +188,8 @@ export async function invoke<T = unknown>(
   options: InvokeOptions = {},
 ): Promise<T> {
   const exchange = exchangeHook();
-  const argsText = options.argsText ?? JSON.stringify(args);
   if (exchange) {
-    const { kind, body } = await new Promise<Exchanged>((resolve) =>
-      exchange(command, argsText, (kind, body) => resolve({ kind, body }), options.reuse),
-    );
+    const { kind, body } = await exchangeArgs(exchange, command, args, options);
     if (kind === null) throw new CommandError(command, `Failed to reach the native side: ${String(body)}`);
     if (body instanceof ArrayBuffer) return body as T;
     return settle<T>(command, kind, body);
@@ -130,7 +199,8 @@ export async function invoke<T = unknown>(
     response = await transport(IPC_BASE + encodeURIComponent(command), {
       method: "POST",
       headers: { "Content-Type": "application/json" },
-      body: argsText,
+      body:
+        typeof options.argsText === "object" ? options.argsText.join("") : (options.argsText ?? JSON.stringify(args)),
     });
   } catch (cause) {
     throw new CommandError(command, `Failed to reach the native side: ${String(cause)}`);

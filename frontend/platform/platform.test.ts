@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { convertFileSrc, invoke, invokePlugin, listen, once, appWindow, ShellEvent } from "./index";
-import { CommandError, setTransport } from "./ipc";
+import { ARGS_PIECE_CHARS, CommandError, setTransport } from "./ipc";
 
 type Sent = { url: string; init: RequestInit };
 let sent: Sent[] = [];
@@ -140,6 +140,55 @@ describe("invoke", () => {
       expect(exchanged).toEqual([argsText, JSON.stringify(args)]);
     } finally {
       delete shell.__TESSALINE_INVOKE__;
+    }
+  });
+
+  it("hands long arguments to the shell's exchange in pieces, one task each, whole surrogate pairs", async () => {
+    type Done = (kind: string | null, body: string) => void;
+    const shell = globalThis as { __TESSALINE_INVOKE__?: unknown; __TESSALINE_ARGS_PIECE__?: unknown };
+    // The emoji straddles the first cut; the made pieces join into the text.
+    const made = [
+      '{"text":"' + "a".repeat(ARGS_PIECE_CHARS - 10) + "🎬" + "b".repeat(5),
+      "c".repeat(ARGS_PIECE_CHARS * 2),
+      '"}',
+    ];
+    const text = made.join("");
+    const taken: { upload: number; piece: string }[] = [];
+    let refuse = false;
+    const invoked: [string, number | undefined][] = [];
+    shell.__TESSALINE_ARGS_PIECE__ = (upload: number, piece: string) => {
+      taken.push({ upload, piece });
+      return !refuse;
+    };
+    shell.__TESSALINE_INVOKE__ = (_c: string, args: string, done: Done, _spare?: ArrayBuffer, upload?: number) => {
+      invoked.push([args, upload]);
+      const sent = taken.filter((t) => t.upload === upload).map((t) => t.piece);
+      done("json", JSON.stringify([...sent, args].join("")));
+    };
+    setTransport();
+    try {
+      const saving = invoke("save_project_record", {}, { argsText: made });
+      // The next piece waits for a task of its own, not for promise callbacks.
+      for (let i = 0; i < 20; i++) await Promise.resolve();
+      expect([taken.length, invoked.length]).toEqual([1, 0]);
+      await expect(saving).resolves.toBe(text);
+      const [[, upload]] = invoked;
+      expect(typeof upload).toBe("number");
+      for (const { piece } of taken) {
+        expect(piece.length).toBeLessThanOrEqual(ARGS_PIECE_CHARS);
+        expect(piece.codePointAt(piece.length - 1)).not.toBe(0xd83c);
+      }
+      // Short arguments go whole; a piece the shell did not take fails the call, which never goes out.
+      await expect(invoke("save_project_record", {}, { argsText: ["{", "}"] })).resolves.toBe("{}");
+      expect(invoked[1]).toEqual(["{}", undefined]);
+      refuse = true;
+      await expect(invoke("save_project_record", {}, { argsText: made })).rejects.toMatchObject({
+        message: "Failed to reach the native side: The arguments were not received",
+      });
+      expect(invoked).toHaveLength(2);
+    } finally {
+      delete shell.__TESSALINE_INVOKE__;
+      delete shell.__TESSALINE_ARGS_PIECE__;
     }
   });
 

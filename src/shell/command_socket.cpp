@@ -96,7 +96,7 @@ void read_commands(const std::shared_ptr<CommandSocket::State>& state, const Com
     SocketRecord record;
     const ReceiveStatus status = receive_record(state->fd.get(), buffer, record);
     if (status == ReceiveStatus::Closed) return;
-    UniqueFd attached(record.fd);  // requests carry none
+    UniqueFd attached(record.fd);  // arguments too large for one record
     if (status != ReceiveStatus::Record || record.kind != kRecordInvoke || !state->open.load()) continue;
     const std::uint32_t call = record.call;
     Responder responder([state, call](Reply reply) {
@@ -117,8 +117,18 @@ void read_commands(const std::shared_ptr<CommandSocket::State>& state, const Com
       continue;
     }
     std::string name = record.body.substr(0, split);
+    std::string args = record.body.substr(split + 1);
+    if (attached.valid()) {
+      // The arguments ride the sealed file whole; the record holds only the name.
+      auto text = read_sealed_memory_file(attached.get());
+      if (!text || !args.empty()) {
+        responder.send(Reply::error(text ? "Failed to parse command arguments as JSON" : text.error()));
+        continue;
+      }
+      args = std::move(text).value();
+    }
     carrier_trace("socket-received", name);
-    route(Invocation{std::move(name), record.body.substr(split + 1), std::move(responder)}, state->caller);
+    route(Invocation{std::move(name), std::move(args), std::move(responder)}, state->caller);
   }
 }
 

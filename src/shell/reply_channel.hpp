@@ -7,12 +7,17 @@
 // raw bodies by one-time token.
 namespace tessaline::shell {
 
-// The page's function: __TESSALINE_INVOKE__(command, argsJson, done, spare),
-// where done is called once with (kind, body): kind "json" or "error" with the
-// JSON text, "binary" with an ArrayBuffer, or null with the reason the exchange
-// failed. spare, optional, is an ArrayBuffer the page gave up; a raw body of
-// its length is read into it instead of a fresh buffer.
+// The page's function: __TESSALINE_INVOKE__(command, argsJson, done, spare,
+// upload), where done is called once with (kind, body): kind "json" or "error"
+// with the JSON text, "binary" with an ArrayBuffer, or null with the reason
+// the exchange failed. spare, optional, is an ArrayBuffer the page gave up; a
+// raw body of its length is read into it instead of a fresh buffer. upload,
+// optional, is the number of arguments handed over in pieces before: they
+// come first, argsJson is their last piece.
 inline constexpr const char* kInvokeFunction = "__TESSALINE_INVOKE__";
+// The page's function: __TESSALINE_ARGS_PIECE__(upload, text), answering
+// whether the piece was taken (false drops the whole upload).
+inline constexpr const char* kArgsPieceFunction = "__TESSALINE_ARGS_PIECE__";
 // Web process to program: (command, arguments as JSON text).
 inline constexpr const char* kInvokeMessage = "tessaline:invoke";
 // Program to web process: (kind, text); kind "binary" carries one file

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -24,6 +25,24 @@ Result<std::unique_ptr<UniqueFd>> sealed_memory_file(const Bytes& body) {
   if (fcntl(fd->get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
     return fail(std::string("memory file: ") + std::strerror(errno));
   return fd;
+}
+
+Result<std::string> read_sealed_memory_file(int fd) {
+  constexpr int kSealed = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+  const int seals = fcntl(fd, F_GET_SEALS);
+  if (seals < 0 || (seals & kSealed) != kSealed) return fail("memory file: not sealed");
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return fail(std::string("memory file: ") + std::strerror(errno));
+  if (!S_ISREG(info.st_mode) || info.st_size < 0) return fail("memory file: not sealed");
+  std::string text(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("memory file: short read");
+    done += static_cast<std::size_t>(n);
+  }
+  return text;
 }
 
 }  // namespace tessaline::shell

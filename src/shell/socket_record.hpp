@@ -17,15 +17,15 @@
 namespace tessaline::shell {
 
 // Program -> extension kinds; a request (extension -> program) has kind
-// kRecordInvoke and the body "command\0arguments".
+// kRecordInvoke and the body "command\0arguments", or "command\0" and one
+// attached sealed memory file holding the arguments.
 inline constexpr char kRecordInvoke = 'i';
 inline constexpr char kRecordJson = 'j';
 inline constexpr char kRecordError = 'e';
 inline constexpr char kRecordBinary = 'b';
 // Call number 0; body "event\0payload JSON".
 inline constexpr char kRecordEvent = 'v';
-// Bodies above this travel in a sealed memory file (replies, events) or by
-// the user-message exchange (requests).
+// Bodies above this travel in a sealed memory file.
 inline constexpr std::size_t kMaxInlineRecord = 60 * 1024;
 inline constexpr std::size_t kRecordHeader = 5;
 

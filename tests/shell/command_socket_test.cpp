@@ -3,6 +3,7 @@
 #include "shell/command_socket.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -10,10 +11,12 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "shell/sealed_memory_file.hpp"
 #include "shell/socket_record.hpp"
 #include "support/time_limit.hpp"
 
@@ -103,24 +106,57 @@ TEST(CommandSocket, AnswersEachCallByItsNumberInEveryKind) {
   ASSERT_GE(big.fd, 0);
   EXPECT_EQ(file_text(big.fd), '"' + std::string(100000, 'x') + '"');
 
-  // A record without the name's end is answered, not routed; one carrying a
-  // descriptor is dropped and the socket keeps serving.
+  // A record without the name's end is answered, not routed; so is one
+  // carrying a descriptor that is not a sealed file, and the socket keeps serving.
   ASSERT_TRUE(send_record(pair.page.get(), 6, kRecordInvoke, "no-separator"));
   SocketRecord bad = next(pair);
   EXPECT_EQ(bad.call, 6u);
   EXPECT_EQ(bad.body, R"("Failed to parse command arguments as JSON")");
   int spare[2];
   ASSERT_EQ(pipe(spare), 0);
-  ASSERT_TRUE(send_record(pair.page.get(), 7, kRecordInvoke, std::string("who") + '\0' + "{}", spare[0]));
-  ASSERT_TRUE(send_record(pair.page.get(), 8, kRecordInvoke, std::string("slow") + '\0' + "{}", spare[0]));
+  ASSERT_TRUE(send_record(pair.page.get(), 7, kRecordInvoke, std::string("who") + '\0', spare[0]));
+  ASSERT_TRUE(send_record(pair.page.get(), 8, kRecordInvoke, std::string("slow") + '\0', spare[0]));
   ASSERT_TRUE(send_record(pair.page.get(), 9, kRecordInvoke, std::string("slow") + '\0' + "{}"));
   close(spare[0]);
   close(spare[1]);
-  // Descriptors on requests are closed, the requests themselves still served.
-  // The inline reply goes out through the socket's writer and the slow ones
-  // from threads of their own, so the three may arrive in any order.
-  std::set<std::uint32_t> answered{next(pair).call, next(pair).call, next(pair).call};
-  EXPECT_EQ(answered, (std::set<std::uint32_t>{7u, 8u, 9u}));
+  // The pipe is never read (a read could block the reader). The refusals go
+  // out through the socket's writer and the slow one from a thread of its
+  // own, so the three may arrive in any order.
+  std::map<std::uint32_t, std::string> answered;
+  for (int i = 0; i < 3; ++i) {
+    SocketRecord record = next(pair);
+    answered[record.call] = record.body;
+  }
+  EXPECT_EQ(answered, (std::map<std::uint32_t, std::string>{
+                          {7u, R"("memory file: not sealed")"}, {8u, R"("memory file: not sealed")"}, {9u, "7"}}));
+}
+
+TEST(CommandSocket, ArgumentsTooLargeForARecordArriveInASealedFile) {
+  Pair pair = open_pair(answer);
+  const std::string args = R"({"text":")" + std::string(200000, 'a') + R"("})";
+  auto sealed = sealed_memory_file(Bytes(args.begin(), args.end()));
+  ASSERT_TRUE(sealed);
+  ASSERT_TRUE(send_record(pair.page.get(), 1, kRecordInvoke, std::string("echo") + '\0', (*sealed)->get()));
+  SocketRecord echoed = next(pair);
+  EXPECT_EQ(echoed.kind, kRecordJson);
+  ASSERT_GE(echoed.fd, 0);
+  EXPECT_EQ(file_text(echoed.fd), args);
+
+  // Refused: a file its sender could still change, and a file beside inline arguments.
+  UniqueFd open_file(memfd_create("request", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  ASSERT_EQ(write(open_file.get(), "{}", 2), 2);
+  ASSERT_TRUE(send_record(pair.page.get(), 2, kRecordInvoke, std::string("echo") + '\0', open_file.get()));
+  ASSERT_TRUE(send_record(pair.page.get(), 3, kRecordInvoke, std::string("echo") + '\0' + "{}", (*sealed)->get()));
+  const std::vector<std::pair<std::uint32_t, std::string>> refusals{
+      {2u, R"("memory file: not sealed")"}, {3u, R"("Failed to parse command arguments as JSON")"}};
+  for (const auto& [call, message] : refusals) {
+    SocketRecord refused = next(pair);
+    EXPECT_EQ(refused.call, call);
+    EXPECT_EQ(refused.kind, kRecordError);
+    EXPECT_EQ(refused.body, message);
+  }
+  invoke(pair, 4, "echo", "[4]");
+  EXPECT_EQ(next(pair).body, "[4]");
 }
 
 TEST(CommandSocket, EventsSentBeforeAReplyArriveBeforeIt) {

@@ -1,5 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { stringifyInSlices } from "./sliced_json";
+import { JsonText, stringifyInPieces, TaskSlicer } from "./sliced_json";
+
+const stringifyInSlices = async (value: unknown, depth: number, slicer?: TaskSlicer) =>
+  (await stringifyInPieces(value, depth, slicer)).join("");
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -28,7 +31,7 @@ const record = (tracks: unknown[], extra: Record<string, unknown> = {}) => ({
   },
 });
 
-describe("stringifyInSlices", () => {
+describe("stringifyInPieces", () => {
   const cases: [string, unknown][] = [
     [
       "unicode, escapes and numbers like 0.1 + 0.2",
@@ -84,5 +87,32 @@ describe("stringifyInSlices", () => {
     const text = await stringifyInSlices(value, 5).finally(() => (settled = true));
     expect(settledBeforeTimer).toBe(false);
     expect(text).toBe(JSON.stringify(value));
+  });
+
+  it("writes text made before where it stands, as its own pieces", async () => {
+    const tracks = [
+      { id: "t", type: "text", elements: [cue("a", 'say "hi" 🎬', 1)] },
+      { id: "v", type: "video", elements: [] },
+    ];
+    const made = await Promise.all(tracks.map(async (t) => new JsonText(await stringifyInPieces(t, 3))));
+    const value = record(made);
+    // Arguments → project → tracks: walked down to the tracks, or further.
+    for (const depth of [3, 5, 9]) {
+      const pieces = await stringifyInPieces(value, depth);
+      expect(pieces.join("")).toBe(JSON.stringify(record(tracks)));
+      // Not copied into a larger piece.
+      for (const text of made) expect(pieces).toEqual(expect.arrayContaining([...text.pieces]));
+    }
+  });
+
+  it("goes on with the slice a value before it left, instead of a fresh one", async () => {
+    let now = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => now);
+    const slicer = new TaskSlicer(8);
+    now = 9;
+    expect(slicer.spent).toBe(true);
+    expect(await stringifyInSlices({ a: [1] }, 2, slicer)).toBe('{"a":[1]}');
+    // It gave the page its turn before going on.
+    expect(slicer.spent).toBe(false);
   });
 });

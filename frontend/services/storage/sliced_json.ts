@@ -1,21 +1,40 @@
 // JSON text of a large value made across several tasks, so that a
 // megabyte-sized record does not hold up the page in one piece.
+import { nextTask } from "../../platform/next_task";
+
+export { nextTask };
 
 /** How long one slice may run before the page gets a turn. */
-export const SLICE_MS = 8;
+export const SLICE_MS = 5;
 
 type Obj = Record<string, unknown>;
 
-/** A plain macrotask: lets input and painting run (timers clamp when nested). */
-export function nextTask(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
+/**
+ * JSON text made before (in pieces), written as it is where it stands in a
+ * value; it must stand within the levels the walk goes down.
+ */
+export class JsonText {
+  constructor(readonly pieces: readonly string[]) {}
+}
+
+/**
+ * The clock of one job's slices: several values stringified one after the
+ * other with the same slicer share its slices, so no task runs the end of
+ * one and the start of the next.
+ */
+export class TaskSlicer {
+  private start = performance.now();
+
+  constructor(private readonly sliceMs = SLICE_MS) {}
+
+  get spent(): boolean {
+    return performance.now() - this.start >= this.sliceMs;
+  }
+
+  async yield(): Promise<void> {
+    await nextTask();
+    this.start = performance.now();
+  }
 }
 
 // Plain objects and arrays are walked; anything else (dates, class
@@ -29,8 +48,13 @@ function isWalkable(value: unknown): value is Obj | unknown[] {
 }
 
 // Pushes the text of `value` onto `out`, walking `depth` levels of containers
-// and writing what lies below whole; pauses (yields) after each whole piece.
-function* emit(value: unknown, depth: number, out: string[]): Generator<void, void, void> {
+// and writing what lies below whole; pauses (yields) after each whole piece,
+// and yields text made before as its pieces, so they are not copied again.
+function* emit(value: unknown, depth: number, out: string[]): Generator<readonly string[] | undefined, void, void> {
+  if (value instanceof JsonText) {
+    yield value.pieces;
+    return;
+  }
   if (depth <= 0 || !isWalkable(value)) {
     out.push(JSON.stringify(value) ?? "null");
     yield;
@@ -50,7 +74,7 @@ function* emit(value: unknown, depth: number, out: string[]): Generator<void, vo
   for (const key of Object.keys(value)) {
     const item = value[key];
     const prefix = (first ? "" : ",") + JSON.stringify(key) + ":";
-    if (depth > 1 && isWalkable(item)) {
+    if (item instanceof JsonText || (depth > 1 && isWalkable(item))) {
       out.push(prefix);
       yield* emit(item, depth - 1, out);
     } else {
@@ -66,24 +90,30 @@ function* emit(value: unknown, depth: number, out: string[]): Generator<void, vo
 }
 
 /**
- * The same text as JSON.stringify(value), made in slices of about `sliceMs`
- * with a macrotask between them. `depth` levels of plain objects and arrays
- * are walked piece by piece; what lies deeper is written whole (keep those
- * pieces small: one cue, not one track). The value must not change until the
- * promise settles: pass an immutable snapshot.
+ * The text of JSON.stringify(value) as pieces that join into it, made in
+ * slices of the slicer's length with a macrotask between them. `depth`
+ * levels of plain objects and arrays are walked piece by piece; what lies
+ * deeper is written whole (keep those pieces small: one cue, not one
+ * track), and a `JsonText` stands for its own pieces. The value must not
+ * change until the promise settles: pass an immutable snapshot.
  */
-export async function stringifyInSlices(value: unknown, depth: number, sliceMs = SLICE_MS): Promise<string> {
-  // Each slice joins its own pieces, so the last join only copies a few large strings.
-  const slices: string[] = [];
+export async function stringifyInPieces(value: unknown, depth: number, slicer = new TaskSlicer()): Promise<string[]> {
+  // Each slice joins its own small pieces; large ones made before are kept as they are.
+  const pieces: string[] = [];
   const out: string[] = [];
-  let sliceStart = performance.now();
-  for (const _ of emit(value, depth, out)) {
-    if (performance.now() - sliceStart < sliceMs) continue;
-    slices.push(out.join(""));
+  const flush = () => {
+    if (out.length > 0) pieces.push(out.join(""));
     out.length = 0;
-    await nextTask();
-    sliceStart = performance.now();
+  };
+  for (const made of emit(value, depth, out)) {
+    if (made) {
+      flush();
+      pieces.push(...made);
+    }
+    if (!slicer.spent) continue;
+    flush();
+    await slicer.yield();
   }
-  slices.push(out.join(""));
-  return slices.join("");
+  flush();
+  return pieces;
 }

@@ -1,7 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CommandInvoker } from "../../platform/commands";
 import { editorWith } from "../../editor_core/testing/editor_harness";
-import { cue, mainTrack, textTrack } from "../../editor_core/testing/fixtures";
+import { cue, mainTrack, textTrack, videoElement } from "../../editor_core/testing/fixtures";
+import type { TimelineTrack } from "../../editor_core/model";
+import { serializeProject } from "./project_record";
 import { nextTask } from "./sliced_json";
 import { DesktopStorageService } from "./storage_service";
 
@@ -11,8 +13,8 @@ type Sent = { command: string; args: unknown; argsText?: string };
 
 function storageOverFake(): { storage: DesktopStorageService; sent: Sent[] } {
   const sent: Sent[] = [];
-  const commands = (async (command: string, args: unknown, options?: { argsText?: string }) => {
-    sent.push({ command, args, argsText: options?.argsText });
+  const commands = (async (command: string, args: unknown, options?: { argsText?: string[] }) => {
+    sent.push({ command, args, argsText: options?.argsText?.join("") });
     return null;
   }) as unknown as CommandInvoker;
   return { storage: new DesktopStorageService(commands, (p) => p), sent };
@@ -48,5 +50,56 @@ describe("saving a project", () => {
     expect(record.settings.fps).toBe(fps);
     // The edits are still to be written.
     expect(core.save.getIsDirty()).toBe(true);
+  });
+
+  it("writes the text JSON.stringify makes of the record, save after save, tracks unchanged or not", async () => {
+    const { storage, sent } = storageOverFake();
+    const fancy = (id: string, i: number) =>
+      cue(id, i, 1, {
+        content: `${i} "quoted" \\ Ünïcødé 🎬 日本語\n\u2028`,
+        transform: { scale: 1.5, position: { x: -0, y: 0.1 + 0.2 }, rotate: 0 },
+        clauseGroupId: `g${i}`,
+        speakerId: undefined,
+      });
+    const audio = {
+      id: "a",
+      name: "Audio",
+      type: "audio",
+      muted: false,
+      elements: [{ ...videoElement("v1"), type: "audio", buffer: new ArrayBuffer(4) }],
+    } as unknown as TimelineTrack;
+    const { core } = editorWith([
+      textTrack(
+        "source",
+        Array.from({ length: 30 }, (_, i) => fancy(`s${i}`, i)),
+      ),
+      textTrack(
+        "translation",
+        Array.from({ length: 30 }, (_, i) => fancy(`t${i}`, i)),
+      ),
+      mainTrack([videoElement("v0")]),
+      audio,
+    ]);
+    core.project.updateDubbingData(() => ({ takes: { g1: [{ id: "k", nested: { deep: [1, { deeper: "🎬" }] } }] } }));
+    const saveAndCompare = async () => {
+      const snapshot = core.project.currentSnapshot()!;
+      await storage.saveProject(snapshot);
+      const expected = JSON.stringify({ projectId: snapshot.metadata.id, project: serializeProject(snapshot) });
+      expect(sent.pop()!.argsText).toBe(expected);
+      return JSON.parse(expected).project;
+    };
+
+    const first = await saveAndCompare();
+    expect(first.tracks[3].elements[0]).not.toHaveProperty("buffer");
+    // The view alone changes: every track's text is the one made before.
+    core.project.setTimelineViewState({ zoomLevel: 2, scrollLeft: 10, playheadTime: 3 });
+    expect((await saveAndCompare()).timelineViewState.zoomLevel).toBe(2);
+    // One cue of one track changes: that track is written anew.
+    core.timeline.updateElements({
+      updates: [{ trackId: "translation", elementId: "t29", updates: { content: "nuevo «texto» 🎬" } }],
+    });
+    const edited = await saveAndCompare();
+    expect(edited.tracks[1].elements[29].content).toBe("nuevo «texto» 🎬");
+    expect(edited.tracks[0]).toEqual(first.tracks[0]);
   });
 });

@@ -3,11 +3,13 @@ import type { CommandInvoker, Json } from "../../platform/commands";
 import type { TrackMediaLookup } from "./migrations";
 import { loadAllMediaAssets, loadMediaAsset, saveMediaAsset, type AssetUrl, type MediaAsset } from "./media_storage";
 import { deserializeProject, serializeProject, summarizeRecord } from "./project_record";
-import type { FolderRecord, Project, ProjectSummary } from "./project_types";
-import { nextTask, stringifyInSlices } from "./sliced_json";
+import type { FolderRecord, Project, ProjectSummary, TimelineTrack } from "./project_types";
+import { JsonText, nextTask, stringifyInPieces, TaskSlicer } from "./sliced_json";
 
-// Arguments → record → tracks → track → elements: each element is one piece.
-const RECORD_WALK_DEPTH = 5;
+// Arguments → record → clause groups → one media's groups: each group is one piece.
+const RECORD_WALK_DEPTH = 4;
+// Track → elements → element: each element is one piece.
+const TRACK_WALK_DEPTH = 2;
 
 const newestFirst = <T extends { updatedAt: Date }>(a: T, b: T) => b.updatedAt.getTime() - a.updatedAt.getTime();
 
@@ -18,6 +20,13 @@ export class DesktopStorageService {
    */
   trackMediaLookup: (() => Promise<TrackMediaLookup>) | undefined;
 
+  /**
+   * Each track's JSON text as last written, by the track object: the core
+   * replaces a track (and its cues) on every edit and never changes one in
+   * place, so a save after a change elsewhere does not walk its cues again.
+   */
+  private readonly trackTexts = new WeakMap<TimelineTrack, JsonText>();
+
   constructor(
     private readonly commands: CommandInvoker,
     private readonly assetUrl: AssetUrl,
@@ -25,16 +34,31 @@ export class DesktopStorageService {
 
   /**
    * Writes the record. Its JSON text (megabytes with 5,000 cues) is made in
-   * slices, cue by cue, and handed to the channel as it is; `project` is the
-   * caller's snapshot and must not change during the write (the core replaces
-   * tracks and cues on edits, never changes them in place).
+   * slices, cue by cue, for the tracks that changed since the last save, and
+   * handed to the channel in pieces; `project` is the caller's snapshot and
+   * must not change during the write (the core replaces tracks and cues on
+   * edits, never changes them in place).
    */
   async saveProject(project: Project): Promise<void> {
-    const args = { projectId: project.metadata.id, project: serializeProject(project) as unknown as Json };
-    const argsText = await stringifyInSlices(args, RECORD_WALK_DEPTH);
-    // The channel copies the text for the shell in one go: give that its own task.
+    const record = serializeProject(project);
+    const slicer = new TaskSlicer();
+    const tracks: JsonText[] = [];
+    for (const [i, track] of project.tracks.entries())
+      tracks.push(await this.trackText(track, record.tracks[i], slicer));
+    const text = { projectId: project.metadata.id, project: { ...record, tracks } };
+    const argsText = await stringifyInPieces(text, RECORD_WALK_DEPTH, slicer);
+    // The channel's first piece gets a task of its own.
     await nextTask();
+    const args = { projectId: project.metadata.id, project: record as unknown as Json };
     await this.commands("save_project_record", args, { argsText });
+  }
+
+  private async trackText(track: TimelineTrack, written: unknown, slicer: TaskSlicer): Promise<JsonText> {
+    const known = this.trackTexts.get(track);
+    if (known) return known;
+    const text = new JsonText(await stringifyInPieces(written, TRACK_WALK_DEPTH, slicer));
+    this.trackTexts.set(track, text);
+    return text;
   }
 
   async loadProject(id: string): Promise<Project | null> {

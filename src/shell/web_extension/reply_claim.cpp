@@ -1,12 +1,15 @@
 // The web process half of the command exchange and the binary reply path. It
-// gives our page two functions: __TESSALINE_INVOKE__(command, args, done),
+// gives our page three functions: __TESSALINE_INVOKE__(command, args, done),
 // which sends the invocation to the program and hands the page its answer, a
 // raw body as an ArrayBuffer read from the sealed memory file the program
-// replies with; and __TESSALINE_CLAIM_BODY__(token, done) for a body held
-// under a token. Frames of other origins and pages that are not ours never
-// see them.
+// replies with; __TESSALINE_ARGS_PIECE__(upload, piece), which takes large
+// arguments in pieces ahead of their invocation; and
+// __TESSALINE_CLAIM_BODY__(token, done) for a body held under a token. Frames
+// of other origins and pages that are not ours never see them.
+#include <fcntl.h>
 #include <gio/gunixfdlist.h>
 #include <glib-unix.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
@@ -16,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "shell/carrier_trace.hpp"
 #include "shell/reply_channel.hpp"
@@ -333,16 +338,19 @@ void on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) 
   channel() = std::move(fresh);
 }
 
-// Writes the invocation to the socket; false when there is none or the
-// request does not fit one record, and the message exchange takes it.
-bool invoke_over_socket(const char* command, const char* args, PendingInvoke& pending) {
+// Writes the invocation to the socket, its arguments inline or, with
+// `args_file`, in that sealed file; false when there is no socket or inline
+// arguments do not fit one record, and the message exchange takes it.
+bool invoke_over_socket(const char* command, std::string_view args, int args_file, PendingInvoke& pending) {
   CommandChannel* current = channel().get();
   if (current == nullptr) return false;
-  std::string body = std::string(command) + '\0' + args;
-  if (body.size() > kMaxInlineRecord) return false;
+  const std::size_t name_size = std::strlen(command) + 1;
+  if (args_file < 0 && name_size + args.size() > kMaxInlineRecord) return false;
+  std::string body = std::string(command) + '\0';
+  if (args_file < 0) body.append(args);
   std::uint32_t call = ++current->last_call;
   if (call == 0) call = ++current->last_call;
-  const bool sent = send_record(current->fd, call, kRecordInvoke, body);
+  const bool sent = send_record(current->fd, call, kRecordInvoke, body, args_file);
   if (!sent) {
     drop_channel("The command channel closed");
     return false;
@@ -351,7 +359,90 @@ bool invoke_over_socket(const char* command, const char* args, PendingInvoke& pe
   return true;
 }
 
-void invoke_command(const char* command, const char* args, JSCValue* done, JSCValue* spare, gpointer page) {
+void invoke_by_message(const char* command, const char* args, PendingInvoke waiting, gpointer page) {
+  auto* pending = new PendingInvoke(std::move(waiting));
+  webkit_web_page_send_message_to_view(WEBKIT_WEB_PAGE(page),
+                                       webkit_user_message_new(kInvokeMessage, g_variant_new("(ss)", command, args)),
+                                       nullptr, on_invoke_answered, pending);
+}
+
+// Arguments the page hands over in pieces, one short task each, before the
+// invocation that sends them: each upload is a memory file the pieces are
+// written to as they come, so no task of the page's converts or copies the
+// whole text. Uploads belong to the document.
+struct ArgumentUpload {
+  int fd = -1;
+  ArgumentUpload() = default;
+  ArgumentUpload(ArgumentUpload&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  ArgumentUpload& operator=(ArgumentUpload&&) = delete;
+  ~ArgumentUpload() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+std::map<std::uint32_t, ArgumentUpload>& uploads() {
+  static std::map<std::uint32_t, ArgumentUpload> open;
+  return open;
+}
+
+bool upload_number(JSCValue* value, std::uint32_t& out) {
+  if (!jsc_value_is_number(value)) return false;
+  const double number = jsc_value_to_double(value);
+  if (!(number >= 0 && number <= 4294967295.0) || number != static_cast<double>(static_cast<std::uint32_t>(number)))
+    return false;
+  out = static_cast<std::uint32_t>(number);
+  return true;
+}
+
+bool append_piece(ArgumentUpload& upload, std::string_view piece, std::string& error) {
+  if (upload.fd < 0) upload.fd = memfd_create("tessaline-request", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (upload.fd < 0) {
+    error = std::string("memory file: ") + std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < piece.size()) {
+    const ssize_t n = write(upload.fd, piece.data() + done, piece.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = std::string("memory file: ") + std::strerror(n < 0 ? errno : EIO);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Answers whether the piece was taken; a failed upload is dropped whole.
+gboolean take_args_piece(JSCValue* upload, const char* piece, gpointer) {
+  std::uint32_t number = 0;
+  if (!upload_number(upload, number) || piece == nullptr) return FALSE;
+  std::string error;
+  if (append_piece(uploads()[number], piece, error)) return TRUE;
+  uploads().erase(number);
+  return FALSE;
+}
+
+// Sends an upload's pieces, then `args`, as the invocation's arguments.
+void invoke_with_upload(const char* command, const char* args, std::uint32_t number, PendingInvoke waiting,
+                        gpointer page) {
+  auto found = uploads().find(number);
+  if (found == uploads().end()) return settle_failure(waiting.done.get(), "The arguments were not received");
+  ArgumentUpload upload = std::move(found->second);
+  uploads().erase(found);
+  std::string error;
+  if (!append_piece(upload, args, error)) return settle_failure(waiting.done.get(), error);
+  if (fcntl(upload.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    return settle_failure(waiting.done.get(), std::string("memory file: ") + std::strerror(errno));
+  if (invoke_over_socket(command, {}, upload.fd, waiting)) return;
+  // No socket yet: the message exchange takes the text whole.
+  std::string text;
+  if (!read_text(upload.fd, text, error)) return settle_failure(waiting.done.get(), error);
+  invoke_by_message(command, text.c_str(), std::move(waiting), page);
+}
+
+void invoke_command(const char* command, const char* args, JSCValue* done, JSCValue* spare, JSCValue* upload,
+                    gpointer page) {
   if (!jsc_value_is_function(done)) {
     jsc_context_throw(jsc_context_get_current(), "The third argument must be a function");
     return;
@@ -359,11 +450,10 @@ void invoke_command(const char* command, const char* args, JSCValue* done, JSCVa
   trace_page_clock("invoke-sent");
   PendingInvoke waiting{Ref<JSCValue>(JSC_VALUE(g_object_ref(done))),
                         jsc_value_is_array_buffer(spare) ? Ref<JSCValue>(JSC_VALUE(g_object_ref(spare))) : nullptr};
-  if (invoke_over_socket(command, args, waiting)) return;
-  auto* pending = new PendingInvoke(std::move(waiting));
-  webkit_web_page_send_message_to_view(WEBKIT_WEB_PAGE(page),
-                                       webkit_user_message_new(kInvokeMessage, g_variant_new("(ss)", command, args)),
-                                       nullptr, on_invoke_answered, pending);
+  std::uint32_t number = 0;
+  if (upload_number(upload, number)) return invoke_with_upload(command, args, number, std::move(waiting), page);
+  if (invoke_over_socket(command, args, -1, waiting)) return;
+  invoke_by_message(command, args, std::move(waiting), page);
 }
 
 void claim_body(const char* token, JSCValue* done, gpointer page) {
@@ -381,6 +471,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   if (!webkit_frame_is_main_frame(frame)) return;
   // A socket belongs to one document; the program hands the next one out.
   channel().reset();
+  uploads().clear();
   page_context().reset();
   if (!shows_our_origin(frame)) return;
   Ref<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
@@ -388,12 +479,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   Ref<JSCValue> function(jsc_value_new_function(context.get(), kClaimBodyFunction, G_CALLBACK(claim_body), page,
                                                 nullptr, G_TYPE_NONE, 2, G_TYPE_STRING, JSC_TYPE_VALUE));
   Ref<JSCValue> invoke(jsc_value_new_function(context.get(), kInvokeFunction, G_CALLBACK(invoke_command), page, nullptr,
-                                              G_TYPE_NONE, 4, G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE,
-                                              JSC_TYPE_VALUE));
+                                              G_TYPE_NONE, 5, G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE,
+                                              JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+  Ref<JSCValue> piece(jsc_value_new_function(context.get(), kArgsPieceFunction, G_CALLBACK(take_args_piece), nullptr,
+                                             nullptr, G_TYPE_BOOLEAN, 2, JSC_TYPE_VALUE, G_TYPE_STRING));
   Ref<JSCValue> global(jsc_context_get_global_object(context.get()));
   jsc_value_object_define_property_data(global.get(), kClaimBodyFunction, JSC_VALUE_PROPERTY_CONFIGURABLE,
                                         function.get());
   jsc_value_object_define_property_data(global.get(), kInvokeFunction, JSC_VALUE_PROPERTY_CONFIGURABLE, invoke.get());
+  jsc_value_object_define_property_data(global.get(), kArgsPieceFunction, JSC_VALUE_PROPERTY_CONFIGURABLE, piece.get());
 }
 
 }  // namespace
