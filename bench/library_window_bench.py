@@ -117,11 +117,11 @@ const shows = (value) => document.querySelector('[data-query]')?.dataset.query =
 const reads = [];
 const exchange = window.__TESSALINE_INVOKE__;
 // The shell defines it read-only but configurable.
-if (exchange) Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true, value: (command, args, reply, reuse) => {
-  if (command !== 'load_project_thumbnail') return exchange(command, args, reply, reuse);
+if (exchange) Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true, value: (command, args, reply, ...rest) => {
+  if (command !== 'load_project_thumbnail') return exchange(command, args, reply, ...rest);
   const read = {start: performance.now(), end: null};
   reads.push(read);
-  return exchange(command, args, (...r) => { read.end = performance.now(); reply(...r); }, reuse);
+  return exchange(command, args, (...r) => { read.end = performance.now(); reply(...r); }, ...rest);
 }});
 let changes = 0, committed = null, wanted = null;
 const watch = new MutationObserver((records) => {

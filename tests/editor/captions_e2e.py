@@ -123,10 +123,10 @@ class CaptionsTest(unittest.TestCase):
               window.__held = {armed: false, release: null};
               const original = window.__TESSALINE_INVOKE__;
               Object.defineProperty(window, '__TESSALINE_INVOKE__', {configurable: true,
-                value(command, args, done, spare) {
-                  if (command !== 'save_project_record' || !window.__held.armed) return original(command, args, done, spare);
+                value(command, args, done, ...rest) {
+                  if (command !== 'save_project_record' || !window.__held.armed) return original(command, args, done, ...rest);
                   window.__held.armed = false;
-                  return original(command, args, (kind, body) => { window.__held.release = () => done(kind, body); }, spare);
+                  return original(command, args, (kind, body) => { window.__held.release = () => done(kind, body); }, ...rest);
                 }});
             }
             return true;""")
