@@ -9,7 +9,8 @@ anchor, measured in the same run:
   bytes sent to native per keystroke while typing in the cue, beside the one
     whole-track call the row makes when its field takes the focus;
   search per keystroke: keydown in the search field to the frame after,
-    beside the filter alone over the same cues;
+    beside the filter alone over the same cues, and each key alone (when its
+    frame began, its own script, the boxes it changed);
   list scroll: frame times and the longest main-thread task while the list
     scrolls 40 px a frame, beside 5,000 plain div rows scrolled alike and a
     bare requestAnimationFrame loop; rendered rows beside the visible ones;
@@ -97,6 +98,7 @@ if (!window.__keys) {
     next.port2.postMessage(null);
     requestAnimationFrame(() => {
       sample.painted = true;
+      sample.frame = performance.now() - t0;
       const after = new MessageChannel();
       after.port1.onmessage = () => {
         sample.ms = performance.now() - t0;
@@ -517,6 +519,9 @@ def main():
           f" to the next task p50 {p50(search_keys, 'task'):.1f} ms, p95 {p95(search_keys, 'task'):.1f} ms")
     print(f"    in the page: the key's own script p50 {p50(search_keys, 'script'):.1f} ms,"
           f" p95 {p95(search_keys, 'script'):.1f} ms; {changes_line(search_keys)}")
+    for key, k in zip(SEARCHED, search_keys):
+        print(f"      key {key!r}: {k['ms']:.0f} ms to painted (its frame began at {k['frame']:.0f} ms, its own script"
+              f" {k['script']:.0f} ms); changed {k.get('boxes')} boxes within {(k.get('bound') or 0) / 1000:.1f} k px²")
     print(f"    anchor, the filter alone over the same cues: p50 {percentile(filter_alone, 50):.2f} ms,"
           f" p95 {percentile(filter_alone, 95):.2f} ms")
     ld, pd = scroll_deltas(list_runs), scroll_deltas(plain_runs)

@@ -12,7 +12,7 @@ import { followUpFrame } from "../state";
 import { startGroupRetranslation, type GroupTextContext } from "../group_text";
 import { CaptionRow } from "./caption_row";
 import { CaptionToolbar, WarningsBar } from "./caption_toolbar";
-import { filterCueList, sameIds, type CueListing, type CueListItem } from "./cue_list";
+import { filterCueList, loweredTexts, sameIds, type CueListing, type CueListItem } from "./cue_list";
 import { cueWarning, stepWarning, type Budgets, type CueWarning } from "./cue_warnings";
 import { SearchText } from "./marked_text";
 import { rowIndexes, rowSearchText } from "./row_range";
@@ -234,13 +234,16 @@ export function CaptionList() {
   };
 
   // The toolbar's handlers stay the same functions, reading the latest list: a typed key renders no toolbar.
-  const latest = useRef({ onReplace, onReplaceAll, onStep });
-  latest.current = { onReplace, onReplaceAll, onStep };
+  // The search field's focus lowers the cues' texts, so the first key compares strings only.
+  const onSearchFocus = () => void loweredTexts(items);
+  const latest = useRef({ onReplace, onReplaceAll, onStep, onSearchFocus });
+  latest.current = { onReplace, onReplaceAll, onStep, onSearchFocus };
   const actions = useMemo(
     () => ({
       onReplace: (replacement: string) => latest.current.onReplace(replacement),
       onReplaceAll: (replacement: string) => latest.current.onReplaceAll(replacement),
       onStep: (direction: "previous" | "next") => latest.current.onStep(direction),
+      onSearchFocus: () => latest.current.onSearchFocus(),
       onToggleWarnings: () => setWarningsOpen((open) => !open),
     }),
     [],
@@ -259,6 +262,7 @@ export function CaptionList() {
         core={core}
         search={search}
         onSearch={setSearch}
+        onSearchFocus={actions.onSearchFocus}
         listedCount={listed.length}
         onReplace={actions.onReplace}
         onReplaceAll={actions.onReplaceAll}

@@ -12,6 +12,7 @@ function toolbar(props: Partial<ToolbarProps> = {}): ToolbarProps {
     core,
     search: "",
     onSearch: () => undefined,
+    onSearchFocus: () => undefined,
     listedCount: 0,
     onReplace: () => undefined,
     onReplaceAll: () => undefined,

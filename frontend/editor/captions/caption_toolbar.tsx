@@ -12,6 +12,8 @@ export interface ToolbarProps {
   core: EditorCore;
   search: string;
   onSearch(text: string): void;
+  /** The search field took the focus: a search is likely to follow. */
+  onSearchFocus(): void;
   listedCount: number;
   onReplace(replacement: string): void;
   onReplaceAll(replacement: string): void;
@@ -42,7 +44,13 @@ export function matchStatus(search: string, listed: number): string {
  * only when it fills or empties: a controlled field wrote its value attribute and the rest of its
  * attributes again on every key, beside the list's own changes.
  */
-const SearchField = memo(function SearchField({ onSearch }: { onSearch(text: string): void }) {
+const SearchField = memo(function SearchField({
+  onSearch,
+  onFocus,
+}: {
+  onSearch(text: string): void;
+  onFocus(): void;
+}) {
   const field = useRef<HTMLInputElement | null>(null);
   const [filled, setFilled] = useState(false);
   return (
@@ -53,6 +61,7 @@ const SearchField = memo(function SearchField({ onSearch }: { onSearch(text: str
         type="text"
         placeholder="Search"
         aria-label="Search"
+        onFocus={onFocus}
         onChange={(e) => {
           if (filled !== (e.target.value !== "")) setFilled(!filled);
           onSearch(e.target.value);
@@ -85,7 +94,7 @@ export const CaptionToolbar = memo(function CaptionToolbar(props: ToolbarProps) 
   const hasWarnings = props.warningCount > 0;
   return (
     <div className="flex items-center gap-1 border-b p-2">
-      <SearchField onSearch={props.onSearch} />
+      <SearchField onSearch={props.onSearch} onFocus={props.onSearchFocus} />
       <Popover.Root>
         <Popover.Trigger asChild>
           <button

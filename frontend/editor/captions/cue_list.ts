@@ -175,6 +175,20 @@ function lowerContent(cue: TextElement): string {
   return text;
 }
 
+/** Each items array's contents in lower case, in item order. */
+const loweredLists = new WeakMap<CueListItem[], string[]>();
+
+/**
+ * The items' contents in lower case, made once per items array: a search over all of them (its first
+ * key, or one that does not add to the last text) then only compares strings. The list makes it while
+ * idle after the items change, so the first key finds it ready.
+ */
+export function loweredTexts(items: CueListItem[]): string[] {
+  let texts = loweredLists.get(items);
+  if (!texts) loweredLists.set(items, (texts = items.map((item) => lowerContent(item.element))));
+  return texts;
+}
+
 /** One search's result: the items searched, the search text and the items it listed. */
 export interface CueListing {
   items: CueListItem[];
@@ -191,7 +205,9 @@ export function filterCueList(items: CueListItem[], search: string, last?: CueLi
   if (!search.trim()) return items;
   const needle = search.toLowerCase();
   const narrows = !!last && last.items === items && !!last.search.trim() && needle.includes(last.search.toLowerCase());
-  return (narrows ? last.listed : items).filter((item) => lowerContent(item.element).includes(needle));
+  if (narrows) return last.listed.filter((item) => lowerContent(item.element).includes(needle));
+  const texts = loweredTexts(items);
+  return items.filter((_, i) => texts[i].includes(needle));
 }
 
 /** The items with the given cues re-read (a content edit): the others stay the same objects. */
