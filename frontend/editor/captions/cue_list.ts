@@ -180,8 +180,8 @@ const loweredLists = new WeakMap<CueListItem[], string[]>();
 
 /**
  * The items' contents in lower case, made once per items array: a search over all of them (its first
- * key, or one that does not add to the last text) then only compares strings. The list makes it while
- * idle after the items change, so the first key finds it ready.
+ * key, or one that does not add to the last text) then only compares strings. The list makes it when
+ * the search field takes the focus, so the first key finds it ready.
  */
 export function loweredTexts(items: CueListItem[]): string[] {
   let texts = loweredLists.get(items);
