@@ -210,9 +210,9 @@ const mark = (ctx) => { if (t.on && ctx.canvas.hasAttribute?.('data-preview-canv
 proto.putImageData = function (...a) { mark(this); return put.apply(this, a); };
 proto.drawImage = function (...a) { mark(this); return draw.apply(this, a); };
 const own = Object.prototype.hasOwnProperty.call(playback, 'notify'), notify = playback.notify;
-playback.notify = function () {
+playback.notify = function (...a) {
   if (t.on && playback.isPlaying()) t.notes.push(performance.now());
-  return notify.call(this);
+  return notify.apply(this, a);
 };
 const step = () => { t.frames.push(performance.now()); if (t.on) requestAnimationFrame(step); };
 requestAnimationFrame(step);

@@ -81,18 +81,23 @@ return {count: calls.length, p50: trips.length ? trips[Math.floor(trips.length /
 
 
 # The clock's notifications while playing and the time its listeners (time display, scrub bar,
-# overlay, playhead, lists that follow) took in them, per second of playback; React renders they
-# schedule run after and are not counted.
+# overlay, playhead, lists that follow) took in them, per second of playback, with the moves of those
+# beside the video made with each video frame; React renders they schedule run after and are not counted.
 CLOCK_WORK = """
 const playback = core.playback;
-const w = window.__clockWork = {ticks: 0, ms: 0, start: null, seconds: 0};
-const notify = playback.notify;
-playback.notify = function () {
+const w = window.__clockWork = {ticks: 0, ms: 0, beside: 0, besideMs: 0, start: null, seconds: 0};
+const notify = playback.notify, painted = playback.videoFramePainted;
+playback.notify = function (...a) {
   const t = performance.now();
-  notify.call(this);
+  notify.apply(this, a);
   if (playback.isPlaying()) { w.ticks++; w.ms += performance.now() - t; w.start ??= t; }
 };
-w.stop = () => { delete playback.notify; w.seconds = (performance.now() - w.start) / 1000; };
+playback.videoFramePainted = function () {
+  const t = performance.now(), before = playback.currentTime;
+  painted.call(this);
+  if (playback.currentTime !== before) { w.beside++; w.besideMs += performance.now() - t; }
+};
+w.stop = () => { delete playback.notify; delete playback.videoFramePainted; w.seconds = (performance.now() - w.start) / 1000; };
 """
 
 
@@ -150,7 +155,8 @@ def main():
         playing = play_frames(s, PLAY_SECONDS)
         playing_cpu = cpu_line(cpu0, tree_cpu_ms(), len(playing["deltas"]))
         pulls = s.js(PULLS, pulls_from)
-        clock = s.js("const w = window.__clockWork; w.stop(); return {ticks: w.ticks, ms: w.ms, seconds: w.seconds}")
+        clock = s.js("const w = window.__clockWork; w.stop();"
+                     "return {ticks: w.ticks, ms: w.ms, beside: w.beside, besideMs: w.besideMs, seconds: w.seconds}")
         scrolls = s.js("window.__scrollStop(); return window.__scrolls")
         timeline_blocks = s.js("return document.querySelectorAll('[data-timeline-rows] [data-element-id]').length")
         pause(s)
@@ -198,7 +204,9 @@ def main():
     print(f"    {turns_line(playing)}")
     print(f"    {playing_cpu}")
     print(f"    clock: {clock['ticks'] / clock['seconds']:.1f} notifications/s, its listeners"
-          f" {clock['ms'] / clock['seconds']:.1f} ms/s of the main thread (React renders not counted)")
+          f" {clock['ms'] / clock['seconds']:.1f} ms/s of the main thread (React renders not counted);"
+          f" beside the video, moved with a video frame {clock['beside'] / clock['seconds']:.1f} times/s,"
+          f" {clock['besideMs'] / clock['seconds']:.1f} ms/s")
     print("    scroll events per second while playing: " + (", ".join(
         f"{k} {v / clock['seconds']:.1f}" for k, v in sorted(scrolls.items())) or "none"))
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare_frames))

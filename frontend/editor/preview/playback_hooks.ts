@@ -9,11 +9,11 @@ export interface PlaybackSnapshot {
   isScrubbing: boolean;
 }
 
-/** Re-renders on every clock notification (the time display, the scrub bar). */
+/** Re-renders on every clock notification, moving with the video frames while they come (the time display). */
 export function usePlaybackSnapshot(playback: PlaybackManager): PlaybackSnapshot {
   const last = useRef<PlaybackSnapshot | null>(null);
   return useSyncExternalStore(
-    (onChange) => playback.subscribe(onChange),
+    (onChange) => playback.subscribeBesideVideo(onChange),
     () => {
       const prev = last.current;
       const { currentTime, mode, isScrubbing } = playback;

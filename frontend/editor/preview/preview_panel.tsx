@@ -240,7 +240,7 @@ export function PreviewPanel() {
 
   const presentation = usePresentation(core, services, projectId);
   const displayMode = useStore(displayModeStore, (s) => s.mode);
-  const onTimeUpdate = useCallback((cb: () => void) => core.playback.subscribe(cb), [core]);
+  const onTimeUpdate = useCallback((cb: () => void) => core.playback.subscribeBesideVideo(cb), [core]);
   const onSubtitleChange = useCallback((cb: () => void) => subscribeShownCues(core.subtitle, cb), [core]);
   const getCurrentTime = useCallback(() => core.playback.getSubtitleTime(), [core]);
 

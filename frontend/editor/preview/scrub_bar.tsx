@@ -74,7 +74,7 @@ export function ScrubBar({ core, duration, fps }: { core: EditorCore; duration: 
   const { width } = useContainerSize(rootRef);
   const { playback } = core;
   const value = useSyncExternalStore(
-    useCallback((onChange: () => void) => playback.subscribe(onChange), [playback]),
+    useCallback((onChange: () => void) => playback.subscribeBesideVideo(onChange), [playback]),
     () => scrubValue(playback.currentTime, duration, playback.isPlaying(), width),
   );
   const latest = useRef({ duration, fps });

@@ -91,6 +91,50 @@ describe("PlaybackManager", () => {
     expect(playback.currentTime).toBeCloseTo(clock.time / 1000 - (clock.time - last) / 1000, 3);
   });
 
+  it("moves the listeners beside the video with each video frame painted, and with the ticks once none come", () => {
+    const { clock, playback } = playing();
+    playback.play();
+    playback.anchorClock(0);
+    const start = clock.time;
+    const beside: number[] = [];
+    let apart = 0;
+    playback.subscribeBesideVideo(() => beside.push(playback.currentTime));
+    playback.subscribe(() => apart++);
+    clock.time += 20;
+    // Animation frames every 10 ms, a video frame painted between every other two.
+    let inTicks = 0;
+    for (let i = 0; i < 100; i++) {
+      if (i % 2 === 0) {
+        clock.time += 2;
+        const before = beside.length;
+        playback.videoFramePainted();
+        expect(beside.length).toBe(before + 1);
+        expect(beside[beside.length - 1]).toBeCloseTo((clock.time - start) / 1000, 6);
+      }
+      const before = beside.length;
+      clock.frame(8);
+      inTicks += beside.length - before;
+    }
+    expect(inTicks).toBe(0);
+    expect(apart).toBeGreaterThan(30);
+
+    // The video stalls: after 1/30 s the ticks move them again, at the clock's time.
+    clock.runFrames(5, 10);
+    expect(beside.length).toBeGreaterThan(50);
+    const behind = (clock.time - start) / 1000 - beside[beside.length - 1];
+    expect(behind).toBeGreaterThanOrEqual(0);
+    expect(behind).toBeLessThan(0.0125);
+
+    // Any change other than a tick reaches them at once; paused, a painted frame moves nothing.
+    playback.seek({ time: 30 });
+    expect(beside[beside.length - 1]).toBe(30);
+    playback.pause();
+    const paused = beside.length;
+    playback.videoFramePainted();
+    clock.runFrames(10);
+    expect(beside.length).toBe(paused);
+  });
+
   it("ends at the duration, and play at the end starts from 0", () => {
     const { clock, playback } = playing(1);
     const seeks: number[] = [];

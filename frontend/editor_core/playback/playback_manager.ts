@@ -14,7 +14,9 @@ const MIN_TICK_MS = (1000 / 60) * 0.75;
 // that changed since the last one: a video frame and a change far from it (the
 // timeline's playhead) in one display repaint everything between them. So the
 // clock moves its listeners in animation frames that show no new video frame,
-// unless the last move is this long ago.
+// unless the last move is this long ago; and the listeners beside the video
+// (time display, scrub bar, overlay) move with the video frames, as long as
+// one came within this time, so the playhead's displays hold the playhead alone.
 const VIDEO_HOLD_MS = 1000 / 30;
 
 interface Anchor {
@@ -49,7 +51,10 @@ export class PlaybackManager extends Notifier {
   };
   private frame: number | null = null;
   private lastTick = -Infinity;
+  private lastBeside = -Infinity;
+  private lastVideo = -Infinity;
   private videoSinceFrame = false;
+  private besideVideo = new Set<() => void>();
   private seekListeners = new Set<(time: number) => void>();
   private modeListeners = new Set<(change: { previous: PlaybackMode; current: PlaybackMode; time: number }) => void>();
 
@@ -58,6 +63,27 @@ export class PlaybackManager extends Notifier {
     private readonly clock: FrameClock = browserFrameClock,
   ) {
     super();
+  }
+
+  /**
+   * A listener whose changes lie in or next to the video's box (the time
+   * display, the scrub bar, the overlay). While video frames are painted it
+   * moves with each one, in the display that shows it, rather than with the
+   * clock's ticks; every other change reaches it as it reaches `subscribe`'s.
+   */
+  subscribeBesideVideo(listener: () => void): () => void {
+    this.besideVideo.add(listener);
+    return () => {
+      this.besideVideo.delete(listener);
+    };
+  }
+
+  /** Tells every listener; a tick while video frames come leaves out those beside the video. */
+  override notify(tick?: "apart-from-video"): void {
+    super.notify();
+    if (tick === "apart-from-video") return;
+    this.lastBeside = this.clock.now();
+    for (const listener of [...this.besideVideo]) listener();
   }
 
   isPlaying(): boolean {
@@ -196,10 +222,21 @@ export class PlaybackManager extends Notifier {
   /**
    * The preview painted a video frame: the next animation frame shows it, so
    * the clock's listeners wait for a later one (unless they last moved
-   * VIDEO_HOLD_MS ago).
+   * VIDEO_HOLD_MS ago), and those beside the video move now, with it.
    */
   videoFramePainted(): void {
     this.videoSinceFrame = true;
+    const now = this.clock.now();
+    this.lastVideo = now;
+    if (!this.isPlaying() || this.besideVideo.size === 0 || now - this.lastBeside < MIN_TICK_MS) return;
+    if (this.anchor.awaitingExternalReanchor && now < this.anchor.deadline) return;
+    const time = this.clockTime(now);
+    const duration = this.getDuration();
+    // The end is the tick's to handle.
+    if (duration > 0 && time >= duration) return;
+    this.currentTime = time;
+    this.lastBeside = now;
+    for (const listener of [...this.besideVideo]) listener();
   }
 
   onSeek(listener: (time: number) => void): () => void {
@@ -226,6 +263,7 @@ export class PlaybackManager extends Notifier {
     this.anchor = { wallTime: 0, timelineTime: 0, driftCorrection: 0, awaitingExternalReanchor: false, deadline: 0 };
     this.seekListeners.clear();
     this.modeListeners.clear();
+    this.besideVideo.clear();
     this.dropListeners();
   }
 
@@ -282,6 +320,6 @@ export class PlaybackManager extends Notifier {
       return;
     }
     this.currentTime = time;
-    this.notify();
+    this.notify(now - this.lastVideo < VIDEO_HOLD_MS ? "apart-from-video" : undefined);
   }
 }
