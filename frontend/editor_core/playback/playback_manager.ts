@@ -12,12 +12,21 @@ const DRIFT_STEP = 0.05;
 const MIN_TICK_MS = (1000 / 60) * 0.75;
 // Without compositing the web view paints, per display, the bounding box of all
 // that changed since the last one: a video frame and a change far from it (the
-// timeline's playhead) in one display repaint everything between them. So the
-// clock moves its listeners in animation frames that show no new video frame,
-// unless the last move is this long ago; and the listeners beside the video
-// (time display, scrub bar, overlay) move with the video frames, as long as
-// one came within this time, so the playhead's displays hold the playhead alone.
+// timeline's playhead, the caption list's active row) in one display repaint
+// everything between them. So each animation frame while playing carries one
+// of three: a video frame, drawn by the clock, with the listeners beside it
+// (time display, scrub bar, overlay); the clock's listeners (the playhead); or
+// the listeners that want a frame of their own. A video frame waits one
+// animation frame at most; the clock's listeners wait for frames without one
+// until their last move is this long ago, and those beside the video move with
+// the clock's ticks once no video frame came within this time.
 const VIDEO_HOLD_MS = 1000 / 30;
+
+/** A listener moved in an animation frame of its own while playing, when `due` says it has a change. */
+export interface OwnFrameListener {
+  due(): boolean;
+  move(): void;
+}
 
 interface Anchor {
   wallTime: number;
@@ -53,8 +62,9 @@ export class PlaybackManager extends Notifier {
   private lastTick = -Infinity;
   private lastBeside = -Infinity;
   private lastVideo = -Infinity;
-  private videoSinceFrame = false;
+  private video: { draw: () => boolean; held: boolean } | null = null;
   private besideVideo = new Set<() => void>();
+  private ownFrame = new Set<OwnFrameListener>();
   private seekListeners = new Set<(time: number) => void>();
   private modeListeners = new Set<(change: { previous: PlaybackMode; current: PlaybackMode; time: number }) => void>();
 
@@ -78,9 +88,22 @@ export class PlaybackManager extends Notifier {
     };
   }
 
-  /** Tells every listener; a tick while video frames come leaves out those beside the video. */
-  override notify(tick?: "apart-from-video"): void {
+  /**
+   * A listener far from both the video and the playhead (the caption list's
+   * active row). While playing it moves in an animation frame that carries
+   * neither; every other change reaches it as it reaches `subscribe`'s.
+   */
+  subscribeOwnFrame(listener: OwnFrameListener): () => void {
+    this.ownFrame.add(listener);
+    return () => {
+      this.ownFrame.delete(listener);
+    };
+  }
+
+  /** Tells every listener; a tick leaves out those in frames of their own, and while video frames come those beside the video. */
+  override notify(tick?: "tick" | "apart-from-video"): void {
     super.notify();
+    if (!tick) for (const listener of [...this.ownFrame]) listener.move();
     if (tick === "apart-from-video") return;
     this.lastBeside = this.clock.now();
     for (const listener of [...this.besideVideo]) listener();
@@ -96,7 +119,6 @@ export class PlaybackManager extends Notifier {
     if (this.isEnded || (duration > 0 && this.currentTime >= duration)) this.seek({ time: 0 });
     this.isEnded = false;
     this.anchor = { ...this.anchor, wallTime: this.clock.now(), timelineTime: this.currentTime, driftCorrection: 0 };
-    this.videoSinceFrame = false;
     this.setMode("playing");
     this.scheduleTick();
     this.notify();
@@ -106,6 +128,7 @@ export class PlaybackManager extends Notifier {
     const next: PlaybackMode = this.isScrubbing ? "scrubbing" : "paused";
     if (this.mode === "playing") {
       this.stopTick();
+      this.showVideo(this.clock.now());
       this.anchor.awaitingExternalReanchor = false;
     }
     if (this.mode !== next) this.setMode(next);
@@ -220,23 +243,27 @@ export class PlaybackManager extends Notifier {
   }
 
   /**
-   * The preview painted a video frame: the next animation frame shows it, so
-   * the clock's listeners wait for a later one (unless they last moved
-   * VIDEO_HOLD_MS ago), and those beside the video move now, with it.
+   * A video frame to show. While playing the clock draws it in its next
+   * animation frame, or in the one after when that one must move the playhead
+   * or a listener of a frame of its own; otherwise it is drawn at once.
    */
-  videoFramePainted(): void {
-    this.videoSinceFrame = true;
-    const now = this.clock.now();
-    this.lastVideo = now;
-    if (!this.isPlaying() || this.besideVideo.size === 0 || now - this.lastBeside < MIN_TICK_MS) return;
-    if (this.anchor.awaitingExternalReanchor && now < this.anchor.deadline) return;
-    const time = this.clockTime(now);
-    const duration = this.getDuration();
-    // The end is the tick's to handle.
-    if (duration > 0 && time >= duration) return;
-    this.currentTime = time;
-    this.lastBeside = now;
-    for (const listener of [...this.besideVideo]) listener();
+  presentVideoFrame(draw: () => boolean): void {
+    if (!this.isPlaying()) {
+      draw();
+      return;
+    }
+    // Frames come faster than animation frames: one still waiting is drawn
+    // with the next one, in the same animation frame, rather than lost.
+    const waiting = this.video;
+    this.video = waiting
+      ? {
+          draw: () => {
+            const earlier = waiting.draw();
+            return draw() || earlier;
+          },
+          held: waiting.held,
+        }
+      : { draw, held: false };
   }
 
   onSeek(listener: (time: number) => void): () => void {
@@ -263,7 +290,9 @@ export class PlaybackManager extends Notifier {
     this.anchor = { wallTime: 0, timelineTime: 0, driftCorrection: 0, awaitingExternalReanchor: false, deadline: 0 };
     this.seekListeners.clear();
     this.modeListeners.clear();
+    this.video = null;
     this.besideVideo.clear();
+    this.ownFrame.clear();
     this.dropListeners();
   }
 
@@ -294,17 +323,48 @@ export class PlaybackManager extends Notifier {
 
   private tick(): void {
     const now = this.clock.now();
-    const video = this.videoSinceFrame;
-    this.videoSinceFrame = false;
+    const video = this.video;
+    if (video?.held) return this.showVideo(now);
+    const own = [...this.ownFrame].filter((listener) => listener.due());
+    if (own.length > 0) {
+      if (video) video.held = true;
+      for (const listener of own) listener.move();
+      return;
+    }
     const since = now - this.lastTick;
-    if (since < MIN_TICK_MS || (video && since < VIDEO_HOLD_MS)) return;
-    this.lastTick = now;
+    if (since >= MIN_TICK_MS && (!video || since >= VIDEO_HOLD_MS) && this.moveClock(now)) {
+      if (video) video.held = true;
+      return;
+    }
+    if (video) this.showVideo(now);
+  }
+
+  /** Draws the waiting video frame and moves the listeners beside it. */
+  private showVideo(now: number): void {
+    const video = this.video;
+    this.video = null;
+    if (!video?.draw()) return;
+    this.lastVideo = now;
+    if (!this.isPlaying() || this.besideVideo.size === 0 || now - this.lastBeside < MIN_TICK_MS) return;
+    if (this.anchor.awaitingExternalReanchor && now < this.anchor.deadline) return;
+    const time = this.clockTime(now);
+    const duration = this.getDuration();
+    // The end is the tick's to handle.
+    if (duration > 0 && time >= duration) return;
+    this.currentTime = time;
+    this.lastBeside = now;
+    for (const listener of [...this.besideVideo]) listener();
+  }
+
+  /** Moves the clock and its listeners; whether anything moved. */
+  private moveClock(now: number): boolean {
     const a = this.anchor;
     if (a.awaitingExternalReanchor) {
-      if (now < a.deadline) return;
+      if (now < a.deadline) return false;
       a.awaitingExternalReanchor = false;
       a.wallTime = now;
     }
+    this.lastTick = now;
     if (Math.abs(a.driftCorrection) > 0.001) {
       const step = a.driftCorrection * DRIFT_STEP;
       a.timelineTime += step;
@@ -317,9 +377,10 @@ export class PlaybackManager extends Notifier {
       this.isEnded = true;
       this.pause();
       for (const listener of [...this.seekListeners]) listener(duration);
-      return;
+      return true;
     }
     this.currentTime = time;
-    this.notify(now - this.lastVideo < VIDEO_HOLD_MS ? "apart-from-video" : undefined);
+    this.notify(now - this.lastVideo < VIDEO_HOLD_MS ? "apart-from-video" : "tick");
+    return true;
   }
 }
