@@ -63,54 +63,63 @@ describe("PlaybackManager", () => {
 
   /**
    * Runs 100 animation frames 10 ms apart, presenting a video frame before
-   * those `arrives` picks, and notes what each frame carried.
+   * those `arrives` picks, and notes what each display carried: what changed
+   * since the last display, which follows each frame's callbacks.
    */
-  function session(arrives: (i: number) => boolean, due: (i: number) => boolean = () => false) {
+  function session(arrives: (i: number) => boolean, own?: { due(i: number): boolean; move(): void }) {
     const { clock, playback } = playing();
     playback.play();
     playback.anchorClock(0);
-    const frames: { video: number; playhead: boolean; beside: boolean; own: boolean }[] = [];
+    const displays: { video: number; playhead: boolean; beside: boolean; own: boolean }[] = [];
     let current = { video: 0, playhead: false, beside: false, own: false };
     let i = 0;
     playback.subscribe(() => (current.playhead = true));
     playback.subscribeBesideVideo(() => (current.beside = true));
-    playback.subscribeOwnFrame({ due: () => due(i), move: () => (current.own = true) });
+    playback.subscribeOwnFrame({
+      due: () => own?.due(i) ?? false,
+      move: () => {
+        current.own = true;
+        own?.move();
+      },
+    });
     const presented: number[] = [];
-    const drawnIn: number[] = [];
+    const shownIn: number[] = [];
     for (; i < 100; i++) {
       if (arrives(i)) {
         const n = presented.push(i) - 1;
         playback.presentVideoFrame(() => {
           current.video++;
-          drawnIn[n] = i;
+          shownIn[n] = displays.length;
           return true;
         });
       }
-      current = { video: 0, playhead: false, beside: false, own: false };
+      clock.requestFrame(() => {
+        displays.push(current);
+        current = { video: 0, playhead: false, beside: false, own: false };
+      });
       clock.frame(10);
-      frames.push(current);
     }
-    return { clock, playback, frames, presented, drawnIn };
+    return { clock, playback, displays, presented, shownIn };
   }
 
   it.each([
     ["every other frame", (i: number) => i % 2 === 0, 30],
     ["every third frame", (i: number) => i % 3 === 0, 30],
-    // Faster than the animation frames can carry apart: the playhead waits 1/30 s at most.
-    ["every frame", () => true, 40],
+    // Faster than the displays can carry apart: the playhead still moves within 1/30 s.
+    ["every frame", () => true, 30],
   ])(
-    "with a video frame before %s, draws each in its own frame, one frame late at most, apart from the playhead",
+    "with a video frame before %s, shows each at once or one display late, never with the playhead",
     (_, arrives, gapAtMost) => {
-      const { frames, presented, drawnIn, playback, clock } = session(arrives);
-      expect(drawnIn.filter((at) => at !== undefined)).toHaveLength(presented.length);
-      presented.forEach((at, n) => expect(drawnIn[n] - at).toBeLessThanOrEqual(1));
-      expect(frames.filter((f) => f.video > 0 && f.playhead)).toEqual([]);
+      const { displays, presented, shownIn, playback, clock } = session(arrives);
+      expect(shownIn.filter((at) => at !== undefined)).toHaveLength(presented.length);
+      presented.forEach((at, n) => expect(shownIn[n] - at).toBeLessThanOrEqual(1));
+      expect(displays.filter((d) => d.video > 0 && d.playhead)).toEqual([]);
       // The playhead's moves, 10 ms apart at the least, lie this far apart at most.
       let since = 0;
       let widest = 0;
-      for (const f of frames) {
+      for (const d of displays) {
         since += 10;
-        if (!f.playhead) continue;
+        if (!d.playhead) continue;
         widest = Math.max(widest, since);
         since = 0;
       }
@@ -121,16 +130,20 @@ describe("PlaybackManager", () => {
     },
   );
 
-  it("moves a listener of its own frame only when due, in a frame with neither video nor playhead", () => {
-    const due = new Set([10, 11, 40, 41, 42, 77]);
-    const { frames, presented, drawnIn, playback } = session(
-      (i) => i % 3 === 0,
-      (i) => due.has(i),
-    );
-    const own = frames.flatMap((f, i) => (f.own ? [i] : []));
-    expect(own).toEqual([...due]);
-    for (const i of own) expect(frames[i]).toMatchObject({ video: 0, playhead: false, beside: false });
-    presented.forEach((at, n) => expect(drawnIn[n] - at).toBeLessThanOrEqual(1));
+  it("moves a listener of its own frame only when due, in a display with neither video nor playhead", () => {
+    // A change comes due in these frames and stays due until moved.
+    const changes = [10, 40, 77];
+    let wanted = 0;
+    let moves = 0;
+    const { displays, presented, shownIn, playback } = session((i) => i % 2 === 0, {
+      due: (i) => (wanted = Math.max(wanted, changes.filter((at) => at <= i).length)) > moves,
+      move: () => moves++,
+    });
+    const own = displays.flatMap((d, i) => (d.own ? [i] : []));
+    expect(own).toHaveLength(3);
+    own.forEach((at, n) => expect(at - changes[n]).toBeLessThanOrEqual(2));
+    for (const i of own) expect(displays[i]).toMatchObject({ video: 0, playhead: false, beside: false });
+    presented.forEach((at, n) => expect(shownIn[n] - at).toBeLessThanOrEqual(1));
     // Any change other than a tick reaches it at once.
     let moved = 0;
     playback.subscribeOwnFrame({ due: () => false, move: () => moved++ });

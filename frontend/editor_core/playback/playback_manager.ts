@@ -13,14 +13,17 @@ const MIN_TICK_MS = (1000 / 60) * 0.75;
 // Without compositing the web view paints, per display, the bounding box of all
 // that changed since the last one: a video frame and a change far from it (the
 // timeline's playhead, the caption list's active row) in one display repaint
-// everything between them. So each animation frame while playing carries one
-// of three: a video frame, drawn by the clock, with the listeners beside it
-// (time display, scrub bar, overlay); the clock's listeners (the playhead); or
-// the listeners that want a frame of their own. A video frame waits one
-// animation frame at most; the clock's listeners wait for frames without one
-// until their last move is this long ago, and those beside the video move with
-// the clock's ticks once no video frame came within this time.
+// everything between them. A video frame is drawn when it arrives and shown
+// by the next display, which runs the animation frame callbacks first: the
+// clock moves its listeners (the playhead) only in frames that show no new
+// video frame, unless they last moved this long ago; the listeners beside the
+// video (time display, scrub bar, overlay) move with the video frames, and
+// with the ticks once none came within this time.
 const VIDEO_HOLD_MS = 1000 / 30;
+// A video frame that arrives once the playhead has been still this long could
+// meet that bound in the next display: it waits for the playhead's move and is
+// drawn right after that display, in one of its own.
+const PLAYHEAD_FIRST_MS = VIDEO_HOLD_MS / 2;
 
 /** A listener moved in an animation frame of its own while playing, when `due` says it has a change. */
 export interface OwnFrameListener {
@@ -62,7 +65,8 @@ export class PlaybackManager extends Notifier {
   private lastTick = -Infinity;
   private lastBeside = -Infinity;
   private lastVideo = -Infinity;
-  private video: { draw: () => boolean; held: boolean } | null = null;
+  private videoSinceFrame = false;
+  private heldVideo: (() => boolean) | null = null;
   private besideVideo = new Set<() => void>();
   private ownFrame = new Set<OwnFrameListener>();
   private seekListeners = new Set<(time: number) => void>();
@@ -119,6 +123,7 @@ export class PlaybackManager extends Notifier {
     if (this.isEnded || (duration > 0 && this.currentTime >= duration)) this.seek({ time: 0 });
     this.isEnded = false;
     this.anchor = { ...this.anchor, wallTime: this.clock.now(), timelineTime: this.currentTime, driftCorrection: 0 };
+    this.videoSinceFrame = false;
     this.setMode("playing");
     this.scheduleTick();
     this.notify();
@@ -128,7 +133,7 @@ export class PlaybackManager extends Notifier {
     const next: PlaybackMode = this.isScrubbing ? "scrubbing" : "paused";
     if (this.mode === "playing") {
       this.stopTick();
-      this.showVideo(this.clock.now());
+      this.showHeldVideo();
       this.anchor.awaitingExternalReanchor = false;
     }
     if (this.mode !== next) this.setMode(next);
@@ -243,27 +248,26 @@ export class PlaybackManager extends Notifier {
   }
 
   /**
-   * A video frame to show. While playing the clock draws it in its next
-   * animation frame, or in the one after when that one must move the playhead
-   * or a listener of a frame of its own; otherwise it is drawn at once.
+   * A video frame to show: drawn at once, unless the clock is playing and its
+   * next animation frame must move the playhead; then drawn right after it.
    */
   presentVideoFrame(draw: () => boolean): void {
     if (!this.isPlaying()) {
       draw();
       return;
     }
-    // Frames come faster than animation frames: one still waiting is drawn
-    // with the next one, in the same animation frame, rather than lost.
-    const waiting = this.video;
-    this.video = waiting
-      ? {
-          draw: () => {
-            const earlier = waiting.draw();
-            return draw() || earlier;
-          },
-          held: waiting.held,
-        }
-      : { draw, held: false };
+    const held = this.heldVideo;
+    if (held) {
+      // Two before one animation frame: both are drawn, in order.
+      this.heldVideo = () => {
+        const earlier = held();
+        return draw() || earlier;
+      };
+      return;
+    }
+    const now = this.clock.now();
+    if (now - this.lastTick >= PLAYHEAD_FIRST_MS) this.heldVideo = draw;
+    else this.showVideo(draw, now);
   }
 
   onSeek(listener: (time: number) => void): () => void {
@@ -290,7 +294,7 @@ export class PlaybackManager extends Notifier {
     this.anchor = { wallTime: 0, timelineTime: 0, driftCorrection: 0, awaitingExternalReanchor: false, deadline: 0 };
     this.seekListeners.clear();
     this.modeListeners.clear();
-    this.video = null;
+    this.heldVideo = null;
     this.besideVideo.clear();
     this.ownFrame.clear();
     this.dropListeners();
@@ -323,27 +327,32 @@ export class PlaybackManager extends Notifier {
 
   private tick(): void {
     const now = this.clock.now();
-    const video = this.video;
-    if (video?.held) return this.showVideo(now);
-    const own = [...this.ownFrame].filter((listener) => listener.due());
-    if (own.length > 0) {
-      if (video) video.held = true;
-      for (const listener of own) listener.move();
-      return;
+    const video = this.videoSinceFrame;
+    this.videoSinceFrame = false;
+    if (!video && !this.heldVideo) {
+      const own = [...this.ownFrame].filter((listener) => listener.due());
+      if (own.length > 0) {
+        for (const listener of own) listener.move();
+        return;
+      }
     }
     const since = now - this.lastTick;
-    if (since >= MIN_TICK_MS && (!video || since >= VIDEO_HOLD_MS) && this.moveClock(now)) {
-      if (video) video.held = true;
-      return;
-    }
-    if (video) this.showVideo(now);
+    if (since < MIN_TICK_MS || (video && since < VIDEO_HOLD_MS)) return;
+    if (this.moveClock(now) && this.isPlaying()) {
+      if (this.heldVideo) this.clock.afterFrame(() => this.showHeldVideo());
+    } else this.showHeldVideo();
   }
 
-  /** Draws the waiting video frame and moves the listeners beside it. */
-  private showVideo(now: number): void {
-    const video = this.video;
-    this.video = null;
-    if (!video?.draw()) return;
+  private showHeldVideo(): void {
+    const held = this.heldVideo;
+    this.heldVideo = null;
+    if (held) this.showVideo(held, this.clock.now());
+  }
+
+  /** Draws a video frame and moves the listeners beside it. */
+  private showVideo(draw: () => boolean, now: number): void {
+    if (!draw()) return;
+    this.videoSinceFrame = true;
     this.lastVideo = now;
     if (!this.isPlaying() || this.besideVideo.size === 0 || now - this.lastBeside < MIN_TICK_MS) return;
     if (this.anchor.awaitingExternalReanchor && now < this.anchor.deadline) return;
