@@ -266,7 +266,8 @@ export class PlaybackManager extends Notifier {
       return;
     }
     const now = this.clock.now();
-    if (now - this.lastTick >= PLAYHEAD_FIRST_MS) this.heldVideo = draw;
+    // While the clock waits for the player's position it moves nothing to wait for.
+    if (now - this.lastTick >= PLAYHEAD_FIRST_MS && !this.anchor.awaitingExternalReanchor) this.heldVideo = draw;
     else this.showVideo(draw, now);
   }
 
@@ -367,13 +368,13 @@ export class PlaybackManager extends Notifier {
 
   /** Moves the clock and its listeners; whether anything moved. */
   private moveClock(now: number): boolean {
+    this.lastTick = now;
     const a = this.anchor;
     if (a.awaitingExternalReanchor) {
       if (now < a.deadline) return false;
       a.awaitingExternalReanchor = false;
       a.wallTime = now;
     }
-    this.lastTick = now;
     if (Math.abs(a.driftCorrection) > 0.001) {
       const step = a.driftCorrection * DRIFT_STEP;
       a.timelineTime += step;
