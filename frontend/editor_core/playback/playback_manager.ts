@@ -16,13 +16,14 @@ const MIN_TICK_MS = (1000 / 60) * 0.75;
 // everything between them. A video frame is drawn when it arrives and shown
 // by the next display, which runs the animation frame callbacks first: the
 // clock moves its listeners (the playhead) only in frames that show no new
-// video frame, unless they last moved this long ago; the listeners beside the
-// video (time display, scrub bar, overlay) move with the video frames, and
-// with the ticks once none came within this time.
+// video frame; the listeners beside the video (time display, scrub bar,
+// overlay) move with the video frames, and with the ticks once none came
+// within this time.
 const VIDEO_HOLD_MS = 1000 / 30;
-// A video frame that arrives once the playhead has been still this long could
-// meet that bound in the next display: it waits for the playhead's move and is
-// drawn right after that display, in one of its own.
+// A video frame that arrives once the playhead has been still this long waits
+// for the playhead's next move and is drawn right after that display, in one
+// of its own, so video frames coming as fast as the displays cannot hold the
+// playhead still.
 const PLAYHEAD_FIRST_MS = VIDEO_HOLD_MS / 2;
 
 /** A listener moved in an animation frame of its own while playing, when `due` says it has a change. */
@@ -338,7 +339,7 @@ export class PlaybackManager extends Notifier {
       }
     }
     const since = now - this.lastTick;
-    if (since < MIN_TICK_MS || (video && since < VIDEO_HOLD_MS)) return;
+    if (since < MIN_TICK_MS || video) return;
     if (this.moveClock(now) && this.isPlaying()) {
       if (this.heldVideo) this.clock.afterFrame(() => this.showHeldVideo());
     } else this.showHeldVideo();
