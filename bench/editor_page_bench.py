@@ -86,18 +86,23 @@ return {count: calls.length, p50: trips.length ? trips[Math.floor(trips.length /
 CLOCK_WORK = """
 const playback = core.playback;
 const w = window.__clockWork = {ticks: 0, ms: 0, beside: 0, besideMs: 0, start: null, seconds: 0};
-const notify = playback.notify, painted = playback.videoFramePainted;
+const notify = playback.notify, present = playback.presentVideoFrame;
 playback.notify = function (...a) {
   const t = performance.now();
   notify.apply(this, a);
   if (playback.isPlaying()) { w.ticks++; w.ms += performance.now() - t; w.start ??= t; }
 };
-playback.videoFramePainted = function () {
-  const t = performance.now(), before = playback.currentTime;
-  painted.call(this);
-  if (playback.currentTime !== before) { w.beside++; w.besideMs += performance.now() - t; }
+// The listeners beside the video run right after its draw, in the same task.
+playback.presentVideoFrame = function (draw) {
+  return present.call(this, () => {
+    const before = playback.currentTime, drawn = draw(), t = performance.now();
+    queueMicrotask(() => {
+      if (playback.currentTime !== before) { w.beside++; w.besideMs += performance.now() - t; }
+    });
+    return drawn;
+  });
 };
-w.stop = () => { delete playback.notify; delete playback.videoFramePainted; w.seconds = (performance.now() - w.start) / 1000; };
+w.stop = () => { delete playback.notify; delete playback.presentVideoFrame; w.seconds = (performance.now() - w.start) / 1000; };
 """
 
 

@@ -44,12 +44,12 @@ export function useIsActive(active: ActiveCue, cueId: string): boolean {
 export function useActiveCue(core: EditorCore, trackIds: string[]): ActiveCue {
   const active = useMemo(() => new ActiveCue(), []);
   useEffect(() => {
-    const update = () => {
-      const cue = core.subtitle.getActiveAt({ trackIds, time: core.playback.getSubtitleTime() });
-      active.set(cue?.id ?? null);
-    };
+    const current = () => core.subtitle.getActiveAt({ trackIds, time: core.playback.getSubtitleTime() })?.id ?? null;
+    const update = () => active.set(current());
     update();
-    const offPlayback = core.playback.subscribe(update);
+    // While playing, the row (and the scroll that follows it) moves in a
+    // display of its own, apart from the video and the playhead.
+    const offPlayback = core.playback.subscribeOwnFrame({ due: () => current() !== active.get(), move: update });
     const offSeek = core.playback.onSeek(update);
     const offCues = core.subtitle.subscribe({ kinds: ["structural", "timing-edit"] }, update);
     return () => {

@@ -61,37 +61,97 @@ describe("PlaybackManager", () => {
     expect(Math.abs(ticks - expected)).toBeLessThanOrEqual(1);
   });
 
-  it.each([
-    // A video frame before every other animation frame, the ones a tick each 12.5 ms would take:
-    // the listeners move in the others only.
-    ["every other frame", (i: number) => i > 0 && i % 2 === 0, 0, 30],
-    // A video frame before every frame: moved anyway once the last move is 1/30 s ago.
-    ["every frame", () => true, 25, 40],
-  ])("with a video frame painted before %s, notifies in frames without one", (_, paints, mergedAtMost, gapAtMost) => {
+  /**
+   * Runs 100 animation frames 10 ms apart, presenting a video frame before
+   * those `arrives` picks, and notes what each display carried: what changed
+   * since the last display, which follows each frame's callbacks.
+   */
+  function session(arrives: (i: number) => boolean, own?: { due(i: number): boolean; move(): void }) {
     const { clock, playback } = playing();
     playback.play();
     playback.anchorClock(0);
-    let notes = 0;
-    playback.subscribe(() => notes++);
-    let merged = 0;
-    let last = clock.time;
-    let widest = 0;
-    for (let i = 0; i < 100; i++) {
-      const video = paints(i);
-      if (video) playback.videoFramePainted();
-      const before = notes;
+    const displays: { video: number; playhead: boolean; beside: boolean; own: boolean }[] = [];
+    let current = { video: 0, playhead: false, beside: false, own: false };
+    let i = 0;
+    playback.subscribe(() => (current.playhead = true));
+    playback.subscribeBesideVideo(() => (current.beside = true));
+    playback.subscribeOwnFrame({
+      due: () => own?.due(i) ?? false,
+      move: () => {
+        current.own = true;
+        own?.move();
+      },
+    });
+    const presented: number[] = [];
+    const shownIn: number[] = [];
+    for (; i < 100; i++) {
+      if (arrives(i)) {
+        const n = presented.push(i) - 1;
+        playback.presentVideoFrame(() => {
+          current.video++;
+          shownIn[n] = displays.length;
+          return true;
+        });
+      }
+      clock.requestFrame(() => {
+        displays.push(current);
+        current = { video: 0, playhead: false, beside: false, own: false };
+      });
       clock.frame(10);
-      if (notes === before) continue;
-      if (video) merged++;
-      widest = Math.max(widest, clock.time - last);
-      last = clock.time;
     }
-    expect(merged).toBeLessThanOrEqual(mergedAtMost);
-    expect(widest).toBeLessThanOrEqual(gapAtMost);
-    expect(playback.currentTime).toBeCloseTo(clock.time / 1000 - (clock.time - last) / 1000, 3);
+    return { clock, playback, displays, presented, shownIn };
+  }
+
+  it.each([
+    ["every other frame", (i: number) => i % 2 === 0, 30],
+    ["every third frame", (i: number) => i % 3 === 0, 30],
+    // Faster than the displays can carry apart: the playhead still moves within 1/30 s.
+    ["every frame", () => true, 30],
+  ])(
+    "with a video frame before %s, shows each at once or one display late, never with the playhead",
+    (_, arrives, gapAtMost) => {
+      const { displays, presented, shownIn, playback, clock } = session(arrives);
+      expect(shownIn.filter((at) => at !== undefined)).toHaveLength(presented.length);
+      presented.forEach((at, n) => expect(shownIn[n] - at).toBeLessThanOrEqual(1));
+      expect(displays.filter((d) => d.video > 0 && d.playhead)).toEqual([]);
+      // The playhead's moves, 10 ms apart at the least, lie this far apart at most.
+      let since = 0;
+      let widest = 0;
+      for (const d of displays) {
+        since += 10;
+        if (!d.playhead) continue;
+        widest = Math.max(widest, since);
+        since = 0;
+      }
+      expect(widest).toBeLessThanOrEqual(gapAtMost);
+      // The time moved last with the playhead or with the video beside it.
+      expect(playback.currentTime).toBeGreaterThanOrEqual((clock.time - since) / 1000 - 1e-9);
+      expect(playback.currentTime).toBeLessThanOrEqual(clock.time / 1000);
+    },
+  );
+
+  it("moves a listener of its own frame only when due, in a display with neither video nor playhead", () => {
+    // A change comes due in these frames and stays due until moved.
+    const changes = [10, 40, 77];
+    let wanted = 0;
+    let moves = 0;
+    const { displays, presented, shownIn, playback } = session((i) => i % 2 === 0, {
+      due: (i) => (wanted = Math.max(wanted, changes.filter((at) => at <= i).length)) > moves,
+      move: () => moves++,
+    });
+    const own = displays.flatMap((d, i) => (d.own ? [i] : []));
+    expect(own).toHaveLength(3);
+    own.forEach((at, n) => expect(at - changes[n]).toBeLessThanOrEqual(2));
+    for (const i of own) expect(displays[i]).toMatchObject({ video: 0, playhead: false, beside: false });
+    presented.forEach((at, n) => expect(shownIn[n] - at).toBeLessThanOrEqual(1));
+    // Any change other than a tick reaches it at once.
+    let moved = 0;
+    playback.subscribeOwnFrame({ due: () => false, move: () => moved++ });
+    playback.seek({ time: 5 });
+    expect(moved).toBe(1);
   });
 
-  it("moves the listeners beside the video with each video frame painted, and with the ticks once none come", () => {
+  it("moves the listeners beside the video with each video frame drawn, and with the ticks once none come", () => {
     const { clock, playback } = playing();
     playback.play();
     playback.anchorClock(0);
@@ -101,21 +161,19 @@ describe("PlaybackManager", () => {
     playback.subscribeBesideVideo(() => beside.push(playback.currentTime));
     playback.subscribe(() => apart++);
     clock.time += 20;
-    // Animation frames every 10 ms, a video frame painted between every other two.
-    let inTicks = 0;
+    // Animation frames every 10 ms, a video frame arriving between every other two; after the
+    // first tick (no video frame yet) they move only in frames that draw one.
+    let drawn = 0;
+    const moved: [boolean, boolean][] = [];
     for (let i = 0; i < 100; i++) {
-      if (i % 2 === 0) {
-        clock.time += 2;
-        const before = beside.length;
-        playback.videoFramePainted();
-        expect(beside.length).toBe(before + 1);
-        expect(beside[beside.length - 1]).toBeCloseTo((clock.time - start) / 1000, 6);
-      }
-      const before = beside.length;
-      clock.frame(8);
-      inTicks += beside.length - before;
+      const before = [beside.length, drawn];
+      if (i % 2 === 0) playback.presentVideoFrame(() => ++drawn > 0);
+      clock.frame(10);
+      moved.push([beside.length > before[0], drawn > before[1]]);
     }
-    expect(inTicks).toBe(0);
+    expect(drawn).toBe(50);
+    expect(moved.slice(1).filter(([b, video]) => b && !video)).toEqual([]);
+    expect(beside.length).toBeGreaterThanOrEqual(45);
     expect(apart).toBeGreaterThan(30);
 
     // The video stalls: after 1/30 s the ticks move them again, at the clock's time.
@@ -125,12 +183,15 @@ describe("PlaybackManager", () => {
     expect(behind).toBeGreaterThanOrEqual(0);
     expect(behind).toBeLessThan(0.0125);
 
-    // Any change other than a tick reaches them at once; paused, a painted frame moves nothing.
+    // Any change other than a tick reaches them at once; paused, a frame is drawn at once and moves nothing.
     playback.seek({ time: 30 });
     expect(beside[beside.length - 1]).toBe(30);
+    playback.presentVideoFrame(() => ++drawn > 0);
     playback.pause();
+    expect(drawn).toBe(51);
     const paused = beside.length;
-    playback.videoFramePainted();
+    playback.presentVideoFrame(() => ++drawn > 0);
+    expect(drawn).toBe(52);
     clock.runFrames(10);
     expect(beside.length).toBe(paused);
   });

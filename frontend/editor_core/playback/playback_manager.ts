@@ -12,12 +12,25 @@ const DRIFT_STEP = 0.05;
 const MIN_TICK_MS = (1000 / 60) * 0.75;
 // Without compositing the web view paints, per display, the bounding box of all
 // that changed since the last one: a video frame and a change far from it (the
-// timeline's playhead) in one display repaint everything between them. So the
-// clock moves its listeners in animation frames that show no new video frame,
-// unless the last move is this long ago; and the listeners beside the video
-// (time display, scrub bar, overlay) move with the video frames, as long as
-// one came within this time, so the playhead's displays hold the playhead alone.
+// timeline's playhead, the caption list's active row) in one display repaint
+// everything between them. A video frame is drawn when it arrives and shown
+// by the next display, which runs the animation frame callbacks first: the
+// clock moves its listeners (the playhead) only in frames that show no new
+// video frame; the listeners beside the video (time display, scrub bar,
+// overlay) move with the video frames, and with the ticks once none came
+// within this time.
 const VIDEO_HOLD_MS = 1000 / 30;
+// A video frame that arrives once the playhead has been still this long waits
+// for the playhead's next move and is drawn right after that display, in one
+// of its own, so video frames coming as fast as the displays cannot hold the
+// playhead still.
+const PLAYHEAD_FIRST_MS = VIDEO_HOLD_MS / 2;
+
+/** A listener moved in an animation frame of its own while playing, when `due` says it has a change. */
+export interface OwnFrameListener {
+  due(): boolean;
+  move(): void;
+}
 
 interface Anchor {
   wallTime: number;
@@ -54,7 +67,9 @@ export class PlaybackManager extends Notifier {
   private lastBeside = -Infinity;
   private lastVideo = -Infinity;
   private videoSinceFrame = false;
+  private heldVideo: (() => boolean) | null = null;
   private besideVideo = new Set<() => void>();
+  private ownFrame = new Set<OwnFrameListener>();
   private seekListeners = new Set<(time: number) => void>();
   private modeListeners = new Set<(change: { previous: PlaybackMode; current: PlaybackMode; time: number }) => void>();
 
@@ -78,9 +93,22 @@ export class PlaybackManager extends Notifier {
     };
   }
 
-  /** Tells every listener; a tick while video frames come leaves out those beside the video. */
-  override notify(tick?: "apart-from-video"): void {
+  /**
+   * A listener far from both the video and the playhead (the caption list's
+   * active row). While playing it moves in an animation frame that carries
+   * neither; every other change reaches it as it reaches `subscribe`'s.
+   */
+  subscribeOwnFrame(listener: OwnFrameListener): () => void {
+    this.ownFrame.add(listener);
+    return () => {
+      this.ownFrame.delete(listener);
+    };
+  }
+
+  /** Tells every listener; a tick leaves out those in frames of their own, and while video frames come those beside the video. */
+  override notify(tick?: "tick" | "apart-from-video"): void {
     super.notify();
+    if (!tick) for (const listener of [...this.ownFrame]) listener.move();
     if (tick === "apart-from-video") return;
     this.lastBeside = this.clock.now();
     for (const listener of [...this.besideVideo]) listener();
@@ -106,6 +134,7 @@ export class PlaybackManager extends Notifier {
     const next: PlaybackMode = this.isScrubbing ? "scrubbing" : "paused";
     if (this.mode === "playing") {
       this.stopTick();
+      this.showHeldVideo();
       this.anchor.awaitingExternalReanchor = false;
     }
     if (this.mode !== next) this.setMode(next);
@@ -220,23 +249,27 @@ export class PlaybackManager extends Notifier {
   }
 
   /**
-   * The preview painted a video frame: the next animation frame shows it, so
-   * the clock's listeners wait for a later one (unless they last moved
-   * VIDEO_HOLD_MS ago), and those beside the video move now, with it.
+   * A video frame to show: drawn at once, unless the clock is playing and its
+   * next animation frame must move the playhead; then drawn right after it.
    */
-  videoFramePainted(): void {
-    this.videoSinceFrame = true;
+  presentVideoFrame(draw: () => boolean): void {
+    if (!this.isPlaying()) {
+      draw();
+      return;
+    }
+    const held = this.heldVideo;
+    if (held) {
+      // Two before one animation frame: both are drawn, in order.
+      this.heldVideo = () => {
+        const earlier = held();
+        return draw() || earlier;
+      };
+      return;
+    }
     const now = this.clock.now();
-    this.lastVideo = now;
-    if (!this.isPlaying() || this.besideVideo.size === 0 || now - this.lastBeside < MIN_TICK_MS) return;
-    if (this.anchor.awaitingExternalReanchor && now < this.anchor.deadline) return;
-    const time = this.clockTime(now);
-    const duration = this.getDuration();
-    // The end is the tick's to handle.
-    if (duration > 0 && time >= duration) return;
-    this.currentTime = time;
-    this.lastBeside = now;
-    for (const listener of [...this.besideVideo]) listener();
+    // While the clock waits for the player's position it moves nothing to wait for.
+    if (now - this.lastTick >= PLAYHEAD_FIRST_MS && !this.anchor.awaitingExternalReanchor) this.heldVideo = draw;
+    else this.showVideo(draw, now);
   }
 
   onSeek(listener: (time: number) => void): () => void {
@@ -263,7 +296,9 @@ export class PlaybackManager extends Notifier {
     this.anchor = { wallTime: 0, timelineTime: 0, driftCorrection: 0, awaitingExternalReanchor: false, deadline: 0 };
     this.seekListeners.clear();
     this.modeListeners.clear();
+    this.heldVideo = null;
     this.besideVideo.clear();
+    this.ownFrame.clear();
     this.dropListeners();
   }
 
@@ -296,12 +331,48 @@ export class PlaybackManager extends Notifier {
     const now = this.clock.now();
     const video = this.videoSinceFrame;
     this.videoSinceFrame = false;
+    if (!video && !this.heldVideo) {
+      const own = [...this.ownFrame].filter((listener) => listener.due());
+      if (own.length > 0) {
+        for (const listener of own) listener.move();
+        return;
+      }
+    }
     const since = now - this.lastTick;
-    if (since < MIN_TICK_MS || (video && since < VIDEO_HOLD_MS)) return;
+    if (since < MIN_TICK_MS || video) return;
+    if (this.moveClock(now) && this.isPlaying()) {
+      if (this.heldVideo) this.clock.afterFrame(() => this.showHeldVideo());
+    } else this.showHeldVideo();
+  }
+
+  private showHeldVideo(): void {
+    const held = this.heldVideo;
+    this.heldVideo = null;
+    if (held) this.showVideo(held, this.clock.now());
+  }
+
+  /** Draws a video frame and moves the listeners beside it. */
+  private showVideo(draw: () => boolean, now: number): void {
+    if (!draw()) return;
+    this.videoSinceFrame = true;
+    this.lastVideo = now;
+    if (!this.isPlaying() || this.besideVideo.size === 0 || now - this.lastBeside < MIN_TICK_MS) return;
+    if (this.anchor.awaitingExternalReanchor && now < this.anchor.deadline) return;
+    const time = this.clockTime(now);
+    const duration = this.getDuration();
+    // The end is the tick's to handle.
+    if (duration > 0 && time >= duration) return;
+    this.currentTime = time;
+    this.lastBeside = now;
+    for (const listener of [...this.besideVideo]) listener();
+  }
+
+  /** Moves the clock and its listeners; whether anything moved. */
+  private moveClock(now: number): boolean {
     this.lastTick = now;
     const a = this.anchor;
     if (a.awaitingExternalReanchor) {
-      if (now < a.deadline) return;
+      if (now < a.deadline) return false;
       a.awaitingExternalReanchor = false;
       a.wallTime = now;
     }
@@ -317,9 +388,10 @@ export class PlaybackManager extends Notifier {
       this.isEnded = true;
       this.pause();
       for (const listener of [...this.seekListeners]) listener(duration);
-      return;
+      return true;
     }
     this.currentTime = time;
-    this.notify(now - this.lastVideo < VIDEO_HOLD_MS ? "apart-from-video" : undefined);
+    this.notify(now - this.lastVideo < VIDEO_HOLD_MS ? "apart-from-video" : "tick");
+    return true;
   }
 }

@@ -51,7 +51,7 @@ export class MpvCommandAdapter {
   private removeSubscribed: (() => void) | null = null;
   private extraUnlisteners = new Set<() => void>();
   // The last frame's reply, handed back for the next frame to be read into.
-  private spare: ArrayBuffer | undefined;
+  private spares: ArrayBuffer[] = [];
   private scratch: (ReturnType<ScratchCanvasFactory> & { width?: number; height?: number }) | null = null;
 
   constructor(
@@ -181,23 +181,29 @@ export class MpvCommandAdapter {
     canvas: FrameTarget,
     shouldPaint?: () => boolean,
   ): Promise<boolean> {
-    const spare = this.spare;
-    this.spare = undefined;
+    const reply = await this.fetchFrame(width, height);
+    return reply !== null && this.drawFrame(reply, canvas, shouldPaint);
+  }
+
+  /** The player's current frame as it came (two sizes, then RGBA), or null. */
+  async fetchFrame(width: number, height: number): Promise<ArrayBuffer | null> {
+    const spare = this.spares.pop();
     const reply = await this.port.invoke("mpv_render_frame", { width, height }, spare ? { reuse: spare } : undefined);
-    if (!(reply instanceof ArrayBuffer) || reply.byteLength < 8) return false;
-    if (shouldPaint && !shouldPaint()) {
-      this.spare = reply;
-      return false;
-    }
-    const view = new DataView(reply);
-    const w = view.getUint32(0, true);
-    const h = view.getUint32(4, true);
-    if (w === 0 || h === 0 || reply.byteLength < 8 + w * h * 4) return false;
-    // The pixels are read where they arrived; drawing copies them, so the
-    // buffer can serve the next frame right after.
-    const image = new ImageData(new Uint8ClampedArray(reply, 8, w * h * 4), w, h);
-    const ctx = canvas.getContext("2d");
+    return reply instanceof ArrayBuffer && reply.byteLength >= 8 ? reply : null;
+  }
+
+  /** Draws a fetched frame (unless `shouldPaint` says no); its buffer then serves a later fetch. */
+  drawFrame(reply: ArrayBuffer, canvas: FrameTarget, shouldPaint?: () => boolean): boolean {
     try {
+      if (shouldPaint && !shouldPaint()) return false;
+      const view = new DataView(reply);
+      const w = view.getUint32(0, true);
+      const h = view.getUint32(4, true);
+      if (w === 0 || h === 0 || reply.byteLength < 8 + w * h * 4) return false;
+      // The pixels are read where they arrived; drawing copies them, so the
+      // buffer can serve the next frame right after.
+      const image = new ImageData(new Uint8ClampedArray(reply, 8, w * h * 4), w, h);
+      const ctx = canvas.getContext("2d");
       if (!ctx) return false;
       if (w === canvas.width && h === canvas.height) {
         ctx.putImageData(image, 0, 0);
@@ -208,7 +214,8 @@ export class MpvCommandAdapter {
       ctx.drawImage(this.scratch as unknown as CanvasImageSource, 0, 0, canvas.width, canvas.height);
       return true;
     } finally {
-      this.spare = reply;
+      // Two at most: one frame can wait for its animation frame while the next is fetched.
+      if (this.spares.length < 2) this.spares.push(reply);
     }
   }
 

@@ -98,8 +98,9 @@ export class MpvFramePainter {
   /**
    * Pulls frames while playing; returns its stop function. A frame is pulled
    * as soon as the player says it has a new one (one pull in flight, at most
-   * the project's rate) and painted when it arrives: waiting for an animation
-   * frame first added up to a frame's delay to every pull.
+   * the project's rate) and handed to the clock when it arrives, which draws
+   * it in the next animation frame that moves nothing far from it: waiting for
+   * an animation frame before pulling added up to a frame's delay to every pull.
    */
   startPrimaryMpvFramePump(subscribeRenderUpdate: (callback: () => void) => () => void): () => void {
     const { deps } = this;
@@ -117,8 +118,10 @@ export class MpvFramePainter {
       last = deps.clock.now();
       const size = canvasBitmapSize(deps.getDisplaySize(), deps.devicePixelRatio(), PLAYBACK_CAP);
       try {
-        if (await deps.controller.adapter.renderToCanvas(size.width, size.height, canvas, live))
-          deps.playback.videoFramePainted();
+        const { adapter } = deps.controller;
+        const reply = await adapter.fetchFrame(size.width, size.height);
+        // The clock draws it in an animation frame of the video's own.
+        if (reply) deps.playback.presentVideoFrame(() => adapter.drawFrame(reply, canvas, live));
       } catch (error) {
         console.warn("Failed to render mpv playback frame:", error);
       } finally {

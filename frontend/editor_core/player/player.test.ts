@@ -426,18 +426,19 @@ describe("MpvFramePainter", () => {
 
 describe("MpvFramePainter's playback pump", () => {
   /** A pump on the scripted player whose frame replies take `replyMs`; the clock follows the fake timers. */
-  function pump(fps: number, replyMs = 5, painted = true) {
+  function pump(fps: number, replyMs = 5, fetched = true) {
     const player = scriptedPlayer();
     const clock = new FakeFrameClock();
     vi.spyOn(clock, "now").mockImplementation(() => Date.now());
     const pulls: number[] = [];
-    vi.spyOn(player.adapter, "renderToCanvas").mockImplementation(async () => {
+    vi.spyOn(player.adapter, "fetchFrame").mockImplementation(async () => {
       pulls.push(Date.now());
       await new Promise((r) => setTimeout(r, replyMs));
-      return painted;
+      return fetched ? new ArrayBuffer(8) : null;
     });
+    const drawn = vi.spyOn(player.adapter, "drawFrame").mockImplementation(() => true);
     const playback = new PlaybackManager(() => 60, clock);
-    const shown = vi.spyOn(playback, "videoFramePainted");
+    const shown = vi.spyOn(playback, "presentVideoFrame");
     const painter = new MpvFramePainter({
       controller: player.controller,
       playback,
@@ -455,7 +456,7 @@ describe("MpvFramePainter's playback pump", () => {
       update = callback;
       return () => (update = () => {});
     });
-    return { pulls, stop, update: () => update(), clock, shown };
+    return { pulls, stop, update: () => update(), clock, shown, drawn };
   }
 
   /** Render updates every `everyMs` for `ms`; answers the pulls made meanwhile. */
@@ -486,13 +487,16 @@ describe("MpvFramePainter's playback pump", () => {
   it.each([
     [true, 1],
     [false, 0],
-  ])("tells the clock of a frame painted (%s): %i", async (painted, told) => {
-    const p = pump(60, 5, painted);
+  ])("hands a frame fetched (%s) to the clock, which draws it: %i", async (fetched, told) => {
+    const p = pump(60, 5, fetched);
     await vi.advanceTimersByTimeAsync(250);
     p.shown.mockClear();
+    p.drawn.mockClear();
     p.update();
     await vi.advanceTimersByTimeAsync(10);
     expect(p.shown).toHaveBeenCalledTimes(told);
+    // Paused, the clock draws it at once.
+    expect(p.drawn).toHaveBeenCalledTimes(told);
     p.stop();
   });
 

@@ -5,6 +5,7 @@ export class FakeFrameClock implements FrameClock {
   time = 0;
   private frames = new Map<number, () => void>();
   private next = 1;
+  private after: (() => void)[] = [];
 
   now(): number {
     return this.time;
@@ -20,12 +21,19 @@ export class FakeFrameClock implements FrameClock {
     this.frames.delete(handle);
   }
 
-  /** Advances by one frame interval and runs the frames that were waiting. */
+  afterFrame(callback: () => void): void {
+    this.after.push(callback);
+  }
+
+  /** Advances by one frame interval and runs the frames that were waiting, then what waits for their display. */
   frame(ms = 1000 / 60): void {
     this.time += ms;
     const due = [...this.frames.values()];
     this.frames.clear();
     for (const callback of due) callback();
+    const later = this.after;
+    this.after = [];
+    for (const callback of later) callback();
   }
 
   runFrames(n: number, ms?: number): void {
