@@ -228,13 +228,22 @@ class DubbingTest(unittest.TestCase):
             at = (thumb["left"] + thumb["width"] / 2, thumb["top"] + thumb["height"] / 2)
             s.driver.drag(at, (at[0] + track["width"] * 0.25, at[1]), steps=8)
 
-        drag_thumb()
-        # A press that missed the thumb under load changed nothing (no undo entry either): drag once more.
-        try:
-            wait_until(lambda: speed() != 1, 5, "speed moved")
-        except AssertionError:
+        # Under load a press can miss the thumb (nothing changes, no undo entry) or land beside it on the
+        # track (the value jumps there first); such a drag is undone and made again, so the one left on the
+        # history is a whole drag from the thumb.
+        seen = []
+        for _ in range(3):
             drag_thumb()
-        wait_until(lambda: speed() > 1.2, 10, "speed moved")
+            try:
+                wait_until(lambda: speed() > 1.2, 5, "speed moved")
+                break
+            except AssertionError:
+                seen.append(speed())
+                if seen[-1] != 1:
+                    s.js("document.activeElement && document.activeElement.blur()")
+                    s.driver.press("ctrl+z")
+                    wait_until(lambda: speed() == 1, 10, "the short drag undone")
+        self.assertGreater(speed(), 1.2, f"speeds after the drags that fell short: {seen}")
         # The badge shows the stored speed once the drag's last move has rendered.
         badge = lambda: s.js(  # noqa: E731
             "return document.querySelector('[data-take-inspector] [data-badge]').textContent")
