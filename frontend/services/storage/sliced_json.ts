@@ -2,8 +2,6 @@
 // megabyte-sized record does not hold up the page in one piece.
 import { nextTask } from "../../platform/next_task";
 
-export { nextTask };
-
 /** How long one slice may run before the page gets a turn. */
 export const SLICE_MS = 5;
 

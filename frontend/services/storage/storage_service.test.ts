@@ -4,7 +4,7 @@ import { editorWith } from "../../editor_core/testing/editor_harness";
 import { cue, mainTrack, textTrack, videoElement } from "../../editor_core/testing/fixtures";
 import type { TimelineTrack } from "../../editor_core/model";
 import { serializeProject } from "./project_record";
-import { nextTask } from "./sliced_json";
+import { nextTask } from "../../platform/next_task";
 import { DesktopStorageService } from "./storage_service";
 
 afterEach(() => vi.restoreAllMocks());

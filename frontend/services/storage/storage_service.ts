@@ -4,7 +4,8 @@ import type { TrackMediaLookup } from "./migrations";
 import { loadAllMediaAssets, loadMediaAsset, saveMediaAsset, type AssetUrl, type MediaAsset } from "./media_storage";
 import { deserializeProject, serializeProject, summarizeRecord } from "./project_record";
 import type { FolderRecord, Project, ProjectSummary, TimelineTrack } from "./project_types";
-import { JsonText, nextTask, stringifyInPieces, TaskSlicer } from "./sliced_json";
+import { nextTask } from "../../platform/next_task";
+import { JsonText, stringifyInPieces, TaskSlicer } from "./sliced_json";
 
 // Arguments → record → clause groups → one media's groups: each group is one piece.
 const RECORD_WALK_DEPTH = 4;
