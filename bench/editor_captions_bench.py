@@ -34,7 +34,7 @@ sys.path.insert(0, HERE)
 PROGRAM, FRONTEND = sys.argv[1:3]
 from editor_fixture import CORE, EditorFixture  # noqa: E402
 from editor_figures import (FRAME_LOOP, FRAMES, STALL_PROBE, WRAP_INVOKE, frame_line, open_and_time,  # noqa: E402
-                            opening_lines, pause, percentile, play_frames, settle_upkeep, turns_line)
+                            opening_lines, pause, percentile, play_frames, settle_upkeep, speed_line, turns_line)
 from webdriver import wait_until  # noqa: E402
 
 CUES = 5000
@@ -548,6 +548,7 @@ def main():
     print("  " + frame_line(f"{PLAY_SECONDS} s of playback, list following", playing) + " (goal dropped <= 1 %);"
           f" list scrolled back to {followed['top']:.0f} px, active row in view: {followed['inView']}")
     print(f"    {turns_line(playing)}")
+    print(f"    {speed_line(playing)}")
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare_paused))
 
 

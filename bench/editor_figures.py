@@ -231,16 +231,42 @@ t.stop = () => {
 """
 
 
+# A fixed piece of script work on the page's thread, the shortest of three: the shared machine's speed
+# changes from minute to minute, and the same playback drops no frame in a fast minute and a few in a slow
+# one, so each playback is printed beside how fast the machine ran the same work just before and after.
+SPEED_PROBE = """
+const numbers = new Float64Array(200000);
+let x = 1;
+for (let i = 0; i < numbers.length; i++) { x = (x * 16807) % 2147483647; numbers[i] = x; }
+let best = Infinity;
+for (let round = 0; round < 3; round++) {
+  const t = performance.now();
+  numbers.slice().sort();
+  best = Math.min(best, performance.now() - t);
+}
+return best;
+"""
+
+
 def play_frames(s, seconds):
     """Plays from where the playhead is for `seconds` (Space on the page) and times its frames; `turns`
-    counts the video frames shown in the same animation frame as a clock notification."""
+    counts the video frames shown in the same animation frame as a clock notification; `speed` holds the
+    fixed script work's time just before and just after."""
+    before = s.js(SPEED_PROBE)
     s.driver.press("space")
     s.driver.wait_for("return !!document.querySelector('[aria-label=Pause]')", 10)
     time.sleep(0.5)
     s.page(TURNS)
     playing = s.page(FRAMES, [seconds * 1000])
     playing["turns"] = s.js("return window.__turns.stop()")
+    playing["speed"] = (before, s.js(SPEED_PROBE))
     return playing
+
+
+def speed_line(run):
+    before, after = run["speed"]
+    return (f"machine speed: sorting 200,000 numbers on the page's thread took {before:.1f} ms just before the"
+            f" playback and {after:.1f} ms just after (more in a slow minute of the shared machine)")
 
 
 def turns_line(run):

@@ -12,7 +12,8 @@ printed beside its anchor, measured in the same run:
     editor_core_player_bench.py into a canvas on screen (the same loop into a
     canvas below the viewport, which is never painted, printed too); the CPU time per rendered frame of the web
     process and of the program, for playback and for the bare loop (wall
-    times follow the machine's load, so the load average is printed too);
+    times follow the machine's load, so the load average is printed too, and
+    a fixed piece of script work timed just before and after the playback);
   autosave: the longest main-thread stall while one autosave runs, beside the
     longest stall of the idle page;
   panel drag: preference writes and frame times during a 2 s handle drag.
@@ -32,7 +33,7 @@ from editor_fixture import CORE, EditorFixture  # noqa: E402
 import editor_core_player_bench as player_bench  # noqa: E402
 from editor_figures import (FRAMES, STALL_PROBE, WRAP_INVOKE, dropped_per_second, frame_line,  # noqa: E402
                             open_and_time, opening_lines, pause, play_frames, settle_upkeep,
-                            stall_reset, turns_line)
+                            stall_reset, speed_line, turns_line)
 
 CUES = int(sys.argv[3]) if len(sys.argv) > 3 else 5000
 PLAY_SECONDS = 10
@@ -207,6 +208,7 @@ def main():
     print(f"    dropped in each second: {dropped_per_second(playing['deltas'])}")
     print(f"    the timeline followed the playhead with {timeline_blocks} element blocks rendered")
     print(f"    {turns_line(playing)}")
+    print(f"    {speed_line(playing)}")
     print(f"    {playing_cpu}")
     print(f"    clock: {clock['ticks'] / clock['seconds']:.1f} notifications/s, its listeners"
           f" {clock['ms'] / clock['seconds']:.1f} ms/s of the main thread (React renders not counted);"

@@ -34,7 +34,7 @@ sys.path.insert(0, HERE)
 PROGRAM, FRONTEND = sys.argv[1:3]
 from editor_fixture import CORE, EditorFixture  # noqa: E402
 from editor_figures import (FRAMES, STALL_PROBE, frame_line, open_and_time, opening_lines, pause,  # noqa: E402
-                            dropped_per_second, over_beat, percentile, play_frames, stall_reset, turns_line)
+                            dropped_per_second, over_beat, percentile, play_frames, stall_reset, speed_line, turns_line)
 
 CUES = 5000
 PLAY_SECONDS = 10
@@ -306,6 +306,7 @@ def main():
           + f" (goal dropped <= 1 %); tracks scrolled to {followed:.0f} px")
     print(f"    dropped in each second: {dropped_per_second(playing['deltas'])}")
     print(f"    {turns_line(playing)}")
+    print(f"    {speed_line(playing)}")
     print("    anchor, " + frame_line("bare requestAnimationFrame loop, paused page", bare))
     for line in opening_lines(opened, "timeline mounted"):
         print(line)
