@@ -289,6 +289,8 @@ function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
   const ms = durationMs(cue.duration);
   const red = (on: boolean) => (on ? "text-red-600 font-medium" : "");
   // A listed row matches the search: the list's data-searching tints them all, so a search renders no row.
+  // The active row's enlargement is not animated: a transition repaints the row in every display for its
+  // length, beside each video frame while playing, and that cost frames at every cue change.
   const tint = active
     ? "bg-primary/10 scale-[1.01]"
     : selected
@@ -317,7 +319,7 @@ function CaptionRowView({ item, ctx, warning, translating }: CaptionRowProps) {
         data-active={active || undefined}
         data-warning={warning.hasWarning || undefined}
         aria-label={`Cue ${item.index}`}
-        className={`flex gap-2 rounded-md p-2 transition-transform outline-none focus-visible:ring-1 focus-visible:ring-primary ${tint}`}
+        className={`flex gap-2 rounded-md p-2 outline-none focus-visible:ring-1 focus-visible:ring-primary ${tint}`}
         onClick={(event) => {
           if (
             event.target === event.currentTarget ||
