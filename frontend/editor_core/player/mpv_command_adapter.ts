@@ -52,6 +52,9 @@ export class MpvCommandAdapter {
   private extraUnlisteners = new Set<() => void>();
   // The last frame's reply, handed back for the next frame to be read into.
   private spares: ArrayBuffer[] = [];
+  // One image per reply buffer: a new ImageData counts its whole size as fresh
+  // memory to the script engine, which then collects every few seconds while playing.
+  private readonly images = new WeakMap<ArrayBuffer, ImageData>();
   private scratch: (ReturnType<ScratchCanvasFactory> & { width?: number; height?: number }) | null = null;
 
   constructor(
@@ -202,7 +205,11 @@ export class MpvCommandAdapter {
       if (w === 0 || h === 0 || reply.byteLength < 8 + w * h * 4) return false;
       // The pixels are read where they arrived; drawing copies them, so the
       // buffer can serve the next frame right after.
-      const image = new ImageData(new Uint8ClampedArray(reply, 8, w * h * 4), w, h);
+      let image = this.images.get(reply);
+      if (!image || image.width !== w || image.height !== h) {
+        image = new ImageData(new Uint8ClampedArray(reply, 8, w * h * 4), w, h);
+        this.images.set(reply, image);
+      }
       const ctx = canvas.getContext("2d");
       if (!ctx) return false;
       if (w === canvas.width && h === canvas.height) {

@@ -565,4 +565,53 @@ describe("MpvCommandAdapter frames", () => {
     expect(drawn[0]).toEqual(new Array(16).fill(7));
     vi.unstubAllGlobals();
   });
+
+  it("draws a reused buffer through one image that shows its newest pixels, and makes a new one when the size changes", async () => {
+    const buffer = new ArrayBuffer(8 + 3 * 2 * 4);
+    const view = new DataView(buffer);
+    const answer = (w: number, h: number, fill: number) => {
+      view.setUint32(0, w, true);
+      view.setUint32(4, h, true);
+      new Uint8Array(buffer, 8, w * h * 4).fill(fill);
+      return buffer;
+    };
+    const answers = [() => answer(2, 2, 1), () => answer(2, 2, 2), () => answer(3, 2, 3)];
+    const port: NativePort = {
+      invoke: (async () => answers.shift()?.()) as NativePort["invoke"],
+      listen: async () => () => {},
+    };
+    let made = 0;
+    vi.stubGlobal(
+      "ImageData",
+      class {
+        constructor(
+          readonly data: Uint8ClampedArray,
+          readonly width: number,
+          readonly height: number,
+        ) {
+          made += 1;
+        }
+      },
+    );
+    const images: ImageData[] = [];
+    const drawn: number[][] = [];
+    const context = {
+      putImageData: (i: ImageData) => {
+        images.push(i);
+        drawn.push([...i.data]);
+      },
+      drawImage: () => {},
+    };
+    const adapter = new MpvCommandAdapter(port, () => ({ getContext: () => context as never }));
+    const canvas = { width: 2, height: 2, getContext: () => context };
+    await adapter.renderToCanvas(2, 2, canvas as never);
+    await adapter.renderToCanvas(2, 2, canvas as never);
+    expect(made).toBe(1);
+    expect(images[1]).toBe(images[0]);
+    expect(drawn[1]).toEqual(new Array(16).fill(2));
+    await adapter.renderToCanvas(3, 2, canvas as never);
+    expect(made).toBe(2);
+    expect(drawn[2]).toEqual(new Array(24).fill(3));
+    vi.unstubAllGlobals();
+  });
 });
