@@ -61,6 +61,7 @@ class TimelineTest(unittest.TestCase):
             self.drag_and_trim()
             self.overlapping_drop()
             self.edge_scroll()
+            self.scrollbar_drag()
             self.playhead_left()
             self.drops()
         finally:
@@ -225,6 +226,28 @@ class TimelineTest(unittest.TestCase):
         wait_until(lambda: abs(next(c for c in self.cues() if c["id"] == cue["id"])["start"] - cue["start"]) < 1e-6,
                    5, "the edge drag undone")
 
+    def scrollbar_drag(self):
+        # The tracks' horizontal bar lies along their bottom edge; dragging its thumb scrolls them in proportion.
+        s = self.s
+        s.js("window.__t.click('Zoom in'); window.__t.click('Zoom in');"
+             "document.querySelector('[data-timeline-tracks]').scrollLeft = 0; return true")
+        bar_css = '[data-track-scrollbar="horizontal"]'
+        wait_until(lambda: s.js(f"const b = document.querySelector('{bar_css}');"
+                                "return b.style.display !== 'none' && b.firstElementChild.style.transform"
+                                " === 'translateX(0px)'"), 5, "the bar shown, its thumb at the start")
+        tracks, bar, thumb = self.box("[data-timeline-tracks]"), self.box(bar_css), self.box(bar_css + " > div")
+        self.assertTrue(inside(bar, tracks), (bar, tracks))
+        self.assertAlmostEqual(bar["bottom"], tracks["bottom"], delta=1)
+        self.assertAlmostEqual(bar["left"], tracks["left"], delta=1)
+        room = s.js("const v = document.querySelector('[data-timeline-tracks]'); return v.scrollWidth - v.clientWidth")
+        per_pixel = room / (bar["width"] - thumb["width"])
+        at = (thumb["left"] + thumb["width"] / 2, thumb["top"] + thumb["height"] / 2)
+        s.driver.drag(at, (at[0] + 100, at[1]), steps=10)
+        scroll = s.js("return document.querySelector('[data-timeline-tracks]').scrollLeft")
+        self.assertAlmostEqual(scroll, 100 * per_pixel, delta=1.5 * per_pixel)
+        shot(s, "scrollbar")
+        s.js("window.__t.click('Reset zoom')")
+
     def ctrl_wheel(self):
         # WebDriver's wheel actions carry no modifier keys: the X server gets a real Ctrl + wheel instead, so
         # the webview's own page zoom would answer it if the timeline did not take it.
@@ -245,6 +268,15 @@ class TimelineTest(unittest.TestCase):
         self.assertAlmostEqual(self.zoom(), min(8, zoom * 1.1), places=6)
         self.assertEqual(s.js("return window.visualViewport ? visualViewport.scale : 1"), 1)
         shot(s, "zoomed")
+        # The tracks scroll only by the page's hand: Shift turns the wheel sideways, as the browser would.
+        s.js("window.__t.click('Zoom in'); window.__t.click('Zoom in'); return true")
+        scrolled = "const v = document.querySelector('[data-timeline-tracks]'); return [v.scrollLeft, v.scrollTop]"
+        wait_until(lambda: s.js("const v = document.querySelector('[data-timeline-tracks]');"
+                                "return v.scrollWidth > v.clientWidth + 200"), 5, "tracks wider than their view")
+        before = s.js(scrolled)
+        subprocess.run(["xdotool", "keydown", "shift", "click", "5", "keyup", "shift"], check=True)
+        wait_until(lambda: s.js(scrolled)[0] > before[0], 5, "the tracks scrolled sideways")
+        self.assertEqual(s.js(scrolled)[1], before[1])
         # The X pointer leaves the window and the zoom goes back for the pointer steps that follow.
         subprocess.run(["xdotool", "mousemove", "1900", "1070"], check=True)
         zoomed = self.zoom()

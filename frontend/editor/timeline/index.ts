@@ -29,6 +29,7 @@ export { TimelineRuler } from "./timeline_ruler";
 export { BookmarkRow } from "./bookmark_row";
 export { Playhead } from "./playhead";
 export { TimelineHeader } from "./timeline_header";
+export { TrackScrollbars } from "./track_scrollbars";
 export { WaveformCanvas, drawWaveform, visiblePart } from "./waveform_canvas";
 export * from "./context_menu";
 export { TimelinePanel } from "./timeline_panel";

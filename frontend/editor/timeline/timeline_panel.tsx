@@ -1,6 +1,6 @@
 // The editing timeline: zoom bar, track labels, and the scrolled track area
 // with its sticky ruler, bookmark row and playhead over the track rows.
-import { useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useId, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { toast } from "sonner";
 import { useStore } from "zustand";
 import type { TimelineTrack } from "../../editor_core/model";
@@ -21,6 +21,7 @@ import { SnapIndicator } from "./snap_indicator";
 import { TimelineHeader } from "./timeline_header";
 import { TimelineScrollContext } from "./timeline_scroll_context";
 import { TrackRow, type RowCallbacks } from "./track_row";
+import { TrackScrollbars } from "./track_scrollbars";
 import { useClickToSeek } from "./use_click_to_seek";
 import { useDragAutoScroll } from "./use_drag_auto_scroll";
 import { useElementDrag } from "./use_element_drag";
@@ -83,6 +84,7 @@ export function TimelinePanel() {
   const contentRef = useRef<HTMLDivElement | null>(null);
   const rowsRef = useRef<HTMLDivElement | null>(null);
   const scrollRefs = useMemo(() => [tracksScrollRef], []);
+  const tracksId = useId();
 
   const fps = project?.settings.fps && project.settings.fps > 0 ? project.settings.fps : DEFAULT_FPS;
   const duration = useMemo(() => timelineEnd(tracks), [tracks]);
@@ -215,7 +217,8 @@ export function TimelinePanel() {
           />
           <div
             ref={tracksScrollRef}
-            className="relative min-w-0 flex-1 overflow-auto"
+            id={tracksId}
+            className="relative min-w-0 flex-1 overflow-hidden"
             data-timeline-tracks
             tabIndex={-1}
           >
@@ -272,6 +275,7 @@ export function TimelinePanel() {
               </div>
             </div>
           </div>
+          <TrackScrollbars scrollRef={tracksScrollRef} controls={tracksId} />
           <SnapIndicator
             gesture={gesture}
             snappingEnabled={snappingEnabled}

@@ -94,11 +94,14 @@ export function useTimelineZoom({
   const handleWheel = useCallback(
     (event: WheelEvent) => {
       const el = tracksScrollRef.current;
-      const outcome = wheelOutcome(event, zoomRef.current, minRef.current, el?.clientWidth ?? 0);
-      if (outcome.kind === "browser") return;
+      const view = { width: el?.clientWidth ?? 0, height: el?.clientHeight ?? 0 };
+      const outcome = wheelOutcome(event, zoomRef.current, minRef.current, view);
       event.preventDefault();
       if (outcome.kind === "zoom") return setZoomLevel(outcome.zoom);
-      if (el) el.scrollLeft += outcome.dx;
+      if (el) {
+        el.scrollLeft += outcome.dx;
+        el.scrollTop += outcome.dy;
+      }
       if (el && rulerScrollRef?.current) rulerScrollRef.current.scrollLeft = el.scrollLeft;
     },
     [setZoomLevel, tracksScrollRef, rulerScrollRef],

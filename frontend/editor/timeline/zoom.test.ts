@@ -73,20 +73,35 @@ describe("zoom rules", () => {
       { deltaY: -100, metaKey: true },
       { kind: "zoom", zoom: 2.2 },
     ],
-    [{ deltaY: 100, shiftKey: true }, { kind: "browser" }],
-    [{ deltaY: 10, deltaX: 30 }, { kind: "browser" }],
+    // what the browser would do with the rest: Shift turns the wheel sideways
+    [
+      { deltaY: 100, shiftKey: true },
+      { kind: "scroll", dx: 100, dy: 0 },
+    ],
+    [
+      { deltaY: 100, shiftKey: true, ctrlKey: true },
+      { kind: "scroll", dx: 100, dy: 0 },
+    ],
+    [
+      { deltaY: 10, deltaX: 30 },
+      { kind: "scroll", dx: 30, dy: 10 },
+    ],
+    [
+      { deltaX: -2, deltaMode: 2 },
+      { kind: "scroll", dx: -1600, dy: 0 },
+    ],
     [
       { deltaY: 3, deltaMode: 1 },
-      { kind: "scroll", dx: 48 },
+      { kind: "scroll", dx: 48, dy: 0 },
     ],
     [
       { deltaY: 1, deltaMode: 2 },
-      { kind: "scroll", dx: 800 },
+      { kind: "scroll", dx: 800, dy: 0 },
     ],
-    [{ deltaY: -7 }, { kind: "scroll", dx: -7 }],
+    [{ deltaY: -7 }, { kind: "scroll", dx: -7, dy: 0 }],
   ] as [Partial<WheelInput>, WheelOutcome][])("wheel %o", (input, outcome) => {
     const e: WheelInput = { deltaX: 0, deltaY: 0, deltaMode: 0, ctrlKey: false, metaKey: false, shiftKey: false };
-    const got = wheelOutcome({ ...e, ...input }, 2, 0.4, 800);
+    const got = wheelOutcome({ ...e, ...input }, 2, 0.4, { width: 800, height: 180 });
     if (got.kind === "zoom" && outcome.kind === "zoom") expect(got.zoom).toBeCloseTo(outcome.zoom, 9);
     else expect(got).toEqual(outcome);
   });

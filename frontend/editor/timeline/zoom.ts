@@ -86,14 +86,25 @@ export interface WheelInput {
   shiftKey: boolean;
 }
 
-export type WheelOutcome = { kind: "browser" } | { kind: "zoom"; zoom: number } | { kind: "scroll"; dx: number };
+export type WheelOutcome = { kind: "zoom"; zoom: number } | { kind: "scroll"; dx: number; dy: number };
 
-/** What a wheel over the tracks or the ruler does. */
-export function wheelOutcome(e: WheelInput, zoom: number, minZoom: number, viewWidth: number): WheelOutcome {
-  if (e.shiftKey || Math.abs(e.deltaX) > Math.abs(e.deltaY)) return { kind: "browser" };
+/**
+ * What a wheel over the tracks or the ruler does. The tracks do not scroll
+ * natively (their scrollbars are the page's), so a sideways wheel, or one with
+ * Shift, scrolls as the browser would: Shift turns the wheel sideways.
+ */
+export function wheelOutcome(
+  e: WheelInput,
+  zoom: number,
+  minZoom: number,
+  view: { width: number; height: number },
+): WheelOutcome {
+  const unit = (page: number) => (e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? page : 1);
+  const sideways = Math.abs(e.deltaX) > Math.abs(e.deltaY);
+  if (e.shiftKey) return { kind: "scroll", dx: (sideways ? e.deltaX : e.deltaY) * unit(view.width), dy: 0 };
+  if (sideways) return { kind: "scroll", dx: e.deltaX * unit(view.width), dy: e.deltaY * unit(view.height) };
   if (e.ctrlKey || e.metaKey) return { kind: "zoom", zoom: clampZoom(zoom * (e.deltaY > 0 ? 1 / 1.1 : 1.1), minZoom) };
-  const unit = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? viewWidth : 1;
-  return { kind: "scroll", dx: e.deltaY * unit };
+  return { kind: "scroll", dx: e.deltaY * unit(view.width), dy: 0 };
 }
 
 /** The scroll that keeps the playhead's screen x after a zoom change, or null to leave it. */

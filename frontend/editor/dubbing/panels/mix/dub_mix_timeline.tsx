@@ -3,13 +3,14 @@
 // the ruler, the playhead and the blocks move the playhead; blocks outside the
 // view, or all of them before the view is measured, are not rendered.
 import { VolumeX } from "lucide-react";
-import { useCallback, useMemo, useRef } from "react";
+import { useCallback, useId, useMemo, useRef } from "react";
 import { useActiveProject, useEditorPage } from "../../../page/editor_context";
 import { usePanelReady } from "../../../page/panel_readiness";
 import {
   DEFAULT_FPS,
   HEADER_HEIGHT,
   TimelineHeader,
+  TrackScrollbars,
   usePlayheadScrub,
   useTimelineView,
   ZoomBar,
@@ -32,6 +33,7 @@ export function DubMixTimeline() {
   const labelsScrollRef = useRef<HTMLDivElement | null>(null);
   const contentRef = useRef<HTMLDivElement | null>(null);
   const scrollRefs = useMemo(() => [tracksScrollRef], []);
+  const tracksId = useId();
 
   const fps = project?.settings.fps && project.settings.fps > 0 ? project.settings.fps : DEFAULT_FPS;
   const duration = state.duration;
@@ -104,7 +106,13 @@ export function DubMixTimeline() {
             ))}
           </div>
         </div>
-        <div ref={tracksScrollRef} className="relative min-w-0 flex-1 overflow-auto" data-mix-tracks="" tabIndex={-1}>
+        <div
+          ref={tracksScrollRef}
+          id={tracksId}
+          className="relative min-w-0 flex-1 overflow-hidden"
+          data-mix-tracks=""
+          tabIndex={-1}
+        >
           <div ref={contentRef} className="relative" style={{ width, minHeight: "100%" }}>
             <TimelineHeader
               playback={core.playback}
@@ -145,6 +153,7 @@ export function DubMixTimeline() {
             </div>
           </div>
         </div>
+        <TrackScrollbars scrollRef={tracksScrollRef} controls={tracksId} />
       </div>
     </section>
   );
