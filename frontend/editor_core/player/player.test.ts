@@ -519,6 +519,24 @@ describe("MpvFramePainter's playback pump", () => {
   });
 });
 
+// jsdom has no ImageData: a stand-in that keeps what it is given and counts the ones made.
+function stubImageData(): { made: number } {
+  const counter = { made: 0 };
+  vi.stubGlobal(
+    "ImageData",
+    class {
+      constructor(
+        readonly data: Uint8ClampedArray,
+        readonly width: number,
+        readonly height: number,
+      ) {
+        counter.made += 1;
+      }
+    },
+  );
+  return counter;
+}
+
 describe("MpvCommandAdapter frames", () => {
   it("hands the last drawn frame's buffer back for the next frame, and keeps an unpainted one", async () => {
     const frame = (w: number, h: number) => {
@@ -536,16 +554,7 @@ describe("MpvCommandAdapter frames", () => {
       }) as NativePort["invoke"],
       listen: async () => () => {},
     };
-    vi.stubGlobal(
-      "ImageData",
-      class {
-        constructor(
-          readonly data: Uint8ClampedArray,
-          readonly width: number,
-          readonly height: number,
-        ) {}
-      },
-    );
+    stubImageData();
     new Uint8Array(replies[0]).fill(7, 8);
     // What is drawn is read at the moment of drawing (the canvas copies it).
     const drawn: number[][] = [];
@@ -580,19 +589,7 @@ describe("MpvCommandAdapter frames", () => {
       invoke: (async () => answers.shift()?.()) as NativePort["invoke"],
       listen: async () => () => {},
     };
-    let made = 0;
-    vi.stubGlobal(
-      "ImageData",
-      class {
-        constructor(
-          readonly data: Uint8ClampedArray,
-          readonly width: number,
-          readonly height: number,
-        ) {
-          made += 1;
-        }
-      },
-    );
+    const imageData = stubImageData();
     const images: ImageData[] = [];
     const drawn: number[][] = [];
     const context = {
@@ -606,11 +603,11 @@ describe("MpvCommandAdapter frames", () => {
     const canvas = { width: 2, height: 2, getContext: () => context };
     await adapter.renderToCanvas(2, 2, canvas as never);
     await adapter.renderToCanvas(2, 2, canvas as never);
-    expect(made).toBe(1);
+    expect(imageData.made).toBe(1);
     expect(images[1]).toBe(images[0]);
     expect(drawn[1]).toEqual(new Array(16).fill(2));
     await adapter.renderToCanvas(3, 2, canvas as never);
-    expect(made).toBe(2);
+    expect(imageData.made).toBe(2);
     expect(drawn[2]).toEqual(new Array(24).fill(3));
     vi.unstubAllGlobals();
   });
