@@ -125,50 +125,62 @@ describe("element drag and resize", () => {
   });
 
   it("draws the dragged cue where the mouse has it and leaves the core alone until release", () => {
-    const { core } = editorWith([textTrack("t", [cue("a", 2, 1), cue("b", 6, 1)]), mainTrack()]);
-    const gesture = createGestureStore();
-    let follow: (() => void) | undefined;
-    const autoScroll = { update: (_x: number, f?: () => void) => void (follow = f), stop: () => (follow = undefined) };
-    const view = render(<Blocks core={core} gesture={gesture} autoScroll={autoScroll} />);
-    const rows = view.container.firstElementChild as HTMLElement;
-    const cueA = () => core.timeline.getTrackById({ trackId: "t" })!.elements.find((e) => e.id === "a")!;
-    fireEvent.mouseDown(view.getByTestId("a"), { clientX: 110, clientY: 10, button: 0 });
-    // The rows' place is read at the press; moves read no layout.
-    const layout = vi.spyOn(Element.prototype, "getBoundingClientRect");
-    fireEvent.mouseMove(document, { clientX: 150, clientY: 10 });
-    fireEvent.mouseMove(document, { clientX: 160, clientY: 10 });
-    expect(layout).not.toHaveBeenCalled();
-    layout.mockRestore();
-    expect(gesture.getState().live).toEqual({ trackId: "t", elementId: "a", startTime: 3, duration: 1, offsetY: 0 });
-    expect(cueA().startTime).toBe(2);
-    expect(core.command.canUndo()).toBe(false);
-    // The mouse held at the edge while the view scrolls 60 px: the time follows the content.
-    rows.scrollLeft = 60;
-    follow!();
-    expect(gesture.getState().live?.startTime).toBeCloseTo(4.2, 6);
-    // A scroll of the user's own (the wheel) moves it on as well.
-    rows.scrollLeft = 110;
-    fireEvent.scroll(rows);
-    fireEvent.mouseMove(document, { clientX: 160, clientY: 10 });
-    expect(gesture.getState().live?.startTime).toBeCloseTo(5, 6);
-    expect(cueA().startTime).toBe(2);
-    fireEvent.mouseUp(document, { clientX: 160, clientY: 10 });
-    // Released: drawn where it lands until the core has the move.
-    expect(gesture.getState().live).toEqual({
-      trackId: "t",
-      elementId: "a",
-      startTime: expect.closeTo(5, 6),
-      duration: 1,
-      offsetY: 0,
-      settled: true,
-    });
-    expect(follow).toBeUndefined();
-    expect(cueA().startTime).toBe(2);
-    fireEvent.keyDown(window, { key: "Shift" });
-    expect(gesture.getState().live).toBeNull();
-    expect(cueA().startTime).toBeCloseTo(5, 6);
-    core.command.undo();
-    expect(cueA().startTime).toBe(2);
+    vi.useFakeTimers();
+    try {
+      const { core } = editorWith([textTrack("t", [cue("a", 2, 1), cue("b", 6, 1)]), mainTrack()]);
+      const gesture = createGestureStore();
+      let follow: (() => void) | undefined;
+      const autoScroll = {
+        update: (_x: number, f?: () => void) => void (follow = f),
+        stop: () => (follow = undefined),
+      };
+      const view = render(<Blocks core={core} gesture={gesture} autoScroll={autoScroll} />);
+      const rows = view.container.firstElementChild as HTMLElement;
+      const cueA = () => core.timeline.getTrackById({ trackId: "t" })!.elements.find((e) => e.id === "a")!;
+      fireEvent.mouseDown(view.getByTestId("a"), { clientX: 110, clientY: 10, button: 0 });
+      // The rows' place is read at the press; moves read no layout.
+      const layout = vi.spyOn(Element.prototype, "getBoundingClientRect");
+      fireEvent.mouseMove(document, { clientX: 150, clientY: 10 });
+      fireEvent.mouseMove(document, { clientX: 160, clientY: 10 });
+      // Moves are taken once per animation frame, the last one.
+      expect(gesture.getState().live).toBeNull();
+      vi.advanceTimersToNextFrame();
+      expect(layout).not.toHaveBeenCalled();
+      layout.mockRestore();
+      expect(gesture.getState().live).toEqual({ trackId: "t", elementId: "a", startTime: 3, duration: 1, offsetY: 0 });
+      expect(cueA().startTime).toBe(2);
+      expect(core.command.canUndo()).toBe(false);
+      // The mouse held at the edge while the view scrolls 60 px: the time follows the content.
+      rows.scrollLeft = 60;
+      follow!();
+      expect(gesture.getState().live?.startTime).toBeCloseTo(4.2, 6);
+      // A scroll of the user's own (the wheel) moves it on as well.
+      rows.scrollLeft = 110;
+      fireEvent.scroll(rows);
+      fireEvent.mouseMove(document, { clientX: 160, clientY: 10 });
+      vi.advanceTimersToNextFrame();
+      expect(gesture.getState().live?.startTime).toBeCloseTo(5, 6);
+      expect(cueA().startTime).toBe(2);
+      fireEvent.mouseUp(document, { clientX: 160, clientY: 10 });
+      // Released: drawn where it lands until the core has the move.
+      expect(gesture.getState().live).toEqual({
+        trackId: "t",
+        elementId: "a",
+        startTime: expect.closeTo(5, 6),
+        duration: 1,
+        offsetY: 0,
+        settled: true,
+      });
+      expect(follow).toBeUndefined();
+      expect(cueA().startTime).toBe(2);
+      fireEvent.keyDown(window, { key: "Shift" });
+      expect(gesture.getState().live).toBeNull();
+      expect(cueA().startTime).toBeCloseTo(5, 6);
+      core.command.undo();
+      expect(cueA().startTime).toBe(2);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it.each([
@@ -180,12 +192,18 @@ describe("element drag and resize", () => {
     const { core } = editorWith([textTrack("t", [cue("a", 2, 1), cue("b", 6, 1)]), mainTrack()]);
     const gesture = createGestureStore();
     const view = render(<Blocks core={core} gesture={gesture} snapping />);
-    fireEvent.mouseDown(view.getByTestId("a"), { clientX: 110, clientY: 10, button: 0 });
-    fireEvent.mouseMove(document, { clientX: x, clientY: 10 });
-    expect(gesture.getState().live?.startTime).toBeCloseTo(start, 6);
-    expect(gesture.getState().snapPoint?.time ?? null).toBe(line);
-    fireEvent.mouseUp(document, { clientX: x, clientY: 10 });
-    expect(gesture.getState().snapPoint).toBeNull();
+    vi.useFakeTimers();
+    try {
+      fireEvent.mouseDown(view.getByTestId("a"), { clientX: 110, clientY: 10, button: 0 });
+      fireEvent.mouseMove(document, { clientX: x, clientY: 10 });
+      vi.advanceTimersToNextFrame();
+      expect(gesture.getState().live?.startTime).toBeCloseTo(start, 6);
+      expect(gesture.getState().snapPoint?.time ?? null).toBe(line);
+      fireEvent.mouseUp(document, { clientX: x, clientY: 10 });
+      expect(gesture.getState().snapPoint).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it.each([

@@ -9,6 +9,7 @@ import type { TimelineElement, TimelineTrack } from "../../editor_core/model";
 import { isLocked, mainTrackStart } from "../../editor_core/timeline/track_rules";
 import { CommitAfterPaint } from "./commit_after_paint";
 import { computeDropTarget, type DropTarget } from "./drop_target";
+import { FrameMoves } from "./frame_moves";
 import { frameClamp, frameRound, movedBeyondSlop, pixelsPerSecond, timeToX, xToTime } from "./geometry";
 import { hasModifier, RowsAnchor, swallowNextClick, type TimelineInteraction } from "./interaction_context";
 import { clampToNeighbours, neighbourLimits, type NeighbourLimits } from "./neighbour_limits";
@@ -307,13 +308,18 @@ export function useElementDrag(ix: TimelineInteraction): {
         lastClientY: event.clientY,
         rows,
       };
-      const onMove = (e: MouseEvent) => {
-        if (!pending.current?.locked) move(e.clientX, e.clientY);
+      const moves = new FrameMoves((x, y) => {
+        if (!pending.current?.locked) move(x, y);
+      });
+      const onMove = (e: MouseEvent) => moves.push(e.clientX, e.clientY);
+      const onUp = (e: MouseEvent) => {
+        moves.flush();
+        finish(e.clientX, e.clientY);
       };
-      const onUp = (e: MouseEvent) => finish(e.clientX, e.clientY);
       document.addEventListener("mousemove", onMove);
       document.addEventListener("mouseup", onUp);
       detach.current = () => {
+        moves.cancel();
         document.removeEventListener("mousemove", onMove);
         document.removeEventListener("mouseup", onUp);
         rows.release();

@@ -5,6 +5,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import type { TimelineElement, TimelineTrack } from "../../editor_core/model";
 import { xToTime } from "./geometry";
+import { FrameMoves } from "./frame_moves";
 import { swallowNextClick, type TimelineInteraction } from "./interaction_context";
 import { neighbourLimits } from "./neighbour_limits";
 import {
@@ -59,9 +60,9 @@ export function useElementResize(ix: TimelineInteraction): {
       // Taken once per gesture: nothing else moves while one edge is dragged.
       let snapPoints: SnapIndex | null = null;
 
-      const onMove = (e: MouseEvent) => {
+      const moves = new FrameMoves((clientX) => {
         const { core, zoomLevel, fps, snappingEnabled, setSnapPoint, showLive } = ixRef.current;
-        let delta = xToTime(e.clientX - state.startX, zoomLevel);
+        let delta = xToTime(clientX - state.startX, zoomLevel);
         if (snappingEnabled) {
           const edge = side === "left" ? element.startTime + delta : element.startTime + element.duration + delta;
           snapPoints ??= indexSnapPoints({
@@ -81,8 +82,10 @@ export function useElementResize(ix: TimelineInteraction): {
           duration: current.duration,
           offsetY: 0,
         });
-      };
+      });
+      const onMove = (e: MouseEvent) => moves.push(e.clientX, e.clientY);
       const onUp = () => {
+        moves.flush();
         detach.current?.();
         detach.current = null;
         const { core, fps, setSnapPoint, showLive } = ixRef.current;
@@ -102,6 +105,7 @@ export function useElementResize(ix: TimelineInteraction): {
       document.addEventListener("mousemove", onMove);
       document.addEventListener("mouseup", onUp);
       detach.current = () => {
+        moves.cancel();
         document.removeEventListener("mousemove", onMove);
         document.removeEventListener("mouseup", onUp);
       };
