@@ -13,8 +13,8 @@ export const SCROLLBAR_SIZE = 10;
 type Orientation = "horizontal" | "vertical";
 
 interface Bar {
-  bar: HTMLDivElement;
-  thumb: HTMLDivElement;
+  bar: HTMLDivElement | null;
+  thumb: HTMLDivElement | null;
 }
 
 function axisOf(el: HTMLElement, orientation: Orientation, track: number): ScrollAxis {
@@ -39,6 +39,7 @@ function setStyle(el: HTMLElement, name: "display" | "left" | "top" | "width" | 
 }
 
 function placeBar(el: HTMLElement, { bar, thumb }: Bar, orientation: Orientation, track: number): void {
+  if (!bar || !thumb) return;
   const t = thumbFor(axisOf(el, orientation, track));
   setStyle(bar, "display", t.visible ? "" : "none");
   if (!t.visible) return;
@@ -66,22 +67,19 @@ export function TrackScrollbars({
   scrollRef: RefObject<HTMLElement | null>;
   controls: string;
 }) {
-  const bars = {
-    horizontal: { bar: useRef<HTMLDivElement | null>(null), thumb: useRef<HTMLDivElement | null>(null) },
-    vertical: { bar: useRef<HTMLDivElement | null>(null), thumb: useRef<HTMLDivElement | null>(null) },
-  };
-  const barsRef = useRef(bars);
+  // The bars' elements, set by their refs; the same object for the component's life.
+  const bars = useRef<Record<Orientation, Bar>>({
+    horizontal: { bar: null, thumb: null },
+    vertical: { bar: null, thumb: null },
+  }).current;
 
   useEffect(() => {
     const el = scrollRef.current;
     if (!el) return;
     const place = () => {
       const lengths = trackLengths(el);
-      for (const orientation of ["horizontal", "vertical"] as const) {
-        const { bar, thumb } = barsRef.current[orientation];
-        if (bar.current && thumb.current)
-          placeBar(el, { bar: bar.current, thumb: thumb.current }, orientation, lengths[orientation]);
-      }
+      for (const orientation of ["horizontal", "vertical"] as const)
+        placeBar(el, bars[orientation], orientation, lengths[orientation]);
     };
     place();
     el.addEventListener("scroll", place, { passive: true });
@@ -93,7 +91,7 @@ export function TrackScrollbars({
       el.removeEventListener("scroll", place);
       resized?.disconnect();
     };
-  }, [scrollRef]);
+  }, [scrollRef, bars]);
 
   // Pressing the thumb drags it; pressing the bar beside it first brings the
   // thumb's middle under the pointer, then drags it (as GTK's own bars do).
@@ -134,7 +132,9 @@ export function TrackScrollbars({
       {(["horizontal", "vertical"] as const).map((orientation) => (
         <div
           key={orientation}
-          ref={bars[orientation].bar}
+          ref={(el) => {
+            bars[orientation].bar = el;
+          }}
           role="scrollbar"
           aria-controls={controls}
           aria-orientation={orientation}
@@ -148,7 +148,9 @@ export function TrackScrollbars({
           onMouseDown={press(orientation)}
         >
           <div
-            ref={bars[orientation].thumb}
+            ref={(el) => {
+              bars[orientation].thumb = el;
+            }}
             className={
               "bg-muted-foreground/45 group-hover:bg-muted-foreground/70 absolute rounded " +
               (orientation === "horizontal" ? "inset-y-0.5 left-0" : "inset-x-0.5 top-0")
